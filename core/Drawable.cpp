@@ -1,0 +1,5 @@
+#include "core/Drawable.h"
+
+CDrawable::~CDrawable() = default;
+
+void CDrawable::ApplyDeformers() {}

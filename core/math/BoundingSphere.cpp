@@ -1,0 +1,3 @@
+#include "core/math/BoundingSphere.h"
+
+BoundingSphere::~BoundingSphere() = default;

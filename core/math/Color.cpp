@@ -1,0 +1,8 @@
+#include "core/math/Color.h"
+
+#include "core/math/NumberText.h"
+
+std::string Color::ToString() const
+{
+    return text_format_f3(red, green, blue);
+}

@@ -1,0 +1,289 @@
+#include "player/Player.h"
+
+#include <strings.h>
+
+#include "core/EventType.h"
+#include "core/Scene.h"
+#include "core/ScriptText.h"
+#include "core/Solid.h"
+#include "core/math/NumberText.h"
+#include "player/DownloadManager.h"
+#include "player/Renderer.h"
+#include "player/SceneDocument.h"
+#include "player/View.h"
+
+namespace {
+
+// 1 for "on", 0 for "off" (any case), -1 for anything else.
+int on_off(const std::string& text)
+{
+    if (strcasecmp(text.c_str(), "on") == 0)
+        return 1;
+    if (strcasecmp(text.c_str(), "off") == 0)
+        return 0;
+    return -1;
+}
+
+} // namespace
+
+CPlayer::CPlayer()
+{
+    m_downloadManager = std::make_unique<CDownloadManager>(this);
+}
+
+CPlayer::~CPlayer()
+{
+    m_view.reset();
+    m_sceneDocument.reset();
+    m_scene.reset();
+    m_downloadManager.reset();
+}
+
+void CPlayer::SetView(std::unique_ptr<CView> view)
+{
+    m_view = std::move(view);
+}
+
+// --- key events
+
+bool CPlayer::OnKeyDown(int virtualKey, int character)
+{
+    if (!m_scene)
+        return false;
+    std::string script = m_scene->GetKeyEventScript(EVENT_KEY_DOWN, virtualKey, character);
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
+        if (CSolid* solid = m_scene->GetSolid(i))
+            script += solid->GetKeyEventScript(EVENT_KEY_DOWN, virtualKey, character);
+    }
+    ExecScript(script);
+    return true;
+}
+
+bool CPlayer::OnKeyUp(int virtualKey, int character)
+{
+    if (!m_scene)
+        return false;
+    std::string script = m_scene->GetKeyEventScript(EVENT_KEY_UP, virtualKey, character);
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
+        if (CSolid* solid = m_scene->GetSolid(i))
+            script += solid->GetKeyEventScript(EVENT_KEY_UP, virtualKey, character);
+    }
+    ExecScript(script);
+    return true;
+}
+
+// --- settings
+
+void CPlayer::SetAnimationText(const std::string& text)
+{
+    int v = on_off(text);
+    SetAnimation(v == -1 ? m_animation : v == 1);
+}
+
+void CPlayer::SetAnimation(bool on)
+{
+    m_animation = on;
+    if (m_view)
+        m_view->SetAnimation(on);
+}
+
+bool CPlayer::GetAnimation()
+{
+    if (m_view)
+        m_animation = m_view->GetAnimation();
+    return m_animation;
+}
+
+void CPlayer::SetBackColorText(const std::string& text)
+{
+    m_backColorText = text;
+    unsigned value;
+    if (!text.empty() && text[0] == '#' && text_scan_hex(text.c_str() + 1, value))
+        m_backColor = std::int32_t(value);
+    SetBackColor(m_backColor);
+}
+
+void CPlayer::SetBackColor(std::int32_t color)
+{
+    m_backColor = color;
+}
+
+std::int32_t CPlayer::GetBackColor()
+{
+    return m_backColor;
+}
+
+std::string CPlayer::GetBackColorText()
+{
+    return m_backColorText;
+}
+
+void CPlayer::SetContextMenuText(const std::string& text)
+{
+    int v = on_off(text);
+    if (v != -1)
+        SetContextMenu(v == 1);
+}
+
+void CPlayer::SetContextMenu(bool on)
+{
+    m_contextMenu = on;
+}
+
+bool CPlayer::GetContextMenu()
+{
+    return m_contextMenu;
+}
+
+void CPlayer::SetExaminerText(const std::string& text)
+{
+    int v = on_off(text);
+    SetExaminer(v == -1 ? m_examiner : v == 1);
+}
+
+void CPlayer::SetExaminer(bool on)
+{
+    m_examiner = on;
+    if (m_view)
+        m_view->SetExaminer(on);
+}
+
+bool CPlayer::GetExaminer()
+{
+    if (m_view)
+        m_examiner = m_view->GetExaminer();
+    return m_examiner;
+}
+
+void CPlayer::SetMeasuredFramesPerSecond(float fps)
+{
+    m_measuredFramesPerSecond = fps;
+}
+
+void CPlayer::SetFramesPerSecond(float fps)
+{
+    m_framesPerSecond = fps;
+    if (m_view && m_view->GetRenderer())
+        m_view->GetRenderer()->SetFrameRate(fps);
+}
+
+float CPlayer::GetMeasuredFramesPerSecond()
+{
+    return m_measuredFramesPerSecond;
+}
+
+float CPlayer::GetFramesPerSecond()
+{
+    return m_framesPerSecond;
+}
+
+void CPlayer::SetHref(const std::string& href)
+{
+    m_href = href;
+}
+
+std::string CPlayer::GetHref()
+{
+    return m_href;
+}
+
+void CPlayer::SetShowStatsText(const std::string& text)
+{
+    int v = on_off(text);
+    if (v != -1)
+        SetShowStats(v == 1);
+}
+
+void CPlayer::SetShowStats(bool on)
+{
+    m_showStats = on;
+}
+
+bool CPlayer::GetShowStats()
+{
+    return m_showStats;
+}
+
+void CPlayer::SetTrianglesPerSecond(float value)
+{
+    m_trianglesPerSecond = value;
+}
+
+float CPlayer::GetTrianglesPerSecond()
+{
+    return m_trianglesPerSecond;
+}
+
+// --- source
+
+void CPlayer::SetModelFilePath(const std::string& path)
+{
+    m_modelFilePath = path;
+}
+
+std::string CPlayer::GetModelFilePath()
+{
+    return m_modelFilePath;
+}
+
+void CPlayer::SetSourceIsXMLFile(bool isFile)
+{
+    m_sourceIsXMLFile = isFile;
+    m_sourceIsXMLId = !isFile;
+}
+
+bool CPlayer::GetSourceIsXMLFile()
+{
+    return m_sourceIsXMLFile;
+}
+
+void CPlayer::SetSceneDocument(std::unique_ptr<CSceneDocument> document)
+{
+    m_sceneDocument = std::move(document);
+}
+
+CSceneDocument* CPlayer::GetSceneDocument()
+{
+    return m_sceneDocument.get();
+}
+
+void CPlayer::SetXMLFilePath(const std::string& path)
+{
+    m_xmlFilePath = path;
+    m_sourceIsXMLFile = true;
+    m_sourceIsXMLId = false;
+}
+
+std::string CPlayer::GetXMLFilePath()
+{
+    return m_xmlFilePath;
+}
+
+CView* CPlayer::GetView()
+{
+    return m_view.get();
+}
+
+void CPlayer::SetXMLId(const std::string& id)
+{
+    m_xmlId = id;
+    m_sourceIsXMLId = true;
+    m_sourceIsXMLFile = false;
+}
+
+std::string CPlayer::GetXMLId()
+{
+    return m_xmlId;
+}
+
+void CPlayer::ShowAbout() {}
+
+// --- errors
+
+void CPlayer::ReportError(const std::string& text)
+{
+    std::string script = "alert('";
+    script_append_escaped(script, text);
+    script += "')";
+    ExecScript(script);
+}

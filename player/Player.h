@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CDownloadManager;
+class CScene;
+class CSceneDocument;
+class CSceneElement;
+class CView;
+
+// The host-independent player, one per embedded instance. A host derives from it and implements
+// the host services, through which the player reaches the page.
+class CPlayer {
+public:
+    CPlayer();
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+    virtual ~CPlayer();
+
+    // Host services.
+    // Creates the host's scene-document binding, stores it and gives it this player.
+    virtual void CreateSceneDocument() = 0;
+    // Builds and shows the current source; true when the view accepted the scene.
+    virtual bool DisplayScene();
+    virtual void ClearInterval(std::int32_t id) = 0;
+    virtual void ClearTimeout(std::int32_t id) = 0;
+    virtual void ShowStatus(const std::string& text) = 0;
+    // Runs the text in the page (an empty text is not run). A host that learns whether the page
+    // ran it sets m_scriptFailed and keeps a failed text in the pending script.
+    virtual std::int32_t ExecScript(const std::string& text) = 0;
+    virtual void RequestDownload(const std::string& url, CSceneElement* element) = 0;
+    virtual void OpenLink(const std::string& url) = 0;
+    virtual std::int32_t SetTimeout(const std::string& code, float milliseconds) = 0;
+    virtual std::int32_t SetInterval(const std::string& code, float milliseconds) = 0;
+
+    // Key input from the host's window procedure; character is -1 when the key makes none.
+    virtual bool OnKeyDown(int virtualKey, int character);
+    virtual bool OnKeyUp(int virtualKey, int character);
+
+    // Settings. Text setters compare with "on" and "off" without regard to case.
+    virtual void SetAnimationText(const std::string& text);
+    virtual void SetAnimation(bool on);
+    virtual bool GetAnimation();
+    virtual void SetBackColorText(const std::string& text);
+    virtual void SetBackColor(std::int32_t color);
+    virtual std::int32_t GetBackColor();
+    virtual std::string GetBackColorText();
+    virtual void SetContextMenuText(const std::string& text);
+    virtual void SetContextMenu(bool on);
+    virtual bool GetContextMenu();
+    virtual void SetExaminerText(const std::string& text);
+    virtual void SetExaminer(bool on);
+    virtual bool GetExaminer();
+    virtual void SetMeasuredFramesPerSecond(float fps);
+    virtual void SetFramesPerSecond(float fps);
+    virtual float GetMeasuredFramesPerSecond();
+    virtual float GetFramesPerSecond();
+    virtual void SetHref(const std::string& href);
+    virtual std::string GetHref();
+    virtual void SetShowStatsText(const std::string& text);
+    virtual void SetShowStats(bool on);
+    virtual bool GetShowStats();
+    virtual void SetTrianglesPerSecond(float value);
+    virtual float GetTrianglesPerSecond();
+
+    // Source of the scene.
+    virtual void SetModelFilePath(const std::string& path);
+    virtual std::string GetModelFilePath();
+    virtual void SetSourceIsXMLFile(bool isFile);
+    virtual bool GetSourceIsXMLFile();
+    // Takes the document (the player owns it).
+    virtual void SetSceneDocument(std::unique_ptr<CSceneDocument> document);
+    virtual CSceneDocument* GetSceneDocument();
+    virtual void SetXMLFilePath(const std::string& path);
+    virtual std::string GetXMLFilePath();
+    virtual CView* GetView();
+    virtual void SetXMLId(const std::string& id);
+    virtual std::string GetXMLId();
+    // The context menu's "About and Help" command; nothing by default.
+    virtual void ShowAbout();
+
+    // Shows the text to the user as a page alert. The text is plain (real line breaks); it is
+    // escaped for the script literal here.
+    void ReportError(const std::string& text);
+    std::string& GetPendingScript() { return m_pendingScript; }
+    void ClearPendingScript() { m_pendingScript.clear(); }
+
+    // The view is installed by the host once the page window exists.
+    void SetView(std::unique_ptr<CView> view);
+    CScene* GetScene() const { return m_scene.get(); }
+    CDownloadManager* GetDownloadManager() const { return m_downloadManager.get(); }
+    bool GetScriptFailed() const { return m_scriptFailed; }
+    bool GetSceneShown() const { return m_sceneShown; }
+    void SetSceneShown(bool shown) { m_sceneShown = shown; }
+    bool GetSourceIsXMLId() const { return m_sourceIsXMLId; }
+    bool GetSourceIsModel() const { return m_sourceIsModel; }
+    void SetSourceIsModel(bool isModel) { m_sourceIsModel = isModel; }
+
+protected:
+    bool m_animation = true;
+    std::int32_t m_backColor = 0;
+    std::string m_backColorText = "0x00000000";
+    bool m_contextMenu = true;
+    bool m_examiner = false;
+    float m_measuredFramesPerSecond = 0.0f;
+    float m_framesPerSecond = 0.0f;
+    std::string m_href;
+    bool m_showStats = false;
+    float m_trianglesPerSecond = 0.0f;
+    bool m_scriptFailed = false;
+    std::string m_modelFilePath;
+    bool m_sourceIsXMLFile = false;
+    bool m_sourceIsModel = false;
+    std::unique_ptr<CDownloadManager> m_downloadManager;
+    std::unique_ptr<CSceneDocument> m_sceneDocument;
+    std::unique_ptr<CScene> m_scene;
+    bool m_sceneShown = true;
+    std::string m_xmlFilePath;
+    std::string m_xmlId;
+    bool m_sourceIsXMLId = false;
+    std::unique_ptr<CView> m_view;
+    std::string m_pendingScript;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "player/Player.h"
+
+// A host that records every host service the player calls, in order.
+class RecordingPlayer : public CPlayer {
+public:
+    struct Call {
+        std::string service;
+        std::string text;
+    };
+
+    void CreateSceneDocument() override { calls.push_back({"CreateSceneDocument", ""}); }
+    void ClearInterval(std::int32_t id) override { calls.push_back({"ClearInterval", std::to_string(id)}); }
+    void ClearTimeout(std::int32_t id) override { calls.push_back({"ClearTimeout", std::to_string(id)}); }
+    void ShowStatus(const std::string& text) override { calls.push_back({"ShowStatus", text}); }
+    std::int32_t ExecScript(const std::string& text) override
+    {
+        calls.push_back({"ExecScript", text});
+        if (failScripts && !text.empty()) {
+            m_scriptFailed = true;
+            m_pendingScript += text;
+        }
+        return 0;
+    }
+    void RequestDownload(const std::string& url, CSceneElement* element) override
+    {
+        calls.push_back({"RequestDownload", url});
+        downloads.emplace_back(url, element);
+    }
+    void OpenLink(const std::string& url) override { calls.push_back({"OpenLink", url}); }
+    std::int32_t SetTimeout(const std::string& code, float ms) override
+    {
+        calls.push_back({"SetTimeout", code + "@" + std::to_string(long(ms))});
+        return ++nextTimerId;
+    }
+    std::int32_t SetInterval(const std::string& code, float ms) override
+    {
+        calls.push_back({"SetInterval", code + "@" + std::to_string(long(ms))});
+        return ++nextTimerId;
+    }
+
+    std::vector<std::string> Texts(const std::string& service) const
+    {
+        std::vector<std::string> out;
+        for (const Call& c : calls)
+            if (c.service == service)
+                out.push_back(c.text);
+        return out;
+    }
+
+    void ReplaceScene(std::unique_ptr<CScene> scene) { m_scene = std::move(scene); }
+
+    std::vector<Call> calls;
+    std::vector<std::pair<std::string, CSceneElement*>> downloads;
+    bool failScripts = false;
+    std::int32_t nextTimerId = 0;
+};
