@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/EnvMap.h"
 #include "core/RenderNode.h"
 #include "core/SceneObject.h"
 #include "core/math/NumberText.h"
@@ -35,6 +36,18 @@ void CGeom::SetColor(float red, float green, float blue)
     m_appearance.m_color.red = red;
     m_appearance.m_color.green = green;
     m_appearance.m_color.blue = blue;
+}
+
+bool CGeom::HasEnvMap() const
+{
+    return m_envMap && m_envMap->GetImage();
+}
+
+void CGeom::SetEnvMap(std::unique_ptr<CEnvMap> map)
+{
+    m_envMap = std::move(map);
+    if (m_envMap)
+        m_envMap->SetOwnerGeometry(this);
 }
 
 CGeom* CGeom::GetChild(int i) const

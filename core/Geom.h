@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/Appearance.h"
@@ -7,6 +8,7 @@
 #include "core/math/BoundingBox.h"
 #include "core/math/BoundingSphere.h"
 
+class CEnvMap;
 class CSceneObject;
 
 // Base of every geometry element. All coordinates are in the geometry's own frame, centred on the
@@ -32,6 +34,12 @@ public:
     void SetOwner(CSceneObject* owner) { m_owner = owner; }
     CSceneObject* GetOwner() const { return m_owner; }
 
+    // True when a map is attached and its image has arrived.
+    bool HasEnvMap() const;
+    CEnvMap* GetEnvMap() const { return m_envMap.get(); }
+    // The geometry owns its map.
+    void SetEnvMap(std::unique_ptr<CEnvMap> map);
+
     // Child geometries are references that point at this geometry (the control's geometry
     // references); they are not owned.
     int GetChildCount() const { return int(m_children.size()); }
@@ -43,6 +51,7 @@ public:
 
 protected:
     unsigned char m_visible = 1;
+    std::unique_ptr<CEnvMap> m_envMap;
     std::vector<CGeom*> m_children;
     CSceneObject* m_owner = nullptr; // not owned
     CAppearance m_appearance;

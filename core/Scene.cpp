@@ -1,15 +1,107 @@
 #include "core/Scene.h"
 
-#include "core/Solid.h"
-
+#include <algorithm>
 #include <cstring>
+
+#include "core/CollideEvent.h"
+#include "core/EnvMap.h"
+#include "core/Event.h"
+#include "core/Force.h"
+#include "core/Geom.h"
+#include "core/Limit.h"
+#include "core/Link.h"
+#include "core/ParticleSystem.h"
+#include "core/Deformer.h"
+#include "core/ProximityEvent.h"
+#include "core/SceneSetting.h"
+#include "core/Solid.h"
+#include "core/SolidCamera.h"
+#include "core/TimerEvent.h"
+#include "core/UserEvent.h"
+#include "core/Vol.h"
+#include "core/VolPlan.h"
+#include "core/math/NumberText.h"
+#include "platform/physics/PhysicsKit.h"
+
+namespace {
+
+bool same_name(const CSceneElement* e, const char* name)
+{
+    return e && name && std::strcmp(e->GetName(), name) == 0;
+}
+
+template <class T>
+void erase_all(std::vector<T*>& list, const T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+template <class T>
+std::unique_ptr<T> take_out(std::vector<std::unique_ptr<T>>& list, const T* item)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == item) {
+            std::unique_ptr<T> taken = std::move(*it);
+            list.erase(it);
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+bool is_global_kind(int kind)
+{
+    return kind == KIND_DAMPING_FORCE || kind == KIND_GRAVITY_FORCE || kind == KIND_EXPLODE_FORCE ||
+           kind == KIND_WIND_FORCE;
+}
+
+} // namespace
 
 CScene::CScene()
 {
     m_kind = KIND_SCENE;
+    m_running = 0;
+    Initialize();
 }
 
-CScene::~CScene() = default;
+CScene::~CScene()
+{
+    Clear();
+}
+
+void CScene::Initialize()
+{
+    m_ambientLight = 0.2f;
+    m_nextObjectId = 1;
+    m_pendingLoads = 0;
+    m_loaded = 1;
+    m_clockChanged = 0;
+    m_onLoadPending = 1;
+    m_sceneTime = 0;
+    m_pausedTime = 0;
+    m_startTick = -1;
+    m_userEventCount = 0;
+    m_environment = CPhysEnvironment::Create();
+    if (m_environment)
+        m_environment->SetGravity({0.0, 0.0, 0.0});
+}
+
+void CScene::Clear()
+{
+    m_globalForces.clear();
+    m_proximityEvents.clear();
+    m_collideEvents.clear();
+    m_timerEvents.clear();
+    m_userEvents.clear();
+    m_ownedEvents.clear();
+    m_settings.clear();
+    m_solids.clear();
+    m_name.clear();
+    m_onLoad.clear();
+    m_environment.reset();
+}
+
+// --- solids
 
 void CScene::AddSolid(std::unique_ptr<CSolid> solid)
 {
@@ -19,6 +111,38 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
     m_solids.push_back(std::move(solid));
 }
 
+void CScene::RemoveSolid(CSolid* solid)
+{
+    std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
+    if (!owned)
+        return;
+    for (int i = 0; i < solid->GetEventCount(); ++i) {
+        CEvent* e = solid->GetEvent(i);
+        int type = e->GetEventType();
+        if (type == EVENT_TIMER || type == EVENT_COLLIDE || type == EVENT_PROXIMITY)
+            RemoveEvent(e);
+    }
+    for (const auto& other : m_solids) {
+        other->ForgetSolid(solid);
+        if (auto* camera = dynamic_cast<CSolidCamera*>(other.get())) {
+            if (camera->GetTarget() == solid)
+                camera->SetTarget(nullptr);
+        }
+    }
+    owned.reset();
+}
+
+CSolid* CScene::FindSolid(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& s : m_solids) {
+        if (std::strcmp(s->GetName(), name) == 0)
+            return s.get();
+    }
+    return nullptr;
+}
+
 CSolid* CScene::GetSolid(int i) const
 {
     if (i < 0 || i >= int(m_solids.size()))
@@ -26,16 +150,371 @@ CSolid* CScene::GetSolid(int i) const
     return m_solids[std::size_t(i)].get();
 }
 
-CSolid* CScene::FindSolid(const char* name) const
+CSolid* CScene::FindSolidById(std::int32_t id) const
 {
-    if (!name)
-        return nullptr;
-    for (const auto& solid : m_solids) {
-        if (std::strcmp(solid->GetName(), name) == 0)
-            return solid.get();
+    for (const auto& s : m_solids) {
+        if (s->GetObjectId() == id)
+            return s.get();
     }
     return nullptr;
 }
+
+CSceneElement* CScene::FindSolidOrLink(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& s : m_solids) {
+        if (std::strcmp(s->GetName(), name) == 0)
+            return s.get();
+        if (CLink* link = s->FindLink(name))
+            return link;
+    }
+    return nullptr;
+}
+
+bool CScene::ContainsSolid(const CSceneElement* element) const
+{
+    if (!element)
+        return false;
+    for (const auto& s : m_solids) {
+        if (s.get() == element)
+            return true;
+    }
+    return false;
+}
+
+// --- scene-wide forces
+
+std::unique_ptr<CForce> CScene::AddGlobalForce(std::unique_ptr<CForce> force)
+{
+    if (!force || !is_global_kind(force->GetKind()))
+        return force;
+    m_globalForces.push_back(std::move(force));
+    return nullptr;
+}
+
+std::unique_ptr<CForce> CScene::RemoveGlobalForce(CForce* force)
+{
+    if (!force || !is_global_kind(force->GetKind()))
+        return nullptr;
+    std::unique_ptr<CForce> taken = take_out(m_globalForces, force);
+    if (force->IsKind(KIND_GRAVITY_FORCE) && m_environment)
+        m_environment->SetGravity({0.0, 0.0, 0.0});
+    return taken;
+}
+
+CForce* CScene::FindGlobalForce(const char* name) const
+{
+    for (const auto& f : m_globalForces) {
+        if (same_name(f.get(), name))
+            return f.get();
+    }
+    return nullptr;
+}
+
+CForce* CScene::GetGlobalForce(int i) const
+{
+    if (i < 0 || i >= int(m_globalForces.size()))
+        return nullptr;
+    return m_globalForces[std::size_t(i)].get();
+}
+
+// --- settings
+
+std::unique_ptr<CSceneSetting> CScene::AddSetting(std::unique_ptr<CSceneSetting> setting)
+{
+    if (!setting)
+        return nullptr;
+    if (FindSetting(setting->GetName()))
+        return setting;
+    if (setting->IsKind(KIND_LIMIT))
+        AddLimitWalls(static_cast<const CLimit&>(*setting));
+    m_settings.push_back(std::move(setting));
+    return nullptr;
+}
+
+std::unique_ptr<CSceneSetting> CScene::RemoveSetting(CSceneSetting* setting)
+{
+    return take_out(m_settings, setting);
+}
+
+void CScene::AddLimitWalls(const CLimit& limit)
+{
+    struct Wall {
+        const char* name;
+        bool atMax;
+        Point rotation;
+    } walls[] = {
+        {"InternalLimitGround", false, Point(0, 0, 0)},      {"InternalLimitCeiling", true, Point(0, 0, 180)},
+        {"InternalLimitWallLeft", false, Point(0, 0, -90)},  {"InternalLimitWallRight", true, Point(0, 0, 90)},
+        {"InternalLimitForeground", true, Point(90, 0, 0)},  {"InternalLimitBackground", false, Point(-90, 0, 0)},
+    };
+    int effect = limit.GetEffect();
+    for (const Wall& w : walls) {
+        auto solid = std::make_unique<CSolid>(w.name, this);
+        solid->SetPosition(w.atMax ? limit.GetMax() : limit.GetMin());
+        solid->SetRotation(w.rotation);
+        solid->SetFixed(true);
+        if (effect == CLimit::EFFECT_COLLIDABLE || effect == CLimit::EFFECT_NONE)
+            solid->SetVolume(std::make_unique<CVolPlan>());
+        CSolid* raw = solid.get();
+        AddSolid(std::move(solid));
+        raw->BuildVolumeShape();
+        raw->CreateBody();
+    }
+}
+
+CSceneSetting* CScene::FindSetting(const char* name) const
+{
+    for (const auto& s : m_settings) {
+        if (same_name(s.get(), name))
+            return s.get();
+    }
+    return nullptr;
+}
+
+CSceneSetting* CScene::GetSetting(int i) const
+{
+    if (i < 0 || i >= int(m_settings.size()))
+        return nullptr;
+    return m_settings[std::size_t(i)].get();
+}
+
+CLimit* CScene::FindLimit() const
+{
+    for (const auto& s : m_settings) {
+        if (s->IsKind(KIND_LIMIT))
+            return static_cast<CLimit*>(s.get());
+    }
+    return nullptr;
+}
+
+// --- events
+
+void CScene::AddEvent(CEvent* event)
+{
+    if (!event)
+        return;
+    switch (event->GetEventType()) {
+    case EVENT_TIMER: m_timerEvents.push_back(event); break;
+    case EVENT_COLLIDE: m_collideEvents.push_back(event); break;
+    case EVENT_PROXIMITY: m_proximityEvents.push_back(event); break;
+    default:
+        m_userEvents.push_back(event);
+        CountUserEvent();
+        break;
+    }
+}
+
+void CScene::RemoveEvent(CEvent* event)
+{
+    if (!event)
+        return;
+    switch (event->GetEventType()) {
+    case EVENT_TIMER: erase_all(m_timerEvents, event); break;
+    case EVENT_COLLIDE: erase_all(m_collideEvents, event); break;
+    case EVENT_PROXIMITY:
+        erase_all(m_proximityEvents, event);
+        for (const auto& s : m_solids)
+            s->ForgetProximityTarget(static_cast<CProximityEvent*>(event));
+        break;
+    default:
+        if (std::find(m_userEvents.begin(), m_userEvents.end(), event) != m_userEvents.end())
+            --m_userEventCount;
+        erase_all(m_userEvents, event);
+        break;
+    }
+}
+
+void CScene::AddOwnedEvent(std::unique_ptr<CEvent> event)
+{
+    if (!event)
+        return;
+    event->SetOwner(this);
+    AddEvent(event.get());
+    m_ownedEvents.push_back(std::move(event));
+}
+
+void CScene::DeleteOwnedEvent(CEvent* event)
+{
+    std::unique_ptr<CEvent> owned = take_out(m_ownedEvents, event);
+    if (owned)
+        RemoveEvent(event);
+}
+
+CEvent* CScene::FindEvent(const char* name)
+{
+    for (auto* list : {&m_timerEvents, &m_userEvents, &m_proximityEvents, &m_collideEvents}) {
+        for (CEvent* e : *list) {
+            if (same_name(e, name))
+                return e;
+        }
+    }
+    return nullptr;
+}
+
+CTimerEvent* CScene::GetTimerEvent(int i) const
+{
+    if (i < 0 || i >= int(m_timerEvents.size()))
+        return nullptr;
+    return static_cast<CTimerEvent*>(m_timerEvents[std::size_t(i)]);
+}
+
+int CScene::GetCheckedEventCount() const
+{
+    return int(m_collideEvents.size() + m_proximityEvents.size());
+}
+
+// --- page scripts
+
+std::string CScene::GetCollisionEventScript()
+{
+    std::string script;
+    for (CEvent* e : m_collideEvents) {
+        auto* collide = static_cast<CCollideEvent*>(e);
+        const CSceneElement* owner = collide->GetOwner();
+        for (int i = 0; i < collide->GetPendingCount(); ++i)
+            script += FormatScriptCall({collide->GetHandler(), owner ? owner->GetName() : "", collide->GetName(),
+                                        collide->GetPending(i)});
+        collide->ClearPending();
+    }
+    return script;
+}
+
+void CScene::ProximityTest(CEvent* event, CSolid* owner, CSolid* tested, std::string& script)
+{
+    auto* prox = static_cast<CProximityEvent*>(event);
+    Point centre = (!prox->GetTargetText().empty() && owner) ? owner->GetPosition() : prox->GetPoint();
+    float d = centre.Distance(tested->GetPosition());
+    int state = d <= prox->GetRadius() ? 0 : 1;
+    int previous = tested->GetProximityState(prox);
+    bool call = false;
+    switch (prox->GetWhen()) {
+    case CProximityEvent::WHEN_IN: call = state == 0 && previous != 0; break;
+    case CProximityEvent::WHEN_OUT: call = state == 1 && previous != 1; break;
+    default: call = state != previous; break;
+    }
+    tested->SetProximityState(prox, state);
+    if (call) {
+        const CSceneElement* ownerElement = prox->GetOwner();
+        script += FormatScriptCall(
+            {prox->GetHandler(), ownerElement ? ownerElement->GetName() : "", prox->GetName(), tested->GetName()});
+    }
+}
+
+std::string CScene::GetProximityEventScript()
+{
+    std::string script;
+    for (CEvent* e : m_proximityEvents) {
+        auto* prox = static_cast<CProximityEvent*>(e);
+        if (!prox->GetOwner())
+            continue;
+        CSolid* owner = dynamic_cast<CSolid*>(prox->GetOwner());
+        if (owner) {
+            const std::string& target = prox->GetTargetText();
+            if (target.empty()) {
+                ProximityTest(prox, owner, owner, script);
+            } else if (target == "all") {
+                for (std::size_t i = 0; i < m_solids.size(); ++i) {
+                    if (m_solids[i].get() != owner)
+                        ProximityTest(prox, owner, m_solids[i].get(), script);
+                }
+            } else {
+                for (int i = 0; i < prox->GetTargetNameCount(); ++i) {
+                    std::string name = prox->GetTargetName(i);
+                    if (CSolid* s = FindSolid(name.c_str()))
+                        ProximityTest(prox, owner, s, script);
+                }
+            }
+        } else {
+            for (std::size_t i = 0; i < m_solids.size(); ++i)
+                ProximityTest(prox, nullptr, m_solids[i].get(), script);
+        }
+    }
+    return script;
+}
+
+std::string CScene::GetMouseEventScript(int eventType, int x, int y)
+{
+    std::string script;
+    for (CEvent* e : m_userEvents) {
+        if (e->GetEventType() != eventType)
+            continue;
+        const CSceneElement* owner = e->GetOwner();
+        script += FormatScriptCall(
+            {e->GetHandler(), owner ? owner->GetName() : "", e->GetName(), text_format_d(x), text_format_d(y)});
+    }
+    return script;
+}
+
+std::string CScene::GetKeyEventScript(int eventType, int virtualKey, int character)
+{
+    std::string script;
+    for (CEvent* e : m_userEvents) {
+        if (e->GetEventType() != eventType)
+            continue;
+        if (!static_cast<CUserEvent*>(e)->MatchesKey(virtualKey, character))
+            continue;
+        script += FormatScriptCall({e->GetHandler(), GetName(), e->GetName()});
+    }
+    return script;
+}
+
+// --- clock
+
+void CScene::Simulate(std::int32_t tick)
+{
+    // Clock readings wrap around; the differences are taken modulo 2^32 like the readings.
+    auto u = [](std::int32_t v) { return std::uint32_t(v); };
+    if (m_running) {
+        if (m_startTick == -1)
+            m_startTick = tick;
+        if (m_clockChanged) {
+            m_clockChanged = 0;
+            m_pausedTime = std::int32_t(u(tick) - u(m_sceneTime) - u(m_startTick));
+        }
+        m_sceneTime = std::int32_t(u(tick) - (u(m_pausedTime) + u(m_startTick)));
+        if (m_environment)
+            m_environment->SimulateUntil(m_sceneTime * 0.001);
+    } else {
+        if (m_clockChanged) {
+            m_clockChanged = 0;
+            m_sceneTime = std::int32_t(u(tick) - u(m_startTick) - u(m_pausedTime));
+        }
+        m_pausedTime = std::int32_t(u(tick) - u(m_startTick) - u(m_sceneTime));
+    }
+}
+
+void CScene::SetRunning(bool running)
+{
+    std::int32_t r = running ? 1 : 0;
+    if (r != m_running)
+        m_clockChanged = 1;
+    m_running = r;
+}
+
+void CScene::AddPendingLoad()
+{
+    ++m_pendingLoads;
+    m_loaded = 0;
+}
+
+void CScene::RemovePendingLoad()
+{
+    --m_pendingLoads;
+    if (m_pendingLoads <= 0) {
+        m_pendingLoads = 0;
+        m_loaded = 1;
+    }
+}
+
+void CScene::SetAmbientLight(float v)
+{
+    if (v >= 0.0f && v <= 1.0f)
+        m_ambientLight = v;
+}
+
+// --- look-up
 
 CSceneElement* CScene::FindElement(const char* name)
 {
@@ -43,5 +522,32 @@ CSceneElement* CScene::FindElement(const char* name)
         return nullptr;
     if (std::strcmp(GetName(), name) == 0)
         return this;
-    return FindSolid(name);
+    if (CSolid* s = FindSolid(name))
+        return s;
+    if (CEvent* e = FindEvent(name))
+        return e;
+    if (CSceneSetting* s = FindSetting(name))
+        return s;
+    if (CForce* f = FindGlobalForce(name))
+        return f;
+    for (const auto& solid : m_solids) {
+        if (CGeom* g = solid->FindGeometry(name))
+            return g;
+        CGeom* geom = solid->GetGeometry();
+        if (geom && same_name(geom->GetEnvMap(), name))
+            return geom->GetEnvMap();
+        if (CVol* v = solid->FindVolume(name))
+            return v;
+        if (CForce* f = solid->FindForce(name))
+            return f;
+        if (CLink* l = solid->FindLink(name))
+            return l;
+        if (CEvent* e = solid->FindEvent(name))
+            return e;
+        if (CDeformer* d = solid->FindDeformer(name))
+            return d;
+        if (CParticleSystem* p = solid->FindParticleSystem(name))
+            return p;
+    }
+    return nullptr;
 }

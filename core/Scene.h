@@ -2,28 +2,129 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/EventTarget.h"
 
+class CEvent;
+class CForce;
+class CLimit;
+class CPhysEnvironment;
+class CSceneSetting;
 class CSolid;
+class CTimerEvent;
 
-// The world: solids, scene-wide forces, settings, events and the simulation clock.
+// The world: the physics environment, the solids, the scene-wide forces, the settings and the
+// events, the simulation clock, and the page-script calls of scene events.
 class CScene : public CEventTarget {
 public:
     CScene();
     ~CScene() override;
 
-    // Gives the solid the next picking id and takes it.
+    void RemoveEvent(CEvent* event) override;
+    std::string GetKeyEventScript(int eventType, int virtualKey, int character) override;
+    CEvent* FindEvent(const char* name) override;
+    // Files the event by its type (not owned: solids own their events).
+    void AddEvent(CEvent* event) override;
+    virtual int GetCheckedEventCount() const;
+
+    // Defaults, empty lists, a new environment (gravity 0, base length 0.001).
+    void Initialize();
+    // Deletes everything the scene owns and destroys the environment.
+    void Clear();
+    CPhysEnvironment* GetEnvironment() const { return m_environment.get(); }
+
+    // Solids (owned). AddSolid gives the next picking id.
     void AddSolid(std::unique_ptr<CSolid> solid);
+    // Unfiles the solid's events, clears every reference other elements hold to it, deletes it.
+    void RemoveSolid(CSolid* solid);
+    CSolid* FindSolid(const char* name) const;
     CSolid* GetSolid(int i) const;
     int GetSolidCount() const { return int(m_solids.size()); }
-    // The first solid of that exact name; null for a null name or none.
-    CSolid* FindSolid(const char* name) const;
-    // Any element of the scene by name: the scene itself, then what it owns.
+    CSolid* FindSolidById(std::int32_t id) const;
+    // A solid of that name, else a link of a solid with that name.
+    CSceneElement* FindSolidOrLink(const char* name) const;
+    bool ContainsSolid(const CSceneElement* element) const;
+
+    // Scene-wide forces (owned): only damping, gravity, explode and wind forces are filed.
+    // Returns the force when it was not filed.
+    std::unique_ptr<CForce> AddGlobalForce(std::unique_ptr<CForce> force);
+    // Takes the force out (handed back); removing gravity resets the environment's gravity.
+    std::unique_ptr<CForce> RemoveGlobalForce(CForce* force);
+    CForce* FindGlobalForce(const char* name) const;
+    CForce* GetGlobalForce(int i) const;
+    int GetGlobalForceCount() const { return int(m_globalForces.size()); }
+
+    // Settings (owned). A Limit adds its six wall solids. Returns the setting when it was not
+    // filed (a setting of that name exists).
+    std::unique_ptr<CSceneSetting> AddSetting(std::unique_ptr<CSceneSetting> setting);
+    std::unique_ptr<CSceneSetting> RemoveSetting(CSceneSetting* setting);
+    CSceneSetting* FindSetting(const char* name) const;
+    CSceneSetting* GetSetting(int i) const;
+    int GetSettingCount() const { return int(m_settings.size()); }
+    CLimit* FindLimit() const;
+
+    // Events the scene itself owns.
+    void AddOwnedEvent(std::unique_ptr<CEvent> event);
+    // Unfiles and deletes an event the scene owns.
+    void DeleteOwnedEvent(CEvent* event);
+    CTimerEvent* GetTimerEvent(int i) const;
+    int GetTimerEventCount() const { return int(m_timerEvents.size()); }
+    void CountUserEvent() { ++m_userEventCount; }
+    bool HasUserEvents() const { return m_userEventCount > 0; }
+
+    // Page-script builders: calls made by FormatScriptCall, concatenated.
+    std::string GetCollisionEventScript();
+    std::string GetProximityEventScript();
+    std::string GetMouseEventScript(int eventType, int x, int y);
+
+    // Clock and loading (milliseconds of the window layer's clock).
+    void Simulate(std::int32_t tick);
+    void SetRunning(bool running);
+    bool IsRunning() const { return m_running != 0; }
+    std::int32_t GetTime() const { return m_sceneTime; }
+    void AddPendingLoad();
+    void RemovePendingLoad();
+    bool IsLoaded() const { return m_loaded != 0; }
+    int GetPendingLoads() const { return m_pendingLoads; }
+    bool IsOnLoadPending() const { return m_onLoadPending != 0; }
+    void SetOnLoadPending(bool pending) { m_onLoadPending = pending ? 1 : 0; }
+
+    // Only values in [0, 1] are taken.
+    void SetAmbientLight(float v);
+    float GetAmbientLight() const { return m_ambientLight; }
+    void SetOnLoad(const char* text) { m_onLoad = text ? text : ""; }
+    const std::string& GetOnLoad() const { return m_onLoad; }
+
+    // Any element by name: the scene, a solid, an event, a setting, a scene-wide force, then
+    // solid by solid its geometry, environment map, volume, force, link, event, deformer and
+    // particle system.
     CSceneElement* FindElement(const char* name);
 
-protected:
+private:
+    void AddLimitWalls(const CLimit& limit);
+    void ProximityTest(CEvent* event, CSolid* owner, CSolid* tested, std::string& script);
+
+    std::unique_ptr<CPhysEnvironment> m_environment;
+    float m_ambientLight = 0.2f;
+    std::vector<CEvent*> m_proximityEvents;
+    std::vector<CEvent*> m_collideEvents;
+    std::vector<CEvent*> m_timerEvents;
+    std::vector<CEvent*> m_userEvents;
+    std::vector<std::unique_ptr<CEvent>> m_ownedEvents;
     std::int32_t m_nextObjectId = 1;
+    std::vector<std::unique_ptr<CSceneSetting>> m_settings;
+    std::vector<std::unique_ptr<CForce>> m_globalForces;
     std::vector<std::unique_ptr<CSolid>> m_solids;
+    std::int32_t m_pendingLoads = 0;
+    unsigned char m_loaded = 1;
+    std::int32_t m_running = 0;
+    unsigned char m_clockChanged = 0;
+    unsigned char m_onLoadPending = 1;
+    std::string m_onLoad;
+    std::int32_t m_sceneTime = 0;
+    std::int32_t m_pausedTime = 0;
+    std::int32_t m_startTick = -1;
+    std::int32_t m_userEventCount = 0;
 };

@@ -1,0 +1,63 @@
+#include "core/GeomCube.h"
+
+#include <cmath>
+
+#include "core/math/NumberText.h"
+
+CGeomCube::CGeomCube()
+{
+    m_kind = KIND_GEOM_CUBE;
+}
+
+CGeomCube::CGeomCube(const char* name, float length) : m_length(length)
+{
+    m_kind = KIND_GEOM_CUBE;
+    SetName(name);
+}
+
+CGeomCube::~CGeomCube() = default;
+
+std::string CGeomCube::GetAttribute(const std::string& name)
+{
+    if (name == "length")
+        return text_format_f(m_length);
+    return CGeomPrimitive::GetAttribute(name);
+}
+
+BoundingSphere CGeomCube::GetBoundingSphere()
+{
+    BoundingSphere s;
+    s.SetRadius(std::sqrt(0.75f * m_length * m_length));
+    return s;
+}
+
+BoundingBox CGeomCube::GetBoundingBox()
+{
+    float h = m_length / 2.0f;
+    BoundingBox b;
+    b.Set(Point(-h, -h, -h), Point(h, h, h));
+    return b;
+}
+
+void CGeomCube::GetRandomSurfacePoint(Point& point, Point& normal)
+{
+    float h = m_length / 2.0f;
+    float sign = DrawSide();
+    int axis = int(3.0f * DrawUnit());
+    switch (axis) {
+    case 0:
+        point.Set(sign * h, DrawSigned() * h, DrawSigned() * h);
+        normal.Set(sign, 0, 0);
+        break;
+    case 1:
+        point.Set(DrawSigned() * h, sign * h, DrawSigned() * h);
+        normal.Set(0, sign, 0);
+        break;
+    case 2:
+        point.Set(DrawSigned() * h, DrawSigned() * h, sign * h);
+        normal.Set(0, 0, sign);
+        break;
+    default:
+        break; // u exactly 1: nothing is written
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Geom.h"
+
+// Common base of the primitive shapes and the text.
+class CGeomPrimitive : public CGeom {
+public:
+    CGeomPrimitive();
+    ~CGeomPrimitive() override;
+
+protected:
+    // Draws for random surface points: u in [0, 1], s in [-1, 1], and the side sign (-1 below 0.5,
+    // +1 from 0.5 on).
+    static float DrawUnit();
+    static float DrawSigned();
+    static float DrawSide();
+};

@@ -1,0 +1,35 @@
+#include "core/VolBox.h"
+
+#include "core/math/NumberText.h"
+#include "platform/physics/PhysicsKit.h"
+
+CVolBox::CVolBox(const char* name)
+{
+    m_kind = KIND_VOL_BOX;
+    SetName(name);
+}
+
+CVolBox::~CVolBox() = default;
+
+std::string CVolBox::GetAttribute(const std::string& name)
+{
+    if (name == "lengthX")
+        return text_format_f(m_lengthX);
+    if (name == "lengthY")
+        return text_format_f(m_lengthY);
+    if (name == "lengthZ")
+        return text_format_f(m_lengthZ);
+    return CVol::GetAttribute(name);
+}
+
+void CVolBox::BuildKitShape(CSolid*)
+{
+    if (m_lengthX < 0.01f && m_lengthY < 0.01f && m_lengthZ < 0.01f)
+        return;
+    double hx = m_lengthX * 0.5, hy = m_lengthY * 0.5, hz = m_lengthZ * 0.5;
+    std::vector<PhysVec3> corners = {
+        {-hx, -hy, -hz}, {hx, -hy, -hz}, {-hx, hy, -hz}, {hx, hy, -hz},
+        {-hx, -hy, hz},  {hx, -hy, hz},  {-hx, hy, hz},  {hx, hy, hz},
+    };
+    m_kitSurface = CPhysSurface::FromPointCloud(corners);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include "core/Vol.h"
+#include "platform/physics/PhysicsKit.h"
+
+// A cylinder along the y axis, given to the kit as two rings of eight points.
+class CVolCylinder : public CVol {
+public:
+    explicit CVolCylinder(const char* name);
+    ~CVolCylinder() override;
+
+    std::string GetAttribute(const std::string& name) override;
+    void BuildKitShape(CSolid* owner) override;
+
+    void SetLength(float v) { m_length = v; }
+    void SetRadius(float v) { m_radius = v; }
+    float GetLength() const { return m_length; }
+    float GetRadius() const { return m_radius; }
+    // The point cloud handed to the kit.
+    std::vector<PhysVec3> MakePoints() const;
+
+private:
+    float m_radius = 1.0f;
+    float m_length = 1.0f;
+};

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/AxisLink.h"
+#include "core/CollideEvent.h"
+#include "core/CollisionListener.h"
+#include "core/CylindricalLink.h"
+#include "core/DampingForce.h"
+#include "core/DragForce.h"
+#include "core/GeomCube.h"
+#include "core/GravityForce.h"
+#include "core/ProximityEvent.h"
+#include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/SphericalLink.h"
+#include "core/SphericalPlanLink.h"
+#include "core/SpringForce.h"
+#include "core/TimerEvent.h"
+#include "core/UserEvent.h"
+#include "core/VolBounding.h"
+#include "core/VolBox.h"
+#include "core/VolCylinder.h"
+#include "core/VolGeom.h"
+#include "core/VolSphere.h"
+#include "core/WindForce.h"
+#include "platform/physics/PhysicsKit.h"
+
+namespace {
+
+CSolid* AddSolid(CScene& scene, const char* name, bool fixed = false)
+{
+    auto s = std::make_unique<CSolid>(name, &scene);
+    s->SetFixed(fixed);
+    CSolid* raw = s.get();
+    scene.AddSolid(std::move(s));
+    return raw;
+}
+
+} // namespace
+
+TEST(Events, UserEventKeysAndTypes)
+{
+    CUserEvent e;
+    EXPECT_EQ(e.GetAttribute("eventType"), "");
+    e.SetEventType("Mouse_Over");
+    EXPECT_EQ(e.GetEventType(), 11);
+    EXPECT_EQ(e.GetAttribute("eventType"), "mouse_over");
+    e.SetEventType("wiggle");
+    EXPECT_EQ(e.GetEventType(), 11);
+    e.SetKey("F5");
+    EXPECT_EQ(e.GetKeyCode(), 116);
+    EXPECT_FALSE(e.IsCharKey());
+    EXPECT_EQ(e.GetAttribute("key"), "F5");
+    e.SetKey("a");
+    EXPECT_EQ(e.GetKeyCode(), -1);
+    EXPECT_TRUE(e.MatchesKey(65, 'a'));
+    EXPECT_FALSE(e.MatchesKey(65, 'A'));
+    e.SetKey("");
+    EXPECT_FALSE(e.MatchesKey(0, 0));
+}
+
+TEST(Events, CollideTargetsAreASubstringTest)
+{
+    CCollideEvent e;
+    e.OnCollision("ball"); // no targets: nothing
+    EXPECT_EQ(e.GetPendingCount(), 0);
+    e.SetTargets("ball;box");
+    for (const char* n : {"ball", "box", "bal", "ball", "cone"})
+        e.OnCollision(n);
+    ASSERT_EQ(e.GetPendingCount(), 3);
+    EXPECT_EQ(e.GetPending(2), "bal");
+    EXPECT_EQ(e.GetPending(5), "");
+    EXPECT_EQ(e.GetAttribute("target"), "ball;box");
+}
+
+TEST(Events, ListenerPicksThePartner)
+{
+    CScene scene;
+    CSolid* owner = AddSolid(scene, "owner");
+    CSolid* other = AddSolid(scene, "other");
+    CSolid* third = AddSolid(scene, "third");
+    for (CSolid* s : {owner, other, third})
+        s->CreateBody();
+    auto* e = new CCollideEvent();
+    e->SetTargets("owner;other;third");
+    e->SetOwner(owner);
+    owner->AddEvent(e);
+    CCollisionListener listener(e);
+    listener.OnCollision({{owner->GetBody(), other->GetBody()}});
+    listener.OnCollision({{third->GetBody(), owner->GetBody()}});
+    listener.OnCollision({{other->GetBody(), third->GetBody()}}); // neither is the owner: the first
+    ASSERT_EQ(e->GetPendingCount(), 2);
+    EXPECT_EQ(e->GetPending(0), "other");
+    EXPECT_EQ(e->GetPending(1), "third");
+}
+
+TEST(Events, ProximityAndTimerDefaults)
+{
+    CProximityEvent p;
+    EXPECT_EQ(p.GetAttribute("when"), "inout");
+    p.SetTargets("a;;b;");
+    EXPECT_EQ(p.GetTargetNameCount(), 2);
+    EXPECT_EQ(p.GetTargetName(1), "b");
+    EXPECT_EQ(p.GetAttribute("target"), "a;;b;");
+    p.SetWhen("OUT");
+    EXPECT_EQ(p.GetAttribute("when"), "out");
+    p.SetWhen("sideways");
+    EXPECT_EQ(p.GetWhen(), 1);
+
+    CTimerEvent t;
+    EXPECT_EQ(t.GetAttribute("every"), "-1.000000");
+    EXPECT_EQ(t.GetAttribute("at"), "0.000000");
+    EXPECT_EQ(t.GetIntervalTimerId(), 0);
+}
+
+TEST(Forces, DampingKitValues)
+{
+    struct Case {
+        double factor, value;
+    } cases[] = {{0, 0}, {0.5, 6.931471805599453}, {0.999, 69.07755278982135}, {0.9995, 1000}, {-0.5, 0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(CDamping::KitValue(c.factor), c.value, 1e-9) << c.factor;
+}
+
+TEST(Forces, DampingForceFillsOnlyMissingValues)
+{
+    CScene scene;
+    CSolid* a = AddSolid(scene, "a");
+    CSolid* b = AddSolid(scene, "b");
+    a->CreateBody();
+    b->CreateBody();
+    b->GetBody()->SetAngularDamping(2, 0.3);
+    auto damping = std::make_unique<CDampingForce>(&scene);
+    CDampingForce* d = damping.get();
+    scene.AddGlobalForce(std::move(damping));
+    d->SetLinear(0.5f);
+    d->SetAngular(0.5f);
+    EXPECT_NEAR(a->GetBody()->GetLinearDamping(), 6.931471805599453, 1e-6);
+    EXPECT_NEAR(a->GetBody()->GetAngularDamping(0), 6.931471805599453, 1e-6);
+    EXPECT_EQ(b->GetBody()->GetAngularDamping(0), 0.0);
+    EXPECT_EQ(b->GetBody()->GetAngularDamping(2), 0.3);
+    EXPECT_EQ(d->GetAttribute("linear"), "0.500000");
+}
+
+TEST(Forces, DragIntensityIsNegatedStrength)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    s->CreateBody();
+    auto drag = std::make_unique<CDragForce>(&scene);
+    drag->SetSolid(s);
+    CDragForce* d = drag.get();
+    s->AddForce(std::move(drag));
+    d->SetTargetPoint(Point(0, 5, 0));
+    d->Apply();
+    d->SetIntensity(5);
+    EXPECT_EQ(d->GetAttribute("intensity"), "5.000000");
+    ASSERT_NE(d->GetActuator(), nullptr);
+    EXPECT_EQ(d->GetActuator()->GetStrength(), -5.0);
+}
+
+TEST(Forces, SpringBetweenTwoFixedSolidsMakesNoSpring)
+{
+    CScene scene;
+    CSolid* a = AddSolid(scene, "a", true);
+    CSolid* b = AddSolid(scene, "b", true);
+    auto spring = std::make_unique<CSpringForce>(&scene);
+    spring->SetSolid(a);
+    spring->SetTarget(b);
+    CSpringForce* sp = spring.get();
+    a->AddForce(std::move(spring));
+    a->CreateBody();
+    b->CreateBody();
+    EXPECT_EQ(sp->GetSpring(), nullptr);
+    EXPECT_EQ(sp->GetAttribute("target"), "b");
+    EXPECT_EQ(sp->GetAttribute("damping"), "1.000000");
+}
+
+TEST(Forces, WindNeedsALimit)
+{
+    CScene scene;
+    auto wind = std::make_unique<CWindForce>(&scene);
+    wind->SetName("breezeOfTheSea");
+    CWindForce* w = wind.get();
+    scene.AddGlobalForce(std::move(wind));
+    w->SetVector(Point(1, 0, 0));
+    w->SetPosition(Point(0, 0, 0));
+    EXPECT_EQ(w->GetWindBox(), nullptr);
+
+    auto limit = std::make_unique<CLimit>();
+    limit->SetEffect("none");
+    limit->SetMin(Point(-10, -10, -10));
+    limit->SetMax(Point(10, 10, 10));
+    scene.AddSetting(std::move(limit));
+    w->SetVariation(0);
+    ASSERT_NE(w->GetWindBox(), nullptr);
+    EXPECT_EQ(w->GetAttribute("vector"), "1.000000 0.000000 0.000000");
+}
+
+TEST(Forces, GravityDefault)
+{
+    CScene scene;
+    CGravityForce g(&scene);
+    EXPECT_EQ(g.GetAttribute("vector"), "0.000000 -9.810000 0.000000");
+    EXPECT_EQ(scene.GetEnvironment()->GetGravity()[1], double(-9.81f));
+}
+
+TEST(Links, JointsNeedBothBodiesAndNotBothFixed)
+{
+    CScene scene;
+    CSolid* owner = AddSolid(scene, "owner");
+    CSolid* target = AddSolid(scene, "target", true);
+    auto link = std::make_unique<CSphericalLink>(&scene);
+    link->SetSolid(owner);
+    link->SetTarget(target);
+    CSphericalLink* l = link.get();
+    owner->AddLink(std::move(link));
+    l->CreateConstraint();
+    EXPECT_EQ(l->GetConstraint(), nullptr);
+    owner->CreateBody();
+    target->CreateBody(); // makes the joint of the link that targets it
+    EXPECT_NE(l->GetConstraint(), nullptr);
+    EXPECT_EQ(l->GetAttribute("target"), "target");
+
+    owner->SetFixed(true); // both fixed now: the rebuilt body gets no joint
+    EXPECT_TRUE(l->GetConstraint() == nullptr || !l->GetConstraint()->IsActive());
+}
+
+TEST(Links, DefaultsAndAttributes)
+{
+    CAxisLink axis(nullptr);
+    EXPECT_EQ(axis.GetAttribute("axis"), "1.000000 0.000000 0.000000");
+    EXPECT_EQ(axis.GetAttribute("target"), "");
+    axis.SetAxis(Point(0, 0, 5));
+    EXPECT_EQ(axis.GetAttribute("axis"), "0.000000 0.000000 1.000000");
+    CSphericalPlanLink plan(nullptr);
+    EXPECT_EQ(plan.GetAttribute("point"), "");
+    EXPECT_EQ(plan.GetKind(), KIND_SPHERICAL_PLAN_LINK);
+    CCylindricalLink cyl(nullptr);
+    EXPECT_EQ(cyl.GetAttribute("axis"), "0.000000 0.000000 0.000000");
+}
+
+TEST(Volumes, BoxSizesAndSphereRadius)
+{
+    CVolBox tiny("t");
+    tiny.SetSize(0.005f, 0.005f, 0.005f);
+    tiny.BuildKitShape(nullptr);
+    EXPECT_EQ(tiny.GetKitSurface(), nullptr);
+    CVolBox thin("t");
+    thin.SetSize(0.005f, 1, 1);
+    thin.BuildKitShape(nullptr);
+    EXPECT_NE(thin.GetKitSurface(), nullptr);
+
+    CVolSphere s("s");
+    s.SetRadius(-3);
+    EXPECT_EQ(s.GetAttribute("radius"), "0.010000");
+}
+
+TEST(Volumes, CylinderPoints)
+{
+    CVolCylinder c("c");
+    std::vector<PhysVec3> points = c.MakePoints();
+    ASSERT_EQ(points.size(), 16u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(std::hypot(points[i][0], points[i][2]), 1.0, 1e-9);
+        EXPECT_EQ(points[i][1], i % 2 == 0 ? 0.5 : -0.5);
+    }
+}
+
+TEST(Volumes, BoundingVolumes)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    auto bounding = std::make_unique<CVolBounding>("b");
+    EXPECT_EQ(bounding->GetAttribute("boundingType"), "bbox");
+    CVolBounding* b = bounding.get();
+    s->SetVolume(std::move(bounding));
+    b->BuildKitShape(s); // no geometry: nothing
+    EXPECT_EQ(b->GetKitSurface(), nullptr);
+    s->SetGeometry(std::make_unique<CGeomCube>("g", 2.0f));
+    b->BuildKitShape(s);
+    EXPECT_NE(b->GetKitSurface(), nullptr);
+    b->SetBoundingType("BSPHERE");
+    EXPECT_EQ(b->GetAttribute("boundingType"), "bsphere");
+    s->BuildVolumeShape();
+    s->CreateBody();
+    ASSERT_NE(s->GetBody(), nullptr);
+    EXPECT_TRUE(s->GetBody()->IsCollisionTracking());
+
+    CVolGeom g("g");
+    g.SetConvex(1);
+    g.SetGroup(2);
+    EXPECT_EQ(g.GetAttribute("convex"), "");
+    EXPECT_EQ(g.GetAttribute("group"), "");
+    EXPECT_EQ(g.GetAttribute("scale"), "1.000000 1.000000 1.000000");
+}

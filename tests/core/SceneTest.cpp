@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/CollideEvent.h"
+#include "core/GeomCube.h"
+#include "core/GravityForce.h"
+#include "core/Limit.h"
+#include "core/ProximityEvent.h"
+#include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/SpringForce.h"
+#include "core/TimerEvent.h"
+#include "core/UserEvent.h"
+#include "platform/physics/PhysicsKit.h"
+
+namespace {
+
+CSolid* AddSolid(CScene& scene, const char* name, Point position = Point())
+{
+    auto s = std::make_unique<CSolid>(name, &scene);
+    s->SetPosition(position);
+    CSolid* raw = s.get();
+    scene.AddSolid(std::move(s));
+    return raw;
+}
+
+std::unique_ptr<CLimit> MakeLimit(const char* name, const char* effect)
+{
+    auto limit = std::make_unique<CLimit>();
+    limit->SetName(name);
+    limit->SetEffect(effect);
+    limit->SetMin(Point(-5, -5, -5));
+    limit->SetMax(Point(5, 5, 5));
+    return limit;
+}
+
+} // namespace
+
+TEST(Scene, PickingIdsIncludeLimitWalls)
+{
+    CScene scene;
+    EXPECT_EQ(scene.AddSetting(MakeLimit("box", "collidable")), nullptr);
+    ASSERT_EQ(scene.GetSolidCount(), 6);
+    const char* walls[] = {"InternalLimitGround", "InternalLimitCeiling", "InternalLimitWallLeft",
+                           "InternalLimitWallRight", "InternalLimitForeground", "InternalLimitBackground"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_STREQ(scene.GetSolid(i)->GetName(), walls[i]);
+        EXPECT_EQ(scene.GetSolid(i)->GetObjectId(), i + 1);
+        EXPECT_TRUE(scene.GetSolid(i)->IsFixed());
+        EXPECT_NE(scene.GetSolid(i)->GetBody(), nullptr);
+    }
+    EXPECT_EQ(AddSolid(scene, "ball")->GetObjectId(), 7);
+    // A second Limit of the same name adds no walls and is not filed.
+    EXPECT_NE(scene.AddSetting(MakeLimit("box", "absorb")), nullptr);
+    EXPECT_EQ(scene.GetSolidCount(), 7);
+    EXPECT_EQ(scene.GetSettingCount(), 1);
+    EXPECT_EQ(scene.FindLimit()->GetEffect(), CLimit::EFFECT_COLLIDABLE);
+    EXPECT_EQ(scene.FindSolidById(3), scene.GetSolid(2));
+}
+
+TEST(Scene, ClockStartsAtZeroAndStandsStillWhileStopped)
+{
+    CScene scene;
+    scene.SetRunning(true);
+    scene.Simulate(5000);
+    EXPECT_EQ(scene.GetTime(), 0);
+    scene.Simulate(5040);
+    EXPECT_EQ(scene.GetTime(), 40);
+    scene.Simulate(6000);
+    EXPECT_EQ(scene.GetTime(), 1000);
+    scene.SetRunning(false);
+    scene.Simulate(6000);
+    EXPECT_EQ(scene.GetTime(), 1000);
+    scene.Simulate(9000);
+    EXPECT_EQ(scene.GetTime(), 1000);
+    scene.SetRunning(true);
+    scene.Simulate(9500);
+    EXPECT_EQ(scene.GetTime(), 1000);
+    scene.Simulate(9600);
+    EXPECT_EQ(scene.GetTime(), 1100);
+    EXPECT_NEAR(scene.GetEnvironment()->GetTime(), 1.1, scene.GetEnvironment()->GetStep());
+}
+
+TEST(Scene, GlobalForcesAndGravity)
+{
+    CScene scene;
+    auto spring = std::make_unique<CSpringForce>(&scene);
+    EXPECT_NE(scene.AddGlobalForce(std::move(spring)), nullptr); // not scene-wide: handed back
+    EXPECT_EQ(scene.GetGlobalForceCount(), 0);
+
+    auto gravity = std::make_unique<CGravityForce>(&scene);
+    gravity->SetName("g");
+    CGravityForce* g = gravity.get();
+    EXPECT_EQ(scene.AddGlobalForce(std::move(gravity)), nullptr);
+    EXPECT_DOUBLE_EQ(scene.GetEnvironment()->GetGravity()[1], double(-9.81f));
+    EXPECT_EQ(scene.FindGlobalForce("g"), g);
+    std::unique_ptr<CForce> back = scene.RemoveGlobalForce(g);
+    EXPECT_EQ(back.get(), g);
+    EXPECT_EQ(scene.GetEnvironment()->GetGravity()[1], 0.0);
+}
+
+TEST(Scene, CollideScriptListsPartnersOnce)
+{
+    CScene scene;
+    CSolid* box = AddSolid(scene, "box");
+    auto* event = new CCollideEvent();
+    event->SetName("hit");
+    event->SetHandler("onHit");
+    event->SetTargets("ball;wall");
+    event->SetOwner(box);
+    box->AddEvent(event);
+    scene.AddEvent(event);
+    event->OnCollision("ball");
+    event->OnCollision("wall");
+    event->OnCollision("ball");
+    EXPECT_EQ(scene.GetCollisionEventScript(), "onHit(\"box\",\"hit\",\"ball\");onHit(\"box\",\"hit\",\"wall\");");
+    EXPECT_EQ(scene.GetCollisionEventScript(), "");
+    EXPECT_EQ(scene.GetCheckedEventCount(), 1);
+}
+
+TEST(Scene, ProximityInOutFiresFirstForEveryTargetThenOnCrossings)
+{
+    CScene scene;
+    CSolid* near = AddSolid(scene, "near", Point(1, 0, 0));
+    CSolid* far = AddSolid(scene, "far", Point(10, 0, 0));
+    auto event = std::make_unique<CProximityEvent>();
+    event->SetName("zone");
+    event->SetHandler("onNear");
+    event->SetRadius(2);
+    CProximityEvent* e = event.get();
+    scene.AddOwnedEvent(std::move(event));
+    EXPECT_EQ(scene.GetProximityEventScript(), "onNear(\"\",\"zone\",\"near\");onNear(\"\",\"zone\",\"far\");");
+    EXPECT_EQ(scene.GetProximityEventScript(), "");
+    far->SetPosition(Point(1.5f, 0, 0));
+    EXPECT_EQ(scene.GetProximityEventScript(), "onNear(\"\",\"zone\",\"far\");");
+    e->SetWhen("in");
+    near->SetPosition(Point(9, 0, 0));
+    EXPECT_EQ(scene.GetProximityEventScript(), ""); // leaving does not report "in"
+    near->SetPosition(Point(0, 0, 0));
+    EXPECT_EQ(scene.GetProximityEventScript(), "onNear(\"\",\"zone\",\"near\");");
+}
+
+TEST(Scene, ProximityOfASolidAgainstNamedTargets)
+{
+    CScene scene;
+    CSolid* owner = AddSolid(scene, "owner", Point(0, 0, 0));
+    AddSolid(scene, "a", Point(1, 0, 0));
+    AddSolid(scene, "b", Point(5, 0, 0));
+    auto* e = new CProximityEvent();
+    e->SetName("p");
+    e->SetHandler("f");
+    e->SetRadius(2);
+    e->SetWhen("in");
+    e->SetTargets("b;nobody;a");
+    e->SetOwner(owner);
+    owner->AddEvent(e);
+    scene.AddEvent(e);
+    EXPECT_EQ(scene.GetProximityEventScript(), "f(\"owner\",\"p\",\"a\");");
+}
+
+TEST(Scene, MouseAndKeyScriptsOfTheScenesOwnEvents)
+{
+    CScene scene;
+    scene.SetName("world");
+    auto click = std::make_unique<CUserEvent>();
+    click->SetName("c");
+    click->SetHandler("onClick");
+    click->SetEventType("left_click_down");
+    scene.AddOwnedEvent(std::move(click));
+    auto key = std::make_unique<CUserEvent>();
+    key->SetName("k");
+    key->SetHandler("onKey");
+    key->SetEventType("key_down");
+    key->SetKey("a");
+    scene.AddOwnedEvent(std::move(key));
+    EXPECT_TRUE(scene.HasUserEvents());
+    EXPECT_EQ(scene.GetMouseEventScript(EVENT_LEFT_CLICK_DOWN, 3, -4), "onClick(\"world\",\"c\",\"3\",\"-4\");");
+    EXPECT_EQ(scene.GetKeyEventScript(EVENT_KEY_DOWN, 65, 'a'), "onKey(\"world\",\"k\");");
+    EXPECT_EQ(scene.GetKeyEventScript(EVENT_KEY_DOWN, 65, 'A'), "");
+}
+
+TEST(Scene, FindElementWalksEverything)
+{
+    CScene scene;
+    scene.SetName("world");
+    CSolid* s = AddSolid(scene, "ball");
+    s->SetGeometry(std::make_unique<CGeomCube>("ballGeom", 1.0f));
+    auto timer = std::make_unique<CTimerEvent>();
+    timer->SetName("tick");
+    scene.AddOwnedEvent(std::move(timer));
+    EXPECT_EQ(scene.FindElement("world"), &scene);
+    EXPECT_EQ(scene.FindElement("ball"), s);
+    EXPECT_EQ(scene.FindElement("ballGeom"), s->GetGeometry());
+    EXPECT_EQ(scene.FindElement("tick"), scene.GetTimerEvent(0));
+    EXPECT_EQ(scene.FindElement("nothing"), nullptr);
+    EXPECT_EQ(scene.FindElement(nullptr), nullptr);
+}
+
+TEST(Scene, RemoveSolidClearsReferencesAndUnfilesEvents)
+{
+    CScene scene;
+    CSolid* a = AddSolid(scene, "a");
+    CSolid* b = AddSolid(scene, "b");
+    auto spring = std::make_unique<CSpringForce>(&scene);
+    spring->SetSolid(a);
+    spring->SetTarget(b);
+    CSpringForce* sp = spring.get();
+    a->AddForce(std::move(spring));
+    auto* t = new CTimerEvent();
+    t->SetOwner(b);
+    b->AddEvent(t);
+    scene.AddEvent(t);
+    scene.RemoveSolid(b);
+    EXPECT_EQ(sp->GetTarget(), nullptr);
+    EXPECT_EQ(scene.GetTimerEventCount(), 0);
+    EXPECT_EQ(scene.GetSolidCount(), 1);
+}
+
+TEST(Scene, ClearAndInitializeGiveAnEmptyScene)
+{
+    CScene scene;
+    scene.SetName("world");
+    scene.AddSetting(MakeLimit("box", "none"));
+    scene.SetRunning(true);
+    scene.Clear();
+    scene.Initialize();
+    EXPECT_EQ(scene.GetSolidCount(), 0);
+    EXPECT_STREQ(scene.GetName(), "");
+    EXPECT_NE(scene.GetEnvironment(), nullptr);
+    EXPECT_TRUE(scene.IsRunning()); // only the running switch survives
+    EXPECT_EQ(AddSolid(scene, "x")->GetObjectId(), 1);
+}

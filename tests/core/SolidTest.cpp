@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/DragForce.h"
+#include "core/ProximityEvent.h"
+#include "core/Scene.h"
+#include "core/ShootForce.h"
+#include "core/Solid.h"
+#include "core/SpringForce.h"
+#include "core/VolBox.h"
+#include "core/VolSphere.h"
+#include "platform/physics/PhysicsKit.h"
+
+namespace {
+
+CSolid* AddSolid(CScene& scene, const char* name)
+{
+    auto s = std::make_unique<CSolid>(name, &scene);
+    CSolid* raw = s.get();
+    scene.AddSolid(std::move(s));
+    return raw;
+}
+
+} // namespace
+
+TEST(Solid, WrapAngle)
+{
+    struct Case {
+        float in, out;
+    } cases[] = {{190, -170}, {-190, 170}, {540.5f, -179.5f}, {180, 180}, {-180, -180}, {725, 5}, {45, 45}};
+    for (const Case& c : cases) {
+        float a = c.in;
+        CSolid::WrapAngle(a);
+        EXPECT_NEAR(a, c.out, 1e-4f) << c.in;
+    }
+}
+
+TEST(Solid, RotationRoundTripsThroughTheBody)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    s->SetRotation(Point(0, 90, 0));
+    s->SetPosition(Point(1, 2, 3));
+    s->CreateBody();
+    ASSERT_NE(s->GetBody(), nullptr);
+    Point r = s->GetRotation();
+    EXPECT_NEAR(r.x, 0, 1e-3f);
+    EXPECT_NEAR(r.y, 90, 1e-3f);
+    EXPECT_NEAR(r.z, 0, 1e-3f);
+    s->SetPosition(Point(4, 5, 6));
+    r = s->GetRotation();
+    EXPECT_NEAR(r.y, 90, 1e-3f);
+    EXPECT_EQ(s->GetAttribute("position"), "4.000000 5.000000 6.000000");
+
+    Matrix4 m = Matrix4::Identity();
+    s->GetTransform(m);
+    EXPECT_NEAR(m.m[12], 4, 1e-5f);
+    // Rotating 90 degrees about y takes x to -z.
+    Point x;
+    m.TransformVector(Point(1, 0, 0), x);
+    EXPECT_NEAR(x.z, -1, 1e-5f);
+}
+
+TEST(Solid, VelocitiesAddToTheBody)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    s->CreateBody();
+    s->SetVelocity(Point(1, 0, 0));
+    s->SetVelocity(Point(1, 0, 0));
+    EXPECT_NEAR(s->GetBody()->GetLinearVelocity()[0], 2.0, 1e-9);
+    EXPECT_EQ(s->GetAttribute("velocity"), "1.000000 0.000000 0.000000");
+    s->SetAngularVelocity(Point(0, 3, 0));
+    s->SetAngularVelocity(Point(0, 3, 0));
+    EXPECT_NEAR(s->GetBody()->GetAngularVelocity()[1], 3.0, 1e-9);
+}
+
+TEST(Solid, DefaultBodiesAndCollisionTracking)
+{
+    CScene scene;
+    CSolid* bare = AddSolid(scene, "bare");
+    bare->CreateBody();
+    EXPECT_FALSE(bare->GetBody()->IsCollisionTracking());
+
+    CSolid* boxed = AddSolid(scene, "boxed");
+    boxed->SetVolume(std::make_unique<CVolBox>("v"));
+    boxed->SetFixed(true);
+    boxed->BuildVolumeShape();
+    boxed->CreateBody();
+    EXPECT_TRUE(boxed->GetBody()->IsCollisionTracking());
+    EXPECT_TRUE(boxed->GetBody()->IsFixed());
+
+    CSolid* ball = AddSolid(scene, "ball");
+    auto sphere = std::make_unique<CVolSphere>("sv");
+    sphere->SetRadius(0.5f);
+    ball->SetVolume(std::move(sphere));
+    ball->BuildVolumeShape();
+    ball->CreateBody();
+    EXPECT_TRUE(ball->GetBody()->IsCollisionTracking());
+}
+
+TEST(Solid, FixedSolidAppliesSpringsOnly)
+{
+    CScene scene;
+    CSolid* anchor = AddSolid(scene, "anchor");
+    CSolid* bob = AddSolid(scene, "bob");
+    anchor->SetFixed(true);
+
+    auto spring = std::make_unique<CSpringForce>(&scene);
+    spring->SetSolid(anchor);
+    spring->SetTarget(bob);
+    CSpringForce* sp = spring.get();
+    anchor->AddForce(std::move(spring));
+    auto drag = std::make_unique<CDragForce>(&scene);
+    drag->SetSolid(anchor);
+    CDragForce* dr = drag.get();
+    anchor->AddForce(std::move(drag));
+
+    bob->CreateBody();
+    anchor->CreateBody();
+    EXPECT_NE(sp->GetSpring(), nullptr);
+    EXPECT_EQ(dr->GetActuator(), nullptr);
+}
+
+TEST(Solid, SpringDeclaredBeforeTheTargetBodyIsMadeWithIt)
+{
+    CScene scene;
+    CSolid* a = AddSolid(scene, "a");
+    CSolid* b = AddSolid(scene, "b");
+    auto spring = std::make_unique<CSpringForce>(&scene);
+    spring->SetSolid(a);
+    spring->SetTarget(b);
+    CSpringForce* sp = spring.get();
+    a->AddForce(std::move(spring));
+    a->CreateBody();
+    EXPECT_EQ(sp->GetSpring(), nullptr);
+    b->CreateBody();
+    EXPECT_NE(sp->GetSpring(), nullptr);
+}
+
+TEST(Solid, SetFixedRebuildsTheBodyOnlyOnChange)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    s->SetPosition(Point(0, 3, 0));
+    s->CreateBody();
+    CPhysBody* first = s->GetBody();
+    s->SetFixed(false);
+    EXPECT_EQ(s->GetBody(), first);
+    s->SetFixed(true);
+    ASSERT_NE(s->GetBody(), nullptr);
+    EXPECT_TRUE(s->GetBody()->IsFixed());
+    EXPECT_EQ(s->GetPosition().y, 3.0f);
+}
+
+TEST(Solid, ProximityStates)
+{
+    CSolid s("s", nullptr);
+    CProximityEvent a, b;
+    EXPECT_EQ(s.GetProximityState(nullptr), 2);
+    EXPECT_EQ(s.GetProximityState(&a), 2);
+    s.SetProximityState(&a, 0);
+    EXPECT_EQ(s.GetProximityState(&a), 0);
+    s.SetProximityState(&b, 1); // not listed: nothing
+    EXPECT_EQ(s.GetProximityState(&b), 2);
+    s.SetProximityState(&b, 1);
+    s.ForgetProximityTarget(&b);
+    EXPECT_EQ(s.GetProximityState(&a), 0);
+    EXPECT_EQ(s.GetProximityState(&b), 2);
+}
+
+TEST(Solid, ShootForcePushesOncePerApply)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    s->SetMass(1.0f);
+    auto shoot = std::make_unique<CShootForce>(&scene);
+    shoot->SetSolid(s);
+    CShootForce* f = shoot.get();
+    s->AddForce(std::move(shoot));
+    f->SetIntensity(9.81f);
+    f->SetDirection(Point(0, 2, 0));
+    EXPECT_EQ(f->GetAttribute("direction"), "0.000000 1.000000 0.000000");
+    s->CreateBody(); // applies once: impulse (0, 1, 0) on mass 1
+    EXPECT_NEAR(s->GetBody()->GetLinearVelocity()[1], 1.0, 1e-6);
+    f->SetPoint(Point(0, 0, 0));
+    EXPECT_NEAR(s->GetBody()->GetLinearVelocity()[1], 2.0, 1e-6);
+    f->SetIntensity(0);
+    EXPECT_NEAR(s->GetBody()->GetLinearVelocity()[1], 2.0, 1e-6);
+}
+
+TEST(Solid, Attributes)
+{
+    CSolid s("s", nullptr);
+    EXPECT_EQ(s.GetAttribute("fixed"), "0");
+    EXPECT_EQ(s.GetAttribute("mass"), "1.000000");
+    EXPECT_EQ(s.GetAttribute("stiffness"), "1.000000");
+    EXPECT_EQ(s.GetAttribute("roughness"), "0.000000");
+    EXPECT_EQ(s.GetAttribute("boundingBox"), "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 ");
+    EXPECT_EQ(s.GetAttribute("id"), "");
+    s.SetRotation(Point(0, 400, 0)); // stored unwrapped
+    EXPECT_EQ(s.GetAttribute("rotation"), "0.000000 400.000000 0.000000");
+}
