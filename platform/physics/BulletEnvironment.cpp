@@ -1,12 +1,15 @@
 #include "platform/physics/BulletEnvironment.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,17 @@ CBulletBody* body_of(const btCollisionObject* object)
     return object ? static_cast<CBulletBody*>(object->getUserPointer()) : nullptr;
 }
 
+// Sensors take their sets from the bounding boxes, so their pairs skip the narrow phase.
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) {
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 }  // namespace
 
 CPhysEnvironment::~CPhysEnvironment() = default;
@@ -64,6 +78,7 @@ CBulletEnvironment::CBulletEnvironment()
                                                         m_configuration.get()))
 {
     m_world->setGravity(btVector3(0.0, 0.0, 0.0));
+    m_dispatcher->setNearCallback(near_callback);
     // Penetration is always undone by moving the bodies apart, never by speeding them apart, so
     // contacts add no energy: an elastic ball does not bounce higher than it fell from.
     m_world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0;
@@ -174,30 +189,18 @@ bool CBulletEnvironment::WasTouching(const BodyPair& pair) const
 void CBulletEnvironment::FindContacts()
 {
     m_found.clear();
-    m_sensorHits.clear();
     const int manifolds = m_dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
         const int contacts = manifold->getNumContacts();
-        if (contacts == 0) {
-            continue;
-        }
         CBulletBody* a = body_of(manifold->getBody0());
         CBulletBody* b = body_of(manifold->getBody1());
-        if (!a || !b || a == b) {
+        if (contacts == 0 || !a || !b || a == b) {
             continue;
         }
         double nearest = manifold->getContactPoint(0).getDistance();
         for (int c = 1; c < contacts; ++c) {
             nearest = std::min(nearest, static_cast<double>(manifold->getContactPoint(c).getDistance()));
-        }
-        if (a->IsSensor() || b->IsSensor()) {
-            if (a->IsSensor() != b->IsSensor() && nearest <= 0.0) {
-                CBulletBody* sensor = a->IsSensor() ? a : b;
-                CBulletBody* other = a->IsSensor() ? b : a;
-                m_sensorHits.push_back({sensor->GetSerial(), other->GetSerial(), sensor, other});
-            }
-            continue;
         }
         BodyPair pair;
         if (a->GetSerial() < b->GetSerial()) {
@@ -211,6 +214,7 @@ void CBulletEnvironment::FindContacts()
             m_found.push_back(pair);
         }
     }
+    // Compound shapes have a manifold per piece.
     std::sort(m_found.begin(), m_found.end());
     m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
 
@@ -219,11 +223,37 @@ void CBulletEnvironment::FindContacts()
                         std::back_inserter(m_started));
     m_touching.swap(m_found);
 
+    if (!m_sensors.empty()) {
+        FindSensorSets();
+    }
+}
+
+void CBulletEnvironment::FindSensorSets()
+{
+    // A body belongs to a sensor's set while their bounding boxes overlap. The broad phase keeps
+    // such pairs (its filter admits only tracked movable bodies), but drops stale ones late, so
+    // the boxes are compared again here.
+    m_sensorHits.clear();
+    btOverlappingPairCache* cache = m_world->getPairCache();
+    const int count = cache->getNumOverlappingPairs();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0; i < count; ++i) {
+        const btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
+        CBulletBody* a = body_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        CBulletBody* b = body_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b || a->IsSensor() == b->IsSensor() ||
+            !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+            continue;
+        }
+        CBulletBody* sensor = a->IsSensor() ? a : b;
+        CBulletBody* other = a->IsSensor() ? b : a;
+        m_sensorHits.push_back({sensor->GetSerial(), other->GetSerial(), sensor, other});
+    }
     for (CBulletBody* sensor : m_sensors) {
         sensor->OverlapSet().clear();
     }
     std::sort(m_sensorHits.begin(), m_sensorHits.end());
-    m_sensorHits.erase(std::unique(m_sensorHits.begin(), m_sensorHits.end()), m_sensorHits.end());
     for (const BodyPair& hit : m_sensorHits) {
         hit.a->OverlapSet().push_back(hit.b);
     }

@@ -15,8 +15,9 @@ class CBulletBody;
 class CBulletLink;
 
 // One Bullet world stepped at the fixed internal step. Before each step it runs the sensors'
-// controllers, the force links and the bodies' damping; after it, it finds the pairs that started
-// touching (for the listeners) and the sensors' sets.
+// controllers (on the sets found after the step before), the force links and the bodies'
+// damping; after it, it finds the pairs that started touching (for the listeners) and the
+// sensors' sets (the tracked movable bodies whose bounding boxes overlap the sensor's).
 class CBulletEnvironment final : public CPhysEnvironment {
 public:
     CBulletEnvironment();
@@ -69,6 +70,7 @@ private:
     void Step();
     void RunControllers();
     void FindContacts();
+    void FindSensorSets();
     void ReportImpacts();
     bool WasTouching(const BodyPair& pair) const;
 

@@ -101,6 +101,25 @@ TEST(PhysEnvironment, CollisionTrackingDecidesWhetherABallStopsOnTheFloor)
     }
 }
 
+TEST(PhysEnvironment, FastSmallBallDoesNotJumpThroughAThinWall)
+{
+    auto env = CPhysEnvironment::Create();
+    // A wall slab 0.02 thick, as the walls of a scene's limit box.
+    std::vector<PhysVec3> slab = box_corners(1000.0, 0.01, 1000.0);
+    for (PhysVec3& c : slab)
+        c[1] -= 0.01;
+    auto wall = env->CreateConvexBody(phys_template("wall", true), CPhysSurface::FromPointCloud(slab), kUnrotated,
+                                      {0.0, 0.0, 0.0});
+    wall->EnableCollisionTracking();
+    PhysTemplate t = phys_template("pellet");
+    t.stiffness = 0.0;
+    auto pellet = env->CreateBall(t, 0.05, kUnrotated, {0.0, 0.77, 0.0});
+    pellet->EnableCollisionTracking();
+    pellet->AddLinearVelocity({0.0, -60.0, 0.0});  // half a unit per step: no step ends in the wall
+    run_frames(*env, 0.5);
+    EXPECT_GT(pellet->GetPosition()[1], 0.0);
+}
+
 TEST(PhysEnvironment, StiffnessMakesABallBounceButNeverHigherThanItFell)
 {
     for (double stiffness : {0.0, 1.0}) {
