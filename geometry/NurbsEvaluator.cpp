@@ -5,6 +5,7 @@
 
 #include "core/math/Cpu.h"
 #include "geometry/KernelLimits.h"
+#include "geometry/LargeArray.h"
 
 namespace {
 
@@ -430,9 +431,9 @@ bool nurbs_evaluate_grid(NurbsSurfaceView& s, int segmentsU, int segmentsV, bool
     if (static_cast<long long>(U) * V > KERNEL_MAX_GRID_POINTS)
         return false;
     const size_t total = static_cast<size_t>(U) * V;
-    points.resize(total * 3);
+    large_array_resize(points, total * 3);
     if (normals)
-        normalsOut.resize(total * 3);
+        large_array_resize(normalsOut, total * 3);
     work.degenerate.clear();
     const bool fast = cpu_has_sse() == 1;
     pack_net(s, work, fast);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/KernelLimits.h"
+#include "geometry/LargeArray.h"
 #include "geometry/NurbsEvaluator.h"
 
 namespace {
@@ -88,7 +89,7 @@ int CNurbsSurface::Tessellate(int uSamples, int vSamples)
     m_samplesV = V;
     if (U >= 2 && V >= 2) {
         m_triangleCount = 2 * (U - 1) * (V - 1);
-        m_indices.resize(static_cast<size_t>(m_triangleCount) * 3);
+        large_array_resize(m_indices, static_cast<size_t>(m_triangleCount) * 3);
         int* out = m_indices.data();
         for (int r = 0; r + 1 < V; ++r) {
             for (int c = 0; c + 1 < U; ++c) {
