@@ -7,6 +7,7 @@
 #include "geometry/CurveInterpolator.h"
 #include "geometry/CurveParams.h"
 #include "geometry/KernelLimits.h"
+#include "geometry/LinearSystem.h"
 
 namespace {
 
@@ -342,4 +343,52 @@ TEST(Curve, Tangents)
     ExpectPoint(curve_tangent_at(c.m_points.data(), 4, 0, false, 0.5f), 0.5f, 0, 0);
     ExpectPoint(curve_tangent_at(c.m_points.data(), 4, 0, true, 0.5f), -2.5f, 0, 0);
     ExpectPoint(curve_tangent_at(c.m_points.data(), 4, 3, true, 0.5f), -1.5f, 0, 0);
+}
+
+TEST(Curve, FewerThanTwoControlPointsGiveNoSamples)
+{
+    for (int n : {0, 1}) {
+        Curve controls;
+        controls.m_points.assign(static_cast<size_t>(n), Point(1, 2, 3));
+        CurveParams params;
+        params.m_controls = &controls;
+        Curve out;
+        out.m_points.push_back({9, 9, 9});
+        params.Evaluate(out, 4, nullptr, false);
+        EXPECT_EQ(out.Count(), 0) << n;
+    }
+    // Two control points leave a single breakpoint: the last control point.
+    Curve out;
+    curve_evaluate_ncur(out, {{0, 0, 0}, {2, 0, 0}}, {}, nullptr, 4);
+    ASSERT_EQ(out.Count(), 1);
+    ExpectPoint(out.m_points[0], 2, 0, 0);
+}
+
+TEST(LinearSystem, PivotsAndSingularSystems)
+{
+    // A zero on the diagonal is swapped with the first later row that can stand in.
+    LinearSystem s;
+    s.Reset(3);
+    const double a[3][3] = {{0, 1, 0}, {2, 0, 0}, {0, 0, 4}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            s.At(r, c) = a[r][c];
+    s.SetRhs(0, {1, 2, 3});
+    s.SetRhs(1, {4, 6, 8});
+    s.SetRhs(2, {8, 8, 8});
+    solve_eliminate(s);
+    std::vector<Point> x;
+    ASSERT_TRUE(solve_back_substitute(s, x));
+    ASSERT_EQ(x.size(), 3u);
+    ExpectPoint(x[0], 2, 3, 4);
+    ExpectPoint(x[1], 1, 2, 3);
+    ExpectPoint(x[2], 2, 2, 2);
+    solve_release(s);
+    EXPECT_TRUE(s.m_matrix.empty());
+
+    // Two equal rows: no solution is made.
+    s.Reset(2);
+    s.At(0, 0) = s.At(0, 1) = s.At(1, 0) = s.At(1, 1) = 1.0;
+    solve_eliminate(s);
+    EXPECT_FALSE(solve_back_substitute(s, x));
 }
