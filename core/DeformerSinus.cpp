@@ -1,7 +1,7 @@
 #include "core/DeformerSinus.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 #include "core/Scene.h"
 #include "core/math/Cpu.h"
