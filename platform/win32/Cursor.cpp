@@ -30,8 +30,10 @@ HCURSOR SetCursor(HCURSOR cursor)
     CWindowSystem& system = CWindowSystem::Get();
     const HCURSOR previous = system.Input().cursor;
     system.Input().cursor = cursor;
-    if (cursor != previous)
+    if (cursor != previous) {
+        system.Dialogs().cursors.push_back(cursor);
         system.Backend().CursorNative(win32_cursor_id(cursor));
+    }
     return previous;
 }
 

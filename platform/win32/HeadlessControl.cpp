@@ -173,6 +173,11 @@ const std::vector<RecordedMessageBox>& headless_message_boxes()
     return CWindowSystem::Get().Dialogs().messageBoxes;
 }
 
+const std::vector<HCURSOR>& headless_cursor_changes()
+{
+    return CWindowSystem::Get().Dialogs().cursors;
+}
+
 bool headless_quit_requested(int* exitCode)
 {
     CMessageQueue& queue = CWindowSystem::Get().Queue();

@@ -30,4 +30,5 @@ public:
     int messageBoxAnswer = 0;  // 0: the box's default button
     std::vector<RecordedPopupMenu> popups;
     std::vector<RecordedMessageBox> messageBoxes;
+    std::vector<HCURSOR> cursors; // every change of the current cursor
 };

@@ -19,8 +19,11 @@ std::string resource_name(LPCSTR name)
 {
     if (name == nullptr)
         return {};
-    if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) {
+        std::string number = "#";
+        number += std::to_string(reinterpret_cast<std::uintptr_t>(name));
+        return number;
+    }
     return name;
 }
 

@@ -183,7 +183,9 @@ TEST_F(InputTest, CursorsAreSharedHandlesAndTheClassCursorFollowsThePointer)
     EXPECT_NE(LoadCursor(nullptr, IDC_APPSTARTING), hand);
     EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(1)), nullptr);
     SetCursor(hand);
+    SetCursor(hand);
     EXPECT_EQ(SetCursor(LoadCursor(nullptr, IDC_ARROW)), hand);
+    EXPECT_EQ(headless_cursor_changes(), (std::vector<HCURSOR>{hand, LoadCursor(nullptr, IDC_ARROW)}));
 
     WNDCLASS withCursor{};
     withCursor.lpfnWndProc = DefWindowProc;

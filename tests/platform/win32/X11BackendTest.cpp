@@ -117,10 +117,17 @@ TEST_F(X11Test, ExposedWindowIsPaintedAndEventsBecomeMessages)
 
     g_messages.clear();
     MoveWindow(window, 0, 0, 60, 50, TRUE);
+    ASSERT_TRUE(Got(WM_SIZE)());
     EXPECT_EQ(First(WM_SIZE)->lParam, MAKELPARAM(60, 50));
+
+    // A size change made outside (by a window manager, say) arrives as a configure event.
+    g_messages.clear();
+    XResizeWindow(display, xwindow, 70, 40);
+    ASSERT_TRUE(RunUntil(Got(WM_SIZE)));
+    EXPECT_EQ(First(WM_SIZE)->lParam, MAKELPARAM(70, 40));
     RECT client{};
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 60);
+    EXPECT_EQ(client.right, 70);
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_EQ(x11_window(window), 0u);
 }
