@@ -3,6 +3,7 @@
 #include "hosts/plugin/InstanceRegistry.h"
 #include "hosts/plugin/JavaClass.h"
 #include "platform/npapi/NpapiFunctions.h"
+#include "platform/win32/Win32Types.h"
 
 // The process-wide state of the loaded plug-in, shared by all its instances: the two function
 // tables, the module handle, the live instances and the registered Java classes. Reached only
@@ -25,7 +26,7 @@ public:
     int GetBrowserMinorVersion() const { return m_hasBrowser ? (m_browser.version & 0xff) : 0; }
 
     // The module handle kept at load time (the players load their menu resource from it).
-    void* moduleInstance = nullptr;
+    HINSTANCE moduleInstance = nullptr;
 
     CInstanceRegistry instances;
 

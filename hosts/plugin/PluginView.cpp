@@ -2,7 +2,7 @@
 
 #include "player/View.h"
 
-std::unique_ptr<CView> plugin_create_view(void*)
+std::unique_ptr<CView> plugin_create_view(HINSTANCE)
 {
     return nullptr;
 }
