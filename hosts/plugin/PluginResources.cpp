@@ -1,24 +1,10 @@
 #include "hosts/plugin/PluginResources.h"
 
 #include "hosts/plugin/PluginState.h"
-#include "platform/win32/Win32.h"
 #include "platform/win32/Resource.h"
-#include "platform/win32/Win32Constants.h"
+#include "player/ViewMenu.h"
 
 namespace {
-
-constexpr MenuResourceItem kContextMenu[] = {
-    {MF_POPUP | MF_END, 0, "Context"},
-    {MF_STRING, ID_WIREFRAME, "&Wireframe"},
-    {MF_STRING | MF_CHECKED, ID_SOLID, "&Solid"},
-    {MF_STRING | MF_CHECKED, ID_ANIMATE, "&Animate"},
-    {MF_STRING, ID_EXAMINE, "&Examine"},
-    {MF_STRING | MF_END, ID_ABOUT, "About and Help"},
-};
-
-constexpr MenuResource kMenus[] = {
-    {IDR_CONTEXT_MENU, kContextMenu},
-};
 
 // The library's entry point: keeps the module handle when the library is loaded.
 __attribute__((constructor)) void plugin_process_attach()
@@ -30,5 +16,5 @@ __attribute__((constructor)) void plugin_process_attach()
 
 HINSTANCE plugin_register_module()
 {
-    return win32_register_module("NPVantriCtl", kMenus);
+    return win32_register_module("NPVantriCtl", view_menu_resources());
 }

@@ -1,8 +1,11 @@
 #include "hosts/plugin/PluginView.h"
 
-#include "player/View.h"
+#include "player/WinView.h"
 
-std::unique_ptr<CView> plugin_create_view(HINSTANCE)
+std::unique_ptr<CView> plugin_create_view(HINSTANCE moduleInstance)
 {
-    return nullptr;
+    auto view = std::make_unique<CWinView>();
+    view->SetModuleInstance(moduleInstance);
+    view->CreateContextMenu();
+    return view;
 }
