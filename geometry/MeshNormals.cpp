@@ -138,15 +138,15 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
             for (;;) {
                 int* ct = &tris[3 * std::size_t(cur)];
                 const int c = corner_of(ct, v);
-                const int w = ct[(c + 1) % 3];
                 const int n = neighbour[3 * std::size_t(cur) + c];
                 if (n < 0 || n == t0)
                     break;
                 int* nt = &tris[3 * std::size_t(n)];
+                // The shared edge: the neighbour's slot that points back here and holds v (its
+                // other end may already have been renumbered to a split copy).
                 int s = -1;
                 for (int k = 0; k < 3; ++k) {
-                    const int a = nt[k], b = nt[(k + 1) % 3];
-                    if (neighbour[3 * std::size_t(n) + k] == cur && ((a == v && b == w) || (a == w && b == v))) {
+                    if (neighbour[3 * std::size_t(n) + k] == cur && (nt[k] == v || nt[(k + 1) % 3] == v)) {
                         s = k;
                         break;
                     }

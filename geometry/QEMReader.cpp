@@ -44,8 +44,9 @@ InflateResult gunzip(const unsigned char* data, std::size_t size, std::int64_t c
     std::size_t used = 0;
     std::size_t consumed = 0;
     InflateResult result = InflateResult::Ok;
+    // Output room grows with what has been produced, starting near the usual ratio.
+    std::size_t chunk = std::clamp<std::size_t>(size * 4, 4096, std::size_t(1) << 20);
     for (;;) {
-        const std::size_t chunk = std::size_t(1) << 20;
         unsigned char* dst = room(out, used, chunk);
         zs.next_in = const_cast<unsigned char*>(data + consumed);
         const std::size_t avail = std::min<std::size_t>(size - consumed, 1u << 30);
@@ -59,6 +60,7 @@ InflateResult gunzip(const unsigned char* data, std::size_t size, std::int64_t c
             result = InflateResult::TooLarge;
             break;
         }
+        chunk = std::min<std::size_t>(std::max(chunk, used), std::size_t(16) << 20);
         if (rc == Z_STREAM_END) {
             // Another member may follow.
             if (size - consumed >= 2 && data[consumed] == 0x1f && data[consumed + 1] == 0x8b) {
@@ -158,8 +160,8 @@ int CQEMReader::ReadFile(const char* path)
     std::size_t used = 0;
     const std::int64_t cap = max_file_size();
     bool tooLarge = false;
+    std::size_t chunk = std::size_t(64) << 10;
     for (;;) {
-        const std::size_t chunk = std::size_t(1) << 20;
         unsigned char* dst = room(buf, used, chunk);
         const int got = gzread(f, dst, unsigned(chunk));
         if (got <= 0)
@@ -169,6 +171,7 @@ int CQEMReader::ReadFile(const char* path)
             tooLarge = true;
             break;
         }
+        chunk = std::min<std::size_t>(std::max(chunk, used), std::size_t(16) << 20);
     }
     int err = Z_OK;
     gzerror(f, &err);
