@@ -176,6 +176,8 @@ MeshAdjacency* mesh_adjacency(Mesh* mesh, int bits)
 {
     if (!mesh->adjacency)
         mesh->adjacency = make_mesh_part<MeshAdjacency>();
+    if (mesh->edgeCount == 0 && mesh->faceCount > 0)
+        mesh_build_edges(mesh);
     MeshAdjacency& adj = *mesh->adjacency;
     if (bits & MeshAdjacency::RINGS)
         bits |= MeshAdjacency::VERTEX_EDGES | MeshAdjacency::VERTEX_FACES | MeshAdjacency::EDGE_FACES;

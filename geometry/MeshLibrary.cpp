@@ -106,6 +106,8 @@ void mesh_update(Mesh* mesh)
         std::unique_ptr<Mesh> refined;
         if (level >= 1) {
             mesh_set_flag(mesh, MESH_FACES, true);
+            if (mesh->edgeCount == 0 && mesh->faceCount > 0)
+                mesh_build_edges(mesh);
             refined = mesh_subdivide(mesh, level);
         }
         if (refined) {

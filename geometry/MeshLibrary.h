@@ -42,7 +42,8 @@ void mesh_compute_texcoords(Mesh* mesh);
 // with several coordinates are split.
 void mesh_apply_uv(Mesh* mesh, const std::vector<int>& corners, int coordCount, const float* coords);
 
-// The edge list of the faces (or of a polyline), in order of first appearance.
+// The edge list of the faces (or of a polyline), in order of first appearance. Shapes read from a
+// file get theirs when subdivision or mesh_adjacency first needs it.
 void mesh_build_edges(Mesh* mesh);
 
 // A new record with the representation bits, the created flag and, with a template, its flags.

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
-#include "geometry/EdgeHash.h"
+#include "geometry/MemoryHint.h"
 #include "geometry/MeshLibrary.h"
 
 namespace {
@@ -9,8 +11,9 @@ namespace {
 // Fans longer than this are left unsplit.
 constexpr int MAX_FAN = 99;
 
+// Face normals are computed in double precision and kept in single precision.
 struct Normal {
-    double x = 0, y = 0, z = 1;
+    float x = 0, y = 0, z = 1;
 };
 
 bool face_normal(const float* v, int a, int b, int c, Normal& n)
@@ -24,10 +27,65 @@ bool face_normal(const float* v, int a, int b, int c, Normal& n)
     const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (!(len >= 1e-11))
         return false;
-    n.x = nx / len;
-    n.y = ny / len;
-    n.z = nz / len;
+    n.x = float(nx / len);
+    n.y = float(ny / len);
+    n.z = float(nz / len);
     return true;
+}
+
+// Edge slots 3t + k sorted by their smaller vertex (counting sort, so slots stay in order within
+// a vertex), then by their larger one: the slots of one vertex pair end up next to each other in
+// slot order, and pairing them two by two matches each edge with the first later free one.
+void pair_edges(const int* tris, int triCount, int vertexCount, std::vector<int>& neighbour)
+{
+    const std::size_t slots = std::size_t(triCount) * 3;
+    auto ends = [tris](std::size_t e, int& lo, int& hi) {
+        const int a = tris[e], b = tris[e - e % 3 + (e % 3 + 1) % 3];
+        lo = a < b ? a : b;
+        hi = a < b ? b : a;
+    };
+    std::vector<int> start;
+    memory_assign_huge(start, std::size_t(vertexCount) + 1, 0);
+    for (std::size_t e = 0; e < slots; ++e) {
+        int lo, hi;
+        ends(e, lo, hi);
+        ++start[std::size_t(lo) + 1];
+    }
+    for (int v = 0; v < vertexCount; ++v)
+        start[std::size_t(v) + 1] += start[std::size_t(v)];
+    std::vector<int> order;
+    memory_assign_huge(order, slots, 0);
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (std::size_t e = 0; e < slots; ++e) {
+            int lo, hi;
+            ends(e, lo, hi);
+            order[std::size_t(fill[std::size_t(lo)]++)] = int(e);
+        }
+    }
+    std::vector<std::pair<int, int>> bucket; // (larger vertex, slot)
+    for (int v = 0; v < vertexCount; ++v) {
+        const int b0 = start[std::size_t(v)], b1 = start[std::size_t(v) + 1];
+        if (b1 - b0 < 2)
+            continue;
+        bucket.clear();
+        for (int i = b0; i < b1; ++i) {
+            int lo, hi;
+            ends(std::size_t(order[std::size_t(i)]), lo, hi);
+            bucket.emplace_back(hi, order[std::size_t(i)]);
+        }
+        std::sort(bucket.begin(), bucket.end());
+        for (std::size_t i = 0; i + 1 < bucket.size();) {
+            if (bucket[i].first != bucket[i + 1].first) {
+                ++i;
+                continue;
+            }
+            const int e1 = bucket[i].second, e2 = bucket[i + 1].second;
+            neighbour[std::size_t(e1)] = e2 / 3;
+            neighbour[std::size_t(e2)] = e1 / 3;
+            i += 2;
+        }
+    }
 }
 
 int corner_of(const int* tri, int v)
@@ -86,7 +144,8 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
     int vertexCount = mesh->renderVertexCount;
 
     // Face normals; a collinear triangle is tried in two other corner orders before it keeps (0, 1, 0).
-    std::vector<Normal> faceNormals(static_cast<std::size_t>(triCount));
+    std::vector<Normal> faceNormals;
+    memory_assign_huge(faceNormals, std::size_t(triCount), Normal());
     for (int t = 0; t < triCount; ++t) {
         const int a = tris[3 * t], b = tris[3 * t + 1], c = tris[3 * t + 2];
         Normal& n = faceNormals[std::size_t(t)];
@@ -100,22 +159,9 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
 
     // Neighbours across each edge (edge k joins corners k and k + 1): every edge pairs with the
     // first later free edge joining the same two vertices.
-    std::vector<int> neighbour(std::size_t(triCount) * 3, -1);
-    {
-        CEdgeHash pending(std::size_t(triCount) * 3 / 2 + 1);
-        for (int t = 0; t < triCount; ++t) {
-            for (int k = 0; k < 3; ++k) {
-                int& slot = pending.Slot(tris[3 * t + k], tris[3 * t + (k + 1) % 3]);
-                if (slot == CEdgeHash::NONE) {
-                    slot = 3 * t + k;
-                } else {
-                    neighbour[std::size_t(slot)] = t;
-                    neighbour[3 * std::size_t(t) + k] = slot / 3;
-                    slot = CEdgeHash::NONE;
-                }
-            }
-        }
-    }
+    std::vector<int> neighbour;
+    memory_assign_huge(neighbour, std::size_t(triCount) * 3, -1);
+    pair_edges(tris.data(), triCount, vertexCount, neighbour);
 
     std::vector<unsigned char> visited(std::size_t(vertexCount), 0);
     std::vector<int> fan;
@@ -179,7 +225,7 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
             for (int i = 0; i < size; ++i) {
                 const Normal& p = faceNormals[std::size_t(fan[std::size_t(i)])];
                 const Normal& q = faceNormals[std::size_t(fan[std::size_t((i + 1) % size)])];
-                if (p.x * q.x + p.y * q.y + p.z * q.z < threshold) {
+                if (double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z < threshold) {
                     crease[std::size_t(i)] = 1;
                     ++creases;
                 }
@@ -220,7 +266,8 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
     }
 
     // Vertex normals: the sum of the face normals around each vertex.
-    std::vector<double> sums(std::size_t(vertexCount) * 3, 0.0);
+    std::vector<double> sums;
+    memory_assign_huge(sums, std::size_t(vertexCount) * 3, 0.0);
     for (int t = 0; t < triCount; ++t) {
         const Normal& n = faceNormals[std::size_t(t)];
         for (int k = 0; k < 3; ++k) {
@@ -230,7 +277,7 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
             s[2] += n.z;
         }
     }
-    mesh->normals.assign(std::size_t(vertexCount) * 3, 0.0f);
+    memory_assign_huge(mesh->normals, std::size_t(vertexCount) * 3, 0.0f);
     for (int v = 0; v < vertexCount; ++v) {
         const double* s = &sums[3 * std::size_t(v)];
         const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);

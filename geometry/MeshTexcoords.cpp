@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry/EdgeHash.h"
+#include "geometry/MemoryHint.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/ProceduralTexture.h"
 
@@ -212,7 +213,7 @@ void mesh_compute_texcoords(Mesh* mesh)
     if (mesh->materials.empty() || !mesh->materials[0].texture)
         return;
     Texture& t = *mesh->materials[0].texture;
-    mesh->texCoords.assign(std::size_t(mesh->renderVertexCount) * 2, 0.0f);
+    memory_assign_huge(mesh->texCoords, std::size_t(mesh->renderVertexCount) * 2, 0.0f);
     if (t.mapping == 0) {
         box_mapping(mesh, t);
         return;

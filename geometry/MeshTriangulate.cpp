@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "geometry/MemoryHint.h"
 #include "geometry/MeshLibrary.h"
 
 namespace {
@@ -84,8 +86,19 @@ bool tessellator_safe(const int* face, const float* points)
 
 std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount)
 {
+    // Room for what the faces will give (n - 2 triangles each), so that large meshes do not
+    // reallocate while they are triangulated.
+    std::size_t expected = 0;
+    {
+        const int* face = faces;
+        for (int f = 0; f < faceCount; ++f) {
+            if (face[0] >= 3)
+                expected += 3 * std::size_t(face[0] - 2);
+            face += face[0] + 1;
+        }
+    }
     std::vector<int> indices;
-    indices.reserve(300);
+    memory_reserve_huge(indices, std::max<std::size_t>(expected, 300));
     TessState state;
     state.indices = &indices;
     GLUtesselator* tess = nullptr;

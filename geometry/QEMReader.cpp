@@ -24,18 +24,47 @@ std::int64_t& max_file_size()
     return bytes;
 }
 
-// Grows buf by up to `chunk` bytes of room and returns where to write.
-unsigned char* room(std::vector<unsigned char>& buf, std::size_t used, std::size_t chunk)
+// Makes room for `chunk` more bytes after the first `used`, growing geometrically.
+unsigned char* room(CByteBuffer& buf, std::size_t used, std::size_t chunk)
 {
-    if (buf.size() < used + chunk)
-        buf.resize(std::max(buf.size() * 2, used + chunk));
-    return buf.data() + used;
+    if (buf.Capacity() < used + chunk)
+        buf.Reserve(std::max(buf.Capacity() * 2, used + chunk));
+    return buf.Data() + used;
+}
+
+// The size a single-member gzip file announces in its trailer (modulo 2^32), as a first guess of
+// the buffer size; 0 when there is no usable guess.
+std::size_t gzip_size_hint(const unsigned char* tail4, std::int64_t cap)
+{
+    const std::uint32_t n = std::uint32_t(tail4[0]) | (std::uint32_t(tail4[1]) << 8) | (std::uint32_t(tail4[2]) << 16) |
+                            (std::uint32_t(tail4[3]) << 24);
+    return std::int64_t(n) <= cap ? std::size_t(n) + 1 : 0;
+}
+
+std::size_t file_size_hint(const char* path, std::int64_t cap)
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return 0;
+    std::size_t hint = 0;
+    unsigned char head[2] = {0, 0}, tail[4];
+    if (std::fread(head, 1, 2, f) == 2 && std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (head[0] == 0x1f && head[1] == 0x8b) {
+            if (size >= 18 && std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4)
+                hint = gzip_size_hint(tail, cap);
+        } else if (size > 0 && size <= cap) {
+            hint = std::size_t(size) + 1;
+        }
+    }
+    std::fclose(f);
+    return hint;
 }
 
 enum class InflateResult { Ok, Truncated, Corrupt, TooLarge };
 
 // Inflates one or more concatenated gzip members; bytes after the last member are ignored.
-InflateResult gunzip(const unsigned char* data, std::size_t size, std::int64_t cap, std::vector<unsigned char>& out)
+InflateResult gunzip(const unsigned char* data, std::size_t size, std::int64_t cap, CByteBuffer& out)
 {
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
@@ -44,23 +73,26 @@ InflateResult gunzip(const unsigned char* data, std::size_t size, std::int64_t c
     std::size_t used = 0;
     std::size_t consumed = 0;
     InflateResult result = InflateResult::Ok;
-    // Output room grows with what has been produced, starting near the usual ratio.
-    std::size_t chunk = std::clamp<std::size_t>(size * 4, 4096, std::size_t(1) << 20);
+    std::size_t chunk = size >= 18 ? gzip_size_hint(data + size - 4, cap) : 0;
+    if (chunk == 0)
+        chunk = std::clamp<std::size_t>(size * 4, 4096, std::size_t(1) << 20);
     for (;;) {
         unsigned char* dst = room(out, used, chunk);
+        const std::size_t space = out.Capacity() - used;
         zs.next_in = const_cast<unsigned char*>(data + consumed);
         const std::size_t avail = std::min<std::size_t>(size - consumed, 1u << 30);
+        const std::size_t give = std::min<std::size_t>(space, 1u << 30);
         zs.avail_in = uInt(avail);
         zs.next_out = dst;
-        zs.avail_out = uInt(chunk);
+        zs.avail_out = uInt(give);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         consumed += avail - zs.avail_in;
-        used += chunk - zs.avail_out;
+        used += give - zs.avail_out;
         if (std::int64_t(used) > cap) {
             result = InflateResult::TooLarge;
             break;
         }
-        chunk = std::min<std::size_t>(std::max(chunk, used), std::size_t(16) << 20);
+        chunk = std::min<std::size_t>(std::max<std::size_t>(used, 4096), std::size_t(16) << 20);
         if (rc == Z_STREAM_END) {
             // Another member may follow.
             if (size - consumed >= 2 && data[consumed] == 0x1f && data[consumed + 1] == 0x8b) {
@@ -79,7 +111,7 @@ InflateResult gunzip(const unsigned char* data, std::size_t size, std::int64_t c
         }
     }
     inflateEnd(&zs);
-    out.resize(used);
+    out.Resize(used);
     return result;
 }
 
@@ -128,8 +160,9 @@ void CQEMReader::Clear()
 
 void CQEMReader::ReleaseFileBuffer()
 {
-    std::vector<unsigned char>().swap(m_fileBuffer);
+    m_fileBuffer.Release();
     m_hasBuffer = false;
+    m_sumKnown = false;
     m_cursor = 0;
 }
 
@@ -152,18 +185,23 @@ int CQEMReader::Load(const char* path)
 
 int CQEMReader::ReadFile(const char* path)
 {
+    const std::int64_t cap = max_file_size();
+    const std::size_t hint = file_size_hint(path, cap);
     gzFile f = gzopen(path, "rb");
     if (!f)
         return 1; // a missing file is no model, silently
     gzbuffer(f, 1 << 17);
-    std::vector<unsigned char> buf;
+    CByteBuffer buf;
+    buf.Reserve(std::max<std::size_t>(hint, 4096));
     std::size_t used = 0;
-    const std::int64_t cap = max_file_size();
+    std::size_t summed = 0;
+    std::uint32_t sum = 0;
     bool tooLarge = false;
-    std::size_t chunk = std::size_t(64) << 10;
     for (;;) {
-        unsigned char* dst = room(buf, used, chunk);
-        const int got = gzread(f, dst, unsigned(chunk));
+        if (used == buf.Capacity())
+            room(buf, used, std::min<std::size_t>(std::max<std::size_t>(used, 4096), std::size_t(16) << 20));
+        const std::size_t space = std::min<std::size_t>(buf.Capacity() - used, 1u << 30);
+        const int got = gzread(f, buf.Data() + used, unsigned(space));
         if (got <= 0)
             break;
         used += std::size_t(got);
@@ -171,7 +209,11 @@ int CQEMReader::ReadFile(const char* path)
             tooLarge = true;
             break;
         }
-        chunk = std::min<std::size_t>(std::max(chunk, used), std::size_t(16) << 20);
+        // Sum what cannot be the trailing checksum while it is still in the cache.
+        if (used >= 4 && used - 4 > summed) {
+            sum = qem_checksum_update(sum, std::int64_t(summed), std::int64_t(used - 4 - summed), buf.Data() + summed);
+            summed = used - 4;
+        }
     }
     int err = Z_OK;
     gzerror(f, &err);
@@ -188,9 +230,11 @@ int CQEMReader::ReadFile(const char* path)
         Fail(err == Z_BUF_ERROR ? "the gzip stream is truncated" : "the gzip stream is corrupt");
         return 1;
     }
-    buf.resize(used);
+    buf.Resize(used);
     m_fileBuffer = std::move(buf);
     m_hasBuffer = true;
+    m_sumKnown = used >= 4;
+    m_sum = sum;
     m_fileLength = int(used);
     m_bytesLeft = int(used);
     m_cursor = 0;
@@ -200,7 +244,7 @@ int CQEMReader::ReadFile(const char* path)
 int CQEMReader::LoadMemory(const unsigned char* data, std::size_t size)
 {
     Clear();
-    std::vector<unsigned char> buf;
+    CByteBuffer buf;
     if (size >= 2 && data[0] == 0x1f && data[1] == 0x8b) {
         switch (gunzip(data, size, max_file_size(), buf)) {
         case InflateResult::Ok: break;
@@ -213,9 +257,9 @@ int CQEMReader::LoadMemory(const unsigned char* data, std::size_t size)
             Fail("the file is larger than the decompressed size cap");
             return 1;
         }
-        buf.assign(data, data + size);
+        buf.Assign(data, size);
     }
-    m_fileLength = int(buf.size());
+    m_fileLength = int(buf.Size());
     m_bytesLeft = m_fileLength;
     m_fileBuffer = std::move(buf);
     m_hasBuffer = true;
@@ -227,7 +271,7 @@ int CQEMReader::ReadInt()
 {
     if (m_bytesLeft < 4)
         return 0;
-    const unsigned char* p = m_fileBuffer.data() + m_cursor;
+    const unsigned char* p = m_fileBuffer.Data() + m_cursor;
     m_cursor += 4;
     m_bytesLeft -= 4;
     return int((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
@@ -237,7 +281,7 @@ std::string CQEMReader::ReadString(int n)
 {
     if (m_bytesLeft <= 0 || n < 0 || n > m_bytesLeft)
         return std::string();
-    const char* p = reinterpret_cast<const char*>(m_fileBuffer.data() + m_cursor);
+    const char* p = reinterpret_cast<const char*>(m_fileBuffer.Data() + m_cursor);
     m_cursor += std::size_t(n);
     m_bytesLeft -= n;
     return std::string(p, std::find(p, p + n, '\0'));
@@ -249,7 +293,7 @@ int CQEMReader::ReadHeader(int& tagKind, int& version)
     version = 0;
     if (!m_hasBuffer || m_fileLength < 8)
         return 0;
-    const std::string tag(reinterpret_cast<const char*>(m_fileBuffer.data() + m_cursor), 4);
+    const std::string tag(reinterpret_cast<const char*>(m_fileBuffer.Data() + m_cursor), 4);
     m_cursor += 4;
     m_bytesLeft -= 4;
     if (tag == "KQEM")
@@ -260,16 +304,17 @@ int CQEMReader::ReadHeader(int& tagKind, int& version)
         return 0;
     version = ReadInt();
     if (version >= 2) {
-        const unsigned char* end = m_fileBuffer.data() + m_fileLength - 4;
+        const unsigned char* end = m_fileBuffer.Data() + m_fileLength - 4;
         const std::uint32_t stored = std::uint32_t(end[0]) | (std::uint32_t(end[1]) << 8) |
                                      (std::uint32_t(end[2]) << 16) | (std::uint32_t(end[3]) << 24);
-        if (qem_checksum(m_fileLength - 4, m_fileBuffer.data()) != stored) {
+        const std::uint32_t sum = m_sumKnown ? m_sum : qem_checksum(m_fileLength - 4, m_fileBuffer.Data());
+        if (sum != stored) {
             m_error = "the checksum does not match";
             qem_message_box(CHECKSUM_ERROR, CHECKSUM_CAPTION);
             return 0;
         }
         // The optional IDEN chunk; its content is not used.
-        if (m_bytesLeft >= 4 && std::memcmp(m_fileBuffer.data() + m_cursor, "IDEN", 4) == 0) {
+        if (m_bytesLeft >= 4 && std::memcmp(m_fileBuffer.Data() + m_cursor, "IDEN", 4) == 0) {
             m_cursor += 4;
             m_bytesLeft -= 4;
             if (ReadInt() != 0) {
@@ -303,7 +348,7 @@ int CQEMReader::Parse()
     if (version >= 2)
         chunkBytes = std::max<std::int64_t>(0, chunkBytes - 4);
     try {
-        m_numShapes = qem_parse_file(version, m_fileBuffer.data() + m_cursor, chunkBytes, m_resolution, m_shapes,
+        m_numShapes = qem_parse_file(version, m_fileBuffer.Data() + m_cursor, chunkBytes, m_resolution, m_shapes,
                                      m_box, m_eye, m_target, m_up, m_animation, m_background, m_groups);
     } catch (const QemFormatError& e) {
         Fail(e.what());

@@ -9,6 +9,7 @@
 #include "core/math/Mesh.h"
 #include "core/math/Point.h"
 #include "geometry/BackgroundImage.h"
+#include "geometry/ByteBuffer.h"
 #include "geometry/ModelAnimation.h"
 #include "geometry/QemParser.h"
 #include "geometry/ShapeGroup.h"
@@ -100,8 +101,11 @@ private:
     int m_resolution;
     int m_fileLength = 0;
     int m_bytesLeft = 0;
-    std::vector<unsigned char> m_fileBuffer;
+    CByteBuffer m_fileBuffer;
     bool m_hasBuffer = false;
+    // The checksum of all but the last four bytes, when it was summed while the file was read.
+    bool m_sumKnown = false;
+    std::uint32_t m_sum = 0;
     std::size_t m_cursor = 0;
     std::unique_ptr<CBackgroundImage> m_background;
     std::string m_error;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "geometry/MemoryHint.h"
 #include "geometry/JpegImage.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/NurbsSurface.h"
@@ -95,15 +96,16 @@ void share_image(Texture& t, const Texture* src, int shape)
 
 void grow_group(ShapeGroup& group, const float* points, std::int64_t count)
 {
-    for (std::int64_t i = 0; i < count; ++i)
-        group.Grow(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+    group.GrowPoints(points, count);
 }
 
 void check_indices(const int* idx, std::int64_t n, int limit, const char* chunk)
 {
+    bool bad = false;
     for (std::int64_t i = 0; i < n; ++i)
-        if (idx[i] < 0 || idx[i] >= limit)
-            throw QemFormatError(std::string("vertex index out of range in ") + chunk);
+        bad |= unsigned(idx[i]) >= unsigned(limit);
+    if (bad)
+        throw QemFormatError(std::string("vertex index out of range in ") + chunk);
 }
 
 // A new polygon geometry replaces whatever the shape held: a render mesh built from older points
@@ -151,8 +153,7 @@ void read_nurb(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     }
     const std::int64_t points = std::int64_t(nu) * nv;
     s.RequireCount(points, 4 * stride, "NURB control points");
-    surface->m_net.resize(std::size_t(points * stride));
-    s.ReadFloats(surface->m_net.data(), points * stride, "NURB control points");
+    s.ReadFloatVector(surface->m_net, points * stride, "NURB control points");
     for (std::int64_t i = 0; i < points; ++i) {
         float* p = surface->m_net.data() + i * stride;
         group.Grow(p[0], p[1], p[2]);
@@ -230,30 +231,55 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
     return true;
 }
 
+// Values of large arrays are converted a block at a time and checked while the block is still in
+// the cache.
+constexpr std::int64_t BLOCK = 16384;
+
 void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
     s.ReadInt(); // len
     const int v = s.ReadInt(), faceCount = s.ReadInt(), f = s.ReadInt();
     const int level = s.ReadInt();
-    s.RequireCount(v, 12, "GEOM points");
-    std::vector<float> points(std::size_t(v) * 3);
-    s.ReadFloats(points.data(), std::int64_t(v) * 3, "GEOM points");
-    s.RequireCount(f, 4, "GEOM face list");
-    std::vector<int> faces(static_cast<std::size_t>(f));
-    s.ReadInts(faces.data(), f, "GEOM face list");
     if (faceCount < 0)
         throw QemFormatError("negative face count in GEOM");
-    std::int64_t pos = 0;
-    for (int i = 0; i < faceCount; ++i) {
-        if (pos >= f)
-            throw QemFormatError("GEOM face list is shorter than its face count");
-        const int n = faces[std::size_t(pos)];
-        if (n < 0 || n > f - pos - 1)
-            throw QemFormatError("GEOM face corner count out of range");
-        check_indices(faces.data() + pos + 1, n, v, "GEOM");
-        pos += n + 1;
+    s.RequireCount(v, 12, "GEOM points");
+    std::vector<float> points;
+    memory_reserve_huge(points, std::size_t(v) * 3);
+    ShapeGroup box;
+    for (std::int64_t done = 0; done < v;) {
+        const std::int64_t n = std::min<std::int64_t>(BLOCK, v - done);
+        s.AppendFloats(points, 3 * n, "GEOM points");
+        box.GrowPoints(points.data() + 3 * done, n);
+        done += n;
     }
+    s.RequireCount(f, 4, "GEOM face list");
+    std::vector<int> faces;
+    memory_reserve_huge(faces, std::size_t(f));
+    // Walk the faces as they arrive: each corner count must fit the list, each index the points.
+    std::int64_t pos = 0, nextCount = 0;
+    int facesLeft = faceCount;
+    bool badIndex = false;
+    while (pos < f) {
+        const std::int64_t n = std::min<std::int64_t>(BLOCK, f - pos);
+        s.AppendInts(faces, n, "GEOM face list");
+        const int* list = faces.data();
+        for (const std::int64_t end = pos + n; pos < end; ++pos) {
+            if (pos == nextCount && facesLeft > 0) {
+                const int corners = list[pos];
+                if (corners < 0 || corners > f - pos - 1)
+                    throw QemFormatError("GEOM face corner count out of range");
+                nextCount = pos + 1 + corners;
+                --facesLeft;
+            } else if (pos < nextCount) {
+                badIndex |= unsigned(list[pos]) >= unsigned(v);
+            }
+        }
+    }
+    if (badIndex)
+        throw QemFormatError("vertex index out of range in GEOM");
+    if (facesLeft > 0)
+        throw QemFormatError("GEOM face list is shorter than its face count");
     drop_render_mesh(shape);
     shape.vertexCount = v;
     shape.faceCount = faceCount;
@@ -261,8 +287,14 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     shape.subdivisionLevel = std::clamp(level, 0, QEM_MAX_SUBDIVISION_LEVEL);
     shape.points = std::move(points);
     shape.faces = std::move(faces);
-    grow_group(group, shape.points.data(), v);
-    mesh_build_edges(&shape);
+    if (!box.IsEmpty()) {
+        group.Grow(box.min[0], box.min[1], box.min[2]);
+        group.Grow(box.max[0], box.max[1], box.max[2]);
+    }
+    // The edge list is built when subdivision or the adjacency tables first need it: most shapes
+    // never do, and hashing every edge of a large shape would cost more than reading it.
+    shape.edges.clear();
+    shape.edgeCount = 0;
 }
 
 void read_uvfa(QemParseContext& ctx)
@@ -315,11 +347,11 @@ void read_itrs(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     CQemStream& s = ctx.stream;
     const int v = s.ReadInt(), t = s.ReadInt();
     s.RequireCount(v, 12, "ITRS points");
-    std::vector<float> points(std::size_t(v) * 3);
-    s.ReadFloats(points.data(), std::int64_t(v) * 3, "ITRS points");
+    std::vector<float> points;
+    s.ReadFloatVector(points, std::int64_t(v) * 3, "ITRS points");
     s.RequireCount(t, 12, "ITRS triangles");
-    std::vector<int> tris(std::size_t(t) * 3);
-    s.ReadInts(tris.data(), std::int64_t(t) * 3, "ITRS triangles");
+    std::vector<int> tris;
+    s.ReadIntVector(tris, std::int64_t(t) * 3, "ITRS triangles");
     check_indices(tris.data(), std::int64_t(t) * 3, v, "ITRS");
 
     drop_render_mesh(shape);

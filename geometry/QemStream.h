@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <iterator>
 #include <string>
+#include <vector>
 
 // A model file that breaks the format: a count or length past the end of the data, an index out of
 // range, a declared size beyond its cap. Thrown by the chunk readers and caught by the reader,
@@ -64,6 +66,12 @@ public:
     }
     void ReadFloats(float* out, std::int64_t n, const char* what);
     void ReadInts(int* out, std::int64_t n, const char* what);
+    // Replace the vector's contents by the next n values, without clearing new storage first.
+    void ReadFloatVector(std::vector<float>& out, std::int64_t n, const char* what);
+    void ReadIntVector(std::vector<int>& out, std::int64_t n, const char* what);
+    // Append the next n values (the caller reserves the room).
+    void AppendFloats(std::vector<float>& out, std::int64_t n, const char* what);
+    void AppendInts(std::vector<int>& out, std::int64_t n, const char* what);
     void ReadBytes(unsigned char* out, std::int64_t n, const char* what);
     // Skips n bytes; a negative length or one past the end is malformed.
     void Skip(std::int64_t n, const char* what);

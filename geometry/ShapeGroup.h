@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/math/Point.h"
@@ -18,4 +19,6 @@ struct ShapeGroup {
     bool IsEmpty() const { return min[0] > max[0]; }
     // Non-finite points are left out so that one bad point cannot spoil the box.
     void Grow(float x, float y, float z);
+    // Grows by n points of 3 floats each.
+    void GrowPoints(const float* xyz, std::int64_t n);
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "geometry/FogCommand.h"
+#include "geometry/MeshAdjacency.h"
+#include "geometry/MeshLibrary.h"
 #include "geometry/MoveCommand.h"
 #include "geometry/NurbsSurface.h"
 #include "geometry/ProceduralTexture.h"
@@ -32,7 +34,7 @@ const std::vector<unsigned char>& red_jpeg()
 
 } // namespace
 
-TEST(ChunkGrammar, GeomKeepsPolygonsForLaterAndBuildsTheEdgeList)
+TEST(ChunkGrammar, GeomKeepsPolygonsForLater)
 {
     CQemWriter w;
     w.Grou(1).Shap().Geom(cube_points(), 6, cube_faces(), 2).ShapEnd().GrouEnd().Eof();
@@ -44,6 +46,9 @@ TEST(ChunkGrammar, GeomKeepsPolygonsForLaterAndBuildsTheEdgeList)
     EXPECT_EQ(m->faceCount, 6);
     EXPECT_EQ(m->faceListLength, 30);
     EXPECT_EQ(m->subdivisionLevel, 2);
+    // The edge list waits for subdivision or the adjacency tables.
+    EXPECT_EQ(m->edgeCount, 0);
+    mesh_adjacency(r.GetShape(0), MeshAdjacency::VERTEX_EDGES);
     EXPECT_EQ(m->edgeCount, 12);
     EXPECT_EQ(m->materialCount, 1);
     EXPECT_FLOAT_EQ(m->materials[0].diffuse[0], 0.8f);
