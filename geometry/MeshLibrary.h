@@ -26,12 +26,15 @@ std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* 
 
 // Removes triangles with two equal corners (each replaced by the last triangle); the per-triangle
 // materials move with their triangles. triangleOrigin, when given, receives for every remaining
-// triangle its index before the removal.
-void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* triangleOrigin);
+// triangle its index before the removal; cornerData, when given (3 values a triangle), moves with
+// the triangles' corners.
+void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* triangleOrigin, std::vector<int>* cornerData = nullptr);
 
 // Per-vertex normals of the render mesh; vertices are split along creases sharper than the crease
-// angle. Degenerate triangles are removed first (see mesh_remove_degenerate).
-void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin = nullptr);
+// angle, and triangles facing against their neighbours are turned round. Degenerate triangles are
+// removed first (see mesh_remove_degenerate); cornerData follows the corners through both.
+void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin = nullptr,
+                          std::vector<int>* cornerData = nullptr);
 
 // Texture coordinates of the render mesh from material 0's texture (a procedural image is rendered
 // on the way).

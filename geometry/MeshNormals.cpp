@@ -98,7 +98,7 @@ int corner_of(const int* tri, int v)
 
 } // namespace
 
-void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* origin)
+void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* origin, std::vector<int>* corners)
 {
     int count = mesh->triangleCount;
     int* t = mesh->triangles.data();
@@ -123,6 +123,9 @@ void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* origin)
             mesh->triangleMaterials[std::size_t(i)] = mesh->triangleMaterials[std::size_t(last)];
         if (origin)
             (*origin)[std::size_t(i)] = (*origin)[std::size_t(last)];
+        if (corners)
+            for (int k = 0; k < 3; ++k)
+                (*corners)[3 * std::size_t(i) + k] = (*corners)[3 * std::size_t(last) + k];
         --count;
     }
     mesh->triangleCount = count;
@@ -131,12 +134,16 @@ void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* origin)
         mesh->triangleMaterials.resize(std::size_t(count));
     if (origin)
         origin->resize(std::size_t(count));
+    if (corners)
+        corners->resize(std::size_t(count) * 3);
 }
 
-void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
+void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin, std::vector<int>* cornerData)
 {
     const double threshold = std::cos(double(mesh->creaseAngle));
-    mesh_remove_degenerate(mesh, triangleOrigin);
+    if (cornerData && cornerData->size() < mesh->triangles.size())
+        cornerData = nullptr;
+    mesh_remove_degenerate(mesh, triangleOrigin, cornerData);
 
     const int triCount = mesh->triangleCount;
     std::vector<int>& tris = mesh->triangles;
@@ -203,6 +210,8 @@ void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin)
                     // Same direction as in the current triangle: swap the edge's corners.
                     const int s1 = (s + 1) % 3, s2 = (s + 2) % 3;
                     std::swap(nt[s], nt[s1]);
+                    if (cornerData)
+                        std::swap((*cornerData)[3 * std::size_t(n) + s], (*cornerData)[3 * std::size_t(n) + s1]);
                     std::swap(neighbour[3 * std::size_t(n) + s1], neighbour[3 * std::size_t(n) + s2]);
                     Normal& fnn = faceNormals[std::size_t(n)];
                     fnn.x = -fnn.x;

@@ -324,22 +324,21 @@ void read_uvfa(QemParseContext& ctx)
     ctx.uvPending = true;
 }
 
-void apply_pending_uv(QemParseContext& ctx, Mesh& shape, int trianglesRead)
+// The coordinate indices of a pending UVFA as three per ITRS triangle (one group of a count 3 and
+// three indices per triangle as read).
+std::vector<int> pending_uv_corners(QemParseContext& ctx, int triangles)
 {
-    // One group of three coordinate indices per triangle as read.
     const std::vector<int>& g = ctx.uvGroups;
-    if (std::int64_t(g.size()) != 4 * std::int64_t(trianglesRead))
+    if (std::int64_t(g.size()) != 4 * std::int64_t(triangles))
         throw QemFormatError("UVFA corners do not match the ITRS triangles");
-    for (int t = 0; t < trianglesRead; ++t)
-        if (g[4 * std::size_t(t)] != 3)
+    std::vector<int> corners(std::size_t(triangles) * 3);
+    for (std::size_t t = 0; t < std::size_t(triangles); ++t) {
+        if (g[4 * t] != 3)
             throw QemFormatError("UVFA corners do not match the ITRS triangles");
-    std::vector<int> corners(std::size_t(shape.triangleCount) * 3);
-    for (int i = 0; i < shape.triangleCount; ++i) {
-        const std::size_t o = std::size_t(ctx.triangleOrigin[std::size_t(i)]);
-        for (int k = 0; k < 3; ++k)
-            corners[3 * std::size_t(i) + k] = g[4 * o + 1 + k];
+        for (std::size_t k = 0; k < 3; ++k)
+            corners[3 * t + k] = g[4 * t + 1 + k];
     }
-    mesh_apply_uv(&shape, corners, ctx.uvCount, ctx.uvCoords.data());
+    return corners;
 }
 
 void read_itrs(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
@@ -368,10 +367,16 @@ void read_itrs(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     shape.triangles = std::move(tris);
     shape.triangleCount = t;
     grow_group(group, shape.points.data(), v);
-    mesh_compute_normals(&shape, &ctx.triangleOrigin);
+    // The coordinate indices belong to triangle corners: they follow the corners through the
+    // removal of degenerate triangles and the turning of triangles while normals are built.
+    const bool withUv = ctx.uvPending && material0(shape).textureMode == 1;
+    std::vector<int> corners;
+    if (withUv)
+        corners = pending_uv_corners(ctx, t);
+    mesh_compute_normals(&shape, &ctx.triangleOrigin, withUv ? &corners : nullptr);
     ctx.itrsTriangles = t;
-    if (ctx.uvPending && material0(shape).textureMode == 1)
-        apply_pending_uv(ctx, shape, t);
+    if (withUv)
+        mesh_apply_uv(&shape, corners, ctx.uvCount, ctx.uvCoords.data());
     ctx.uvPending = false;
     ctx.uvGroups.clear();
     ctx.uvCoords.clear();

@@ -79,15 +79,17 @@ TEST(ChunkGrammar, ItrsIsBuiltAtOnceAndMafaFollowsItsTriangles)
 TEST(ChunkGrammar, DegenerateTrianglesLeaveWithTheirUvCornersAndMaterials)
 {
     // Triangle 0 is degenerate; the last triangle takes its place and must keep its own corners.
+    // The last triangle also faces the other way, so building normals turns a triangle round:
+    // its coordinates must turn with its corners.
     const std::vector<Vec> pts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    const std::vector<Tri> tris = {{0, 0, 1}, {0, 1, 2}, {0, 2, 3}};
+    const std::vector<Tri> tris = {{0, 0, 1}, {0, 1, 2}, {0, 3, 2}};
     CQemWriter w;
     CQemWriter::MaterialSpec a, b, c;
     w.Grou(1).Shap().Matl({a, b, c});
     CQemWriter::TxbuSpec tx;
     tx.jpeg = red_jpeg();
     w.Txbu(tx);
-    w.Uvfa({{0, 0, 0}, {0, 1, 2}, {0, 2, 3}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    w.Uvfa({{0, 0, 0}, {0, 1, 2}, {0, 3, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     w.Itrs(pts, tris).Mafa({2, 0, 1}).ShapEnd().GrouEnd().Eof();
     CQEMReader r(256);
     ASSERT_EQ(load(r, w), 0);
@@ -98,9 +100,11 @@ TEST(ChunkGrammar, DegenerateTrianglesLeaveWithTheirUvCornersAndMaterials)
     ASSERT_NE(uv, nullptr);
     const int* mats = r.GetTriangleMaterials(0);
     for (int i = 0; i < 2; ++i) {
-        // The triangle (0, 2, 3) has material 1; (0, 1, 2) has material 0.
-        const bool last = v[3 * t[3 * i + 2] + 0] == 0.0f;
-        EXPECT_EQ(mats[i], last ? 1 : 0);
+        // The triangle over the corners 0, 2, 3 has material 1; the one over 0, 1, 2 material 0.
+        bool hasCorner3 = false;
+        for (int k = 0; k < 3; ++k)
+            hasCorner3 |= v[3 * t[3 * i + k]] == 0.0f && v[3 * t[3 * i + k] + 1] == 1.0f;
+        EXPECT_EQ(mats[i], hasCorner3 ? 1 : 0);
         for (int k = 0; k < 3; ++k) {
             const int vi = t[3 * i + k];
             // Each corner's coordinates are its own position in this fixture.
