@@ -25,8 +25,8 @@ constexpr std::uint32_t QEM_TAG_GROU = qem_tag("GROU");
 constexpr std::uint32_t QEM_TAG_ENGR = qem_tag("ENGR");
 
 // Caps on the records a file can make from few bytes each.
-constexpr int QEM_MAX_SHAPES = 1 << 18;
-constexpr int QEM_MAX_GROUPS = 1 << 18;
+constexpr int QEM_MAX_SHAPES = 1 << 16;
+constexpr int QEM_MAX_GROUPS = 1 << 16;
 constexpr int QEM_MAX_CURVES = 1 << 18;
 
 using ShapeGroupMap = std::map<std::string, ShapeGroup>;
