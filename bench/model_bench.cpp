@@ -62,7 +62,7 @@ const ModelFile& model_file()
         w.Grou(1);
         std::vector<float> pts;
         std::vector<int> faces;
-        CQemWriter::MappSpec mapp;
+        CQemWriter::MappChunk mapp;
         mapp.mapping = 0;
         mapp.jpeg = jpeg_make_solid(8, 8, {90, 160, 220});
         for (int s = 0; s < SHAPES; ++s) {

@@ -61,7 +61,7 @@ TEST(ChunkGrammar, ItrsIsBuiltAtOnceAndMafaFollowsItsTriangles)
     std::vector<Tri> tris;
     grid_mesh(2, 1, pts, tris);
     CQemWriter w;
-    CQemWriter::MaterialSpec a, b;
+    CQemWriter::MaterialEntry a, b;
     w.Grou(1).Shap().Matl({a, b}).Itrs(pts, tris).Mafa({0, 1, 1, 0}).ShapEnd().GrouEnd().Eof();
     CQEMReader r(256);
     ASSERT_EQ(load(r, w), 0);
@@ -84,9 +84,9 @@ TEST(ChunkGrammar, DegenerateTrianglesLeaveWithTheirUvCornersAndMaterials)
     const std::vector<Vec> pts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const std::vector<Tri> tris = {{0, 0, 1}, {0, 1, 2}, {0, 3, 2}};
     CQemWriter w;
-    CQemWriter::MaterialSpec a, b, c;
+    CQemWriter::MaterialEntry a, b, c;
     w.Grou(1).Shap().Matl({a, b, c});
-    CQemWriter::TxbuSpec tx;
+    CQemWriter::TxbuChunk tx;
     tx.jpeg = red_jpeg();
     w.Txbu(tx);
     w.Uvfa({{0, 0, 0}, {0, 1, 2}, {0, 3, 2}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
@@ -117,7 +117,7 @@ TEST(ChunkGrammar, DegenerateTrianglesLeaveWithTheirUvCornersAndMaterials)
 TEST(ChunkGrammar, ColrOnlyOnAShapeWithOneMaterial)
 {
     CQemWriter w;
-    CQemWriter::MaterialSpec a, b;
+    CQemWriter::MaterialEntry a, b;
     w.Grou(1).Shap().Colr(255, 0, 51).ShapEnd().Shap().Matl({a, b}).Colr(255, 0, 0).ShapEnd().GrouEnd().Eof();
     CQEMReader r(256);
     ASSERT_EQ(load(r, w), 0);
@@ -131,7 +131,7 @@ TEST(ChunkGrammar, ColrOnlyOnAShapeWithOneMaterial)
 TEST(ChunkGrammar, MaterialBytesCreaseCullAndSubdivisionType)
 {
     CQemWriter w;
-    CQemWriter::MaterialSpec m;
+    CQemWriter::MaterialEntry m;
     m.bytes = {255, 0, 0, 0, 255, 0, 0, 0, 255, 100, 51};
     w.Grou(1).Shap().Matl({m}).Cran(90).Cull(0x1ff).Smty(8).ShapEnd().GrouEnd().Eof();
     CQEMReader r(256);
@@ -153,7 +153,7 @@ TEST(ChunkGrammar, ProceduralTextureRecordAndPlacementOrigin)
 {
     for (int version : {1, 2}) {
         CQemWriter w(version);
-        CQemWriter::Tx2dSpec tx;
+        CQemWriter::Tx2dChunk tx;
         tx.rows = {2, 0, 0, 0, 2, 0, 0, 0, 2, 4, 6, 8};
         tx.params = {50, 0.25f, 1000, 0.5f, 0.5f};
         tx.keys = {{{1, 0, 0}, 0.0f, 0.5f, 0}, {{0, 1, 0}, 1.0f, 0.5f, 2}};
@@ -184,7 +184,7 @@ TEST(ChunkGrammar, ProceduralTextureRecordAndPlacementOrigin)
 TEST(ChunkGrammar, TxexNeedsATexture)
 {
     CQemWriter w;
-    CQemWriter::MappSpec mapp;
+    CQemWriter::MappChunk mapp;
     mapp.jpeg = red_jpeg();
     w.Grou(1).Shap().Txex(5, 3).ShapEnd().Shap().Mapp(mapp).Txex(5, 3).ShapEnd().GrouEnd().Eof();
     CQEMReader r(256);
@@ -201,7 +201,7 @@ TEST(ChunkGrammar, MappVersionThreeExtraFloatsChangeNothing)
     std::vector<std::unique_ptr<CQEMReader>> readers;
     for (int version : {2, 3}) {
         CQemWriter w(version);
-        CQemWriter::MappSpec mapp;
+        CQemWriter::MappChunk mapp;
         mapp.jpeg = red_jpeg();
         mapp.extra = {7, 8, 9};
         mapp.uRepeat = 3;
@@ -225,10 +225,10 @@ TEST(ChunkGrammar, MappVersionThreeExtraFloatsChangeNothing)
 TEST(ChunkGrammar, SharedImagesComeFromEarlierShapes)
 {
     CQemWriter w;
-    CQemWriter::TxbuSpec own;
+    CQemWriter::TxbuChunk own;
     own.jpeg = red_jpeg();
     own.components = 4;
-    CQemWriter::TxbuSpec shared;
+    CQemWriter::TxbuChunk shared;
     shared.shareShape = 0;
     shared.components = 3; // the shared buffer keeps its own layout
     w.Grou(1).Shap().Txbu(own).ShapEnd().Shap().Txbu(shared).ShapEnd().GrouEnd().Eof();
@@ -247,7 +247,7 @@ TEST(ChunkGrammar, FailedTxbuImageEndsTheShapeBodyEarly)
     // After the bad image the shape body ends; the reader goes on at group level, where "ESHA"
     // is an unknown surface chunk skipped by its length (0 here).
     CQemWriter w;
-    CQemWriter::TxbuSpec bad;
+    CQemWriter::TxbuChunk bad;
     bad.jpeg = {1, 2, 3, 4, 5, 6};
     w.Grou(1).Shap().Txbu(bad).Tag("ESHA").Int(0).GrouEnd().Eof();
     CQEMReader r(256);
@@ -277,7 +277,7 @@ TEST(ChunkGrammar, FailedMaterialImageEndsTheMaterialList)
 TEST(ChunkGrammar, NurbsSurfaceIsStoredForLaterTessellation)
 {
     CQemWriter w;
-    CQemWriter::NurbSpec n;
+    CQemWriter::NurbChunk n;
     n.rational = 1;
     n.uSamples = 5;
     n.vSamples = 100000;
@@ -387,25 +387,25 @@ TEST(ChunkGrammar, GroupIdsAndNames)
 
 TEST(ChunkGrammar, SurfaceChunksKeepTheirRecordsAndShapes)
 {
-    using CurveSpec = CQemWriter::CurveSpec;
-    CurveSpec loop;
+    using CurveChunk = CQemWriter::CurveChunk;
+    CurveChunk loop;
     loop.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}};
-    CurveSpec ncur;
+    CurveChunk ncur;
     ncur.kind = CQemWriter::CurveKind::Ncur;
     ncur.points = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}};
     ncur.knots = {0, 0, 0, 0.5f, 1, 1, 1};
     ncur.samples = 1000000;
-    CurveSpec smoo;
+    CurveChunk smoo;
     smoo.kind = CQemWriter::CurveKind::Smoo;
     smoo.smoothKind = 0x20;
     smoo.points = {{0, 0, 0}, {1, 0, 0}};
-    CurveSpec other;
+    CurveChunk other;
     other.kind = CQemWriter::CurveKind::Other;
 
     CQemWriter w;
     w.Grou(5);
     w.Coon({loop}, [](CQemWriter& m) {
-        CQemWriter::MaterialSpec mat;
+        CQemWriter::MaterialEntry mat;
         mat.bytes[3] = 0;
         m.Matl({mat}).Cran(10);
     });
@@ -478,14 +478,14 @@ TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
         {"material index", [](CQemWriter& w) { w.Shap().Itrs(cube_points(), {{0, 1, 2}}).Mafa({1}).ShapEnd().Eof(); }},
         {"image components",
          [&](CQemWriter& w) {
-             CQemWriter::TxbuSpec t;
+             CQemWriter::TxbuChunk t;
              t.components = 2;
              t.jpeg = jpeg;
              w.Shap().Txbu(t).ShapEnd().Eof();
          }},
         {"image size",
          [&](CQemWriter& w) {
-             CQemWriter::MappSpec t;
+             CQemWriter::MappChunk t;
              t.width = 100000;
              t.jpeg = jpeg;
              w.Shap().Mapp(t).ShapEnd().Eof();
@@ -493,13 +493,13 @@ TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
         {"jpeg past the end", [](CQemWriter& w) { w.Tag("BGIM").Int(0).Int(8).Int(8).Int(3).Int(100).Int(0); }},
         {"shared image of the same shape",
          [](CQemWriter& w) {
-             CQemWriter::TxbuSpec t;
+             CQemWriter::TxbuChunk t;
              t.shareShape = 0;
              w.Shap().Txbu(t).ShapEnd().Eof();
          }},
         {"shared image of a later shape",
          [](CQemWriter& w) {
-             CQemWriter::MaterialSpec m;
+             CQemWriter::MaterialEntry m;
              m.width = 8;
              m.height = 8;
              m.shareShape = 1;
@@ -512,14 +512,14 @@ TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
         {"cut inside EANI", [](CQemWriter& w) { w.AnimBegin(10, 10).Wait(0, 3); }},
         {"NURB degree",
          [](CQemWriter& w) {
-             CQemWriter::NurbSpec n;
+             CQemWriter::NurbChunk n;
              n.knotsU = {0, 1, 2};
              n.net.assign(27, 0.0f);
              w.Shap().Nurb(n).ShapEnd().Eof();
          }},
         {"NURB knots descending",
          [](CQemWriter& w) {
-             CQemWriter::NurbSpec n;
+             CQemWriter::NurbChunk n;
              n.knotsU = {0, 0, 1, 0, 1, 1};
              n.net.assign(27, 0.0f);
              w.Shap().Nurb(n).ShapEnd().Eof();

@@ -17,7 +17,7 @@ TEST(QemChecksum, EveryByteValueGivesItsOwnTermInEveryPositionClass)
     }
 }
 
-TEST(QemChecksum, MatchesTheDefinitionInPiecesOfAnyLength)
+TEST(QemChecksum, MatchesTheDefinitionWhenSummedInSplits)
 {
     std::vector<unsigned char> bytes(1000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -27,11 +27,11 @@ TEST(QemChecksum, MatchesTheDefinitionInPiecesOfAnyLength)
         sum ^= std::uint32_t(bytes[p]) * QEM_CHECKSUM_TABLE[(bytes[p] ^ p) & 15];
     EXPECT_EQ(qem_checksum(std::int64_t(bytes.size()), bytes.data()), sum);
     EXPECT_EQ(qem_checksum(0, bytes.data()), 0u);
-    // Summed in pieces that start anywhere, as the reader does while it decompresses.
+    // Summed in two runs split anywhere, as the reader does while it decompresses.
     for (std::size_t cut : {1, 7, 16, 37, 500, 999}) {
-        std::uint32_t pieces = qem_checksum_update(0, 0, std::int64_t(cut), bytes.data());
-        pieces = qem_checksum_update(pieces, std::int64_t(cut), std::int64_t(bytes.size() - cut), bytes.data() + cut);
-        EXPECT_EQ(pieces, sum) << cut;
+        std::uint32_t split = qem_checksum_update(0, 0, std::int64_t(cut), bytes.data());
+        split = qem_checksum_update(split, std::int64_t(cut), std::int64_t(bytes.size() - cut), bytes.data() + cut);
+        EXPECT_EQ(split, sum) << cut;
     }
 }
 

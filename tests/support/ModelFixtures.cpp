@@ -50,12 +50,12 @@ std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
         CQemWriter w;
         w.View({0, 0, 5}, {0, 0, 0}, {0, 1, 0});
         w.Grou(3).Shap().Geom(cube_points(), 6, cube_faces(), 1).Smty(2).Colr(255, 0, 0).Cull(1).Cran(45);
-        CQemWriter::MappSpec mapp;
+        CQemWriter::MappChunk mapp;
         mapp.mapping = 2;
         mapp.jpeg = jpeg;
         w.Mapp(mapp).Txex(2, 3).ShapEnd();
         w.Shap().Geom(cube_points(), 6, cube_faces());
-        CQemWriter::MappSpec shared;
+        CQemWriter::MappChunk shared;
         shared.shareShape = 0;
         w.Mapp(shared).ShapEnd().GrouEnd();
         w.Unknown("JUNK", {1, 2, 3}).Eof();
@@ -67,12 +67,12 @@ std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
         std::vector<std::array<int, 3>> tris;
         grid_mesh(3, 2, pts, tris);
         w.GrouNamed("Wheel").Shap();
-        CQemWriter::MaterialSpec plain, textured, shared;
+        CQemWriter::MaterialEntry plain, textured, shared;
         textured.width = 4;
         textured.height = 4;
         textured.jpeg = grey;
         w.Matl({plain, textured});
-        CQemWriter::TxbuSpec txbu;
+        CQemWriter::TxbuChunk txbu;
         txbu.jpeg = jpeg;
         w.Txbu(txbu);
         std::vector<std::array<int, 3>> corners;
@@ -92,7 +92,7 @@ std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
         shared.shareShape = 0;
         shared.shareMaterial = 1;
         w.Matl({shared});
-        CQemWriter::TxbuSpec sharedTxbu;
+        CQemWriter::TxbuChunk sharedTxbu;
         sharedTxbu.shareShape = 0;
         w.Txbu(sharedTxbu).Itrs(pts, tris).ShapEnd().GrouEnd().Eof();
         out.emplace_back("triangles", std::move(w));
@@ -100,13 +100,13 @@ std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
     {
         CQemWriter w;
         w.Shap();
-        CQemWriter::NurbSpec nurb;
+        CQemWriter::NurbChunk nurb;
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 nurb.net.insert(nurb.net.end(), {float(i), float(j), float((i - 1) * (j - 1)), 1.0f});
         nurb.rational = 1;
         w.Nurb(nurb);
-        CQemWriter::Tx2dSpec tx;
+        CQemWriter::Tx2dChunk tx;
         tx.keys = {{{1, 0, 0}, 0.0f, 0.0f, 0}, {{0, 0, 1}, 1.0f, 0.0f, 2}};
         w.Tx2d(tx).ShapEnd();
         w.AnimBegin(60, 30).Wait(0, 10).Spin(0, 11, -2, 90).Move(0, 11, 0, {{0, 0, 0}, {1, 0, 0}});
@@ -116,22 +116,22 @@ std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
     }
     {
         CQemWriter w;
-        using CurveSpec = CQemWriter::CurveSpec;
-        CurveSpec square;
+        using CurveChunk = CQemWriter::CurveChunk;
+        CurveChunk square;
         square.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
-        CurveSpec ncur;
+        CurveChunk ncur;
         ncur.kind = CQemWriter::CurveKind::Ncur;
         ncur.points = {{0, 0, 0}, {0, 0, 1}, {0, 1, 2}, {0, 0, 3}};
         ncur.knots = {0, 0, 0, 0.5f, 1, 1, 1};
         ncur.weights = {1, 2, 1, 1};
-        CurveSpec smoo;
+        CurveChunk smoo;
         smoo.kind = CQemWriter::CurveKind::Smoo;
         smoo.points = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
-        CurveSpec other;
+        CurveChunk other;
         other.kind = CQemWriter::CurveKind::Other;
         w.Grou(7);
         w.Coon({square}, [&](CQemWriter& m) {
-            CQemWriter::MaterialSpec mat;
+            CQemWriter::MaterialEntry mat;
             m.Matl({mat}).Cran(20);
         });
         w.Swee(0x21, 0.5f, {square, ncur});

@@ -182,10 +182,10 @@ CQemWriter& CQemWriter::Mafa(const std::vector<int>& materials)
     return *this;
 }
 
-CQemWriter& CQemWriter::Matl(const std::vector<MaterialSpec>& materials)
+CQemWriter& CQemWriter::Matl(const std::vector<MaterialEntry>& materials)
 {
     Tag("MATL").Count(int(materials.size()));
-    for (const MaterialSpec& m : materials) {
+    for (const MaterialEntry& m : materials) {
         for (unsigned char b : m.bytes)
             Byte(b);
         Count(m.width);
@@ -207,18 +207,18 @@ CQemWriter& CQemWriter::Colr(unsigned char r, unsigned char g, unsigned char b)
     return Tag("COLR").Byte(r).Byte(g).Byte(b).Byte(0);
 }
 
-CQemWriter& CQemWriter::Tx2d(const Tx2dSpec& spec)
+CQemWriter& CQemWriter::Tx2d(const Tx2dChunk& chunk)
 {
-    Tag("TX2D").Int(spec.mapping);
-    for (float f : spec.rows)
+    Tag("TX2D").Int(chunk.mapping);
+    for (float f : chunk.rows)
         Float(f);
-    Int(spec.kind);
-    for (float f : spec.params)
+    Int(chunk.kind);
+    for (float f : chunk.params)
         Float(f);
-    for (float f : spec.coords)
+    for (float f : chunk.coords)
         Float(f);
-    Count(int(spec.keys.size()));
-    for (const RampKey& k : spec.keys)
+    Count(int(chunk.keys.size()));
+    for (const RampKey& k : chunk.keys)
         Float(k.color[0]).Float(k.color[1]).Float(k.color[2]).Float(k.position).Float(k.second).Int(k.mode);
     return *this;
 }
@@ -228,39 +228,39 @@ CQemWriter& CQemWriter::Txex(int value, int modeCode)
     return Tag("TXEX").Len().Int(value).Int(modeCode);
 }
 
-CQemWriter& CQemWriter::Txbu(const TxbuSpec& spec)
+CQemWriter& CQemWriter::Txbu(const TxbuChunk& chunk)
 {
-    Tag("TXBU").Count(spec.width).Count(spec.height).Count(spec.components).Int(spec.flags);
-    for (unsigned char c : spec.color)
+    Tag("TXBU").Count(chunk.width).Count(chunk.height).Count(chunk.components).Int(chunk.flags);
+    for (unsigned char c : chunk.color)
         Byte(c);
-    for (float f : spec.matrix)
+    for (float f : chunk.matrix)
         Float(f);
-    if (spec.jpeg.empty())
-        return Length(0).Index(spec.shareShape);
-    Length(int(spec.jpeg.size()));
-    return Bytes(spec.jpeg);
+    if (chunk.jpeg.empty())
+        return Length(0).Index(chunk.shareShape);
+    Length(int(chunk.jpeg.size()));
+    return Bytes(chunk.jpeg);
 }
 
-CQemWriter& CQemWriter::Mapp(const MappSpec& spec)
+CQemWriter& CQemWriter::Mapp(const MappChunk& chunk)
 {
-    Tag("MAPP").Count(spec.width).Count(spec.height).Count(spec.components).Int(spec.mapping);
-    for (float f : spec.rows)
+    Tag("MAPP").Count(chunk.width).Count(chunk.height).Count(chunk.components).Int(chunk.mapping);
+    for (float f : chunk.rows)
         Float(f);
     if (m_version >= 3)
-        for (float f : spec.extra)
+        for (float f : chunk.extra)
             Float(f);
-    Int(spec.value).Int(spec.modeCode).Int(spec.uRepeat).Int(spec.vRepeat);
-    if (spec.jpeg.empty())
-        return Length(0).Index(spec.shareShape);
-    Length(int(spec.jpeg.size()));
-    return Bytes(spec.jpeg);
+    Int(chunk.value).Int(chunk.modeCode).Int(chunk.uRepeat).Int(chunk.vRepeat);
+    if (chunk.jpeg.empty())
+        return Length(0).Index(chunk.shareShape);
+    Length(int(chunk.jpeg.size()));
+    return Bytes(chunk.jpeg);
 }
 
-CQemWriter& CQemWriter::Nurb(const NurbSpec& spec)
+CQemWriter& CQemWriter::Nurb(const NurbChunk& chunk)
 {
-    Tag("NURB").Len().Count(spec.nu).Count(spec.nv).Count(int(spec.knotsU.size())).Count(int(spec.knotsV.size()));
-    Int(spec.rational).Count(spec.uSamples).Count(spec.vSamples);
-    Floats(spec.knotsU).Floats(spec.knotsV).Floats(spec.net);
+    Tag("NURB").Len().Count(chunk.nu).Count(chunk.nv).Count(int(chunk.knotsU.size())).Count(int(chunk.knotsV.size()));
+    Int(chunk.rational).Count(chunk.uSamples).Count(chunk.vSamples);
+    Floats(chunk.knotsU).Floats(chunk.knotsV).Floats(chunk.net);
     return *this;
 }
 
@@ -288,34 +288,34 @@ void CQemWriter::SurfaceMaterials(const Chunks& materials)
         Tag("NOMA");
 }
 
-CQemWriter& CQemWriter::Coon(const std::vector<CurveSpec>& curves, const Chunks& materials)
+CQemWriter& CQemWriter::Coon(const std::vector<CurveChunk>& curves, const Chunks& materials)
 {
     Tag("COON").Len();
     SurfaceMaterials(materials);
     Count(int(curves.size())).Int(0).Int(0);
-    for (const CurveSpec& c : curves)
+    for (const CurveChunk& c : curves)
         Curve(c);
     return *this;
 }
 
-CQemWriter& CQemWriter::Swee(int flags, float endScale, const std::vector<CurveSpec>& curves, const Chunks& materials)
+CQemWriter& CQemWriter::Swee(int flags, float endScale, const std::vector<CurveChunk>& curves, const Chunks& materials)
 {
     Tag("SWEE").Len();
     SurfaceMaterials(materials);
     Int(flags).Int(curves.size() > 2 ? 1 : 0).Float(endScale);
-    for (const CurveSpec& c : curves)
+    for (const CurveChunk& c : curves)
         Curve(c);
     return *this;
 }
 
-CQemWriter& CQemWriter::Extr(int mode, const std::vector<CurveSpec>& curves, const Chunks& materials)
+CQemWriter& CQemWriter::Extr(int mode, const std::vector<CurveChunk>& curves, const Chunks& materials)
 {
     Tag("EXTR").Len();
     SurfaceMaterials(materials);
     Int(mode);
     if (mode == 1)
         Float(0).Float(0).Float(0);
-    for (const CurveSpec& c : curves)
+    for (const CurveChunk& c : curves)
         Curve(c);
     return *this;
 }
@@ -329,7 +329,7 @@ CQemWriter& CQemWriter::Smoo(int kind, int samples, const std::vector<Vec>& poin
     return Int(0);
 }
 
-CQemWriter& CQemWriter::Curve(const CurveSpec& c)
+CQemWriter& CQemWriter::Curve(const CurveChunk& c)
 {
     switch (c.kind) {
     case CurveKind::Curv:

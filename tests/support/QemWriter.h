@@ -24,7 +24,7 @@ public:
     };
 
     // One material of a MATL chunk.
-    struct MaterialSpec {
+    struct MaterialEntry {
         std::array<unsigned char, 11> bytes{51, 51, 51, 204, 204, 204, 0, 0, 0, 200, 255};
         int width = 0; // 0: no texture
         int height = 0;
@@ -34,7 +34,7 @@ public:
         int shareMaterial = 0;
     };
 
-    struct MappSpec {
+    struct MappChunk {
         int width = 8, height = 8, components = 3;
         int mapping = 3;
         std::array<float, 9> rows{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -50,7 +50,7 @@ public:
         float second;
         int mode;
     };
-    struct Tx2dSpec {
+    struct Tx2dChunk {
         int mapping = 3;
         std::array<float, 12> rows{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
         int kind = 9;
@@ -59,7 +59,7 @@ public:
         std::vector<RampKey> keys;
     };
 
-    struct TxbuSpec {
+    struct TxbuChunk {
         int width = 8, height = 8, components = 3, flags = 0;
         std::array<unsigned char, 3> color{0, 0, 0};
         std::array<float, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -67,7 +67,7 @@ public:
         int shareShape = -1; // used when jpeg is empty
     };
 
-    struct NurbSpec {
+    struct NurbChunk {
         int nu = 3, nv = 3;
         int rational = 0;
         int uSamples = 4, vSamples = 4;
@@ -77,7 +77,7 @@ public:
     };
 
     enum class CurveKind { Curv, Ncur, Smoo, Other };
-    struct CurveSpec {
+    struct CurveChunk {
         CurveKind kind = CurveKind::Curv;
         std::vector<Vec> points; // CURV points, SMOO points or NCUR control points
         std::vector<float> knots;
@@ -129,13 +129,13 @@ public:
     // Corners: three coordinate indices per triangle (written with their count 3).
     CQemWriter& Uvfa(const std::vector<std::array<int, 3>>& corners, const std::vector<std::array<float, 2>>& coords);
     CQemWriter& Mafa(const std::vector<int>& materials);
-    CQemWriter& Matl(const std::vector<MaterialSpec>& materials);
+    CQemWriter& Matl(const std::vector<MaterialEntry>& materials);
     CQemWriter& Colr(unsigned char r, unsigned char g, unsigned char b);
-    CQemWriter& Tx2d(const Tx2dSpec& spec);
+    CQemWriter& Tx2d(const Tx2dChunk& chunk);
     CQemWriter& Txex(int value, int modeCode);
-    CQemWriter& Txbu(const TxbuSpec& spec);
-    CQemWriter& Mapp(const MappSpec& spec);
-    CQemWriter& Nurb(const NurbSpec& spec);
+    CQemWriter& Txbu(const TxbuChunk& chunk);
+    CQemWriter& Mapp(const MappChunk& chunk);
+    CQemWriter& Nurb(const NurbChunk& chunk);
     CQemWriter& Cran(float degrees);
     CQemWriter& Smty(int type);
     CQemWriter& Cull(int flag);
@@ -143,12 +143,12 @@ public:
     // Group-level surface chunks. `materials` writes the optional material sub-chunks; unless
     // they end with CRAN, the four bytes the reader then consumes are written as a filler.
     using Chunks = std::function<void(CQemWriter&)>;
-    CQemWriter& Coon(const std::vector<CurveSpec>& curves, const Chunks& materials = nullptr);
-    CQemWriter& Swee(int flags, float endScale, const std::vector<CurveSpec>& curves, const Chunks& materials = nullptr);
-    CQemWriter& Extr(int mode, const std::vector<CurveSpec>& curves, const Chunks& materials = nullptr);
+    CQemWriter& Coon(const std::vector<CurveChunk>& curves, const Chunks& materials = nullptr);
+    CQemWriter& Swee(int flags, float endScale, const std::vector<CurveChunk>& curves, const Chunks& materials = nullptr);
+    CQemWriter& Extr(int mode, const std::vector<CurveChunk>& curves, const Chunks& materials = nullptr);
     CQemWriter& Smoo(int kind, int samples, const std::vector<Vec>& points);
     CQemWriter& Egeo() { return Tag("EGEO"); }
-    CQemWriter& Curve(const CurveSpec& curve);
+    CQemWriter& Curve(const CurveChunk& curve);
 
     // The whole file: tag, version, an IDEN chunk when asked (version 2 and later), the chunks
     // written so far and, from version 2 on, the checksum.
