@@ -122,6 +122,9 @@ void CScene::RemoveSolid(CSolid* solid)
         return;
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
+    // A solid that still waited for files no longer holds the scene back.
+    if (!solid->IsLoaded())
+        RemovePendingLoad();
     for (int i = 0; i < solid->GetEventCount(); ++i) {
         CEvent* e = solid->GetEvent(i);
         int type = e->GetEventType();

@@ -298,8 +298,8 @@ TEST(ChunkGrammar, NurbsSurfaceIsStoredForLaterTessellation)
     EXPECT_LE(m->subdivisionType, 256); // capped sample count
     // The box grows by the points before the weights multiply them.
     EXPECT_EQ(r.GetBoundingBox()[3], 2.0f);
-    // Until the surface is tessellated the shape has no triangles; asking must not fail.
-    EXPECT_EQ(r.GetTriangleCount(0), 0);
+    // Asking for triangles tessellates the surface at the (capped) sample counts.
+    EXPECT_GT(r.GetTriangleCount(0), 0);
 }
 
 TEST(ChunkGrammar, AnimationCommandsInFileOrder)
