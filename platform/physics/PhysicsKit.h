@@ -18,6 +18,8 @@
 //   constraint, spring, actuator and motor that uses it and drops its listeners: the caller's
 //   handles to them stay valid objects but become inert (IsActive() answers false). Destroying the
 //   environment makes every object made in it inert the same way, so handles may outlive it.
+//   A request the kit cannot honour (a body of another environment or one already inert, a
+//   surface not made by the kit) gives an object that is inert from the start, never null.
 
 #include <array>
 #include <memory>
@@ -81,7 +83,7 @@ private:
 };
 
 struct PhysCollision {
-    CPhysBody* bodies[2];
+    CPhysBody* bodies[2];  // the body the listener was added to, then its partner
 };
 
 class CPhysCollisionListener {
@@ -104,7 +106,6 @@ public:
     void Detach();
 
 private:
-    friend class CPhysEnvironment;
     struct Registration;
     std::shared_ptr<Registration> m_registration;
 };
@@ -121,7 +122,8 @@ public:
     virtual bool IsCollisionTracking() const = 0;
     virtual void Wake() = 0;
     // Makes the body a sensor region: it no longer collides, and keeps the set of bodies that
-    // overlap it.
+    // overlap it (the movable bodies with collision tracking whose bounding boxes overlap its
+    // own, updated after every internal step).
     virtual void MakeSensor() = 0;
     virtual std::vector<CPhysBody*> GetOverlappingBodies() const = 0;
 
@@ -208,6 +210,7 @@ public:
 
     virtual std::unique_ptr<CPhysBody> CreateBall(const PhysTemplate& t, double radius,
                                                   const PhysQuat& orientation, const PhysVec3& position) = 0;
+    // A null surface gives an inert body.
     virtual std::unique_ptr<CPhysBody> CreateConvexBody(const PhysTemplate& t, std::shared_ptr<CPhysSurface> surface,
                                                         const PhysQuat& orientation, const PhysVec3& position) = 0;
 

@@ -1,0 +1,422 @@
+#include "platform/physics/BulletEnvironment.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <LinearMath/btAabbUtil2.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/BulletBody.h"
+#include "platform/physics/BulletConstraint.h"
+#include "platform/physics/BulletDragActuator.h"
+#include "platform/physics/BulletKitSettings.h"
+#include "platform/physics/BulletLink.h"
+#include "platform/physics/BulletRotationMotor.h"
+#include "platform/physics/BulletSpring.h"
+#include "platform/physics/BulletSurface.h"
+
+namespace {
+
+template <class T>
+void slot_add(std::vector<T*>& list, T& item)
+{
+    item.m_envSlot = list.size();
+    list.push_back(&item);
+}
+
+template <class T>
+void slot_remove(std::vector<T*>& list, T& item)
+{
+    const std::size_t i = item.m_envSlot;
+    if (i >= list.size() || list[i] != &item) {
+        return;
+    }
+    list[i] = list.back();
+    list[i]->m_envSlot = i;
+    list.pop_back();
+}
+
+CBulletBody* body_of(const btCollisionObject* object)
+{
+    return object ? static_cast<CBulletBody*>(object->getUserPointer()) : nullptr;
+}
+
+// Sensors take their sets from the bounding boxes, so their pairs skip the narrow phase.
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) {
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+CPhysEnvironment::~CPhysEnvironment() = default;
+
+std::unique_ptr<CPhysEnvironment> CPhysEnvironment::Create()
+{
+    return std::make_unique<CBulletEnvironment>();
+}
+
+CBulletEnvironment::CBulletEnvironment()
+    : m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      m_dispatcher(std::make_unique<btCollisionDispatcher>(m_configuration.get())),
+      m_broadphase(std::make_unique<btDbvtBroadphase>()),
+      m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                                        m_configuration.get()))
+{
+    m_world->setGravity(btVector3(0.0, 0.0, 0.0));
+    m_dispatcher->setNearCallback(near_callback);
+    // Penetration is always undone by moving the bodies apart, never by speeding them apart, so
+    // contacts add no energy: an elastic ball does not bounce higher than it fell from.
+    m_world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0;
+}
+
+CBulletEnvironment::~CBulletEnvironment()
+{
+    while (!m_links.empty()) {
+        m_links.back()->Deactivate();
+    }
+    while (!m_bodies.empty()) {
+        m_bodies.back()->Deactivate();
+    }
+}
+
+void CBulletEnvironment::SetGravity(const PhysVec3& g)
+{
+    if (!phys_is_finite(g)) {
+        return;
+    }
+    m_gravity = g;
+    m_world->setGravity(phys_to_bt(g));
+    // Bullet passes a new gravity only to awake bodies; sleeping ones would keep the old one and
+    // stay where they are.
+    for (CBulletBody* body : m_bodies) {
+        if (body->IsMovable()) {
+            body->GetRigidBody()->setGravity(phys_to_bt(g));
+            body->GetRigidBody()->activate(true);
+        }
+    }
+}
+
+PhysVec3 CBulletEnvironment::GetGravity() const
+{
+    return m_gravity;
+}
+
+void CBulletEnvironment::SimulateUntil(double t)
+{
+    if (m_stepping || !std::isfinite(t) || !(t > m_time)) {
+        return;
+    }
+    const double jump = t - m_time;
+    if (jump > kMaxJump) {
+        m_skipped += jump - kMaxJump;
+    }
+    m_time = t;
+    // Steps are counted from the start, so the state depends on the time reached only.
+    const double simulated = m_time - m_skipped;
+    long long target = static_cast<long long>(std::floor(simulated / kStep + 1e-7));
+    target = std::min(target, m_steps + kMaxStepsPerCall);
+    m_stepping = true;
+    while (m_steps < target) {
+        Step();
+        ++m_steps;
+    }
+    m_stepping = false;
+}
+
+double CBulletEnvironment::GetTime() const
+{
+    return m_time;
+}
+
+double CBulletEnvironment::GetStep() const
+{
+    return kStep;
+}
+
+void CBulletEnvironment::Step()
+{
+    RunControllers();
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        m_links[i]->PreStep(kStep);
+    }
+    for (CBulletBody* body : m_bodies) {
+        body->ApplyDamping(kStep);
+    }
+    // No sub-steps: Bullet takes exactly one step of the given length.
+    m_world->stepSimulation(kStep, 0, kStep);
+    FindContacts();
+    ReportImpacts();
+}
+
+void CBulletEnvironment::RunControllers()
+{
+    for (std::size_t i = 0; i < m_sensors.size(); ++i) {
+        CBulletBody* sensor = m_sensors[i];
+        if (sensor->GetControllers().empty()) {
+            continue;
+        }
+        m_controllerCalls = sensor->GetControllers();
+        for (CPhysController* controller : m_controllerCalls) {
+            // A controller may detach others, or the sensor itself may go, while they run.
+            if (i >= m_sensors.size() || m_sensors[i] != sensor || !sensor->HasController(controller)) {
+                continue;
+            }
+            controller->DoStep(kStep, sensor->OverlapSet());
+        }
+    }
+}
+
+bool CBulletEnvironment::WasTouching(const BodyPair& pair) const
+{
+    return std::binary_search(m_touching.begin(), m_touching.end(), pair);
+}
+
+void CBulletEnvironment::FindContacts()
+{
+    m_found.clear();
+    const int manifolds = m_dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+        const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
+        const int contacts = manifold->getNumContacts();
+        CBulletBody* a = body_of(manifold->getBody0());
+        CBulletBody* b = body_of(manifold->getBody1());
+        if (contacts == 0 || !a || !b || a == b) {
+            continue;
+        }
+        double nearest = manifold->getContactPoint(0).getDistance();
+        for (int c = 1; c < contacts; ++c) {
+            nearest = std::min(nearest, static_cast<double>(manifold->getContactPoint(c).getDistance()));
+        }
+        BodyPair pair;
+        if (a->GetSerial() < b->GetSerial()) {
+            pair = {a->GetSerial(), b->GetSerial(), a, b};
+        } else {
+            pair = {b->GetSerial(), a->GetSerial(), b, a};
+        }
+        // A pair starts touching within the base length and stays touching while Bullet keeps any
+        // contact point for it, so a resting contact that jitters is not a new impact.
+        if (nearest < kBaseLength || WasTouching(pair)) {
+            m_found.push_back(pair);
+        }
+    }
+    // Compound shapes have a manifold per piece.
+    std::sort(m_found.begin(), m_found.end());
+    m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
+
+    m_started.clear();
+    std::set_difference(m_found.begin(), m_found.end(), m_touching.begin(), m_touching.end(),
+                        std::back_inserter(m_started));
+    m_touching.swap(m_found);
+
+    if (!m_sensors.empty()) {
+        FindSensorSets();
+    }
+}
+
+void CBulletEnvironment::FindSensorSets()
+{
+    // A body belongs to a sensor's set while their bounding boxes overlap. The broad phase keeps
+    // such pairs (its filter admits only tracked movable bodies), but drops stale ones late, so
+    // the boxes are compared again here.
+    m_sensorHits.clear();
+    btOverlappingPairCache* cache = m_world->getPairCache();
+    const int count = cache->getNumOverlappingPairs();
+    const btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    for (int i = 0; i < count; ++i) {
+        const btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
+        CBulletBody* a = body_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        CBulletBody* b = body_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b || a->IsSensor() == b->IsSensor() ||
+            !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) {
+            continue;
+        }
+        CBulletBody* sensor = a->IsSensor() ? a : b;
+        CBulletBody* other = a->IsSensor() ? b : a;
+        m_sensorHits.push_back({sensor->GetSerial(), other->GetSerial(), sensor, other});
+    }
+    for (CBulletBody* sensor : m_sensors) {
+        sensor->OverlapSet().clear();
+    }
+    std::sort(m_sensorHits.begin(), m_sensorHits.end());
+    for (const BodyPair& hit : m_sensorHits) {
+        hit.a->OverlapSet().push_back(hit.b);
+    }
+}
+
+void CBulletEnvironment::ReportImpacts()
+{
+    for (std::size_t i = 0; i < m_started.size(); ++i) {
+        for (int side = 0; side < 2; ++side) {
+            CBulletBody* own = side == 0 ? m_started[i].a : m_started[i].b;
+            if (!own || own->GetListeners().empty()) {
+                continue;
+            }
+            m_listenerCalls = own->GetListeners();
+            for (CPhysCollisionListener* listener : m_listenerCalls) {
+                // A listener may delete a body (the pair is then cleared) or remove other listeners.
+                const BodyPair& pair = m_started[i];
+                if (!pair.a || !pair.b) {
+                    break;
+                }
+                if (!own->HasListener(listener)) {
+                    continue;
+                }
+                PhysCollision collision;
+                collision.bodies[0] = own;
+                collision.bodies[1] = own == pair.a ? pair.b : pair.a;
+                listener->OnCollision(collision);
+            }
+        }
+    }
+    m_started.clear();
+}
+
+void CBulletEnvironment::RegisterBody(CBulletBody& body)
+{
+    slot_add(m_bodies, body);
+}
+
+void CBulletEnvironment::UnregisterBody(CBulletBody& body)
+{
+    m_world->removeRigidBody(body.GetRigidBody());
+    slot_remove(m_bodies, body);
+    auto involves = [&body](const BodyPair& p) { return p.a == &body || p.b == &body; };
+    m_touching.erase(std::remove_if(m_touching.begin(), m_touching.end(), involves), m_touching.end());
+    for (BodyPair& p : m_started) {
+        if (involves(p)) {
+            p.a = nullptr;
+            p.b = nullptr;
+        }
+    }
+    for (CBulletBody* sensor : m_sensors) {
+        auto& set = sensor->OverlapSet();
+        set.erase(std::remove(set.begin(), set.end(), &body), set.end());
+    }
+    m_sensors.erase(std::remove(m_sensors.begin(), m_sensors.end(), &body), m_sensors.end());
+}
+
+void CBulletEnvironment::RegisterSensor(CBulletBody& body)
+{
+    if (std::find(m_sensors.begin(), m_sensors.end(), &body) == m_sensors.end()) {
+        m_sensors.push_back(&body);
+    }
+}
+
+void CBulletEnvironment::RegisterLink(CBulletLink& link)
+{
+    slot_add(m_links, link);
+}
+
+void CBulletEnvironment::UnregisterLink(CBulletLink& link)
+{
+    slot_remove(m_links, link);
+}
+
+void CBulletEnvironment::WakeTouching(const CBulletBody& body)
+{
+    const int manifolds = m_dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m) {
+        const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
+        CBulletBody* a = body_of(manifold->getBody0());
+        CBulletBody* b = body_of(manifold->getBody1());
+        CBulletBody* other = a == &body ? b : (b == &body ? a : nullptr);
+        if (other) {
+            other->Wake();
+        }
+    }
+}
+
+CBulletBody* CBulletEnvironment::Own(CPhysBody& body) const
+{
+    CBulletBody* own = bullet_body(body);
+    return own && own->GetEnvironment() == this ? own : nullptr;
+}
+
+std::unique_ptr<CPhysBody> CBulletEnvironment::CreateBall(const PhysTemplate& t, double radius,
+                                                          const PhysQuat& orientation, const PhysVec3& position)
+{
+    const double r = std::isfinite(radius) ? std::clamp(radius, kMinRadius, kMaxRadius) : 1.0;
+    BulletBodyShape shape;
+    shape.ownShape = std::make_unique<btSphereShape>(r);
+    shape.unitInertia = btVector3(0.4 * r * r, 0.4 * r * r, 0.4 * r * r);
+    shape.innerRadius = r;
+    return std::make_unique<CBulletBody>(*this, m_nextSerial++, t, std::move(shape), orientation, position);
+}
+
+std::unique_ptr<CPhysBody> CBulletEnvironment::CreateConvexBody(const PhysTemplate& t,
+                                                                std::shared_ptr<CPhysSurface> surface,
+                                                                const PhysQuat& orientation, const PhysVec3& position)
+{
+    auto own = std::dynamic_pointer_cast<CBulletSurface>(surface);
+    if (!own) {
+        return std::make_unique<CBulletBody>(t, orientation, position);
+    }
+    BulletBodyShape shape;
+    shape.centre = own->GetCentre();
+    shape.unitInertia = own->GetUnitInertia();
+    shape.innerRadius = own->GetInnerRadius();
+    shape.surface = std::move(own);
+    return std::make_unique<CBulletBody>(*this, m_nextSerial++, t, std::move(shape), orientation, position);
+}
+
+std::unique_ptr<CPhysConstraint> CBulletEnvironment::CreateConstraint(CPhysBody& owner, const PhysVec3& anchor,
+                                                                      const PhysVec3* axis, int fixedTranslations,
+                                                                      int fixedRotations, CPhysBody& target)
+{
+    CBulletBody* a = Own(owner);
+    CBulletBody* b = Own(target);
+    if (!a || !b || !phys_is_finite(anchor)) {
+        return std::make_unique<CBulletConstraint>();
+    }
+    return std::make_unique<CBulletConstraint>(*this, *a, anchor, axis, fixedTranslations, fixedRotations, *b);
+}
+
+std::unique_ptr<CPhysSpring> CBulletEnvironment::CreateSpring(CPhysBody& a, const PhysVec3& anchorA, CPhysBody& b,
+                                                              const PhysVec3& anchorB, double restLength,
+                                                              double constant, double damping)
+{
+    CBulletBody* first = Own(a);
+    CBulletBody* second = Own(b);
+    if (!first || !second || !phys_is_finite(anchorA) || !phys_is_finite(anchorB)) {
+        return std::make_unique<CBulletSpring>();
+    }
+    return std::make_unique<CBulletSpring>(*this, *first, anchorA, *second, anchorB, restLength, constant, damping);
+}
+
+std::unique_ptr<CPhysDragActuator> CBulletEnvironment::CreateDragActuator(CPhysBody& a, const PhysVec3& anchorA,
+                                                                          CPhysBody& b, const PhysVec3& anchorB,
+                                                                          double strength)
+{
+    CBulletBody* first = Own(a);
+    CBulletBody* second = Own(b);
+    if (!first || !second || !phys_is_finite(anchorA) || !phys_is_finite(anchorB)) {
+        return std::make_unique<CBulletDragActuator>();
+    }
+    return std::make_unique<CBulletDragActuator>(*this, *first, anchorA, *second, anchorB, strength);
+}
+
+std::unique_ptr<CPhysRotationMotor> CBulletEnvironment::CreateRotationMotor(CPhysBody& body, const PhysVec3& anchor0,
+                                                                            const PhysVec3& anchor1, double value)
+{
+    CBulletBody* own = Own(body);
+    if (!own || !phys_is_finite(anchor0) || !phys_is_finite(anchor1)) {
+        return std::make_unique<CBulletRotationMotor>();
+    }
+    return std::make_unique<CBulletRotationMotor>(*this, *own, anchor0, anchor1, value);
+}

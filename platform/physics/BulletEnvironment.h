@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/BulletMath.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btSequentialImpulseConstraintSolver;
+class CBulletBody;
+class CBulletLink;
+
+// One Bullet world stepped at the fixed internal step. Before each step it runs the sensors'
+// controllers (on the sets found after the step before), the force links and the bodies'
+// damping; after it, it finds the pairs that started touching (for the listeners) and the
+// sensors' sets (the tracked movable bodies whose bounding boxes overlap the sensor's).
+class CBulletEnvironment final : public CPhysEnvironment {
+public:
+    CBulletEnvironment();
+    ~CBulletEnvironment() override;
+
+    void SetGravity(const PhysVec3& g) override;
+    PhysVec3 GetGravity() const override;
+    void SimulateUntil(double t) override;
+    double GetTime() const override;
+    double GetStep() const override;
+
+    std::unique_ptr<CPhysBody> CreateBall(const PhysTemplate& t, double radius, const PhysQuat& orientation,
+                                          const PhysVec3& position) override;
+    std::unique_ptr<CPhysBody> CreateConvexBody(const PhysTemplate& t, std::shared_ptr<CPhysSurface> surface,
+                                                const PhysQuat& orientation, const PhysVec3& position) override;
+    std::unique_ptr<CPhysConstraint> CreateConstraint(CPhysBody& owner, const PhysVec3& anchor, const PhysVec3* axis,
+                                                      int fixedTranslations, int fixedRotations,
+                                                      CPhysBody& target) override;
+    std::unique_ptr<CPhysSpring> CreateSpring(CPhysBody& a, const PhysVec3& anchorA, CPhysBody& b,
+                                              const PhysVec3& anchorB, double restLength, double constant,
+                                              double damping) override;
+    std::unique_ptr<CPhysDragActuator> CreateDragActuator(CPhysBody& a, const PhysVec3& anchorA, CPhysBody& b,
+                                                          const PhysVec3& anchorB, double strength) override;
+    std::unique_ptr<CPhysRotationMotor> CreateRotationMotor(CPhysBody& body, const PhysVec3& anchor0,
+                                                            const PhysVec3& anchor1, double value) override;
+
+    // Kit-internal.
+    btDiscreteDynamicsWorld& GetWorld() { return *m_world; }
+    void RegisterBody(CBulletBody& body);
+    // Takes the body out of the world and out of every pair, set and list.
+    void UnregisterBody(CBulletBody& body);
+    void RegisterSensor(CBulletBody& body);
+    void RegisterLink(CBulletLink& link);
+    void UnregisterLink(CBulletLink& link);
+    // Wakes the movable bodies that touch the given one (after a fixed body moved).
+    void WakeTouching(const CBulletBody& body);
+
+private:
+    // Two bodies whose contact the environment follows, ordered by serial.
+    struct BodyPair {
+        std::uint64_t first = 0, second = 0;
+        CBulletBody* a = nullptr;
+        CBulletBody* b = nullptr;
+        bool operator<(const BodyPair& o) const { return first != o.first ? first < o.first : second < o.second; }
+        bool operator==(const BodyPair& o) const { return first == o.first && second == o.second; }
+    };
+
+    // A body of this environment that is still in it.
+    CBulletBody* Own(CPhysBody& body) const;
+    void Step();
+    void RunControllers();
+    void FindContacts();
+    void FindSensorSets();
+    void ReportImpacts();
+    bool WasTouching(const BodyPair& pair) const;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
+    std::unique_ptr<btCollisionDispatcher> m_dispatcher;
+    std::unique_ptr<btBroadphaseInterface> m_broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+
+    PhysVec3 m_gravity{0.0, 0.0, 0.0};
+    double m_time = 0.0;           // the time reached
+    double m_skipped = 0.0;        // time cut from big jumps
+    long long m_steps = 0;         // internal steps taken
+    std::uint64_t m_nextSerial = 1;
+    bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
+
+    std::vector<CBulletBody*> m_bodies;
+    std::vector<CBulletBody*> m_sensors;
+    std::vector<CBulletLink*> m_links;
+
+    // Pair tracking, with buffers kept between steps.
+    std::vector<BodyPair> m_touching;  // sorted
+    std::vector<BodyPair> m_found;
+    std::vector<BodyPair> m_started;   // bodies nulled when one goes during the reports
+    std::vector<BodyPair> m_sensorHits;  // (sensor, body)
+    std::vector<CPhysCollisionListener*> m_listenerCalls;
+    std::vector<CPhysController*> m_controllerCalls;
+};

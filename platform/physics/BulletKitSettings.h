@@ -1,0 +1,38 @@
+#pragma once
+
+// The kit's fixed settings, in scene units and seconds.
+
+// The internal step: every simulation advances in whole steps of this length.
+inline constexpr double kStep = 1.0 / 120.0;
+// The most time one call simulates; the rest of a longer jump is skipped.
+inline constexpr double kMaxJump = 0.25;
+// Whole steps one call may take at most (guards against rounding at huge times).
+inline constexpr long long kMaxStepsPerCall = 31;
+
+// The base length of the distance settings: two bodies start touching when they come closer than it.
+inline constexpr double kBaseLength = 0.001;
+
+// Collision margins: hulls are shrunk by theirs so their surface stays in place; pieces of a
+// compound (often flat triangles) are thickened by theirs.
+inline constexpr double kHullMargin = 0.01;
+inline constexpr double kPieceMargin = 0.01;
+inline constexpr double kMinimumMargin = 1e-4;
+
+// A body whose speeds stay below these for two seconds falls asleep.
+inline constexpr double kSleepLinearSpeed = 0.05;
+inline constexpr double kSleepAngularSpeed = 0.05;
+
+// The rotation motor changes the speed about its axis by at most this much per second.
+inline constexpr double kMotorAcceleration = 50.0;
+
+// Accepted ranges of outside values.
+inline constexpr double kMinMass = 1e-3;
+inline constexpr double kMaxMass = 1e9;
+inline constexpr double kMinRadius = 1e-3;
+inline constexpr double kMaxRadius = 1e6;
+
+// Collision filter groups: tracked movable bodies meet everything tracked and the sensors; tracked
+// fixed bodies meet the movable ones; sensors see the movable ones; untracked bodies meet nothing.
+inline constexpr int kGroupMovable = 1;
+inline constexpr int kGroupFixed = 2;
+inline constexpr int kGroupSensor = 4;

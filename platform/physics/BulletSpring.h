@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/physics/BulletLink.h"
+#include "platform/physics/BulletMath.h"
+
+// A spring between two anchors (body coordinates). Before every step it changes the bodies'
+// speeds along the line between the anchors as the force -constant * (length - rest length)
+// - damping * (speed of separation) would over the step, solved implicitly so that stiff springs
+// on light bodies stay stable.
+class CBulletSpring final : public CPhysSpring, public CBulletLink {
+public:
+    // An inert spring.
+    CBulletSpring();
+    CBulletSpring(CBulletEnvironment& env, CBulletBody& a, const PhysVec3& anchorA, CBulletBody& b,
+                  const PhysVec3& anchorB, double restLength, double constant, double damping);
+    ~CBulletSpring() override;
+
+    bool IsActive() const override;
+    void SetRestLength(double length) override;
+    void SetConstant(double constant) override;
+    void SetDamping(double damping) override;
+
+    void PreStep(double dt) override;
+
+private:
+    void WakeBodies();
+
+    PhysVec3 m_anchorA{0.0, 0.0, 0.0};
+    PhysVec3 m_anchorB{0.0, 0.0, 0.0};
+    double m_restLength = 0.0;
+    double m_constant = 0.0;
+    double m_damping = 0.0;
+};

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "PhysTestWorld.h"
+
+namespace {
+
+struct Falling {
+    std::unique_ptr<CPhysEnvironment> env = CPhysEnvironment::Create();
+    std::unique_ptr<CPhysBody> ball;
+    Falling()
+    {
+        env->SetGravity({0.0, -9.81, 0.0});
+        ball = env->CreateBall(phys_template("ball"), 0.5, kUnrotated, {0.0, 0.0, 0.0});
+    }
+};
+
+class CountingListener : public CPhysCollisionListener {
+public:
+    void OnCollision(const PhysCollision& c) override
+    {
+        ++count;
+        partners.push_back(c.bodies[1]->GetName());
+    }
+    int count = 0;
+    std::vector<std::string> partners;
+};
+
+class RecordingController : public CPhysController {
+public:
+    void DoStep(double dt, const std::vector<CPhysBody*>& bodies) override
+    {
+        ++calls;
+        lastDt = dt;
+        last = bodies;
+    }
+    int calls = 0;
+    double lastDt = 0.0;
+    std::vector<CPhysBody*> last;
+};
+
+bool holds(const std::vector<CPhysBody*>& set, const CPhysBody* body)
+{
+    return std::find(set.begin(), set.end(), body) != set.end();
+}
+
+}  // namespace
+
+TEST(PhysEnvironment, FallDependsOnlyOnTheTimeReached)
+{
+    Falling even, uneven;
+    run_frames(*even.env, 1.0, 0.01);
+    const double cuts[] = {0.003, 0.1, 0.1003, 0.2, 0.41, 0.4101, 0.6, 0.77, 0.99, 1.0};
+    for (double t : cuts)
+        uneven.env->SimulateUntil(t);
+
+    EXPECT_EQ(even.env->GetTime(), 1.0);
+    EXPECT_EQ(uneven.env->GetTime(), 1.0);
+    EXPECT_EQ(even.ball->GetPosition(), uneven.ball->GetPosition());
+    // Free fall: 0.5 g t^2, within what the fixed step's integration adds.
+    EXPECT_NEAR(even.ball->GetPosition()[1], -4.905, 0.06);
+    EXPECT_NEAR(even.ball->GetLinearVelocity()[1], -9.81, 0.01);
+}
+
+TEST(PhysEnvironment, BigJumpIsClampedAndTimeNeverGoesBack)
+{
+    Falling jumped, reference;
+    jumped.env->SimulateUntil(2.0);
+    EXPECT_EQ(jumped.env->GetTime(), 2.0);
+    EXPECT_NEAR(jumped.ball->GetPosition()[1], -0.5 * 9.81 * 0.25 * 0.25, 0.02);
+
+    jumped.env->SimulateUntil(1.0);  // earlier: nothing happens
+    EXPECT_EQ(jumped.env->GetTime(), 2.0);
+    jumped.env->SimulateUntil(2.1);
+
+    reference.env->SimulateUntil(0.25);
+    reference.env->SimulateUntil(0.35);
+    EXPECT_EQ(jumped.ball->GetPosition(), reference.ball->GetPosition());
+}
+
+TEST(PhysEnvironment, CollisionTrackingDecidesWhetherABallStopsOnTheFloor)
+{
+    for (bool tracking : {false, true}) {
+        auto env = CPhysEnvironment::Create();
+        env->SetGravity({0.0, -9.81, 0.0});
+        auto floor = make_floor(*env);
+        PhysTemplate t = phys_template("ball");
+        t.stiffness = 0.0;
+        auto ball = env->CreateBall(t, 0.5, kUnrotated, {0.0, 2.0, 0.0});
+        if (tracking)
+            ball->EnableCollisionTracking();
+        EXPECT_EQ(ball->IsCollisionTracking(), tracking);
+        run_frames(*env, 2.0);
+        if (tracking)
+            EXPECT_NEAR(ball->GetPosition()[1], 0.5, 0.03);
+        else
+            EXPECT_LT(ball->GetPosition()[1], -10.0);
+    }
+}
+
+TEST(PhysEnvironment, FastSmallBallDoesNotJumpThroughAThinWall)
+{
+    auto env = CPhysEnvironment::Create();
+    // A wall slab 0.02 thick, as the walls of a scene's limit box.
+    std::vector<PhysVec3> slab = box_corners(1000.0, 0.01, 1000.0);
+    for (PhysVec3& c : slab)
+        c[1] -= 0.01;
+    auto wall = env->CreateConvexBody(phys_template("wall", true), CPhysSurface::FromPointCloud(slab), kUnrotated,
+                                      {0.0, 0.0, 0.0});
+    wall->EnableCollisionTracking();
+    PhysTemplate t = phys_template("pellet");
+    t.stiffness = 0.0;
+    auto pellet = env->CreateBall(t, 0.05, kUnrotated, {0.0, 0.77, 0.0});
+    pellet->EnableCollisionTracking();
+    pellet->AddLinearVelocity({0.0, -60.0, 0.0});  // half a unit per step: no step ends in the wall
+    run_frames(*env, 0.5);
+    EXPECT_GT(pellet->GetPosition()[1], 0.0);
+}
+
+TEST(PhysEnvironment, StiffnessMakesABallBounceButNeverHigherThanItFell)
+{
+    for (double stiffness : {0.0, 1.0}) {
+        auto env = CPhysEnvironment::Create();
+        env->SetGravity({0.0, -9.81, 0.0});
+        auto floor = make_floor(*env);
+        PhysTemplate t = phys_template("ball");
+        t.stiffness = stiffness;
+        auto ball = env->CreateBall(t, 0.5, kUnrotated, {0.0, 2.5, 0.0});
+        ball->EnableCollisionTracking();
+        run_frames(*env, 0.7);  // just after the first impact
+        double highest = 0.0;
+        for (int frame = 36; frame <= 250; ++frame) {
+            env->SimulateUntil(frame * 0.02);
+            highest = std::max(highest, ball->GetPosition()[1]);
+        }
+        if (stiffness == 0.0) {
+            EXPECT_LT(highest, 0.55);
+        } else {
+            EXPECT_GT(highest, 1.5);
+            EXPECT_LT(highest, 2.52);
+        }
+    }
+}
+
+TEST(PhysEnvironment, ListenerHearsEachImpactOnce)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = make_floor(*env);
+    PhysTemplate t = phys_template("ball");
+    t.stiffness = 0.0;
+    auto ball = env->CreateBall(t, 0.5, kUnrotated, {0.0, 3.0, 0.0});
+    ball->EnableCollisionTracking();
+    CountingListener listener, removed;
+    ball->AddCollisionListener(&listener);
+    ball->AddCollisionListener(&listener);  // once is enough
+    ball->AddCollisionListener(&removed);
+    ball->RemoveCollisionListener(&removed);
+
+    run_frames(*env, 4.0);  // the fall, then seconds of resting contact
+    EXPECT_EQ(listener.count, 1);
+    EXPECT_EQ(listener.partners, std::vector<std::string>{"floor"});
+    EXPECT_EQ(removed.count, 0);
+
+    ball->AddLinearVelocity({0.0, 6.0, 0.0});  // jump and land again
+    run_frames(*env, 7.0);
+    EXPECT_EQ(listener.count, 2);
+}
+
+TEST(PhysEnvironment, SensorKeepsItsSetAndItsControllerRunsEveryStep)
+{
+    auto env = CPhysEnvironment::Create();
+    auto box = env->CreateConvexBody(phys_template("wind", true), CPhysSurface::FromPointCloud(box_corners(1, 1, 1)),
+                                     kUnrotated, {0, 0, 0});
+    box->MakeSensor();
+    box->EnableCollisionTracking();
+    RecordingController controller;
+    controller.Attach(*box);
+
+    auto make_ball = [&](const char* name, PhysVec3 at, bool tracking) {
+        auto b = env->CreateBall(phys_template(name), 0.25, kUnrotated, at);
+        if (tracking)
+            b->EnableCollisionTracking();
+        return b;
+    };
+    auto inside = make_ball("inside", {0.0, 0.0, 0.0}, true);
+    auto outside = make_ball("outside", {5.0, 0.0, 0.0}, true);
+    auto untracked = make_ball("untracked", {0.0, 0.5, 0.0}, false);
+    auto crossing = make_ball("crossing", {-3.0, 0.0, 0.6}, true);
+    crossing->AddLinearVelocity({3.0, 0.0, 0.0});
+
+    env->SimulateUntil(0.25);
+    EXPECT_EQ(box->GetOverlappingBodies(), std::vector<CPhysBody*>{inside.get()});
+    run_frames(*env, 1.0);
+    EXPECT_TRUE(holds(controller.last, crossing.get()));
+    EXPECT_TRUE(holds(controller.last, inside.get()));
+    EXPECT_FALSE(holds(controller.last, untracked.get()));
+    run_frames(*env, 2.0);
+    // The sensor does not stop what passes through it.
+    EXPECT_NEAR(crossing->GetPosition()[0], 3.0, 1e-6);
+    EXPECT_EQ(controller.last, std::vector<CPhysBody*>{inside.get()});
+    EXPECT_EQ(controller.calls, 240);
+    EXPECT_EQ(controller.lastDt, env->GetStep());
+
+    inside.reset();  // a deleted body leaves the set at once
+    EXPECT_TRUE(box->GetOverlappingBodies().empty());
+    controller.Detach();
+    run_frames(*env, 2.5);
+    EXPECT_EQ(controller.calls, 240);
+}
+
+TEST(PhysEnvironment, ControllerImpulsesHoldABodyAgainstGravity)
+{
+    struct Lift : CPhysController {
+        void DoStep(double dt, const std::vector<CPhysBody*>& bodies) override
+        {
+            for (CPhysBody* b : bodies)
+                b->ApplyCentralImpulse({0.0, 9.81 * b->GetMass() * dt, 0.0});
+        }
+    };
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto box = env->CreateConvexBody(phys_template("lift", true), CPhysSurface::FromPointCloud(box_corners(5, 5, 5)),
+                                     kUnrotated, {0, 0, 0});
+    box->MakeSensor();
+    Lift lift;
+    lift.Attach(*box);
+    auto ball = env->CreateBall(phys_template("ball", false, 3.0), 0.25, kUnrotated, {0.0, 0.0, 0.0});
+    ball->EnableCollisionTracking();
+    run_frames(*env, 2.0);
+    // Only the first step, before the set is known, lets gravity act.
+    EXPECT_NEAR(ball->GetLinearVelocity()[1], -9.81 * env->GetStep(), 1e-9);
+}
+
+TEST(PhysEnvironment, GravityChangeReachesSleepingBodies)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = make_floor(*env);
+    PhysTemplate t = phys_template("ball");
+    t.stiffness = 0.0;
+    t.roughness = 0.5;
+    auto ball = env->CreateBall(t, 0.5, kUnrotated, {0.0, 0.6, 0.0});
+    ball->EnableCollisionTracking();
+    run_frames(*env, 5.0);  // settles and falls asleep
+    env->SetGravity({0.0, 9.81, 0.0});
+    run_frames(*env, 6.0);
+    EXPECT_GT(ball->GetPosition()[1], 4.0);
+}
+
+TEST(PhysEnvironment, BodyPoseMassAndDamping)
+{
+    auto env = CPhysEnvironment::Create();
+    // An off-centre hull turns about its centre of mass but reports the pose of its own origin.
+    std::vector<PhysVec3> corners = box_corners(0.5, 0.5, 0.5);
+    for (PhysVec3& c : corners)
+        c[0] += 2.0;
+    auto body = env->CreateConvexBody(phys_template("body"), CPhysSurface::FromPointCloud(corners),
+                                      phys_quat_from_angles(0.0, std::numbers::pi / 2, 0.0), {1.0, 2.0, 3.0});
+    const PhysVec3 angles = body->GetAngles();
+    EXPECT_NEAR(angles[0], 0.0, 1e-12);
+    EXPECT_NEAR(angles[1], std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(angles[2], 0.0, 1e-12);
+    EXPECT_NEAR(distance(body->GetPosition(), {1.0, 2.0, 3.0}), 0.0, 1e-12);
+    double rot[9], translation[3];
+    body->GetTransform(rot, translation);
+    // Ry(pi/2) takes x to -z: the first column is (0, 0, -1).
+    EXPECT_NEAR(rot[0], 0.0, 1e-12);
+    EXPECT_NEAR(rot[6], -1.0, 1e-12);
+    EXPECT_NEAR(translation[1], 2.0, 1e-12);
+
+    body->SetMass(2.0);
+    body->Refresh();
+    body->ApplyImpulse({0.0, 4.0, 0.0}, {1.0, 2.0, 1.0});  // through the centre of mass
+    EXPECT_NEAR(distance(body->GetLinearVelocity(), {0.0, 2.0, 0.0}), 0.0, 1e-12);
+    EXPECT_NEAR(distance(body->GetAngularVelocity(), {0.0, 0.0, 0.0}), 0.0, 1e-12);
+
+    body->SetLinearDamping(0.5);
+    run_frames(*env, 1.0);
+    EXPECT_NEAR(body->GetLinearVelocity()[1], 2.0 * std::exp(-0.5), 1e-9);
+    EXPECT_EQ(body->GetLinearDamping(), 0.5);
+    body->SetAngularDamping(2, 1000.0);
+    EXPECT_EQ(body->GetAngularDamping(2), 1000.0);
+    EXPECT_EQ(body->GetAngularDamping(7), 0.0);
+}
+
+TEST(PhysEnvironment, FixedBodiesDoNotMove)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto fixed = env->CreateBall(phys_template("fixed", true), 1.0, kUnrotated, {0.0, 5.0, 0.0});
+    fixed->AddLinearVelocity({1.0, 0.0, 0.0});
+    fixed->ApplyImpulse({0.0, 10.0, 0.0}, {0.0, 6.0, 0.0});
+    run_frames(*env, 1.0);
+    EXPECT_TRUE(fixed->IsFixed());
+    EXPECT_EQ(fixed->GetPosition(), (PhysVec3{0.0, 5.0, 0.0}));
+}
