@@ -25,4 +25,6 @@ void CRenderNode::SetAttached(CDrawable* drawable)
     m_attached = drawable;
 }
 
+void CRenderNode::SetSpin(float, float) {}
+
 CObjectNode::~CObjectNode() = default;

@@ -18,6 +18,8 @@ public:
     virtual void Update() = 0;
     // Null asks for a rebuild: the renderer makes a new drawable on the next frame.
     virtual void SetAttached(CDrawable* drawable);
+    // The examiner rotation of the current step; only the camera node uses it.
+    virtual void SetSpin(float angleX, float angleY);
 
     // 0 marks a drawable shared with another node: this node then does not delete it.
     void SetOwnsAttached(bool owns) { m_ownsAttached = owns ? 1 : 0; }

@@ -57,6 +57,8 @@ bool is_global_kind(int kind)
 
 } // namespace
 
+CSceneObserver::~CSceneObserver() = default;
+
 CScene::CScene()
 {
     m_kind = KIND_SCENE;
@@ -88,6 +90,8 @@ void CScene::Initialize()
 
 void CScene::Clear()
 {
+    if (m_observer)
+        m_observer->OnSceneCleared(this);
     m_globalForces.clear();
     m_proximityEvents.clear();
     m_collideEvents.clear();
@@ -116,6 +120,8 @@ void CScene::RemoveSolid(CSolid* solid)
     std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
     if (!owned)
         return;
+    if (m_observer)
+        m_observer->OnSolidRemoved(solid);
     for (int i = 0; i < solid->GetEventCount(); ++i) {
         CEvent* e = solid->GetEvent(i);
         int type = e->GetEventType();

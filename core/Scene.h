@@ -11,9 +11,20 @@ class CEvent;
 class CForce;
 class CLimit;
 class CPhysEnvironment;
+class CScene;
 class CSceneSetting;
 class CSolid;
 class CTimerEvent;
+
+// Told before the scene deletes one of its solids, so that holders of references outside the scene
+// (the renderer's camera, the view's hovered object, download waiters) can forget them.
+class CSceneObserver {
+public:
+    virtual ~CSceneObserver();
+    virtual void OnSolidRemoved(CSolid* solid) = 0;
+    // Told before Clear deletes everything.
+    virtual void OnSceneCleared(CScene* scene) = 0;
+};
 
 // The world: the physics environment, the solids, the scene-wide forces, the settings and the
 // events, the simulation clock, and the page-script calls of scene events.
@@ -97,6 +108,9 @@ public:
     void SetOnLoad(const char* text) { m_onLoad = text ? text : ""; }
     const std::string& GetOnLoad() const { return m_onLoad; }
 
+    // One observer (the player); not owned.
+    void SetObserver(CSceneObserver* observer) { m_observer = observer; }
+
     // Any element by name: the scene, a solid, an event, a setting, a scene-wide force, then
     // solid by solid its geometry, environment map, volume, force, link, event, deformer and
     // particle system.
@@ -127,4 +141,5 @@ private:
     std::int32_t m_pausedTime = 0;
     std::int32_t m_startTick = -1;
     std::int32_t m_userEventCount = 0;
+    CSceneObserver* m_observer = nullptr;
 };

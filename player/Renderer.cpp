@@ -1,5 +1,19 @@
 #include "player/Renderer.h"
 
+#include <cstring>
+
+#include "core/Drawable.h"
+#include "core/Geom.h"
+#include "core/Limit.h"
+#include "core/RenderNode.h"
+#include "core/RenderSetting.h"
+#include "core/Scene.h"
+#include "core/SceneSetting.h"
+#include "core/Solid.h"
+#include "core/SolidCamera.h"
+#include "player/ParticleRendererBase.h"
+#include "player/Player.h"
+
 CRenderer::CRenderer() = default;
 
 CRenderer::~CRenderer() = default;
@@ -46,6 +60,8 @@ void CRenderer::SetSpin(float angleX, float angleY)
 {
     m_spinX = angleX;
     m_spinY = angleY;
+    if (m_camera && m_camera->GetDrawable())
+        m_camera->GetDrawable()->SetSpin(angleX, angleY);
 }
 
 int CRenderer::ToggleAnimation()
@@ -57,6 +73,8 @@ int CRenderer::ToggleAnimation()
 void CRenderer::SetAnimation(bool on)
 {
     m_animation = on ? 1 : 0;
+    if (m_scene)
+        m_scene->SetRunning(on);
 }
 
 CScene* CRenderer::GetScene()
@@ -64,7 +82,254 @@ CScene* CRenderer::GetScene()
     return m_scene;
 }
 
+CSolid* CRenderer::Pick(int, int)
+{
+    return nullptr;
+}
+
 void CRenderer::SetParameter(int value)
 {
     m_parameter = value;
 }
+
+void CRenderer::ForgetSolid(const CSolid* solid)
+{
+    if (solid && static_cast<const CSolid*>(m_camera) == solid)
+        m_camera = nullptr;
+}
+
+int CRenderer::AttachScene(CScene* scene)
+{
+    m_camera = nullptr;
+    m_zoom = 1.0f;
+    m_pickedId = -1;
+    m_scene = scene;
+    m_hasLimit = false;
+    if (!scene)
+        return 0;
+    m_ambient = scene->GetAmbientLight();
+    for (int i = 0; i < scene->GetSolidCount(); ++i) {
+        CSolid* solid = scene->GetSolid(i);
+        AttachNode(solid);
+        solid->SetChanged(false);
+    }
+    for (int i = 0; i < scene->GetSettingCount(); ++i) {
+        CSceneSetting* setting = scene->GetSetting(i);
+        if (setting->GetSettingFlag() != 0)
+            continue;
+        if (setting->GetRenderObject())
+            setting->GetRenderObject()->Apply();
+        else
+            AttachFog(setting);
+    }
+    for (int i = 0; i < scene->GetSettingCount(); ++i) {
+        CSceneSetting* setting = scene->GetSetting(i);
+        if (setting->IsKind(KIND_LIMIT)) {
+            auto* limit = static_cast<CLimit*>(setting);
+            m_limitMin = limit->GetMin();
+            m_limitMax = limit->GetMax();
+            m_hasLimit = true;
+        }
+    }
+    if (m_particleRenderer) {
+        m_particleRenderer->Clear();
+        for (int i = 0; i < scene->GetSolidCount(); ++i) {
+            CSolid* solid = scene->GetSolid(i);
+            if (solid->GetParticleSystemCount() > 0 && solid->IsLoaded())
+                RegisterEmitters(solid);
+        }
+    }
+    UpdateProjection();
+    return 0;
+}
+
+bool CRenderer::ApplyLimit(CSolid* solid)
+{
+    CLimit* limit = m_scene->FindLimit();
+    if (!limit)
+        return true;
+    int effect = limit->GetEffect();
+    if (effect != CLimit::EFFECT_ABSORB && effect != CLimit::EFFECT_CYCLE)
+        return true;
+    Point pos = solid->GetPosition();
+    bool inside = limit->Contains(pos);
+    if (solid->IsInsideLimit() && !inside) {
+        if (solid->IsKind(KIND_SOLID_CAMERA)) {
+            solid->SetInsideLimit(false);
+        } else if (effect == CLimit::EFFECT_ABSORB) {
+            MarkParticleEmitters(solid);
+            ForgetSolid(solid);
+            m_scene->RemoveSolid(solid);
+            return false;
+        } else {
+            bool running = m_scene->IsRunning();
+            m_scene->SetRunning(false);
+            Point lo = limit->GetMin(), hi = limit->GetMax();
+            if (pos.z >= hi.z || pos.z <= lo.z)
+                pos.z = -pos.z;
+            if (pos.y >= hi.y || pos.y <= lo.y)
+                pos.y = -pos.y;
+            if (pos.x >= hi.x || pos.x <= lo.x)
+                pos.x = -pos.x;
+            Point velocity = solid->GetVelocity();
+            solid->SetPosition(pos);
+            solid->SetVelocity(velocity);
+            m_scene->SetRunning(running);
+            solid->SetInsideLimit(false);
+        }
+    } else if (!solid->IsInsideLimit() && inside) {
+        solid->SetInsideLimit(true);
+    }
+    return true;
+}
+
+void CRenderer::RebuildScene(std::uint32_t tick)
+{
+    if (!m_scene)
+        return;
+    CScene* scene = m_scene;
+    if (m_player && scene->IsOnLoadPending()) {
+        scene->SetOnLoadPending(false);
+        m_player->ExecScript(scene->GetOnLoad());
+        if (m_player->GetScriptFailed())
+            scene->SetOnLoadPending(true);
+    }
+    if (scene->IsLoaded())
+        scene->Simulate(std::int32_t(tick));
+    if (scene->GetCheckedEventCount() != 0 && m_player) {
+        m_player->ExecScript(scene->GetCollisionEventScript());
+        m_player->ExecScript(scene->GetProximityEventScript());
+    }
+    for (int i = 0; i < scene->GetSolidCount();) {
+        CSolid* solid = scene->GetSolid(i);
+        if (!ApplyLimit(solid))
+            continue; // the next solid took this index
+        if (CRenderNode* node = solid->GetDrawable()) {
+            if (solid->IsChanged()) {
+                solid->SetChanged(false);
+                node->UpdateTransform();
+                if (!node->GetAttached())
+                    CreateDrawable(solid);
+            }
+            // CreateDrawable may have dropped the node of a reference whose target is not built yet.
+            if (CRenderNode* current = solid->GetDrawable())
+                current->Update();
+        } else {
+            AttachNode(solid);
+            if (CRenderNode* made = solid->GetDrawable())
+                made->Update();
+        }
+        RegisterEmitters(solid);
+        ++i;
+    }
+    for (int i = 0; i < scene->GetSettingCount(); ++i) {
+        CSceneSetting* setting = scene->GetSetting(i);
+        if (setting->GetSettingFlag() == 0)
+            continue;
+        if (setting->GetRenderObject())
+            setting->GetRenderObject()->Apply();
+        else
+            AttachFog(setting);
+    }
+    if (scene->IsRunning() && m_particleRenderer)
+        m_particleRenderer->Update(tick);
+}
+
+void CRenderer::ReleaseDrawables()
+{
+    if (!m_scene)
+        return;
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i)
+        m_scene->GetSolid(i)->DeleteDrawable();
+}
+
+void CRenderer::AttachNode(CSolid*) {}
+
+void CRenderer::CreateDrawable(CSolid* solid)
+{
+    if (!solid || !solid->GetDrawable() || !solid->GetGeometry())
+        return;
+    CRenderNode* node = solid->GetDrawable();
+    CGeom* geom = solid->GetGeometry();
+    CDrawable* drawable = nullptr;
+    bool shared = false;
+    switch (geom->GetKind()) {
+    case KIND_GEOM_URL: drawable = CreateModelDrawable(geom); break;
+    case KIND_GEOM_CUBE: drawable = CreateCubeDrawable(geom); break;
+    case KIND_GEOM_SPHERE: drawable = CreateSphereDrawable(geom); break;
+    case KIND_GEOM_CYLINDER: drawable = CreateCylinderDrawable(geom); break;
+    case KIND_GEOM_CONE: drawable = CreateConeDrawable(geom); break;
+    case KIND_GEOM_BLOCK: drawable = CreateBlockDrawable(geom); break;
+    case KIND_GEOM_PLAN: drawable = CreatePlanDrawable(geom); break;
+    case KIND_GEOM_TEXT: drawable = CreateTextDrawable(geom); break;
+    case KIND_REFERENCE: {
+        CGeom* target = ReferenceTarget(geom);
+        drawable = target ? FindDrawableByName(target->GetName()) : nullptr;
+        if (!drawable) {
+            solid->DeleteDrawable();
+            return;
+        }
+        shared = true;
+        break;
+    }
+    default:
+        break;
+    }
+    for (int i = 0; i < geom->GetChildCount(); ++i) {
+        CGeom* child = geom->GetChild(i);
+        if (child && child->GetOwner())
+            if (auto* owner = dynamic_cast<CSolid*>(child->GetOwner()))
+                CreateDrawable(owner);
+    }
+    if (!drawable)
+        return;
+    drawable->Build();
+    node->SetOwnsAttached(!shared);
+    node->SetAttached(drawable);
+}
+
+CGeom* CRenderer::ReferenceTarget(CGeom*)
+{
+    // Only the control makes geometry references; it follows them to their target geometry.
+    return nullptr;
+}
+
+CDrawable* CRenderer::FindDrawableByName(const char* name)
+{
+    if (!m_scene || !name)
+        return nullptr;
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
+        CRenderNode* node = m_scene->GetSolid(i)->GetDrawable();
+        if (!node || !node->GetAttached())
+            continue;
+        CGeom* geom = node->GetAttached()->GetElement();
+        if (geom && std::strcmp(geom->GetName(), name) == 0)
+            return node->GetAttached();
+    }
+    return nullptr;
+}
+
+int CRenderer::EnsureNode(CSolid* solid)
+{
+    AttachNode(solid);
+    return (!solid->GetDrawable() || !solid->GetDrawable()->GetAttached()) ? 1 : 0;
+}
+
+int CRenderer::GetTriangleCount()
+{
+    if (!m_scene)
+        return 0;
+    int count = 0;
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i)
+        count += m_scene->GetSolid(i)->GetTriangleCount();
+    if (m_particleRenderer)
+        count += m_particleRenderer->GetTriangleCount();
+    return count;
+}
+
+void CRenderer::MarkParticleEmitters(CSolid*)
+{
+    // Particle emitters are stopped once the particle systems are part of the build.
+}
+
+void CRenderer::RegisterEmitters(CSolid*) {}

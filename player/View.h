@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "player/WindowRecord.h"
 
@@ -9,6 +10,7 @@ class CPlayer;
 class CRenderer;
 class CScene;
 class CSceneObject;
+class CSolid;
 
 // Stands between the host window, the player and the renderer. Everything that needs the window
 // system is a pure virtual operation of the Windows view.
@@ -39,6 +41,24 @@ public:
     virtual void SetExaminer(bool on);
     virtual void SetWindow(const WindowRecord* record) = 0;
 
+    // Deletes the renderer after it released its drawables.
+    bool ReleaseRenderer();
+    bool DisplaySolid();
+    bool DisplayWireframe();
+    // Hands the scene to the renderer and draws the first frame.
+    bool ShowScene();
+    // Draws one frame and keeps the statistics line.
+    bool RenderFrame();
+    // Window positions in pixels from the window's top-left corner.
+    bool OnLButtonDown(int x, int y);
+    bool OnLButtonUp(int x, int y);
+    bool OnMouseMove(int x, int y, bool leftButton, bool shift, bool control);
+    bool OnTimer(int id);
+    // A solid is being removed from the scene: forget every reference to it.
+    void ForgetSolid(const CSolid* solid);
+    // "Drawing %d triangles, %d triangles/s,  %.2f frames/s" (or the K form above 1000 triangles).
+    static std::string FormatStatistics(int triangles, float fps);
+
     CRenderer* GetRenderer() const { return m_renderer.get(); }
     bool GetAnimation() const { return m_animation; }
     bool GetExaminer() const { return m_examiner; }
@@ -52,6 +72,10 @@ public:
     void SetRenderer(std::unique_ptr<CRenderer> renderer);
 
 protected:
+    // 0 < x < width and 0 < y < height.
+    bool IsInside(int x, int y) const;
+    void RunClickScripts(int eventType, int x, int y);
+
     std::unique_ptr<CRenderer> m_renderer;
     bool m_animation = true;
     CPlayer* m_player = nullptr;

@@ -44,6 +44,15 @@ void text_append_f(std::string& out, double v)
     out.append(buf, res.ptr);
 }
 
+std::string text_format_fixed(double v, int precision)
+{
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    if (res.ec != std::errc())
+        return "0";
+    return std::string(buf, res.ptr);
+}
+
 std::string text_format_f(double v)
 {
     std::string s;

@@ -9,6 +9,8 @@
 // "%f": six decimals.
 std::string text_format_f(double v);
 void text_append_f(std::string& out, double v);
+// "%.<precision>f"
+std::string text_format_fixed(double v, int precision);
 // "%f %f %f"
 std::string text_format_f3(double a, double b, double c);
 // "%d"

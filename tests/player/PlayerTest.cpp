@@ -98,7 +98,7 @@ TEST(Player, AnimationAndExaminerMirrorTheView)
 {
     RecordingPlayer p;
     auto view = std::make_unique<FakeView>();
-    view->SetRenderer(std::make_unique<FakeRenderer>());
+    view->InstallRenderer();
     FakeView* v = view.get();
     p.SetView(std::move(view));
 
@@ -118,7 +118,7 @@ TEST(Player, FrameRateReachesTheRenderer)
     RecordingPlayer p;
     p.SetFramesPerSecond(25); // no view yet: only stored
     auto view = std::make_unique<FakeView>();
-    view->SetRenderer(std::make_unique<FakeRenderer>());
+    view->InstallRenderer();
     FakeView* v = view.get();
     p.SetView(std::move(view));
     p.SetFramesPerSecond(50);

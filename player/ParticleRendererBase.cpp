@@ -1,0 +1,3 @@
+#include "player/ParticleRendererBase.h"
+
+CParticleRendererBase::~CParticleRendererBase() = default;
