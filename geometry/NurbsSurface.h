@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <vector>
+
+struct NurbsWork;
 
 // A NURBS surface of a binary model shape: the control data that the parser fills, tessellated
 // lazily into points, normals and triangles when the shape's render mesh is first needed.
@@ -12,8 +15,16 @@ public:
     virtual ~CNurbsSurface();
 
     // 0 when nothing had to be done, 1 after a new tessellation (also one without triangles).
-    // The sample counts are the chunk's subdivision level (u) and type (v).
+    // The sample counts are the chunk's subdivision level (u) and type (v): samples per knot span,
+    // below 2 counted as 2. Control data that fail HasValidControlData, or sample counts beyond
+    // the kernel's caps, give a tessellation without points and triangles. The control data are
+    // not changed: knots are normalised to [0, 1] in working copies.
     int Tessellate(int uSamples, int vSamples);
+
+    // Degrees 1..10, knot counts = control point count + degree + 1 matching the stored vectors,
+    // at least degree + 1 control points each way, knots finite and non-decreasing with first <
+    // last, a net of the right size with finite values.
+    bool HasValidControlData() const;
 
     // Control data, filled by the parser.
     int m_rational = 0; // 0: every weight is 1; otherwise each control point carries a weight
@@ -38,4 +49,10 @@ public:
     int m_triangleCount = 0;
     int m_samplesU = 0;
     int m_samplesV = 0;
+
+private:
+    bool m_tessellated = false;
+    std::vector<float> m_workKnotsU;
+    std::vector<float> m_workKnotsV;
+    std::unique_ptr<NurbsWork> m_work;
 };

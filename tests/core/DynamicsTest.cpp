@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "core/AxisLink.h"
@@ -10,6 +11,7 @@
 #include "core/DragForce.h"
 #include "core/GeomCube.h"
 #include "core/GravityForce.h"
+#include "core/Limit.h"
 #include "core/ProximityEvent.h"
 #include "core/Scene.h"
 #include "core/Solid.h"
