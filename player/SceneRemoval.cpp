@@ -15,7 +15,19 @@
 #include "core/Solid.h"
 #include "core/TimerEvent.h"
 #include "player/Player.h"
+#include "player/Renderer.h"
+#include "player/View.h"
 #include "player/XmlSceneDocument.h"
+
+namespace {
+
+CRenderer* renderer_of(CPlayer* player)
+{
+    CView* view = player ? player->GetView() : nullptr;
+    return view ? view->GetRenderer() : nullptr;
+}
+
+} // namespace
 
 bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, const std::string& parentId,
                                           const std::string& grandParentId)
@@ -33,6 +45,11 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
             return true;
         if (m_currentSolid == solid)
             m_currentSolid = nullptr;
+        // Its particles die out on their own; the renderer must not keep it as the camera.
+        if (CRenderer* renderer = renderer_of(m_player)) {
+            renderer->MarkParticleEmitters(solid);
+            renderer->ForgetSolid(solid);
+        }
         m_scene->RemoveSolid(solid);
         return true;
     }
@@ -132,6 +149,8 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
                 if (taken)
                     taken->SetOwner(nullptr);
             }
+            if (CRenderer* renderer = renderer_of(m_player))
+                renderer->MarkParticleEmitters(owner);
         }
         return true;
     default:

@@ -39,9 +39,11 @@ std::string CXMLErrorHandler::FormatReport(const std::string& kind, unsigned lon
 
 void CXMLErrorHandler::Report(const char* kind, const XERCES_CPP_NAMESPACE::SAXParseException& exception)
 {
+    std::string message = m_nextMessage.empty() ? xerces_to_utf8(exception.getMessage()) : m_nextMessage;
+    m_nextMessage.clear();
     if (!m_player)
         return;
     std::string text = FormatReport(kind, exception.getLineNumber(), exception.getColumnNumber(),
-                                    xerces_to_utf8(exception.getSystemId()), xerces_to_utf8(exception.getMessage()));
+                                    xerces_to_utf8(exception.getSystemId()), message);
     m_player->ReportError(text);
 }

@@ -19,6 +19,9 @@ public:
     void resetErrors() override;
 
     void SetPlayer(CPlayer* player) { m_player = player; }
+    // The next report shows this message instead of the parser's (for errors the document itself
+    // raises inside the parser).
+    void SetNextMessage(const std::string& message) { m_nextMessage = message; }
 
     // The alert text (plain, with real line breaks; the player escapes it for the page).
     static std::string FormatReport(const std::string& kind, unsigned long long line, unsigned long long column,
@@ -28,4 +31,5 @@ private:
     void Report(const char* kind, const XERCES_CPP_NAMESPACE::SAXParseException& exception);
 
     CPlayer* m_player = nullptr; // not owned
+    std::string m_nextMessage;
 };

@@ -4,10 +4,6 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
 
 #include "core/ElementKind.h"
 #include "core/Geom.h"
@@ -20,21 +16,6 @@
 #include "player/XercesSupport.h"
 
 using namespace XERCES_CPP_NAMESPACE;
-
-namespace {
-
-// Every external entity and external DTD subset reads as empty text: a scene names no file but
-// itself, so that nothing of the local disk can reach attributes that page scripts read back.
-class RefusingEntityResolver : public XMLEntityResolver {
-public:
-    InputSource* resolveEntity(XMLResourceIdentifier*) override
-    {
-        static const XMLByte nothing[1] = {0};
-        return new MemBufInputSource(nothing, 0, "refused-external-entity", false);
-    }
-};
-
-} // namespace
 
 void CXercesSceneDocument::DocumentRelease::operator()(DOMDocument* document) const
 {
@@ -51,23 +32,7 @@ CXercesSceneDocument::CXercesSceneDocument()
     if (!m_platform.IsReady())
         return;
     xerces_guarded(false, [&] {
-        auto security = std::make_unique<SecurityManager>();
-        security->setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
-        auto resolver = std::make_unique<RefusingEntityResolver>();
-        auto parser = std::make_unique<XercesDOMParser>();
-        parser->setValidationScheme(XercesDOMParser::Val_Never);
-        parser->setDoNamespaces(false);
-        parser->setDoSchema(false);
-        parser->setLoadSchema(false);
-        parser->setLoadExternalDTD(false);
-        parser->setCreateEntityReferenceNodes(false);
-        parser->setDisableDefaultEntityResolution(true);
-        parser->setXMLEntityResolver(resolver.get());
-        parser->setSecurityManager(security.get());
-        parser->setErrorHandler(&m_errorHandler);
-        m_securityManager = std::move(security);
-        m_entityResolver = std::move(resolver);
-        m_parser = std::move(parser);
+        m_parser = std::make_unique<CXercesSceneParser>(m_errorHandler);
         return true;
     });
 }

@@ -7,27 +7,16 @@
 #include "player/XMLErrorHandler.h"
 #include "player/XercesDom.h"
 #include "player/XercesPlatform.h"
+#include "player/XercesSceneParser.h"
 #include "player/XmlSceneDocument.h"
-
-XERCES_CPP_NAMESPACE_BEGIN
-class SecurityManager;
-class XercesDOMParser;
-class XMLEntityResolver;
-XERCES_CPP_NAMESPACE_END
 
 class CSceneSetting;
 
-// The plug-in's scene document on Xerces-C: parses the local XML file, builds the scene, keeps
-// the DOM for the page scripts' node operations, and shows parse problems as page alerts.
-//
-// The parser never reads anything but the file it is given: no external DTD, no external entity,
-// no validation, no namespaces, and a cap on entity expansion.
+// The plug-in's scene document on Xerces-C: parses the local XML file (see CXercesSceneParser for
+// what the parser refuses to read), builds the scene, keeps the DOM for the page scripts' node
+// operations, and shows parse problems as page alerts.
 class CXercesSceneDocument : public CXmlSceneDocument {
 public:
-    // Entity expansions allowed in one document (predefined entities and character references
-    // do not count).
-    static constexpr unsigned ENTITY_EXPANSION_LIMIT = 10000;
-
     CXercesSceneDocument();
     ~CXercesSceneDocument() override;
 
@@ -92,9 +81,7 @@ private:
     CXercesPlatform m_platform;
     CXercesDom m_xdom;
     CXMLErrorHandler m_errorHandler;
-    std::unique_ptr<XERCES_CPP_NAMESPACE::SecurityManager> m_securityManager;
-    std::unique_ptr<XERCES_CPP_NAMESPACE::XMLEntityResolver> m_entityResolver;
-    std::unique_ptr<XERCES_CPP_NAMESPACE::XercesDOMParser> m_parser;
+    std::unique_ptr<CXercesSceneParser> m_parser;
     // Parsed documents taken over from the parser; the last one is current. An earlier one stays
     // while an element that CreateNode made in it is still listed.
     std::vector<DocumentPtr> m_documents;
