@@ -54,6 +54,18 @@ private:
     const XMLCh* m_text = nullptr;
 };
 
+// The common case, one text child, read without the library's general path (which checks every
+// child's class through RTTI and shows in load times).
+const XMLCh* attribute_value(DOMAttr* attr)
+{
+    DOMNode* child = attr->getFirstChild();
+    if (!child)
+        return nullptr;
+    if (!child->getNextSibling() && child->getNodeType() == DOMNode::TEXT_NODE)
+        return child->getNodeValue();
+    return attr->getValue();
+}
+
 } // namespace
 
 CXercesDom::CXercesDom() = default;
@@ -121,8 +133,22 @@ bool CXercesDom::GetAttribute(XmlNode element, std::string_view name, std::strin
         DOMAttr* attr = e->getAttributeNode(xname.c_str());
         if (!attr)
             return false;
-        value = xerces_to_utf8(attr->getValue());
+        value = xerces_to_utf8(attribute_value(attr));
         return true;
+    });
+}
+
+std::string CXercesDom::GetOrAddAttribute(XmlNode element, std::string_view name)
+{
+    return xerces_guarded(std::string(), [&] {
+        DOMElement* e = as_element(element);
+        if (!e)
+            return std::string();
+        XmlName xname(name);
+        if (DOMAttr* attr = e->getAttributeNode(xname.c_str()))
+            return xerces_to_utf8(attribute_value(attr));
+        e->setAttributeNode(e->getOwnerDocument()->createAttribute(xname.c_str()));
+        return std::string();
     });
 }
 

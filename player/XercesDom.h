@@ -37,6 +37,9 @@ public:
     bool IsText(XmlNode node) override;
     bool GetAttribute(XmlNode element, std::string_view name, std::string& value) override;
     bool SetAttribute(XmlNode element, std::string_view name, std::string_view value) override;
+    // The attribute's value; a missing attribute is added to the element, empty, with one look-up
+    // (an attribute made without a value reads as empty and costs no text node).
+    std::string GetOrAddAttribute(XmlNode element, std::string_view name);
     XmlNode CreateElement(std::string_view name) override;
     bool AppendChild(XmlNode parent, XmlNode child) override;
     bool RemoveChild(XmlNode parent, XmlNode child) override;

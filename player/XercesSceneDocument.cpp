@@ -131,10 +131,7 @@ bool CXercesSceneDocument::ResetScene()
 
 std::string CXercesSceneDocument::GetAttributeText(XmlNode element, std::string_view name)
 {
-    std::string value;
-    if (!m_xdom.GetAttribute(element, name, value))
-        m_xdom.SetAttribute(element, name, ""); // the reader's names appear in the document
-    return value;
+    return m_xdom.GetOrAddAttribute(element, name); // the reader's names appear in the document
 }
 
 // --- readers particular to this binding
