@@ -9,6 +9,13 @@ CDeformer::CDeformer(CScene* scene) : m_scene(scene)
 
 CDeformer::~CDeformer()
 {
-    if (m_owner)
-        m_owner->RemoveDeformer(this).release();
+    if (m_ownerSolid)
+        m_ownerSolid->RemoveDeformer(this).release();
+}
+
+std::string CDeformer::GetAttribute(const std::string& name)
+{
+    if (name == "state")
+        return m_deformerState == 1 ? "1" : "0";
+    return CSceneElement::GetAttribute(name);
 }
