@@ -18,13 +18,14 @@ function(vt_add_library name)
   endif()
 endfunction()
 
-# vt_add_test(name LABEL label SOURCES ... DEPS ...): one GoogleTest program, registered with CTest.
+# vt_add_test(name LABEL label SOURCES ... DEPS ... [LAUNCHER command ...]): one GoogleTest
+# program, registered with CTest (run through the launcher when one is given).
 function(vt_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()

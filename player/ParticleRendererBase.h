@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CCachedImage;
 class CParticleEmitter;
@@ -18,7 +19,7 @@ public:
     virtual void Clear() = 0;
     virtual void Draw() = 0;
     // Takes the emitter over.
-    virtual void Add(CParticleEmitter* emitter) = 0;
+    virtual void Add(std::unique_ptr<CParticleEmitter> emitter) = 0;
     virtual bool Contains(const CParticleEmitter* emitter) const = 0;
     // Advances every emitter to the tick and releases the finished ones.
     virtual void Update(std::uint32_t tick) = 0;

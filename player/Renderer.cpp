@@ -5,6 +5,8 @@
 #include "core/Drawable.h"
 #include "core/Geom.h"
 #include "core/Limit.h"
+#include "core/ParticleEmitter.h"
+#include "core/ParticleSystem.h"
 #include "core/RenderNode.h"
 #include "core/RenderSetting.h"
 #include "core/Scene.h"
@@ -133,6 +135,7 @@ int CRenderer::AttachScene(CScene* scene)
     }
     if (m_particleRenderer) {
         m_particleRenderer->Clear();
+        // Clearing deleted the emitters handed over before; the systems make new ones.
         for (int i = 0; i < scene->GetSolidCount(); ++i) {
             CSolid* solid = scene->GetSolid(i);
             if (solid->GetParticleSystemCount() > 0 && solid->IsLoaded())
@@ -327,9 +330,28 @@ int CRenderer::GetTriangleCount()
     return count;
 }
 
-void CRenderer::MarkParticleEmitters(CSolid*)
+void CRenderer::MarkParticleEmitters(CSolid* solid)
 {
-    // Particle emitters are stopped once the particle systems are part of the build.
+    // The emitters finish: they emit no more, their particles die out, and the particle renderer
+    // deletes them; they never read their system again once it is gone.
+    if (!solid)
+        return;
+    for (int i = 0; i < solid->GetParticleSystemCount(); ++i) {
+        if (CParticleEmitter* emitter = solid->GetParticleSystem(i)->GetEmitter())
+            emitter->SetFinishing();
+    }
 }
 
-void CRenderer::RegisterEmitters(CSolid*) {}
+void CRenderer::RegisterEmitters(CSolid* solid)
+{
+    if (!m_particleRenderer || !solid || !solid->IsLoaded())
+        return;
+    for (int i = 0; i < solid->GetParticleSystemCount(); ++i) {
+        CParticleSystem* system = solid->GetParticleSystem(i);
+        if (system->IsEmitterTaken())
+            continue;
+        system->GetEmitter();
+        if (std::unique_ptr<CParticleEmitter> emitter = system->TakeEmitter())
+            m_particleRenderer->Add(std::move(emitter));
+    }
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ParticleEmitter.h"
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "player/ParticleRendererBase.h"
@@ -16,7 +17,7 @@ class FakeParticleRenderer : public CParticleRendererBase {
 public:
     void Clear() override {}
     void Draw() override {}
-    void Add(CParticleEmitter*) override {}
+    void Add(std::unique_ptr<CParticleEmitter>) override {}
     bool Contains(const CParticleEmitter*) const override { return false; }
     void Update(std::uint32_t) override {}
     int GetTriangleCount() const override { return triangles; }

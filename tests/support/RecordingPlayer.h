@@ -34,8 +34,12 @@ public:
     std::int32_t ExecScript(const std::string& text) override
     {
         calls.push_back({"ExecScript", text});
-        if (failScripts && !text.empty()) {
-            m_scriptFailed = true;
+        if (text.empty())
+            return 0;
+        m_scriptFailed = failScripts;
+        if (failScripts) {
+            if (!m_pendingScript.empty())
+                m_pendingScript += ";\n";
             m_pendingScript += text;
         }
         return 0;

@@ -1,0 +1,35 @@
+#include "platform/wgl/WglControl.h"
+
+#include "platform/wgl/EglState.h"
+#include "platform/wgl/Snapshot.h"
+
+void wgl_set_pixel_formats(const std::vector<PIXELFORMATDESCRIPTOR>& formats)
+{
+    CEglState::Get().OverrideFormats(formats);
+}
+
+void wgl_use_display_pixel_formats()
+{
+    CEglState::Get().UseDisplayFormats();
+}
+
+void wgl_set_make_current_failure(bool fail)
+{
+    CEglState::Get().SetMakeCurrentFailure(fail);
+}
+
+bool wgl_available()
+{
+    return CEglState::Get().Available();
+}
+
+bool wgl_read_pixels(WglImage& image)
+{
+    return CEglState::Get().ReadPixels(image);
+}
+
+bool wgl_write_png(const std::string& path)
+{
+    WglImage image;
+    return wgl_read_pixels(image) && snapshot_write_png(path, image);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Test hooks of the OpenGL binding. The settings hold until the window layer is restarted.
+
+#include <string>
+#include <vector>
+
+#include "platform/wgl/WglImage.h"
+#include "platform/wgl/WglTypes.h"
+
+// Replaces the pixel formats the display offers by these (indices 1 .. n in this order), for
+// instance to offer 8-bit palette formats. A context for such a format draws with the display's
+// closest RGBA format.
+void wgl_set_pixel_formats(const std::vector<PIXELFORMATDESCRIPTOR>& formats);
+// Goes back to the formats of the display.
+void wgl_use_display_pixel_formats();
+// While set, every wglMakeCurrent with a context fails.
+void wgl_set_make_current_failure(bool fail);
+// Whether EGL could be set up for the running backend.
+bool wgl_available();
+// Reads the current surface (what has been drawn since the last swap).
+bool wgl_read_pixels(WglImage& image);
+// Reads the current surface and writes it as a PNG file.
+bool wgl_write_png(const std::string& path);

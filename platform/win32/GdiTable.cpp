@@ -1,0 +1,56 @@
+#include "platform/win32/GdiTable.h"
+
+CGdiObject* CGdiTable::FindObject(HGDIOBJ handle)
+{
+    auto it = m_objects.find(handle);
+    return it == m_objects.end() ? nullptr : it->second.get();
+}
+
+bool CGdiTable::RemoveObject(HGDIOBJ handle)
+{
+    if (m_objects.erase(handle) == 0)
+        return false;
+    // A deleted object is no longer selected anywhere.
+    for (auto& [dc, context] : m_contexts) {
+        for (auto& [kind, selected] : context->selected) {
+            if (selected == handle)
+                selected = nullptr;
+        }
+    }
+    return true;
+}
+
+CDeviceContext& CGdiTable::AddContext(HDC handle, HWND window)
+{
+    auto context = std::make_unique<CDeviceContext>();
+    context->handle = handle;
+    context->window = window;
+    CDeviceContext& ref = *context;
+    m_contexts[handle] = std::move(context);
+    return ref;
+}
+
+CDeviceContext* CGdiTable::FindContext(HDC handle)
+{
+    auto it = m_contexts.find(handle);
+    return it == m_contexts.end() ? nullptr : it->second.get();
+}
+
+bool CGdiTable::RemoveContext(HDC handle)
+{
+    return m_contexts.erase(handle) != 0;
+}
+
+void CGdiTable::DetachWindow(HWND window)
+{
+    for (auto& [dc, context] : m_contexts) {
+        if (context->window == window)
+            context->window = nullptr;
+    }
+}
+
+void CGdiTable::Clear()
+{
+    m_contexts.clear();
+    m_objects.clear();
+}

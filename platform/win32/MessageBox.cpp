@@ -1,0 +1,30 @@
+#include "platform/win32/MessageBox.h"
+
+#include "platform/win32/WindowSystem.h"
+
+namespace {
+
+int default_answer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}
+
+} // namespace
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    CWindowSystem& system = CWindowSystem::Get();
+    const char* shownText = text ? text : "";
+    const char* shownCaption = caption ? caption : "Error";
+    system.Backend().MessageBoxNative(shownText, shownCaption);
+    CUserDialogs& dialogs = system.Dialogs();
+    const int answer = dialogs.messageBoxAnswer != 0 ? dialogs.messageBoxAnswer : default_answer(type);
+    dialogs.messageBoxes.push_back({owner, shownText, shownCaption, type, answer});
+    return answer;
+}

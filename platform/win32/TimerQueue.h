@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/win32/Win32Types.h"
+
+// Window timers. A timer set again with the same window and id replaces the old one. A timer that
+// comes due while its earlier tick has not been taken yet stays one pending tick: WM_TIMER is
+// coalesced per window and id, as the window system does it.
+class CTimerQueue {
+public:
+    struct Tick {
+        HWND window;
+        UINT_PTR id;
+        TIMERPROC proc;
+    };
+
+    // Returns the id (a new one for a timer without window and id 0), 0 on failure.
+    UINT_PTR Set(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC proc, std::uint64_t now);
+    // Removes the timer and its pending tick.
+    bool Kill(HWND window, UINT_PTR id);
+    void KillAllOf(HWND window);
+    void Clear();
+
+    // Marks every timer whose time has come as pending and schedules its next expiry.
+    void Collect(std::uint64_t now);
+    // Takes the first pending tick that passes the window filter (null passes every window).
+    std::optional<Tick> Take(HWND filter, bool remove);
+    // The earliest time at which a timer comes due; none without timers.
+    std::optional<std::uint64_t> NextDue() const;
+    bool HasPending() const;
+    std::size_t Count() const { return m_timers.size(); }
+
+private:
+    struct Timer {
+        HWND window;
+        UINT_PTR id;
+        UINT period;
+        TIMERPROC proc;
+        std::uint64_t due;
+        bool pending;
+    };
+
+    std::vector<Timer> m_timers;
+    UINT_PTR m_nextThreadTimerId = 1;
+};

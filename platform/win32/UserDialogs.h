@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/Win32Types.h"
+
+// A popup menu as it was shown and what was chosen (0: dismissed).
+struct RecordedPopupMenu {
+    HMENU menu;
+    POINT screen;
+    HWND owner;
+    UINT flags;
+    UINT command;
+};
+
+struct RecordedMessageBox {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    int answer;
+};
+
+// What the user is scripted to answer, and the record of what the user was shown.
+class CUserDialogs {
+public:
+    bool menuScripted = false; // a real display shows its own menus unless a choice was scripted
+    UINT menuChoice = 0;       // the command a scripted popup menu returns; 0 dismisses it
+    int messageBoxAnswer = 0;  // 0: the box's default button
+    std::vector<RecordedPopupMenu> popups;
+    std::vector<RecordedMessageBox> messageBoxes;
+    std::vector<HCURSOR> cursors; // every change of the current cursor
+};

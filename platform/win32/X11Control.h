@@ -1,0 +1,13 @@
+#pragma once
+
+// What the OpenGL layer and the X11 tests need of the X11 backend. Every call answers null or 0
+// when the X11 backend does not run.
+
+#include "platform/win32/Win32Types.h"
+
+// The Display* of the backend's connection.
+void* x11_display();
+// The X window that shows a window.
+unsigned long x11_window(HWND window);
+// The id of the screen's default visual, which every window of the backend uses.
+unsigned long x11_default_visual_id();

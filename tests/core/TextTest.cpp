@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/FontList.h"
+#include "core/GeomText.h"
+#include "core/Glyph.h"
+#include "core/TextFont.h"
+#include "core/TextMesh.h"
+#include "platform/win32/GlyphOutlineSource.h"
+
+namespace {
+
+constexpr float kEm = 16384.0f;
+
+// Writes GGO_NATIVE records from points given in em units.
+class OutlineRecords {
+public:
+    OutlineRecords& Contour(float x, float y)
+    {
+        m_start = m_bytes.size();
+        TTPOLYGONHEADER h{0, TT_POLYGON_TYPE, Fx(x, y)};
+        Append(&h, sizeof h);
+        return Patch();
+    }
+    OutlineRecords& Curve(WORD type, std::vector<std::pair<float, float>> points)
+    {
+        WORD head[2] = {type, WORD(points.size())};
+        Append(head, sizeof head);
+        for (auto [x, y] : points) {
+            POINTFX p = Fx(x, y);
+            Append(&p, sizeof p);
+        }
+        return Patch();
+    }
+    std::vector<unsigned char> Bytes() const { return m_bytes; }
+
+private:
+    static FIXED F(float v)
+    {
+        auto bits = std::uint32_t(std::int32_t(std::lround(double(v) * kEm * 65536.0)));
+        return FIXED{WORD(bits & 0xFFFF), SHORT(std::int16_t(bits >> 16))};
+    }
+    static POINTFX Fx(float x, float y) { return POINTFX{F(x), F(y)}; }
+    void Append(const void* p, std::size_t n)
+    {
+        auto* b = static_cast<const unsigned char*>(p);
+        m_bytes.insert(m_bytes.end(), b, b + n);
+    }
+    OutlineRecords& Patch()
+    {
+        DWORD cb = DWORD(m_bytes.size() - m_start);
+        std::memcpy(m_bytes.data() + m_start, &cb, sizeof cb);
+        return *this;
+    }
+    std::vector<unsigned char> m_bytes;
+    std::size_t m_start = 0;
+};
+
+// A square of side 0.5, drawn clockwise and left open for the reader to close.
+std::vector<unsigned char> square()
+{
+    return OutlineRecords().Contour(0, 0).Curve(TT_PRIM_LINE, {{0, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}}).Bytes();
+}
+
+// One quadratic spline from (0, 0) over (0.5, 1) to (1, 0), ending away from the start.
+std::vector<unsigned char> arch()
+{
+    return OutlineRecords().Contour(0, 0).Curve(TT_PRIM_QSPLINE, {{0.5f, 1}, {1, 0}}).Bytes();
+}
+
+// A synthetic device context: outlines per face and code, with counts of what was asked.
+class FakeOutlineSource : public CGlyphOutlineSource {
+public:
+    std::map<std::string, std::map<unsigned char, std::vector<unsigned char>>> faces;
+    std::string selected;
+    int openFonts = 0;
+    int outlineReads = 0;
+
+    bool SelectFont(const char* face, int height, int /*weight*/, bool /*italic*/) override
+    {
+        EXPECT_EQ(height, 16384);
+        ReleaseFont();
+        selected = face;
+        ++openFonts;
+        return true;
+    }
+    void ReleaseFont() override
+    {
+        if (!selected.empty())
+            --openFonts;
+        selected.clear();
+    }
+    DWORD GetNativeOutline(unsigned char code, DWORD size, void* buffer) override
+    {
+        auto face = faces.find(selected);
+        if (face == faces.end())
+            return GDI_ERROR;
+        auto glyph = face->second.find(code);
+        if (glyph == face->second.end())
+            return GDI_ERROR;
+        const std::vector<unsigned char>& bytes = glyph->second;
+        if (size == 0)
+            return DWORD(bytes.size());
+        ++outlineReads;
+        if (size < bytes.size())
+            return GDI_ERROR;
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return DWORD(bytes.size());
+    }
+};
+
+class TextTest : public ::testing::Test {
+protected:
+    TextTest()
+    {
+        auto& arial = source.faces["Arial"];
+        arial['A'] = square();
+        arial['B'] = arch();
+        arial[0xC9] = square(); // Latin capital E with acute in Windows-1252
+        arial[0x80] = arch();   // the euro sign
+    }
+
+    CGeomText& Text(const char* text, float thickness = 0.2f, const char* face = "Arial")
+    {
+        texts.push_back(std::make_unique<CGeomText>("t"));
+        CGeomText& t = *texts.back();
+        t.SetDeviceContext(&source);
+        t.SetFontList(&fonts);
+        t.SetText(text);
+        t.SetFont(face);
+        t.SetThickness(thickness);
+        t.Rebuild();
+        return t;
+    }
+
+    FakeOutlineSource source;
+    CFontList fonts;
+    std::vector<std::unique_ptr<CGeomText>> texts;
+};
+
+// Every cap triangle lies within one letter's span of x.
+void expect_triangles_within_letters(const TextTriangleList& caps, const std::vector<std::pair<float, float>>& spans)
+{
+    for (int t = 0; t < caps.TriangleCount(); ++t) {
+        int letter = -1;
+        for (int k = 0; k < 3; ++k) {
+            int i = caps.indices[std::size_t(3 * t + k)];
+            ASSERT_GE(i, 0);
+            ASSERT_LT(i, caps.PointCount());
+            float x = caps.points[std::size_t(i)].x;
+            int found = -1;
+            for (std::size_t s = 0; s < spans.size(); ++s)
+                if (x >= spans[s].first - 1e-5f && x <= spans[s].second + 1e-5f)
+                    found = int(s);
+            ASSERT_GE(found, 0) << "point outside every letter";
+            if (k == 0)
+                letter = found;
+            EXPECT_EQ(found, letter) << "triangle " << t << " joins two letters";
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(TextTest, PenAdvancesOverLetterSpaceLetter)
+{
+    CGeomText& t = Text("A A");
+    const CTextMesh* mesh = t.GetTextMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetCharacterCount(), 3);
+    // 0.5 + 0.1, then the space's 0.3 + 0.1, then 0.5 + 0.1.
+    EXPECT_NEAR(mesh->GetPen(), 1.6f, 1e-5f);
+    EXPECT_NEAR(mesh->GetBounds().minX, 0.0f, 1e-6f);
+    EXPECT_NEAR(mesh->GetBounds().maxX, 1.5f, 1e-5f);
+    // Two triangles per square, each within its own letter: indices count from the primitive's
+    // first cap point, not from the start of the list.
+    EXPECT_EQ(mesh->GetCapTriangles().TriangleCount(), 4);
+    expect_triangles_within_letters(mesh->GetCapTriangles(), {{0.0f, 0.5f}, {1.0f, 1.5f}});
+}
+
+TEST_F(TextTest, SideWalls)
+{
+    struct Case {
+        const char* text;
+        float thickness;
+        int sideTriangles;
+    };
+    // The square has four edges once closed; the arch has three flattened points and the closing
+    // edge back to its start, also four.
+    const Case cases[] = {{"A", 0.0f, 0}, {"B", 0.0f, 0}, {"A", 0.2f, 8}, {"B", 0.2f, 8}, {"AB", 0.5f, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " thickness " + std::to_string(c.thickness));
+        CGeomText& t = Text(c.text, c.thickness);
+        const CTextMesh& mesh = *t.GetTextMesh();
+        const TextTriangleList& sides = mesh.GetSideTriangles();
+        EXPECT_EQ(sides.TriangleCount(), c.sideTriangles);
+        EXPECT_EQ(int(sides.normals.size()), c.sideTriangles);
+        EXPECT_FLOAT_EQ(mesh.GetBounds().minZ, 0.0f);
+        EXPECT_FLOAT_EQ(mesh.GetBounds().maxZ, c.thickness);
+        EXPECT_FLOAT_EQ(t.GetBoundingBox().SizeZ(), c.thickness);
+        for (int i : sides.indices) {
+            ASSERT_GE(i, 0);
+            ASSERT_LT(i, sides.PointCount());
+        }
+        for (const Point& n : sides.normals) {
+            EXPECT_NEAR(n.Length(), 1.0f, 1e-4f);
+            EXPECT_FLOAT_EQ(n.z, 0.0f);
+        }
+    }
+}
+
+TEST_F(TextTest, SplineContourIsClosedAndFlattened)
+{
+    std::vector<unsigned char> bytes = arch();
+    auto glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_EQ(glyph->contourCount, 1);
+    // Start, the points at a third, two thirds and the end, then the start again.
+    ASSERT_EQ(glyph->FrontPointCount(), 5);
+    const std::vector<Point>& p = glyph->points;
+    EXPECT_NEAR(p[1].x, 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(p[1].y, 4.0f / 9.0f, 1e-5f);
+    EXPECT_NEAR(p[3].x, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(p[4].x, p[0].x);
+    EXPECT_FLOAT_EQ(p[4].y, p[0].y);
+    EXPECT_NEAR(glyph->bounds.maxY, 4.0f / 9.0f, 1e-5f);
+
+    // A spline that returns to the start closes the contour by itself.
+    bytes = OutlineRecords().Contour(0, 0).Curve(TT_PRIM_LINE, {{1, 0}}).Curve(TT_PRIM_QSPLINE, {{0.5f, 1}, {0, 0}}).Bytes();
+    glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->FrontPointCount(), 5);
+
+    // Three controls: the middle segment ends halfway between two controls.
+    bytes = OutlineRecords().Contour(0, 0).Curve(TT_PRIM_QSPLINE, {{0, 1}, {1, 1}, {1, 0}}).Bytes();
+    glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_EQ(glyph->FrontPointCount(), 8);
+    EXPECT_NEAR(glyph->points[3].x, 0.5f, 1e-6f);
+    EXPECT_NEAR(glyph->points[3].y, 1.0f, 1e-6f);
+}
+
+TEST_F(TextTest, GlyphStartsAtZero)
+{
+    std::vector<unsigned char> bytes =
+        OutlineRecords().Contour(0.25f, 0).Curve(TT_PRIM_LINE, {{0.25f, 1}, {0.75f, 1}, {0.75f, 0}}).Bytes();
+    auto glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_FLOAT_EQ(glyph->bounds.minX, 0.0f);
+    EXPECT_FLOAT_EQ(glyph->bounds.maxX, 0.5f);
+    EXPECT_FLOAT_EQ(glyph->points[0].x, 0.0f);
+}
+
+TEST_F(TextTest, MalformedOutlinesGiveNoGlyph)
+{
+    const std::vector<unsigned char> good = square();
+    std::vector<std::vector<unsigned char>> bad;
+    bad.push_back(std::vector<unsigned char>(good.begin(), good.end() - 3)); // truncated curve
+    bad.push_back(std::vector<unsigned char>(good.begin(), good.begin() + 10)); // truncated header
+    auto withCb = good;
+    withCb[0] = 0xFF; // cb beyond the buffer
+    bad.push_back(withCb);
+    auto withType = good;
+    withType[4] = 7; // not a polygon
+    bad.push_back(withType);
+    auto withCount = good;
+    withCount[18] = 0xFF; // more points than bytes
+    bad.push_back(withCount);
+    auto withPrim = good;
+    withPrim[16] = 9; // unknown segment type
+    bad.push_back(withPrim);
+    for (const auto& bytes : bad)
+        EXPECT_EQ(CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.2f), nullptr);
+}
+
+TEST_F(TextTest, SizeScalesXAndYOnly)
+{
+    CGeomText& a = Text("AB", 0.2f);
+    CGeomText& b = Text("AB", 0.2f);
+    b.SetSize(2.0f);
+    b.Rebuild();
+    BoundingBox one = a.GetBoundingBox(), two = b.GetBoundingBox();
+    EXPECT_NEAR(two.SizeX(), 2 * one.SizeX(), 1e-5f);
+    EXPECT_NEAR(two.SizeY(), 2 * one.SizeY(), 1e-5f);
+    EXPECT_FLOAT_EQ(two.SizeZ(), one.SizeZ());
+    // Centred on the origin.
+    EXPECT_FLOAT_EQ(two.min.x, -two.max.x);
+    EXPECT_FLOAT_EQ(two.min.y, -two.max.y);
+    EXPECT_FLOAT_EQ(two.min.z, -two.max.z);
+    float hx = two.max.x, hy = two.max.y, hz = two.max.z;
+    EXPECT_NEAR(b.GetBoundingSphere().GetRadius(), std::sqrt(hx * hx + hy * hy + hz * hz), 1e-5f);
+
+    // A negative size mirrors the text; the box keeps its minimum below its maximum.
+    b.SetSize(-1.0f);
+    b.Rebuild();
+    EXPECT_NEAR(b.GetBoundingBox().SizeX(), one.SizeX(), 1e-5f);
+    EXPECT_LT(b.GetBoundingBox().min.x, b.GetBoundingBox().max.x);
+}
+
+TEST_F(TextTest, HighBytesUseTheirOwnSlots)
+{
+    CGeomText& t = Text("\xC9\x80 \xC9");
+    ASSERT_EQ(t.GetTextMesh()->GetCharacterCount(), 4);
+    ASSERT_EQ(fonts.GetCount(), 1);
+    CTextFont* font = fonts.Get(0);
+    EXPECT_NE(font->GetGlyph(0xC9), nullptr);
+    EXPECT_NE(font->GetGlyph(0x80), nullptr);
+    EXPECT_EQ(font->GetGlyph('A'), nullptr);
+    EXPECT_GT(t.GetTextMesh()->GetCapTriangles().TriangleCount(), 0);
+}
+
+TEST_F(TextTest, SelfIntersectingOutlineKeepsItsCaps)
+{
+    // A bow-tie: the two edges cross at (0.5, 0.5), where the tessellator needs a new vertex.
+    source.faces["Arial"]['X'] =
+        OutlineRecords().Contour(0, 0).Curve(TT_PRIM_LINE, {{1, 1}, {1, 0}, {0, 1}}).Bytes();
+    CGeomText& t = Text("X", 0.0f);
+    const TextTriangleList& caps = t.GetTextMesh()->GetCapTriangles();
+    EXPECT_EQ(caps.TriangleCount(), 2);
+    bool hasCrossing = false;
+    for (const Point& p : caps.points)
+        hasCrossing |= std::fabs(p.x - 0.5f) < 1e-5f && std::fabs(p.y - 0.5f) < 1e-5f;
+    EXPECT_TRUE(hasCrossing);
+}
+
+TEST_F(TextTest, FallsBackToArialOnce)
+{
+    source.faces["Fancy"]['B'] = arch(); // Fancy lacks 'A'
+    CGeomText& fancy = Text("AB", 0.2f, "Fancy");
+    EXPECT_EQ(fancy.GetTextMesh()->GetFaceName(), "Arial");
+    CGeomText& arial = Text("AB", 0.2f, "Arial");
+    EXPECT_EQ(fancy.GetTextMesh()->GetCapTriangles().points.size(), arial.GetTextMesh()->GetCapTriangles().points.size());
+    EXPECT_FLOAT_EQ(fancy.GetTextMesh()->GetPen(), arial.GetTextMesh()->GetPen());
+
+    // A code that no face can outline leaves the text without characters and with empty bounds.
+    CGeomText& none = Text("A\x01", 0.2f, "Fancy");
+    EXPECT_EQ(none.GetTextMesh()->GetCharacterCount(), 0);
+    EXPECT_EQ(none.GetTextMesh()->GetCapTriangles().TriangleCount(), 0);
+    EXPECT_FALSE(none.GetTextMesh()->GetBounds().valid);
+    EXPECT_FLOAT_EQ(none.GetBoundingBox().SizeX(), 0.0f);
+    EXPECT_FLOAT_EQ(none.GetBoundingSphere().GetRadius(), 0.0f);
+    // Every font made for a mesh is released once the mesh is built.
+    EXPECT_EQ(source.openFonts, 0);
+}
+
+TEST_F(TextTest, GlyphsAreSharedThroughTheFontList)
+{
+    Text("AB", 0.2f);
+    int reads = source.outlineReads;
+    EXPECT_EQ(reads, 2);
+    Text("BA", 0.2f);
+    EXPECT_EQ(source.outlineReads, reads);
+    EXPECT_EQ(fonts.GetCount(), 1);
+    // Another thickness builds its own glyphs.
+    Text("AB", 0.5f);
+    EXPECT_EQ(fonts.GetCount(), 2);
+    EXPECT_EQ(source.outlineReads, reads + 2);
+    GlyphExtruder thin;
+    thin.thickness = 0.2f;
+    EXPECT_EQ(fonts.Find("Arial", false, false, thin), fonts.Get(0));
+    EXPECT_EQ(fonts.Find("arial", false, false, thin), nullptr);
+}
+
+TEST_F(TextTest, AttributesAndRebuild)
+{
+    CGeomText t("label");
+    EXPECT_EQ(t.GetKind(), KIND_GEOM_TEXT);
+    EXPECT_EQ(t.GetAttribute("font"), "Arial");
+    EXPECT_EQ(t.GetAttribute("text"), "");
+    EXPECT_EQ(t.GetAttribute("size"), "1.000000");
+    EXPECT_EQ(t.GetAttribute("thickness"), "0.200000");
+    EXPECT_EQ(t.GetAttribute("bold"), "0");
+    EXPECT_EQ(t.GetAttribute("visible"), "1");
+    EXPECT_EQ(t.GetAttribute("unknown"), "");
+    EXPECT_EQ(t.Rebuild(), 0);
+    EXPECT_EQ(t.GetTextMesh(), nullptr);
+
+    t.SetText("");
+    t.SetFont(nullptr);
+    t.SetThickness(0.2f);
+    EXPECT_FALSE(t.NeedsRebuild());
+    t.SetBold(true);
+    t.SetItalic(true);
+    t.SetText("A");
+    EXPECT_EQ(t.GetAttribute("bold"), "1");
+    EXPECT_EQ(t.GetAttribute("italic"), "1");
+    EXPECT_EQ(t.GetAttribute("text"), "A");
+    // Without a device context nothing can be outlined, but the text is still rebuilt.
+    EXPECT_EQ(t.Rebuild(), 1);
+    ASSERT_NE(t.GetTextMesh(), nullptr);
+    EXPECT_EQ(t.GetTextMesh()->GetCharacterCount(), 0);
+    EXPECT_EQ(t.Rebuild(), 0);
+
+    // Spaces need no outline.
+    t.SetText("  ");
+    t.Rebuild();
+    EXPECT_EQ(t.GetTextMesh()->GetCharacterCount(), 2);
+    EXPECT_NEAR(t.GetBoundingBox().SizeX(), 0.7f, 1e-6f);
+}
+
+TEST_F(TextTest, RandomSurfacePointsLieOnTheBox)
+{
+    CGeomText& t = Text("AB", 0.2f);
+    BoundingBox box = t.GetBoundingBox();
+    for (int i = 0; i < 50; ++i) {
+        Point p, n;
+        t.GetRandomSurfacePoint(p, n);
+        int onFace = 0;
+        onFace += std::fabs(std::fabs(p.x) - box.max.x) < 1e-5f && std::fabs(n.x) == 1.0f;
+        onFace += std::fabs(std::fabs(p.y) - box.max.y) < 1e-5f && std::fabs(n.y) == 1.0f;
+        onFace += std::fabs(std::fabs(p.z) - box.max.z) < 1e-5f && std::fabs(n.z) == 1.0f;
+        EXPECT_GE(onFace, 1);
+        EXPECT_LE(std::fabs(p.x), box.max.x + 1e-5f);
+        EXPECT_LE(std::fabs(p.y), box.max.y + 1e-5f);
+        EXPECT_LE(std::fabs(p.z), box.max.z + 1e-5f);
+    }
+}
+
+TEST_F(TextTest, LongTextsAreCut)
+{
+    std::string text(CTextMesh::kMaxCharacters + 100, 'A');
+    CGeomText& t = Text(text.c_str(), 0.0f);
+    EXPECT_EQ(t.GetTextMesh()->GetCharacterCount(), int(CTextMesh::kMaxCharacters));
+    EXPECT_EQ(t.GetAttribute("text"), text);
+}
