@@ -198,6 +198,8 @@ TEST_F(XercesSceneLoad, ForwardReferencesCreateSolidsOfTheRightClass)
     ASSERT_NE(spring, nullptr);
     EXPECT_EQ(spring->GetTarget(), cam);
     EXPECT_EQ(doc->GetAttribute("l", "target"), "b");
+    // The hinge is made when the later solid gets its body.
+    EXPECT_NE(a->FindLink("l")->GetConstraint(), nullptr);
     EXPECT_EQ(doc->GetAttribute("b", "mass"), "4.000000");
     // Solids are created once: a reference and the element share the object.
     EXPECT_EQ(Scene()->GetSolidCount(), 3);
