@@ -10,7 +10,7 @@
 #include "core/CylindricalLink.h"
 #include "core/DampingForce.h"
 #include "core/DampingSolidForce.h"
-#include "core/Deformer.h"
+#include "core/DeformerSinus.h"
 #include "core/DragForce.h"
 #include "core/ElementKind.h"
 #include "core/EventType.h"
@@ -178,11 +178,20 @@ CLink* CXercesSceneDocument::CreateLink(XmlNode node, const std::string& id, con
 
 CDeformer* CXercesSceneDocument::CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId)
 {
-    // The sine deformer comes with the scene dynamics; until then nothing is made.
-    (void)node;
-    (void)id;
-    (void)parentId;
-    return nullptr;
+    CSolid* owner = FindOwnerSolid(parentId);
+    if (!owner || !node)
+        return nullptr;
+    const Element e = ElementFromName(m_xdom.GetName(node));
+    // Every deformer carries the same code: the class itself decides.
+    if (CDeformer* found = owner->FindDeformer(id.c_str()))
+        return e == Element::DeformerSinus ? dynamic_cast<CDeformerSinus*>(found) : nullptr;
+    if (e != Element::DeformerSinus)
+        return nullptr;
+    auto deformer = std::make_unique<CDeformerSinus>(m_scene);
+    deformer->SetName(id.c_str());
+    CDeformer* raw = deformer.get();
+    owner->AddDeformer(std::move(deformer)); // records the owner
+    return raw;
 }
 
 CForce* CXercesSceneDocument::CreateSceneForce(XmlNode node, const std::string& id)

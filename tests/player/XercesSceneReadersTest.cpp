@@ -6,6 +6,7 @@
 #include "core/ElementKind.h"
 #include "core/Geom.h"
 #include "core/Limit.h"
+#include "core/ParticleSystem.h"
 #include "core/ProximityEvent.h"
 #include "core/Scene.h"
 #include "core/Solid.h"
@@ -264,4 +265,39 @@ TEST_F(XercesSceneReaders, SameIdTwiceMakesOneObjectWithBothAttributeSets)
     EXPECT_EQ(doc->GetAttribute("s", "mass"), "5.000000");
     EXPECT_EQ(doc->GetAttribute("lim", "max"), "9.000000 9.000000 9.000000");
     EXPECT_EQ(Scene()->GetSettingCount(), 1);
+}
+
+TEST_F(XercesSceneReaders, ParticleSystemsAndDeformers)
+{
+    ASSERT_TRUE(Load(InScene(R"(<Solid id="fountain">
+        <ParticleSystem id="spray" emission="40" emitterShape="disc" endColor="1 0 0" lifeSpan="900"
+                        scale="2 2 2" state="2" speed="0.5" particleTexture="drop.jpg" yawVariation="5"/>
+        <ParticleSystem id="quiet"/>
+        <DeformerSinus id="wave" amplitude="0.3" spatialFreq="4" timeFreq="2" state="0" point="0 1 0"/>
+        <DeformerSinus id="calm"/>
+      </Solid>)")));
+    CSolid* fountain = Scene()->FindSolid("fountain");
+    ASSERT_NE(fountain, nullptr);
+    ASSERT_EQ(fountain->GetParticleSystemCount(), 2);
+    expect_attributes(*doc, {
+        {"spray", "emission", "40"}, {"spray", "emitterShape", "disc"},
+        {"spray", "endColor", "1.000000 0.000000 0.000000"}, {"spray", "lifeSpan", "900"},
+        {"quiet", "emission", "150"}, {"quiet", "emitterShape", "point"}, {"quiet", "maximumNumber", "500"},
+        {"wave", "amplitude", "0.300000"}, {"wave", "spatialFreq", "4.000000"}, {"wave", "timeFreq", "2.000000"},
+        {"wave", "state", "0"}, {"wave", "point", "0.000000 1.000000 0.000000"},
+        {"calm", "amplitude", "0.100000"}, {"calm", "state", "1"},
+    });
+    // "state" other than 1 stops an emitter; the texture is fetched for the owner.
+    EXPECT_TRUE(fountain->FindParticleSystem("spray")->IsStopped());
+    EXPECT_FALSE(fountain->FindParticleSystem("quiet")->IsStopped());
+    ASSERT_EQ(player.downloads.size(), 1u);
+    EXPECT_EQ(player.downloads[0].first, "drop.jpg");
+    EXPECT_EQ(player.downloads[0].second, fountain->FindParticleSystem("spray"));
+    EXPECT_EQ(fountain->GetPendingLoads(), 1);
+    EXPECT_EQ(fountain->GetDeformerCount(), 2);
+
+    // Removing the element deletes the system and leaves the other one.
+    doc->RemoveXMLNode("spray");
+    EXPECT_EQ(fountain->GetParticleSystemCount(), 1);
+    EXPECT_EQ(fountain->FindParticleSystem("spray"), nullptr);
 }
