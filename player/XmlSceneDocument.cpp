@@ -127,6 +127,8 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
     if (outermost) {
         m_walking = true;
         InvalidateIndexes();
+        // A solid read by an earlier walk may have been removed since.
+        m_currentSolid = nullptr;
     }
 
     struct Frame {
