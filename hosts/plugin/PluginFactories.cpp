@@ -2,10 +2,11 @@
 
 #include "player/DownloadManager.h"
 #include "player/SceneDocument.h"
+#include "player/XercesSceneDocument.h"
 
 std::unique_ptr<CSceneDocument> plugin_create_scene_document()
 {
-    return nullptr;
+    return std::make_unique<CXercesSceneDocument>();
 }
 
 bool plugin_add_download_request(CDownloadManager&, const std::string&, CSceneElement*)
