@@ -200,6 +200,26 @@ TEST(SurfaceChunks, EverySurfaceChunkDrawsAShape)
     expect_box(r.GetBoundingBox(), r.GetBoundingBox() + 3, {-2, -2, 0}, {3, 4, 2});
 }
 
+TEST(SurfaceChunks, HostileInputFixtureDrawsItsSurfaces)
+{
+    for (auto& [name, writer] : grammar_fixtures()) {
+        if (name != "meshed-surfaces")
+            continue;
+        CQEMReader r(32);
+        ASSERT_EQ(load(r, writer), 0) << r.GetError();
+        const ShapeGroup* g = r.FindGroupByName("surfaces");
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(r.m_numShapes, 3);
+        for (int i = 0; i < 3; ++i)
+            expect_sane(r, i, *g);
+        // The procedural texture and the material image both get coordinates.
+        EXPECT_NE(r.GetTexCoords(1), nullptr);
+        EXPECT_NE(r.GetTexCoords(2), nullptr);
+        return;
+    }
+    FAIL() << "no meshed-surfaces fixture";
+}
+
 TEST(SurfaceChunks, CurvesBecomeKernelCurves)
 {
     std::int64_t budget = 1 << 20;
