@@ -61,8 +61,10 @@ void CDownloadManager::OnDownloadDone(const std::string& url, const std::string&
         m_records[i].localFile = localFile;
         std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
         m_records[i].waiters.clear();
+        // The caches are keyed by the URL as requested, whichever path delivers it.
+        const std::string requested = m_records[i].url;
         for (CSceneElement* waiter : waiters)
-            DeliverFile(url, localFile, waiter);
+            DeliverFile(requested, localFile, waiter);
     }
 }
 

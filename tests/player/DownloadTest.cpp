@@ -165,3 +165,14 @@ TEST_F(DownloadFixture, UrlsMatchAsWholePathSegments)
     manager->OnDownloadDone("http://host/page/models/c.vtz", dir.Path("cube.vtz"));
     EXPECT_NE(dot->GetModel(), nullptr);
 }
+
+TEST_F(DownloadFixture, CachesAreKeyedByTheRequestedUrl)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    manager->OnDownloadDone("http://host/page/cube.vtz", dir.Path("cube.vtz"));
+    CGeomURL* b = AddModelSolid("b", "cube.vtz");
+    manager->AddRequest("cube.vtz", b); // served at once, from the same cache entry
+    EXPECT_EQ(a->GetModel(), b->GetModel());
+    EXPECT_EQ(manager->GetModelCache().GetCount(), 1);
+}
