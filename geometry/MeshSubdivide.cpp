@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/MeshAdjacency.h"
+#include "geometry/MemoryHint.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/QemLimits.h"
 #include "geometry/SubdivTopology.h"
@@ -31,27 +31,79 @@ inline const Point* as_points(const std::vector<float>& v) { return reinterpret_
 inline Point sum(const Point& a, const Point& b) { return Point(a.x + b.x, a.y + b.y, a.z + b.z); }
 inline Point scaled(const Point& a, float s) { return Point(a.x * s, a.y * s, a.z * s); }
 
-LevelSize catmull_clark_size(const SubdivTopology& t)
+LevelSize size_of(const SubdivTopology& t)
 {
-    const std::int64_t c = t.CornerCount();
-    return {std::int64_t(t.vertexCount) + t.edgeCount + t.faceCount, 2 * std::int64_t(t.edgeCount) + c, c, 4 * c};
+    return {t.vertexCount, t.edgeCount, t.faceCount, t.CornerCount()};
 }
 
-LevelSize loop_size(const SubdivTopology& t)
+LevelSize catmull_clark_size(const LevelSize& s)
 {
-    const std::int64_t f = t.faceCount;
-    return {std::int64_t(t.vertexCount) + t.edgeCount, 2 * std::int64_t(t.edgeCount) + 3 * f, 4 * f, 12 * f};
+    return {s.vertices + s.edges + s.faces, 2 * s.edges + s.corners, s.corners, 4 * s.corners};
+}
+
+LevelSize loop_size(const LevelSize& s)
+{
+    return {s.vertices + s.edges, 2 * s.edges + 3 * s.faces, 4 * s.faces, 12 * s.faces};
+}
+
+// Per-vertex and per-edge sums of one level, kept across levels so that their memory is taken once.
+struct Workspace {
+    std::vector<int> valence, count, ends; // ends: two far ends a vertex
+    std::vector<int> edgeFaces;            // faces of each edge
+    std::vector<unsigned char> marks;      // border or crease edges a vertex
+    std::vector<Point> vertexSumA, vertexSumB, edgeSum;
+
+    void Reserve(std::int64_t vertices, std::int64_t edges)
+    {
+        auto room = [](auto& v, std::int64_t n) {
+            if (std::int64_t(v.capacity()) < n)
+                memory_reserve_huge(v, std::size_t(n));
+        };
+        room(valence, vertices);
+        room(count, vertices);
+        room(ends, 2 * vertices);
+        room(marks, vertices);
+        room(vertexSumA, vertices);
+        room(vertexSumB, vertices);
+        room(edgeSum, edges);
+        room(edgeFaces, edges);
+    }
+
+    // Per edge: its number of faces, and the sum of a point of each face (the face point or the
+    // corner across the edge).
+    template <class FacePoint>
+    void SumOverEdgeFaces(const SubdivTopology& t, FacePoint&& point)
+    {
+        edgeFaces.assign(std::size_t(t.edgeCount), 0);
+        edgeSum.assign(std::size_t(t.edgeCount), Point());
+        for (int f = 0; f < t.faceCount; ++f)
+            for (int i = t.faceStart[std::size_t(f)]; i < t.faceStart[std::size_t(f) + 1]; ++i) {
+                const int e = t.cornerEdges[std::size_t(i)];
+                ++edgeFaces[std::size_t(e)];
+                edgeSum[std::size_t(e)] += point(f, i);
+            }
+    }
+};
+
+// Records far end w of a border or crease edge at v: the first two are kept.
+inline void mark_end(Workspace& ws, int v, int w)
+{
+    unsigned char& k = ws.marks[std::size_t(v)];
+    if (k < 2)
+        ws.ends[2 * std::size_t(v) + k] = w;
+    if (k < 255)
+        ++k;
 }
 
 // One Catmull-Clark level. New points: face points, then edge points, then vertex points. Each
 // corner of each face becomes one quad with the face's own winding.
-void catmull_clark_level(const SubdivTopology& t, const std::vector<float>& pts, SubdivTopology& out,
+void catmull_clark_level(const SubdivTopology& t, const std::vector<float>& pts, Workspace& ws, SubdivTopology& out,
                          std::vector<float>& outPts)
 {
     const int V = t.vertexCount, E = t.edgeCount, F = t.faceCount, C = t.CornerCount();
-    const LevelSize size = catmull_clark_size(t);
+    const LevelSize size = catmull_clark_size(size_of(t));
     const Point* p = as_points(pts);
-    outPts.assign(3 * std::size_t(size.vertices), 0.0f);
+    outPts.resize(3 * std::size_t(size.vertices)); // every point is written below
     Point* fp = as_points(outPts);
     Point* ep = fp + F;
     Point* vp = ep + E;
@@ -64,25 +116,28 @@ void catmull_clark_level(const SubdivTopology& t, const std::vector<float>& pts,
         fp[f] = scaled(s, 1.0f / float(n));
     }
 
-    std::vector<int> valence(std::size_t(V), 0), faces(std::size_t(V), 0);
-    std::vector<int> border(2 * std::size_t(V), -1); // far ends of a vertex's one-face edges
-    std::vector<unsigned char> borderCount(std::size_t(V), 0);
-    auto faceSum = std::vector<Point>(std::size_t(V)), midSum = std::vector<Point>(std::size_t(V));
+    std::vector<int>& valence = ws.valence;
+    std::vector<int>& faces = ws.count;
+    std::vector<int>& border = ws.ends; // far ends of a vertex's one-face edges
+    std::vector<unsigned char>& borderCount = ws.marks;
+    std::vector<Point>& faceSum = ws.vertexSumA;
+    std::vector<Point>& midSum = ws.vertexSumB;
+    valence.assign(std::size_t(V), 0);
+    faces.assign(std::size_t(V), 0);
+    border.assign(2 * std::size_t(V), -1);
+    borderCount.assign(std::size_t(V), 0);
+    faceSum.assign(std::size_t(V), Point());
+    midSum.assign(std::size_t(V), Point());
+    ws.SumOverEdgeFaces(t, [fp](int f, int) { return fp[f]; });
     for (int e = 0; e < E; ++e) {
         const int a = t.edgeVerts[2 * std::size_t(e)], b = t.edgeVerts[2 * std::size_t(e) + 1];
         const Point mid = scaled(sum(p[a], p[b]), 0.5f);
-        if (t.edgeFaceCount[std::size_t(e)] == 1) {
+        if (ws.edgeFaces[std::size_t(e)] == 1) {
             ep[e] = mid;
-            for (auto [v, w] : {std::pair{a, b}, std::pair{b, a}}) {
-                unsigned char& k = borderCount[std::size_t(v)];
-                if (k < 2)
-                    border[2 * std::size_t(v) + k] = w;
-                if (k < 255)
-                    ++k;
-            }
+            mark_end(ws, a, b);
+            mark_end(ws, b, a);
         } else {
-            const Point f2 = sum(fp[t.edgeFaces[2 * std::size_t(e)]], fp[t.edgeFaces[2 * std::size_t(e) + 1]]);
-            ep[e] = scaled(sum(sum(p[a], p[b]), f2), 0.25f);
+            ep[e] = scaled(sum(sum(p[a], p[b]), ws.edgeSum[std::size_t(e)]), 0.25f);
         }
         ++valence[std::size_t(a)];
         ++valence[std::size_t(b)];
@@ -140,39 +195,38 @@ void catmull_clark_level(const SubdivTopology& t, const std::vector<float>& pts,
         }
     }
     out.faceStart[std::size_t(C)] = 4 * C;
-    out.LinkEdgeFaces();
 }
 
 // One Loop level of a triangle mesh. New points: the old vertices moved, then one point an edge.
 // Each triangle becomes three corner triangles and a middle one, with its own winding.
 void loop_level(const SubdivTopology& t, const std::vector<float>& pts, const std::vector<unsigned char>& flags,
-                SubdivTopology& out, std::vector<float>& outPts, std::vector<unsigned char>& outFlags)
+                Workspace& ws, SubdivTopology& out, std::vector<float>& outPts, std::vector<unsigned char>& outFlags)
 {
     const int V = t.vertexCount, E = t.edgeCount, F = t.faceCount;
-    const LevelSize size = loop_size(t);
+    const LevelSize size = loop_size(size_of(t));
     const Point* p = as_points(pts);
-    outPts.assign(3 * std::size_t(size.vertices), 0.0f);
+    outPts.resize(3 * std::size_t(size.vertices)); // every point is written below
     Point* vp = as_points(outPts);
     Point* ep = vp + V;
 
-    std::vector<int> valence(std::size_t(V), 0);
-    std::vector<unsigned char> creases(std::size_t(V), 0);
-    std::vector<int> creaseEnds(2 * std::size_t(V), -1);
-    auto ring = std::vector<Point>(std::size_t(V));
+    std::vector<int>& valence = ws.valence;
+    std::vector<unsigned char>& creases = ws.marks;
+    std::vector<int>& creaseEnds = ws.ends;
+    std::vector<Point>& ring = ws.vertexSumA;
+    valence.assign(std::size_t(V), 0);
+    creases.assign(std::size_t(V), 0);
+    creaseEnds.assign(2 * std::size_t(V), -1);
+    ring.assign(std::size_t(V), Point());
     for (int e = 0; e < E; ++e) {
         const int a = t.edgeVerts[2 * std::size_t(e)], b = t.edgeVerts[2 * std::size_t(e) + 1];
         ++valence[std::size_t(a)];
         ++valence[std::size_t(b)];
         ring[std::size_t(a)] += p[b];
         ring[std::size_t(b)] += p[a];
-        if (flags[std::size_t(e)] & MESH_EDGE_CREASE)
-            for (auto [v, w] : {std::pair{a, b}, std::pair{b, a}}) {
-                unsigned char& k = creases[std::size_t(v)];
-                if (k < 2)
-                    creaseEnds[2 * std::size_t(v) + k] = w;
-                if (k < 255)
-                    ++k;
-            }
+        if (flags[std::size_t(e)] & MESH_EDGE_CREASE) {
+            mark_end(ws, a, b);
+            mark_end(ws, b, a);
+        }
     }
     for (int v = 0; v < V; ++v) {
         const int c = creases[std::size_t(v)], n = valence[std::size_t(v)];
@@ -189,23 +243,22 @@ void loop_level(const SubdivTopology& t, const std::vector<float>& pts, const st
         }
     }
 
-    auto opposite = std::vector<Point>(std::size_t(E));
-    for (int f = 0; f < F; ++f)
-        for (int k = 0; k < 3; ++k)
-            opposite[std::size_t(t.cornerEdges[3 * std::size_t(f) + k])] += p[t.corners[3 * std::size_t(f) + (k + 2) % 3]];
+    // The corner across each edge: the one after the edge's second corner.
+    ws.SumOverEdgeFaces(t, [&](int f, int i) { return p[t.corners[3 * std::size_t(f) + (i - 3 * f + 2) % 3]]; });
+    const std::vector<Point>& opposite = ws.edgeSum;
     for (int e = 0; e < E; ++e) {
         const int a = t.edgeVerts[2 * std::size_t(e)], b = t.edgeVerts[2 * std::size_t(e) + 1];
         const Point ab = sum(p[a], p[b]);
         // A border edge always has two crease ends in a manifold mesh; were it not so, the missing
         // opposite corner is left out rather than taken as the origin.
-        if ((creases[std::size_t(a)] < 2 || creases[std::size_t(b)] < 2) && t.edgeFaceCount[std::size_t(e)] == 2)
+        if ((creases[std::size_t(a)] < 2 || creases[std::size_t(b)] < 2) && ws.edgeFaces[std::size_t(e)] == 2)
             ep[e] = scaled(sum(scaled(ab, 3.0f), opposite[std::size_t(e)]), 0.125f);
         else
             ep[e] = scaled(ab, 0.5f);
     }
 
     out.Resize(size.vertices, size.edges, size.faces, size.corners);
-    outFlags.assign(std::size_t(size.edges), 0);
+    outFlags.resize(std::size_t(size.edges)); // every flag is written below
     for (int e = 0; e < E; ++e) {
         const std::size_t o = 4 * std::size_t(e);
         out.edgeVerts[o] = t.edgeVerts[2 * std::size_t(e)];
@@ -214,6 +267,7 @@ void loop_level(const SubdivTopology& t, const std::vector<float>& pts, const st
         out.edgeVerts[o + 3] = t.edgeVerts[2 * std::size_t(e) + 1];
         outFlags[2 * std::size_t(e)] = outFlags[2 * std::size_t(e) + 1] = flags[std::size_t(e)] & MESH_EDGE_CREASE;
     }
+    std::fill(outFlags.begin() + 2 * std::ptrdiff_t(E), outFlags.end(), 0);
     for (int f = 0; f < F; ++f) {
         const int* c = t.corners.data() + 3 * std::size_t(f);
         const int* e = t.cornerEdges.data() + 3 * std::size_t(f);
@@ -236,18 +290,18 @@ void loop_level(const SubdivTopology& t, const std::vector<float>& pts, const st
     }
     for (int f = 0; f <= 4 * F; ++f)
         out.faceStart[std::size_t(f)] = 3 * f;
-    out.LinkEdgeFaces();
 }
 
 // The refined record of the final level.
-std::unique_ptr<Mesh> make_record(const SubdivTopology& t, std::vector<float>&& pts, int scheme, int level)
+std::unique_ptr<Mesh> make_record(SubdivTopology& t, std::vector<float>&& pts, int scheme, int level)
 {
     std::unique_ptr<Mesh> m = mesh_new(MESH_FACES, nullptr);
     m->vertexCount = t.vertexCount;
     m->points = std::move(pts);
     m->edgeCount = t.edgeCount;
-    m->edges = t.edgeVerts;
+    m->edges = std::move(t.edgeVerts);
     m->faceCount = t.faceCount;
+    memory_reserve_huge(m->faces, std::size_t(t.faceCount) + t.corners.size());
     m->faces.resize(std::size_t(t.faceCount) + t.corners.size());
     std::size_t o = 0;
     for (int f = 0; f < t.faceCount; ++f) {
@@ -273,12 +327,10 @@ std::unique_ptr<Mesh> refine(Mesh* mesh, int level, int scheme)
     level = std::min(level, QEM_MAX_SUBDIVISION_LEVEL);
     if (level <= 0 || copy->faceCount == 0)
         return copy;
-    const MeshAdjacency* adj = mesh_adjacency(copy.get(), MeshAdjacency::RINGS);
-    const bool manifold = adj->status == MeshAdjacency::MANIFOLD;
-    copy->adjacency.reset();
+    // A vertex that the adjacency status calls non-manifold, an edge of more than two faces (or
+    // of one face twice): no sound refinement.
     SubdivTopology topo;
-    // An edge of more than two faces (or of one face twice) has no sound refinement.
-    if (!manifold || !topo.Build(*copy) || !topo.EdgesManifold())
+    if (!topo.Build(*copy) || !topo.VerticesManifold() || !topo.EdgesManifold())
         return copy;
     if (scheme == TYPE_LOOP) {
         // A face of any other size would not fit the exactly sized triangle arrays.
@@ -295,25 +347,41 @@ std::unique_ptr<Mesh> refine(Mesh* mesh, int level, int scheme)
             if (topo.edgeFaceCount[std::size_t(e)] == 1)
                 flags[std::size_t(e)] |= MESH_EDGE_CREASE;
     }
-    int done = 0;
+    // The sizes of every level first: the refinement stops before a level that would pass a cap,
+    // and the two alternating buffers are made as large as the last level at once.
+    std::vector<LevelSize> sizes;
+    LevelSize s = size_of(topo);
+    while (int(sizes.size()) < level) {
+        s = scheme == TYPE_LOOP ? loop_size(s) : catmull_clark_size(s);
+        if (!s.Fits())
+            break;
+        sizes.push_back(s);
+    }
+    const int done = int(sizes.size());
+    if (done == 0)
+        return copy;
+    const LevelSize& last = sizes.back();
+    const LevelSize& input = done > 1 ? sizes[std::size_t(done) - 2] : size_of(topo);
+    Workspace ws;
+    ws.Reserve(input.vertices, input.edges);
     SubdivTopology next;
     std::vector<float> nextPts;
     std::vector<unsigned char> nextFlags;
-    while (done < level) {
-        const LevelSize size = scheme == TYPE_LOOP ? loop_size(topo) : catmull_clark_size(topo);
-        if (!size.Fits())
-            break;
-        if (scheme == TYPE_LOOP)
-            loop_level(topo, pts, flags, next, nextPts, nextFlags);
-        else
-            catmull_clark_level(topo, pts, next, nextPts);
+    for (int l = 0; l < done; ++l) {
+        next.Reserve(last.edges, last.faces, last.corners);
+        if (std::int64_t(nextPts.capacity()) < 3 * last.vertices)
+            memory_reserve_huge(nextPts, 3 * std::size_t(last.vertices));
+        if (scheme == TYPE_LOOP) {
+            if (std::int64_t(nextFlags.capacity()) < last.edges)
+                memory_reserve_huge(nextFlags, std::size_t(last.edges));
+            loop_level(topo, pts, flags, ws, next, nextPts, nextFlags);
+        } else {
+            catmull_clark_level(topo, pts, ws, next, nextPts);
+        }
         std::swap(topo, next);
         std::swap(pts, nextPts);
         std::swap(flags, nextFlags);
-        ++done;
     }
-    if (done == 0)
-        return copy;
     std::unique_ptr<Mesh> result = make_record(topo, std::move(pts), scheme, done);
     if (scheme == TYPE_LOOP)
         result->edgeFlags = std::move(flags);

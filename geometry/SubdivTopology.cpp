@@ -4,6 +4,7 @@
 
 #include "core/math/Mesh.h"
 #include "geometry/EdgeHash.h"
+#include "geometry/MemoryHint.h"
 #include "geometry/MeshLibrary.h"
 
 std::unique_ptr<Mesh> subdiv_clean_copy(const Mesh& mesh, bool withFlags)
@@ -17,6 +18,7 @@ std::unique_ptr<Mesh> subdiv_clean_copy(const Mesh& mesh, bool withFlags)
 
     bool changed = false;
     const std::size_t length = mesh.faces.size();
+    copy->faces.reserve(length);
     std::size_t pos = 0;
     std::vector<int> kept;
     for (int f = 0; f < mesh.faceCount; ++f) {
@@ -101,6 +103,8 @@ bool SubdivTopology::Build(const Mesh& mesh)
     faceStart.assign(std::size_t(faceCount) + 1, 0);
     corners.clear();
     cornerEdges.clear();
+    corners.reserve(mesh.faces.size());
+    cornerEdges.reserve(mesh.faces.size());
     const std::size_t length = mesh.faces.size();
     std::size_t pos = 0;
     for (int f = 0; f < faceCount; ++f) {
@@ -141,6 +145,21 @@ bool SubdivTopology::EdgesManifold() const
     return true;
 }
 
+bool SubdivTopology::VerticesManifold() const
+{
+    std::vector<int> edges(std::size_t(vertexCount), 0), faces(std::size_t(vertexCount), 0);
+    for (int v : edgeVerts)
+        ++edges[std::size_t(v)];
+    for (int v : corners) // a face naming a vertex twice counts twice, which no border allows
+        ++faces[std::size_t(v)];
+    for (int v = 0; v < vertexCount; ++v) {
+        const int ne = edges[std::size_t(v)], nf = faces[std::size_t(v)];
+        if (ne == 0 || nf == 0 || (nf != ne && nf != ne - 1))
+            return false;
+    }
+    return true;
+}
+
 void SubdivTopology::Resize(std::int64_t vertices, std::int64_t edges, std::int64_t faces, std::int64_t cornerTotal)
 {
     vertexCount = int(vertices);
@@ -150,6 +169,18 @@ void SubdivTopology::Resize(std::int64_t vertices, std::int64_t edges, std::int6
     corners.resize(std::size_t(cornerTotal));
     cornerEdges.resize(std::size_t(cornerTotal));
     edgeVerts.resize(2 * std::size_t(edges));
+}
+
+void SubdivTopology::Reserve(std::int64_t edges, std::int64_t faces, std::int64_t cornerTotal)
+{
+    auto room = [](auto& v, std::int64_t n) {
+        if (std::int64_t(v.capacity()) < n)
+            memory_reserve_huge(v, std::size_t(n));
+    };
+    room(faceStart, faces + 1);
+    room(corners, cornerTotal);
+    room(cornerEdges, cornerTotal);
+    room(edgeVerts, 2 * edges);
 }
 
 void SubdivTopology::LinkEdgeFaces()

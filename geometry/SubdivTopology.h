@@ -24,6 +24,7 @@ struct SubdivTopology {
     std::vector<int> corners;     // vertex of each corner
     std::vector<int> cornerEdges; // edge from each corner to the next one of its face
     std::vector<int> edgeVerts;   // 2 a edge
+    // Filled by Build (LinkEdgeFaces) for the base mesh only; refined levels count for themselves.
     std::vector<int> edgeFaces;   // 2 a edge, -1 where there is none
     std::vector<int> edgeFaceCount; // faces of each edge (may exceed 2 in a non-manifold mesh)
 
@@ -41,9 +42,15 @@ struct SubdivTopology {
 
     // True when every edge has one or two distinct faces.
     bool EdgesManifold() const;
+    // The vertex rule of the mesh library's adjacency status: every vertex has edges and faces,
+    // and as many faces as edges (inside) or one fewer (on a border).
+    bool VerticesManifold() const;
 
     // Sizes an output of the given counts (64-bit, checked by the caller first).
     void Resize(std::int64_t vertices, std::int64_t edges, std::int64_t faces, std::int64_t corners);
+    // Makes room for an output of up to these counts at once (its contents are dropped when the
+    // arrays have to grow), so that a refinement allocates its largest level only once.
+    void Reserve(std::int64_t edges, std::int64_t faces, std::int64_t corners);
 
     // Fills edgeFaces and edgeFaceCount from the faces' corner edges.
     void LinkEdgeFaces();
