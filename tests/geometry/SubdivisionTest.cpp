@@ -318,3 +318,106 @@ TEST(Subdivision, ModelShapeWithALevelIsDrawnRefined)
     ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0);
     EXPECT_EQ(r.GetTriangleCount(0), 2 * 96);
 }
+
+namespace {
+
+using Vec = CQemWriter::Vec;
+
+// A closed prism over a regular pentagon: two pentagons and five quads.
+void pentagonal_prism(std::vector<Vec>& points, std::vector<int>& faces)
+{
+    points.clear();
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < 5; ++k)
+            points.push_back({std::cos(k * 1.2566371f), std::sin(k * 1.2566371f), float(z)});
+    faces = {5, 4, 3, 2, 1, 0, 5, 5, 6, 7, 8, 9};
+    for (int k = 0; k < 5; ++k)
+        faces.insert(faces.end(), {4, k, (k + 1) % 5, 5 + (k + 1) % 5, 5 + k});
+}
+
+// Shapes of every scheme, with a procedural texture and an animation, for the sweeps below.
+CQemWriter subdivision_model()
+{
+    std::vector<Vec> prism;
+    std::vector<int> prismFaces;
+    pentagonal_prism(prism, prismFaces);
+    const std::vector<Vec> octahedron = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const std::vector<int> octaFaces = {3, 0, 2, 4, 3, 2, 1, 4, 3, 1, 3, 4, 3, 3, 0, 4,
+                                        3, 2, 0, 5, 3, 1, 2, 5, 3, 3, 1, 5, 3, 0, 3, 5};
+    CQemWriter w;
+    CQemWriter::Tx2dChunk tx;
+    tx.kind = 1;
+    tx.keys = {{{1, 0, 0}, 0.0f, 0.0f, 0}, {{0, 0, 1}, 1.0f, 0.0f, 2}};
+    w.Grou(1);
+    w.Shap().Geom(prism, 7, prismFaces, 2).Smty(2).Tx2d(tx).ShapEnd();
+    w.Shap().Geom(octahedron, 8, octaFaces, 2).Smty(8).ShapEnd();
+    w.Shap().Geom(prism, 7, prismFaces, 1).Smty(5).ShapEnd();
+    w.Shap().Geom(cube_points(), 6, cube_faces(), 1).Smty(3).ShapEnd();
+    w.GrouEnd();
+    w.AnimBegin(20, 10).Spin(0, 11, 2, 90).Move(0, 11, 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}).AnimEnd().Eof();
+    return w;
+}
+
+// Loads a file image and builds every shape; the triangles must index their vertices.
+void load_and_build(const std::vector<unsigned char>& file)
+{
+    CQEMReader r(16);
+    if (r.LoadMemory(file.data(), file.size()) != 0)
+        return;
+    for (int i = 0; i < r.m_numShapes; ++i) {
+        const int vertices = r.GetVertexCount(i);
+        const int triangles = r.GetTriangleCount(i);
+        const int* t = r.GetTriangles(i);
+        for (int k = 0; k < 3 * triangles; ++k)
+            ASSERT_TRUE(t[k] >= 0 && t[k] < vertices);
+        r.GetTexCoords(i);
+    }
+    if (CModelAnimation* a = r.GetAnimation()) {
+        float m[16];
+        for (int f = 0; f < 25; ++f)
+            a->NextFrame(m);
+    }
+}
+
+} // namespace
+
+TEST(Subdivision, EverySchemeOfAModelFile)
+{
+    CQemWriter w = subdivision_model();
+    const std::vector<unsigned char> file = w.Finish();
+    CQEMReader r(16);
+    ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0);
+    // Catmull-Clark twice: 2 x 5 + 5 x 4 = 30 quads, then 120; Loop twice: 8 x 16 triangles; the
+    // patch scheme at N = 2: two pentagons of 10 corners and 5 x 4 quads; cube patches at N = 2.
+    EXPECT_EQ(r.GetTriangleCount(0), 240);
+    EXPECT_EQ(r.GetTriangleCount(1), 128);
+    EXPECT_EQ(r.GetTriangleCount(2), 2 * 8 + 5 * 4 * 2);
+    EXPECT_EQ(r.GetTriangleCount(3), 6 * 4 * 2);
+}
+
+TEST(Subdivision, MutatedModelsLoadOrFailCleanly)
+{
+    CMessageRecorder quiet;
+    CQemWriter w = subdivision_model();
+    const std::vector<unsigned char> file = w.Finish();
+    for (const CQemWriter::Field& field : w.Fields()) {
+        const int v = field.value;
+        for (int value : {-1, 0, 1, v - 1, v + 1, INT_MAX}) {
+            std::vector<unsigned char> bad = file;
+            CQemWriter::SetInt(bad, field.offset, value);
+            CQemWriter::Restamp(bad);
+            load_and_build(bad);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // One changed bit a byte, low and high bits in turn.
+    for (std::size_t i = 8; i + 4 < file.size(); ++i) {
+        std::vector<unsigned char> bad = file;
+        bad[i] ^= (i & 1) ? 0x80 : 0x01;
+        CQemWriter::Restamp(bad);
+        load_and_build(bad);
+        if (HasFatalFailure())
+            return;
+    }
+}
