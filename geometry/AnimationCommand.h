@@ -16,6 +16,18 @@ public:
     CAnimationCommand& operator=(const CAnimationCommand&) = delete;
     virtual ~CAnimationCommand();
 
+    // 1 when the command contributes a transform at this frame (written to the 16 floats of
+    // matrix, row r column c at index 4r + c), 0 otherwise. The WAIT command contributes the
+    // identity while it is active.
+    virtual int Evaluate(int frame, float* matrix) const;
+
+    bool IsActive(int frame) const { return m_start <= frame && frame < m_end; }
+    // Progress through the active frames: 0 at the start frame, 1 at the last active frame
+    // (end - 1). A command active for a single frame is at 1 there.
+    double Progress(int frame) const;
+
+    static void SetIdentity(float* matrix);
+
     int GetType() const { return m_type; }
     int GetStart() const { return m_start; }
     int GetEnd() const { return m_end; }

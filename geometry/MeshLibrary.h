@@ -59,6 +59,7 @@ void mesh_free(Mesh* mesh);
 // Builds the adjacency tables asked for (MeshAdjacency bits) and returns them.
 MeshAdjacency* mesh_adjacency(Mesh* mesh, int bits);
 
-// Refines the polygon record by its subdivision level and type (2 Catmull-Clark, 8 Loop, other
-// types curved patches), or null when it is not refined.
+// Refines the polygon record `level` times by its subdivision type (2 Catmull-Clark, 8 Loop, other
+// types one pass of curved patches with 2 x level samples an edge; MeshSubdivide.h). A mesh that
+// cannot be refined comes back as an unrefined copy; null when its faces cannot be read.
 std::unique_ptr<Mesh> mesh_subdivide(Mesh* mesh, int level);

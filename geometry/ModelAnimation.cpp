@@ -23,3 +23,44 @@ void CModelAnimation::AddCommand(std::unique_ptr<CAnimationCommand> command)
         m_first = command.get();
     m_commands.push_back(std::move(command));
 }
+
+namespace {
+
+// out = a . b, (r, c) being the sum over k of a(r, k) b(k, c); out may be a or b.
+void multiply(const float* a, const float* b, float* out)
+{
+    float r[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                s += a[4 * i + k] * b[4 * k + j];
+            r[4 * i + j] = s;
+        }
+    std::copy(r, r + 16, out);
+}
+
+} // namespace
+
+void CModelAnimation::FrameMatrix(int frame, float* matrix) const
+{
+    CAnimationCommand::SetIdentity(matrix);
+    float step[16];
+    for (const CAnimationCommand* c = m_first; c; c = c->GetNext()) {
+        if (!c->IsActive(frame) || !c->Evaluate(frame, step))
+            continue;
+        if (c->GetType() == CAnimationCommand::SPIN)
+            multiply(step, matrix, matrix);
+        else
+            multiply(matrix, step, matrix);
+    }
+}
+
+int CModelAnimation::NextFrame(float* matrix)
+{
+    FrameMatrix(m_currentFrame, matrix);
+    ++m_currentFrame;
+    if (m_currentFrame >= m_frameCount)
+        m_currentFrame = 0;
+    return 1;
+}

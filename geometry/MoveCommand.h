@@ -10,6 +10,8 @@ class CMoveCommand : public CAnimationCommand {
 public:
     CMoveCommand(int start, int end, CAnimationCommand* previous);
 
+    int Evaluate(int frame, float* matrix) const override;
+
     int m_count = 0;
     int m_mode = 0;
     std::vector<Point> m_points;

@@ -7,6 +7,7 @@
 #include "geometry/JpegImage.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/NurbsSurface.h"
+#include "geometry/Noise.h"
 #include "geometry/ProceduralTexture.h"
 #include "geometry/QemLimits.h"
 #include "geometry/QemParser.h"
@@ -570,6 +571,7 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     proc->octaves = std::isfinite(params[2]) ? std::clamp(params[2], 0.0f, QEM_MAX_OCTAVES) : 0.0f;
     proc->bias = params[3];
     proc->gain = params[4];
+    proctex_set_factors(proc.get());
     proc->ramp = std::make_unique<ColorRamp>();
     ColorRamp& ramp = *proc->ramp;
     ramp.Reserve(keys);
@@ -593,6 +595,7 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     t.height = side;
     t.components = 4;
     t.pixels = std::shared_ptr<unsigned char[]>(new unsigned char[std::size_t(side) * side * 4]());
+    noise_init();
 }
 
 void qem_read_txex(QemParseContext& ctx, Mesh& shape)

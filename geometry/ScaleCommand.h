@@ -7,6 +7,8 @@ class CScaleCommand : public CAnimationCommand {
 public:
     CScaleCommand(int start, int end, CAnimationCommand* previous);
 
+    int Evaluate(int frame, float* matrix) const override;
+
     float m_from[3] = {0.01f, 0.01f, 0.01f};
     float m_to[3] = {1.0f, 1.0f, 1.0f};
 };

@@ -7,6 +7,8 @@ class CSpinCommand : public CAnimationCommand {
 public:
     CSpinCommand(int start, int end, CAnimationCommand* previous);
 
+    int Evaluate(int frame, float* matrix) const override;
+
     // The file's axis value (1, -1, 2, -2, 3, -3) to the internal code 0 to 5; others give 0.
     static int AxisCodeFromFile(int fileAxis);
 

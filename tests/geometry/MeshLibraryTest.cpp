@@ -204,13 +204,17 @@ TEST(MeshLibrary, MaterialImagesGetNoTextureCoordinates)
     EXPECT_EQ(m.built, 1);
 }
 
-TEST(MeshLibrary, SubdivisionRequestStillDrawsThePolygons)
+TEST(MeshLibrary, SubdivisionRequestRefinesThePolygons)
 {
     Mesh m = cube_mesh();
     m.subdivisionLevel = 3;
     m.subdivisionType = 2;
     mesh_update(&m);
-    EXPECT_EQ(m.triangleCount, 12);
+    // Three Catmull-Clark levels: 6 x 4^3 quads over 386 points, the record's own polygons kept.
+    EXPECT_EQ(m.triangleCount, 768);
+    EXPECT_EQ(m.renderVertexCount, 386);
+    EXPECT_EQ(m.vertexCount, 8);
+    EXPECT_EQ(m.subdivisionLevel, 3);
     EXPECT_TRUE(m.flags & MESH_FACES);
 }
 
