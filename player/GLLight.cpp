@@ -97,15 +97,16 @@ void CGLLight::Apply()
         const Point p = light->GetPosition();
         const GLfloat position[4] = {p.x, p.y, p.z, 1.0f};
         glLightfv(id, GL_POSITION, position);
-        if (auto* spot = dynamic_cast<CSolidSpotLight*>(light); spot && kind == KIND_SOLID_SPOT_LIGHT) {
-            Point d;
-            spot->GetDirection(d);
-            const GLfloat direction[3] = {d.x, d.y, d.z};
-            glLightfv(id, GL_SPOT_DIRECTION, direction);
-            glLightf(id, GL_SPOT_CUTOFF, SpotCutOff(spot->GetCutOffAngle()));
-            glLightf(id, GL_SPOT_EXPONENT, SpotExponent(spot->GetDropOffRate()));
-        }
     }
+    // A light given back by a spot keeps its cone unless every other kind resets it.
+    auto* spot = kind == KIND_SOLID_SPOT_LIGHT ? dynamic_cast<CSolidSpotLight*>(light) : nullptr;
+    Point d(0.0f, 0.0f, -1.0f);
+    if (spot)
+        spot->GetDirection(d);
+    const GLfloat direction[3] = {d.x, d.y, d.z};
+    glLightfv(id, GL_SPOT_DIRECTION, direction);
+    glLightf(id, GL_SPOT_CUTOFF, spot ? SpotCutOff(spot->GetCutOffAngle()) : 180.0f);
+    glLightf(id, GL_SPOT_EXPONENT, spot ? SpotExponent(spot->GetDropOffRate()) : 0.0f);
     const Color c = light->GetColor();
     const GLfloat diffuse[4] = {c.red, c.green, c.blue, 1.0f};
     const GLfloat specular[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -36,6 +36,23 @@ void cap_triangles(const TextTriangleList& caps, float dz)
     }
 }
 
+// The facing of the caps: +1 when their triangles run counter-clockwise seen from +z. The cap
+// normal must agree with the winding, so that two-sided lighting lights the side being looked at
+// from either side of the text.
+float cap_facing(const TextTriangleList& caps)
+{
+    double area = 0.0;
+    for (std::size_t i = 0; i + 2 < caps.indices.size(); i += 3) {
+        if (!valid_triangle(caps, i))
+            continue;
+        const Point& a = caps.points[std::size_t(caps.indices[i])];
+        const Point& b = caps.points[std::size_t(caps.indices[i + 1])];
+        const Point& c = caps.points[std::size_t(caps.indices[i + 2])];
+        area += double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
+    }
+    return area > 0.0 ? 1.0f : -1.0f;
+}
+
 } // namespace
 
 int CGLText::Build()
@@ -65,7 +82,7 @@ void CGLText::CompileGeometry()
     glScalef(s, s, 1.0f);
     glTranslatef(-(box.minX + box.maxX) * 0.5f, -(box.minY + box.maxY) * 0.5f, -(box.minZ + box.maxZ) * 0.5f);
     glBegin(GL_TRIANGLES);
-    glNormal3f(0.0f, 0.0f, -1.0f);
+    glNormal3f(0.0f, 0.0f, cap_facing(caps));
     cap_triangles(caps, 0.0f);
     if (t > 0.0f) {
         cap_triangles(caps, t);

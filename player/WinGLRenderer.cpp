@@ -153,8 +153,12 @@ void CWinGLRenderer::FollowWindowSize()
         return;
     const int width = int(client.right - client.left);
     const int height = int(client.bottom - client.top);
-    if (width != m_viewWidth || height != m_viewHeight)
-        SetViewportSize(width, height);
+    if (width == m_viewWidth && height == m_viewHeight)
+        return;
+    // Making the context current again gives an off-screen window a surface of its new size before
+    // this frame is drawn into it.
+    wglMakeCurrent(m_hdc, m_hglrc);
+    SetViewportSize(width, height);
 }
 
 bool CWinGLRenderer::WriteSnapshot(const std::string& path)
