@@ -5,6 +5,7 @@
 #include "core/Geom.h"
 
 class CQEMReader;
+struct ShapeGroup;
 
 // A shape taken from a binary model: a named or numbered shape group, or the whole model.
 class CGeomURL : public CGeom {
@@ -30,6 +31,9 @@ public:
     CQEMReader* GetModel() const { return m_model; }
 
 private:
+    // The group chosen by number, else by name; null for the whole model or when not found.
+    const ShapeGroup* SelectedGroup() const;
+
     std::string m_shapeName;
     bool m_hasShapeName = false;
     Point m_scale{1.0f, 1.0f, 1.0f};

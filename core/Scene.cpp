@@ -83,6 +83,7 @@ void CScene::Initialize()
     m_pausedTime = 0;
     m_startTick = -1;
     m_userEventCount = 0;
+    m_jointCount = 0;
     m_environment = CPhysEnvironment::Create();
     if (m_environment)
         m_environment->SetGravity({0.0, 0.0, 0.0});
@@ -112,6 +113,12 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
     if (!solid)
         return;
     solid->SetObjectId(m_nextObjectId++);
+    // Joints it brought along count like those added once it belongs here.
+    bool joints = solid->GetLinkCount() > 0;
+    for (int i = 0; !joints && i < solid->GetForceCount(); ++i)
+        joints = solid->GetForce(i)->IsKind(KIND_SPRING_FORCE);
+    if (joints)
+        CountJoint();
     m_solids.push_back(std::move(solid));
 }
 
@@ -122,6 +129,9 @@ void CScene::RemoveSolid(CSolid* solid)
         return;
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
+    // A solid that still waited for files no longer holds the scene back.
+    if (!solid->IsLoaded())
+        RemovePendingLoad();
     for (int i = 0; i < solid->GetEventCount(); ++i) {
         CEvent* e = solid->GetEvent(i);
         int type = e->GetEventType();

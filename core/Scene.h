@@ -83,6 +83,11 @@ public:
     CTimerEvent* GetTimerEvent(int i) const;
     int GetTimerEventCount() const { return int(m_timerEvents.size()); }
     void CountUserEvent() { ++m_userEventCount; }
+    // Links and springs of the scene's solids, counted as they are added and forgotten only when
+    // the scene is initialised again: while there is none, a new body has no partner joints to
+    // look for among the other solids.
+    void CountJoint() { ++m_jointCount; }
+    bool MayHaveJoints() const { return m_jointCount > 0; }
     bool HasUserEvents() const { return m_userEventCount > 0; }
 
     // Page-script builders: calls made by FormatScriptCall, concatenated.
@@ -141,5 +146,6 @@ private:
     std::int32_t m_pausedTime = 0;
     std::int32_t m_startTick = -1;
     std::int32_t m_userEventCount = 0;
+    std::int32_t m_jointCount = 0;
     CSceneObserver* m_observer = nullptr;
 };

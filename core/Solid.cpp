@@ -346,7 +346,9 @@ void CSolid::CreateBody()
         if (e->GetEventType() == EVENT_COLLIDE)
             static_cast<CCollideEvent*>(e.get())->AttachListener();
     }
-    for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
+    // Springs and links of other solids that end at this one; no scan when the scene has none,
+    // so that loading many solids stays linear.
+    for (int i = 0; m_scene->MayHaveJoints() && i < m_scene->GetSolidCount(); ++i) {
         CSolid* other = m_scene->GetSolid(i);
         if (!other || other == this || (other->IsFixed() && IsFixed()))
             continue;
@@ -376,8 +378,11 @@ void CSolid::DestroyBody()
 
 void CSolid::AddForce(std::unique_ptr<CForce> force)
 {
-    if (force)
-        m_forces.push_back(std::move(force));
+    if (!force)
+        return;
+    if (m_scene && force->IsKind(KIND_SPRING_FORCE))
+        m_scene->CountJoint();
+    m_forces.push_back(std::move(force));
 }
 
 std::unique_ptr<CForce> CSolid::RemoveForce(CForce* force)
@@ -399,8 +404,11 @@ CForce* CSolid::GetForce(int i) const
 
 void CSolid::AddLink(std::unique_ptr<CLink> link)
 {
-    if (link)
-        m_links.push_back(std::move(link));
+    if (!link)
+        return;
+    if (m_scene)
+        m_scene->CountJoint();
+    m_links.push_back(std::move(link));
 }
 
 std::unique_ptr<CLink> CSolid::RemoveLink(CLink* link)

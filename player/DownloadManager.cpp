@@ -1,5 +1,147 @@
 #include "player/DownloadManager.h"
 
+#include <algorithm>
+
+#include "core/EnvMap.h"
+#include "core/Geom.h"
+#include "core/GeomURL.h"
+#include "core/ParticleSystem.h"
+#include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/VolGeom.h"
+#include "player/Player.h"
+
 CDownloadManager::CDownloadManager(CPlayer* player) : m_player(player) {}
 
 CDownloadManager::~CDownloadManager() = default;
+
+bool CDownloadManager::AddRequest(const std::string& url, CSceneElement* element)
+{
+    for (DownloadRecord& r : m_records) {
+        if (r.url != url)
+            continue;
+        if (r.localFile.empty())
+            r.waiters.push_back(element);
+        else
+            DeliverFile(url, r.localFile, element);
+        return false;
+    }
+    m_records.push_back({std::string(), url, {element}});
+    return true;
+}
+
+void CDownloadManager::OnDownloadDone(const std::string& url, const std::string& localFile)
+{
+    // Delivery may add requests (a model that names further files): index, not iterators.
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const std::string& ru = m_records[i].url;
+        if (url.size() < ru.size() || url.compare(url.size() - ru.size(), ru.size(), ru) != 0)
+            continue;
+        m_records[i].localFile = localFile;
+        std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
+        m_records[i].waiters.clear();
+        for (CSceneElement* waiter : waiters)
+            DeliverFile(url, localFile, waiter);
+    }
+}
+
+CSolid* CDownloadManager::OwnerSolidOf(CSceneElement* element)
+{
+    if (!element)
+        return nullptr;
+    switch (element->GetKind()) {
+    case KIND_GEOM_URL:
+        if (auto* g = dynamic_cast<CGeomURL*>(element))
+            return dynamic_cast<CSolid*>(g->GetOwner());
+        break;
+    case KIND_VOL_GEOM:
+        if (auto* v = dynamic_cast<CVolGeom*>(element))
+            return v->GetOwner();
+        break;
+    case KIND_ENV_MAP:
+        if (auto* m = dynamic_cast<CEnvMap*>(element))
+            return m->GetOwnerGeometry() ? dynamic_cast<CSolid*>(m->GetOwnerGeometry()->GetOwner()) : nullptr;
+        break;
+    case KIND_PARTICLE_SYSTEM:
+        if (auto* p = dynamic_cast<CParticleSystem*>(element))
+            return p->GetOwner();
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+void CDownloadManager::DeliverFile(const std::string& url, const std::string& localFile, CSceneElement* element)
+{
+    if (!element)
+        return;
+    const std::string error = "Error while downloading file: " + url;
+    CSolid* solid = OwnerSolidOf(element);
+    switch (element->GetKind()) {
+    case KIND_GEOM_URL:
+        if (auto* g = dynamic_cast<CGeomURL*>(element)) {
+            if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
+                g->SetModel(model);
+            else if (m_player)
+                m_player->ReportError(error);
+        }
+        break;
+    case KIND_VOL_GEOM:
+        if (auto* v = dynamic_cast<CVolGeom*>(element)) {
+            if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
+                v->SetModel(model);
+            else if (m_player)
+                m_player->ReportError(error);
+        }
+        break;
+    case KIND_ENV_MAP:
+        if (auto* m = dynamic_cast<CEnvMap*>(element)) {
+            if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
+                m->SetImage(image);
+            else if (m_player)
+                m_player->ReportError(error);
+        }
+        break;
+    case KIND_PARTICLE_SYSTEM:
+        if (auto* p = dynamic_cast<CParticleSystem*>(element)) {
+            if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
+                p->SetTextureImage(image);
+            else if (m_player)
+                m_player->ReportError(error);
+        }
+        break;
+    default:
+        return;
+    }
+    if (!solid)
+        return;
+    solid->RemovePendingLoad();
+    if (solid->IsLoaded() && m_scene && m_scene->ContainsSolid(solid)) {
+        solid->BuildVolumeShape();
+        solid->CreateBody();
+        solid->DeleteDrawable();
+        m_scene->RemovePendingLoad();
+    }
+}
+
+void CDownloadManager::ForgetSolid(const CSolid* solid)
+{
+    for (DownloadRecord& r : m_records) {
+        r.waiters.erase(std::remove_if(r.waiters.begin(), r.waiters.end(),
+                                       [solid](CSceneElement* e) { return OwnerSolidOf(e) == solid; }),
+                        r.waiters.end());
+    }
+}
+
+void CDownloadManager::ForgetElement(const CSceneElement* element)
+{
+    for (DownloadRecord& r : m_records)
+        r.waiters.erase(std::remove(r.waiters.begin(), r.waiters.end(), element), r.waiters.end());
+}
+
+void CDownloadManager::ForgetAllWaiters()
+{
+    for (DownloadRecord& r : m_records)
+        r.waiters.clear();
+}

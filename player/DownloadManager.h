@@ -1,9 +1,26 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "geometry/ImageCache.h"
+#include "geometry/ModelCache.h"
+
 class CPlayer;
 class CScene;
+class CSceneElement;
+class CSolid;
 
-// The player's pending file requests, each with the scene elements that wait for the file.
+// One requested URL: the local file once it has arrived, and the elements waiting for it.
+struct DownloadRecord {
+    std::string localFile; // empty while the download is under way
+    std::string url;       // exactly as requested
+    std::vector<CSceneElement*> waiters;
+};
+
+// The player's pending file requests. When a file has arrived, the decoded model or image goes to
+// each waiting element through the two caches, and the element's solid builds its body once
+// nothing else is pending for it.
 class CDownloadManager {
 public:
     explicit CDownloadManager(CPlayer* player);
@@ -15,7 +32,31 @@ public:
     void SetScene(CScene* scene) { m_scene = scene; }
     CScene* GetScene() const { return m_scene; }
 
+    // True when the url was not requested before: the caller starts the download.
+    bool AddRequest(const std::string& url, CSceneElement* element);
+    // A download ended; every record whose url ends the reported url is served.
+    void OnDownloadDone(const std::string& url, const std::string& localFile);
+    // Gives the file to one waiting element.
+    void DeliverFile(const std::string& url, const std::string& localFile, CSceneElement* element);
+
+    // A solid is being deleted: its elements wait no more.
+    void ForgetSolid(const CSolid* solid);
+    // An element is being deleted on its own (a script removed its node).
+    void ForgetElement(const CSceneElement* element);
+    // The scene is being cleared: no element waits any more (arrived files stay known).
+    void ForgetAllWaiters();
+
+    const std::vector<DownloadRecord>& GetRecords() const { return m_records; }
+    CImageCache& GetImageCache() { return m_imageCache; }
+    CModelCache& GetModelCache() { return m_modelCache; }
+
+    // The solid that must be refreshed when the element's file arrives; null when none.
+    static CSolid* OwnerSolidOf(CSceneElement* element);
+
 private:
     CPlayer* m_player; // not owned
     CScene* m_scene = nullptr;
+    CImageCache m_imageCache;
+    std::vector<DownloadRecord> m_records;
+    CModelCache m_modelCache;
 };

@@ -36,6 +36,7 @@ CPlayer::~CPlayer()
     m_view.reset();
     m_sceneDocument.reset();
     m_scene.reset();
+    m_defaultModel.reset();
     m_downloadManager.reset();
 }
 

@@ -4,20 +4,22 @@
 #include <memory>
 #include <string>
 
+#include "core/Scene.h"
+
 class CDownloadManager;
-class CScene;
+class CQEMReader;
 class CSceneDocument;
 class CSceneElement;
 class CView;
 
 // The host-independent player, one per embedded instance. A host derives from it and implements
 // the host services, through which the player reaches the page.
-class CPlayer {
+class CPlayer : public CSceneObserver {
 public:
     CPlayer();
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
-    virtual ~CPlayer();
+    ~CPlayer() override;
 
     // Host services.
     // Creates the host's scene-document binding, stores it and gives it this player.
@@ -98,7 +100,17 @@ public:
     bool GetSourceIsModel() const { return m_sourceIsModel; }
     void SetSourceIsModel(bool isModel) { m_sourceIsModel = isModel; }
 
+    // The scene tells the player before it deletes a solid or everything.
+    void OnSolidRemoved(CSolid* solid) override;
+    void OnSceneCleared(CScene* scene) override;
+
 protected:
+    // Takes the scene that the document built (the same object on every reload).
+    void AdoptDocumentScene();
+    // The default scene around a binary model: one fixed solid, a camera from the model's view and
+    // a Limit box around it.
+    void BuildModelScene();
+
     bool m_animation = true;
     std::int32_t m_backColor = 0;
     std::string m_backColorText = "0x00000000";
@@ -122,4 +134,6 @@ protected:
     bool m_sourceIsXMLId = false;
     std::unique_ptr<CView> m_view;
     std::string m_pendingScript;
+    // The model of the default scene; it belongs to no cache.
+    std::unique_ptr<CQEMReader> m_defaultModel;
 };

@@ -309,3 +309,10 @@ void CView::ForgetSolid(const CSolid* solid)
     if (m_renderer)
         m_renderer->ForgetSolid(solid);
 }
+
+void CView::ForgetAllSolids()
+{
+    m_hoveredObject = nullptr;
+    if (m_renderer)
+        m_renderer->ForgetSolid(reinterpret_cast<const CSolid*>(m_renderer->GetCamera()));
+}

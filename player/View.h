@@ -56,6 +56,8 @@ public:
     bool OnTimer(int id);
     // A solid is being removed from the scene: forget every reference to it.
     void ForgetSolid(const CSolid* solid);
+    // The scene is being emptied: forget every solid.
+    void ForgetAllSolids();
     // "Drawing %d triangles, %d triangles/s,  %.2f frames/s" (or the K form above 1000 triangles).
     static std::string FormatStatistics(int triangles, float fps);
 

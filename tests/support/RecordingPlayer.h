@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "player/Player.h"
+#include "player/SceneDocument.h"
 
 // A host that records every host service the player calls, in order.
 class RecordingPlayer : public CPlayer {
@@ -15,7 +18,16 @@ public:
         std::string text;
     };
 
-    void CreateSceneDocument() override { calls.push_back({"CreateSceneDocument", ""}); }
+    // Records the call; with a factory set, also makes that document the player's.
+    void CreateSceneDocument() override
+    {
+        calls.push_back({"CreateSceneDocument", ""});
+        if (documentFactory) {
+            std::unique_ptr<CSceneDocument> document = documentFactory();
+            document->SetPlayer(this);
+            SetSceneDocument(std::move(document));
+        }
+    }
     void ClearInterval(std::int32_t id) override { calls.push_back({"ClearInterval", std::to_string(id)}); }
     void ClearTimeout(std::int32_t id) override { calls.push_back({"ClearTimeout", std::to_string(id)}); }
     void ShowStatus(const std::string& text) override { calls.push_back({"ShowStatus", text}); }
@@ -62,6 +74,7 @@ public:
 
     std::vector<Call> calls;
     std::vector<std::pair<std::string, CSceneElement*>> downloads;
+    std::function<std::unique_ptr<CSceneDocument>()> documentFactory;
     bool failScripts = false;
     std::int32_t nextTimerId = 0;
 };

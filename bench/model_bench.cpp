@@ -1,0 +1,203 @@
+// Binary model files: loading a 1,000,000-triangle gzip model next to a plain gunzip of the same
+// file, building all its shapes, and building normals and texture coordinates at three sizes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "geometry/MeshLibrary.h"
+#include "geometry/QEMReader.h"
+#include "support/JpegMaker.h"
+#include "support/ModelFixtures.h"
+
+namespace {
+
+using Vec = CQemWriter::Vec;
+using Clock = std::chrono::steady_clock;
+
+constexpr int SHAPES = 4;
+constexpr int QUADS_X = 500;
+constexpr int QUADS_Y = 250; // 500 x 250 quads = 250,000 triangles a shape, 1,000,000 in all
+
+// A wavy sheet of w x h quads as points and a triangle face list.
+void sheet(int w, int h, float offset, std::vector<float>& points, std::vector<int>& faces)
+{
+    points.clear();
+    faces.clear();
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x <= w; ++x)
+            points.insert(points.end(), {float(x) * 0.1f, float(y) * 0.1f + offset, 0.3f * std::sin(x * 0.05f) * std::cos(y * 0.07f)});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = y * (w + 1) + x, b = a + 1, c = a + w + 1, d = c + 1;
+            faces.insert(faces.end(), {3, a, b, d, 3, a, d, c});
+        }
+}
+
+struct ModelFile {
+    std::string path;
+    std::size_t plainSize = 0;
+    std::filesystem::path dir;
+    ~ModelFile()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+const ModelFile& model_file()
+{
+    static ModelFile file = [] {
+        ModelFile f;
+        f.dir = std::filesystem::temp_directory_path() / ("vantri-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(f.dir);
+        f.path = (f.dir / "million.vtz").string();
+        CQemWriter w(2);
+        w.Grou(1);
+        std::vector<float> pts;
+        std::vector<int> faces;
+        CQemWriter::MappChunk mapp;
+        mapp.mapping = 0;
+        mapp.jpeg = jpeg_make_solid(8, 8, {90, 160, 220});
+        for (int s = 0; s < SHAPES; ++s) {
+            sheet(QUADS_X, QUADS_Y, float(s) * QUADS_Y * 0.1f, pts, faces);
+            std::vector<Vec> vs;
+            for (std::size_t i = 0; i < pts.size(); i += 3)
+                vs.push_back({pts[i], pts[i + 1], pts[i + 2]});
+            w.Shap().Geom(vs, QUADS_X * QUADS_Y * 2, faces).Cran(40).Mapp(mapp).ShapEnd();
+        }
+        w.GrouEnd().Eof();
+        const std::vector<unsigned char> plain = w.Finish();
+        f.plainSize = plain.size();
+        write_bytes(f.path, CQemWriter::Gzip(plain));
+        return f;
+    }();
+    return file;
+}
+
+// Plain gunzip of the file into a new buffer of the right size, the baseline. The benchmarks that
+// compare with it run it in every iteration, so that both see the same state of the machine.
+std::size_t gunzip(const std::string& path, std::size_t size)
+{
+    std::unique_ptr<unsigned char[]> out(new unsigned char[size + 16]);
+    gzFile f = gzopen(path.c_str(), "rb");
+    gzbuffer(f, 1 << 17);
+    std::size_t used = 0;
+    int got;
+    while ((got = gzread(f, out.get() + used, unsigned(std::min<std::size_t>(size + 16 - used, 1 << 30)))) > 0)
+        used += std::size_t(got);
+    gzclose(f);
+    benchmark::DoNotOptimize(out.get());
+    return used;
+}
+
+void BM_Gunzip(benchmark::State& state)
+{
+    model_file();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gunzip(model_file().path, model_file().plainSize));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(model_file().plainSize));
+}
+BENCHMARK(BM_Gunzip)->Unit(benchmark::kMillisecond);
+
+// Reading and parsing (gzip read, checksum, chunk grammar): target at most 1.5 x gunzip. Each
+// iteration also runs the plain gunzip, so that both see the same machine.
+void BM_LoadModel(benchmark::State& state)
+{
+    model_file();
+    double load = 0, plain = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto g0 = Clock::now();
+        benchmark::DoNotOptimize(gunzip(model_file().path, model_file().plainSize));
+        plain += std::chrono::duration<double>(Clock::now() - g0).count();
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        auto reader = std::make_unique<CQEMReader>(model_file().path.c_str(), 256);
+        load += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (reader->m_numShapes != SHAPES)
+            state.SkipWithError("the model did not load");
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
+    }
+    state.counters["gunzip_ms"] = plain * 1e3 / double(state.iterations());
+    state.counters["x_gunzip"] = load / plain;
+}
+
+// Loading and building every shape (triangles, normals with creases, texture coordinates).
+void BM_LoadAndBuild(benchmark::State& state)
+{
+    model_file();
+    double total = 0, plain = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto g0 = Clock::now();
+        benchmark::DoNotOptimize(gunzip(model_file().path, model_file().plainSize));
+        plain += std::chrono::duration<double>(Clock::now() - g0).count();
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        auto reader = std::make_unique<CQEMReader>(model_file().path.c_str(), 256);
+        int triangles = 0;
+        for (int i = 0; i < reader->m_numShapes; ++i) {
+            triangles += reader->GetTriangleCount(i);
+            benchmark::DoNotOptimize(reader->GetTexCoords(i));
+        }
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (triangles != SHAPES * QUADS_X * QUADS_Y * 2)
+            state.SkipWithError("unexpected triangle count");
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
+    }
+    state.counters["x_gunzip"] = total / plain;
+}
+
+// One shape of n triangles: triangulation, normals and texture coordinates; linear when the time
+// per triangle stays flat across the sizes.
+void BM_BuildShape(benchmark::State& state)
+{
+    const int triangles = int(state.range(0));
+    const int w = 500, h = triangles / (2 * w);
+    std::vector<float> pts;
+    std::vector<int> faces;
+    sheet(w, h, 0.0f, pts, faces);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = std::make_unique<Mesh>();
+        m->vertexCount = int(pts.size() / 3);
+        m->points = pts;
+        m->faceCount = w * h * 2;
+        m->faces = faces;
+        m->faceListLength = int(faces.size());
+        m->creaseAngle = 0.7f;
+        m->materials.resize(1);
+        m->materials[0].texture = std::make_unique<Texture>();
+        m->materials[0].texture->kind = TEXTURE_MAPPED;
+        m->materials[0].texture->pixels = std::shared_ptr<unsigned char[]>(new unsigned char[3]());
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        mesh_update(m.get());
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        benchmark::DoNotOptimize(m->texCoords.data());
+        state.PauseTiming();
+        m.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_triangle"] = total * 1e9 / double(state.iterations()) / triangles;
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadAndBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildShape)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

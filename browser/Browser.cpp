@@ -1,0 +1,744 @@
+#include "browser/Browser.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "browser/JavaPeer.h"
+#include "platform/wgl/WglControl.h"
+#include "platform/win32/HeadlessControl.h"
+#include "platform/win32/Win32.h"
+#include "platform/win32/Win32Control.h"
+#include "platform/win32/WindowSystem.h"
+
+namespace {
+
+constexpr UINT WM_APP_STREAMS = WM_APP + 1;
+constexpr UINT_PTR kPageTimerBase = 0x10000;
+constexpr const char* kPageClass = "VantriBrowserPage";
+constexpr const char* kPluginClass = "VantriBrowserPlugin";
+constexpr int kLoopSliceMs = 50;
+
+CBrowser* g_active = nullptr; // the one running browser, for the browser-table functions
+
+// One native as the page reaches it: its argument kinds (S string, F float) and result kind
+// (v none, z boolean, f float, s string, o boolean as "on"/"off").
+struct NativeEntry {
+    const char* jsName;
+    const char* native;
+    const char* args;
+    char result;
+};
+
+constexpr NativeEntry kNatives[] = {
+    {"setAnimationNative", "setAnimationNative", "S", 'v'},
+    {"getAnimationNative", "getAnimationNative", "", 'z'},
+    {"setBackColorNative", "setBackColorNative", "S", 'v'},
+    {"getBackColorNative", "getBackColorNative", "", 's'},
+    {"setContextMenuNative", "setContextMenuNative", "S", 'v'},
+    {"getContextMenuNative", "getContextMenuNative", "", 'z'},
+    {"setExaminerNative", "setExaminerNative", "S", 'v'},
+    {"getExaminerNative", "getExaminerNative", "", 'z'},
+    {"setFramesPerSecondNative", "setFramesPerSecondNative", "F", 'v'},
+    {"getFramesPerSecondNative", "getFramesPerSecondNative", "", 'f'},
+    {"setHrefNative", "setHrefNative", "S", 'v'},
+    {"getHrefNative", "getHrefNative", "", 's'},
+    {"setShowStatsNative", "setShowStatsNative", "S", 'v'},
+    {"getShowStatsNative", "getShowStatsNative", "", 'z'},
+    {"setTrianglesPerSecondNative", "setTrianglesPerSecondNative", "F", 'v'},
+    {"getTrianglesPerSecondNative", "getTrianglesPerSecondNative", "", 'f'},
+    {"appendChildNative", "appendChildNative", "SS", 'v'},
+    {"getAttributeNative", "getAttributeNative", "SS", 's'},
+    {"getExtraParamNative", "getExtraParamNative", "SS", 's'},
+    {"setExtraParamNative", "setExtraParamNative", "SSS", 'v'},
+    {"createNodeNative", "createNodeNative", "SS", 'v'},
+    {"initScriptNative", "initScriptNative", "", 'v'},
+    {"removeXMLNodeNative", "removeXMLNodeNative", "S", 'v'},
+    {"setAttributeNative", "setAttributeNative", "SSS", 'v'},
+    {"setSourceNative", "setSourceNative", "S", 'v'},
+    {"updateXMLNodeNative", "updateXMLNodeNative", "S", 'v'},
+    {"updateXMLNodeAttrNative", "updateXMLNodeAttrNative", "SSS", 'v'},
+    // The Java side's methods, which forward to the natives.
+    {"setAnimation", "setAnimationNative", "S", 'v'},
+    {"getAnimation", "getAnimationNative", "", 'o'},
+    {"setBackColor", "setBackColorNative", "S", 'v'},
+    {"getBackColor", "getBackColorNative", "", 's'},
+    {"setContextMenu", "setContextMenuNative", "S", 'v'},
+    {"getContextMenu", "getContextMenuNative", "", 'o'},
+    {"setExaminer", "setExaminerNative", "S", 'v'},
+    {"getExaminer", "getExaminerNative", "", 'o'},
+    {"setFramesPerSecond", "setFramesPerSecondNative", "F", 'v'},
+    {"getFramesPerSecond", "getFramesPerSecondNative", "", 'f'},
+    {"setHref", "setHrefNative", "S", 'v'},
+    {"getHref", "getHrefNative", "", 's'},
+    {"setShowStats", "setShowStatsNative", "S", 'v'},
+    {"getShowStats", "getShowStatsNative", "", 'o'},
+    {"setTrianglesPerSecond", "setTrianglesPerSecondNative", "F", 'v'},
+    {"getTrianglesPerSecond", "getTrianglesPerSecondNative", "", 'f'},
+    {"VTAppendChild", "appendChildNative", "SS", 'v'},
+    {"VTCreateNode", "createNodeNative", "SS", 'v'},
+    {"VTGetAttribute", "getAttributeNative", "SS", 's'},
+    {"VTGetExtraParam", "getExtraParamNative", "SS", 's'},
+    {"VTSetExtraParam", "setExtraParamNative", "SSS", 'v'},
+    {"VTSetAttribute", "setAttributeNative", "SSS", 'v'},
+    {"VTUpdateNodeAttribute", "updateXMLNodeAttrNative", "SSS", 'v'},
+    {"VTRemoveNode", "removeXMLNodeNative", "S", 'v'},
+    {"VTSetSource", "setSourceNative", "S", 'v'},
+    {"VTUpdateNode", "updateXMLNodeNative", "S", 'v'},
+    {"initScript", "initScriptNative", "", 'v'},
+};
+
+std::string mime_type_of(const std::string& path)
+{
+    auto ends = [&](const char* tail) {
+        std::size_t n = std::strlen(tail);
+        return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
+    };
+    if (ends(".vtz"))
+        return "application/x-vtz";
+    if (ends(".xml"))
+        return "text/xml";
+    if (ends(".jpg") || ends(".jpeg"))
+        return "image/jpeg";
+    return "application/octet-stream";
+}
+
+bool copy_file(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out)
+        return false;
+    out << in.rdbuf();
+    return bool(out);
+}
+
+} // namespace
+
+struct CBrowser::PageEmbed {
+    NPP_t npp{};
+    std::string jsName;
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    std::vector<char*> argn;
+    std::vector<char*> argv;
+    std::shared_ptr<CJavaPeer> peer;
+    jref peerRef = nullptr;
+    HWND window = nullptr;
+    NPWindow npWindow{};
+    bool alive = false;
+};
+
+// One stream of a local file to an instance: NewStream, StreamAsFile, DestroyStream and, for a
+// request with notification, URLNotify; each step is one turn of the stream queue, so several
+// streams interleave.
+struct CBrowser::StreamJob {
+    PageEmbed* embed = nullptr;
+    std::string requestedUrl;
+    std::string url; // as reported: the absolute URL when resolved
+    std::string path;
+    std::string failure; // why the request failed; empty when it did not
+    bool notify = false;
+    void* notifyData = nullptr;
+    bool source = false;
+    int step = 0;
+    NPStream stream{};
+    std::string mime;
+    std::string cacheFile;
+};
+
+CBrowser::CBrowser(BrowserConfig config) : m_config(std::move(config)), m_resolver(m_config.baseFolder)
+{
+    if (!m_config.withVantriPlayerClass)
+        m_runtime.RemoveClass("VantriPlayer");
+}
+
+CBrowser::~CBrowser()
+{
+    for (auto& e : m_embeds)
+        if (e->alive)
+            DestroyEmbed(int(&e - &m_embeds[0]));
+    m_jobs.clear();
+    if (m_initialized && m_module)
+        m_module->Shutdown();
+    if (m_pageWindow && IsWindow(m_pageWindow))
+        DestroyWindow(m_pageWindow);
+    UnregisterClass(kPageClass, nullptr);
+    UnregisterClass(kPluginClass, nullptr);
+    if (!m_cacheFolder.empty())
+        ::rmdir(m_cacheFolder.c_str());
+    if (g_active == this)
+        g_active = nullptr;
+}
+
+void CBrowser::Log(const std::string& line)
+{
+    m_log.push_back(line);
+    if (m_config.logSink)
+        m_config.logSink(line);
+}
+
+bool CBrowser::Open(std::string& error)
+{
+    if (g_active && g_active != this) {
+        error = "another browser is running in this process";
+        return false;
+    }
+    if (!m_resolver.IsValid()) {
+        error = "the page folder " + m_config.baseFolder + " does not exist";
+        return false;
+    }
+    g_active = this;
+    win32_start(m_config.headless ? Win32Backend::Headless : Win32Backend::X11);
+
+    WNDCLASS pageClass{};
+    pageClass.lpfnWndProc = PageWindowProc;
+    pageClass.lpszClassName = kPageClass;
+    pageClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClass(&pageClass);
+    WNDCLASS pluginClass{};
+    pluginClass.lpfnWndProc = DefWindowProc;
+    pluginClass.lpszClassName = kPluginClass;
+    pluginClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClass(&pluginClass);
+    m_pageWindow = CreateWindow(kPageClass, "Vantri", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                m_config.width, m_config.height, nullptr, nullptr, nullptr, nullptr);
+    if (!m_pageWindow) {
+        error = "cannot open the page window";
+        return false;
+    }
+
+    m_page = std::make_unique<CPageScript>(*this);
+    if (!m_config.pageScript.empty()) {
+        std::ifstream in(m_config.pageScript, std::ios::binary);
+        if (!in) {
+            error = "cannot read the page script " + m_config.pageScript;
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string why;
+        if (!m_page->Run(text.str(), m_config.pageScript, &why))
+            OnScriptError(why);
+    }
+
+    std::string path = m_config.pluginPath.empty() ? CPluginModule::DefaultPath() : m_config.pluginPath;
+    m_module = CPluginModule::Load(path, error);
+    if (!m_module)
+        return false;
+
+    m_pluginFuncs = NPPluginFuncs();
+    m_pluginFuncs.size = sizeof(NPPluginFuncs);
+    NPError rc = m_module->GetEntryPoints(&m_pluginFuncs);
+    if (rc != NPERR_NO_ERROR) {
+        error = "the plug-in refused its entry points (error " + std::to_string(rc) + ")";
+        return false;
+    }
+    m_browserFuncs = NPNetscapeFuncs();
+    m_browserFuncs.size = sizeof(NPNetscapeFuncs);
+    m_browserFuncs.version = uint16((NP_VERSION_MAJOR << 8) | (m_config.minorVersion & 0xff));
+    m_browserFuncs.geturl = NGetURL;
+    m_browserFuncs.status = NStatus;
+    m_browserFuncs.uagent = NUserAgent;
+    m_browserFuncs.getJavaEnv = NGetJavaEnv;
+    m_browserFuncs.getJavaPeer = NGetJavaPeer;
+    m_browserFuncs.geturlnotify = NGetURLNotify;
+    rc = m_module->Initialize(&m_browserFuncs);
+    if (rc != NPERR_NO_ERROR) {
+        error = "the plug-in failed to initialise (error " + std::to_string(rc) + ")";
+        return false;
+    }
+    m_initialized = true;
+    std::string exception = m_runtime.GetPendingException();
+    if (!exception.empty()) {
+        std::fprintf(stderr, "vantri-browser: Java: %s\n", exception.c_str());
+        m_runtime.ClearException();
+    }
+    m_runtime.PopFrame(0);
+    return true;
+}
+
+// --- embeds
+
+int CBrowser::Embed(const std::string& source, const std::vector<std::pair<std::string, std::string>>& params,
+                    const std::string& jsName, std::string& error)
+{
+    if (!m_initialized || !m_pluginFuncs.newp) {
+        error = "the plug-in is not loaded";
+        return -1;
+    }
+    std::string path, url, why;
+    if (!m_resolver.Resolve(source, path, url, &why)) {
+        error = "cannot load " + source + ": " + why;
+        return -1;
+    }
+    auto embed = std::make_unique<PageEmbed>();
+    PageEmbed* e = embed.get();
+    m_embeds.push_back(std::move(embed));
+    int index = int(m_embeds.size()) - 1;
+    e->npp.ndata = e;
+    e->jsName = jsName;
+    for (const auto& [name, value] : params) {
+        e->names.push_back(name);
+        e->values.push_back(value);
+    }
+    for (std::size_t i = 0; i < e->names.size(); ++i) {
+        e->argn.push_back(e->names[i].data());
+        e->argv.push_back(e->values[i].data());
+    }
+    // The peer names its instance by the low half of the instance's address, as a 32-bit
+    // browser stored it.
+    std::int32_t peerNumber = std::int32_t(std::uint32_t(reinterpret_cast<std::uintptr_t>(&e->npp)));
+    e->peer = std::make_shared<CJavaPeer>(m_runtime.FindClassIndex("VantriPlayer"), peerNumber, m_page.get());
+    e->peer->SetScriptObserver([this](const std::string& text) { Log("script: " + text); });
+    e->peerRef = m_runtime.AddPermanent(e->peer);
+
+    std::string mime = mime_type_of(path);
+    e->alive = true;
+    NPError rc = m_pluginFuncs.newp(mime.data(), &e->npp, NP_EMBED, int16(e->argn.size()), e->argn.data(),
+                                    e->argv.data(), nullptr);
+    m_runtime.PopFrame(0);
+    if (rc != NPERR_NO_ERROR) {
+        e->alive = false;
+        error = "the plug-in refused the instance (error " + std::to_string(rc) + ")";
+        return -1;
+    }
+    DefinePlayerObject(*e);
+
+    int n = int(m_embeds.size());
+    RECT client{};
+    GetClientRect(m_pageWindow, &client);
+    int width = client.right > 0 ? client.right : m_config.width;
+    int height = client.bottom > 0 ? client.bottom : m_config.height;
+    int w = n > 1 ? width / n : width;
+    e->window = CreateWindow(kPluginClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, w * index, 0, w, height,
+                             m_pageWindow, nullptr, nullptr, nullptr);
+    e->npWindow.window = e->window;
+    e->npWindow.x = w * index;
+    e->npWindow.y = 0;
+    e->npWindow.width = uint32(w);
+    e->npWindow.height = uint32(height);
+    e->npWindow.clipRect = NPRect{0, 0, uint16(height), uint16(w)};
+    e->npWindow.type = NPWindowTypeWindow;
+    if (m_pluginFuncs.setwindow) {
+        NPWindow copy = e->npWindow; // the plug-in must not keep the browser's record
+        rc = m_pluginFuncs.setwindow(&e->npp, &copy);
+        std::memset(&copy, 0xcd, sizeof copy);
+        m_runtime.PopFrame(0);
+        if (rc != NPERR_NO_ERROR)
+            std::fprintf(stderr, "vantri-browser: the plug-in did not take its window (error %d)\n", int(rc));
+    }
+    if (RequestUrl(e, source.c_str(), nullptr, false, nullptr) != NPERR_NO_ERROR) {
+        error = "cannot load " + source;
+        return -1;
+    }
+    m_jobs.back()->source = true;
+    return index;
+}
+
+void CBrowser::DestroyEmbed(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_embeds.size())
+        return;
+    PageEmbed& e = *m_embeds[std::size_t(index)];
+    if (!e.alive)
+        return;
+    e.alive = false;
+    for (auto& job : m_jobs)
+        if (job->embed == &e)
+            job->embed = nullptr;
+    NPSavedData* saved = nullptr;
+    if (m_pluginFuncs.destroy)
+        m_pluginFuncs.destroy(&e.npp, &saved);
+    m_runtime.PopFrame(0);
+    e.peer->Detach();
+    m_runtime.ReleasePermanent(e.peerRef);
+    e.peerRef = nullptr;
+    if (e.window && IsWindow(e.window))
+        DestroyWindow(e.window);
+    e.window = nullptr;
+}
+
+CBrowser::PageEmbed* CBrowser::FindEmbed(NPP instance) const
+{
+    for (const auto& e : m_embeds)
+        if (&e->npp == instance && e->alive)
+            return e.get();
+    return nullptr;
+}
+
+HWND CBrowser::GetPluginWindow(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_embeds.size())
+        return nullptr;
+    return m_embeds[std::size_t(index)]->window;
+}
+
+NPP CBrowser::GetInstance(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_embeds.size())
+        return nullptr;
+    return &m_embeds[std::size_t(index)]->npp;
+}
+
+// --- the page's player objects
+
+void CBrowser::DefinePlayerObject(PageEmbed& embed)
+{
+    std::vector<std::pair<std::string, PageMethod>> methods;
+    for (const NativeEntry& n : kNatives) {
+        PageEmbed* e = &embed;
+        const NativeEntry* entry = &n;
+        methods.emplace_back(n.jsName, [this, e, entry](const std::vector<PageValue>& args) {
+            return CallNative(*e, std::string(entry->native) + "|" + entry->args, entry->result, args);
+        });
+    }
+    m_page->DefineObject(embed.jsName, methods);
+}
+
+PageValue CBrowser::CallNative(PageEmbed& embed, const std::string& nativeAndArgs, char kind,
+                               const std::vector<PageValue>& args)
+{
+    std::size_t bar = nativeAndArgs.find('|');
+    std::string native = nativeAndArgs.substr(0, bar);
+    std::string argKinds = nativeAndArgs.substr(bar + 1);
+    // LiveConnect reaches the natives only when the plug-in gave the browser its Java class.
+    if (!embed.alive || !m_pluginFuncs.javaClass)
+        return PageValue();
+    JRINativeStub stub = m_module->FindStub("VantriPlayer", native);
+    if (!stub)
+        return PageValue();
+    std::size_t frame = m_runtime.PushFrame();
+    std::vector<JRISlot> slots(argKinds.size() + 1);
+    slots[0].l = embed.peerRef;
+    for (std::size_t i = 0; i < argKinds.size(); ++i) {
+        const PageValue v = i < args.size() ? args[i] : PageValue();
+        if (argKinds[i] == 'F') {
+            double d = v.type == PageValue::Type::Number ? v.number
+                       : v.type == PageValue::Type::String ? std::strtod(v.text.c_str(), nullptr)
+                       : v.type == PageValue::Type::Boolean ? (v.boolean ? 1.0 : 0.0)
+                                                             : std::nan("");
+            slots[i + 1].f = float(d);
+        } else if (v.type == PageValue::Type::Undefined || v.type == PageValue::Type::Null) {
+            slots[i + 1].l = nullptr;
+        } else {
+            std::string text = v.type == PageValue::Type::String   ? v.text
+                               : v.type == PageValue::Type::Boolean ? (v.boolean ? "true" : "false")
+                                                                    : std::to_string(v.number);
+            if (v.type == PageValue::Type::Number && v.number == std::floor(v.number) && std::fabs(v.number) < 1e15)
+                text = std::to_string(static_cast<long long>(v.number));
+            slots[i + 1].l = m_runtime.NewString(text);
+        }
+    }
+    stub(slots.data(), m_runtime.GetEnv());
+    PageValue result;
+    switch (kind) {
+    case 'z': result = PageValue::Bool(slots[0].z != 0); break;
+    case 'o': result = PageValue::String(slots[0].z != 0 ? "on" : "off"); break;
+    case 'f': result = PageValue::Number(slots[0].f); break;
+    case 's': {
+        std::string text;
+        result = m_runtime.GetString(slots[0].l, text) ? PageValue::String(text) : PageValue::Null();
+        break;
+    }
+    default: break;
+    }
+    m_runtime.PopFrame(frame);
+    return result;
+}
+
+bool CBrowser::RunScript(const std::string& code, std::string* error)
+{
+    bool ok = m_page->Run(code, "page", error);
+    m_runtime.PopFrame(0);
+    return ok;
+}
+
+// --- page host
+
+void CBrowser::OnAlert(const std::string& text)
+{
+    Log("alert: " + text);
+    std::fprintf(stderr, "alert: %s\n", text.c_str());
+}
+
+void CBrowser::OnConsole(const std::string& text)
+{
+    Log("console: " + text);
+}
+
+void CBrowser::OnScriptError(const std::string& text)
+{
+    std::fprintf(stderr, "vantri-browser: page script error: %s\n", text.c_str());
+}
+
+void CBrowser::StartPageTimer(std::int32_t id, std::int32_t delayMs, bool)
+{
+    // Repeating or not, a page timer is a window timer of the page; the page stops a one-shot
+    // timer when it fires.
+    SetTimer(m_pageWindow, kPageTimerBase + UINT_PTR(std::uint32_t(id)), UINT(delayMs), nullptr);
+}
+
+void CBrowser::StopPageTimer(std::int32_t id)
+{
+    KillTimer(m_pageWindow, kPageTimerBase + UINT_PTR(std::uint32_t(id)));
+}
+
+// --- streams
+
+NPError CBrowser::RequestUrl(PageEmbed* embed, const char* url, const char* target, bool notify, void* notifyData)
+{
+    if (!embed || !url)
+        return NPERR_INVALID_PARAM;
+    if (target) {
+        // Navigation is not performed; the page's log records the request.
+        Log(std::string("geturl: ") + url + " " + target);
+        if (notify && m_pluginFuncs.urlnotify) {
+            auto job = std::make_unique<StreamJob>();
+            job->embed = embed;
+            job->requestedUrl = job->url = url;
+            job->notify = true;
+            job->notifyData = notifyData;
+            job->step = 3;
+            Queue(std::move(job));
+        }
+        return NPERR_NO_ERROR;
+    }
+    auto job = std::make_unique<StreamJob>();
+    job->embed = embed;
+    job->requestedUrl = job->url = url;
+    job->notify = notify;
+    job->notifyData = notifyData;
+    std::string why;
+    if (!m_resolver.Resolve(url, job->path, job->url, &why))
+        job->failure = why; // refused like a failed download, reported when its turn comes
+    job->mime = mime_type_of(job->path);
+    Queue(std::move(job));
+    return NPERR_NO_ERROR;
+}
+
+void CBrowser::Queue(std::unique_ptr<StreamJob> job)
+{
+    m_jobs.push_back(std::move(job));
+    if (!m_streamMessagePosted && m_pageWindow) {
+        m_streamMessagePosted = true;
+        PostMessage(m_pageWindow, WM_APP_STREAMS, 0, 0);
+    }
+}
+
+void CBrowser::StepStreams()
+{
+    m_streamMessagePosted = false;
+    if (m_jobs.empty())
+        return;
+    std::unique_ptr<StreamJob> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    bool more = job->embed && job->embed->alive && StepJob(*job);
+    if (more)
+        m_jobs.push_back(std::move(job));
+    m_runtime.PopFrame(0);
+    if (!m_jobs.empty() && !m_streamMessagePosted) {
+        m_streamMessagePosted = true;
+        PostMessage(m_pageWindow, WM_APP_STREAMS, 0, 0);
+    }
+}
+
+void CBrowser::FailJob(StreamJob& job, const std::string& why)
+{
+    if (job.source && m_loadError.empty())
+        m_loadError = "cannot load " + job.requestedUrl + ": " + why;
+    if (job.notify && m_pluginFuncs.urlnotify)
+        m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
+    else if (!job.source)
+        std::fprintf(stderr, "vantri-browser: cannot load %s: %s\n", job.requestedUrl.c_str(), why.c_str());
+}
+
+// Runs the job's next step; true while it has more.
+bool CBrowser::StepJob(StreamJob& job)
+{
+    NPP instance = &job.embed->npp;
+    if (!job.failure.empty()) {
+        FailJob(job, job.failure);
+        return false;
+    }
+    switch (job.step) {
+    case 0: {
+        job.stream.url = job.url.c_str();
+        job.stream.notifyData = job.notify ? job.notifyData : nullptr;
+        job.stream.ndata = &job;
+        uint16 stype = NP_NORMAL;
+        NPError rc = m_pluginFuncs.newstream ? m_pluginFuncs.newstream(instance, job.mime.data(), &job.stream, 0, &stype)
+                                             : NPERR_GENERIC_ERROR;
+        if (rc != NPERR_NO_ERROR) {
+            FailJob(job, "the plug-in refused the stream");
+            return false;
+        }
+        job.step = 1;
+        return true;
+    }
+    case 1: {
+        // The browser's own cache copy, deleted once the stream has ended.
+        if (m_cacheFolder.empty()) {
+            const char* tmp = ::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantri-browser-XXXXXX";
+            if (::mkdtemp(pattern.data()))
+                m_cacheFolder = pattern;
+        }
+        std::size_t slash = job.path.find_last_of('/');
+        job.cacheFile = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
+        if (m_cacheFolder.empty() || !copy_file(job.path, job.cacheFile))
+            job.cacheFile = job.path;
+        if (m_pluginFuncs.asfile)
+            m_pluginFuncs.asfile(instance, &job.stream, job.cacheFile.c_str());
+        job.step = 2;
+        return true;
+    }
+    case 2:
+        if (m_pluginFuncs.destroystream)
+            m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
+        if (job.cacheFile != job.path)
+            ::unlink(job.cacheFile.c_str());
+        job.step = 3;
+        return job.notify;
+    case 3:
+        if (job.notify && m_pluginFuncs.urlnotify)
+            m_pluginFuncs.urlnotify(instance, job.url.c_str(), NPRES_DONE, job.notifyData);
+        return false;
+    default: return false;
+    }
+}
+
+// --- running
+
+bool CBrowser::Run(int ms)
+{
+    if (m_closed)
+        return false;
+    long remaining = ms;
+    for (;;) {
+        DWORD slice = DWORD(ms < 0 ? kLoopSliceMs : std::min<long>(remaining, kLoopSliceMs));
+        Win32LoopResult r = win32_run_message_loop_for(slice);
+        // References the plug-in made while handling messages live until control is back here.
+        m_runtime.PopFrame(0);
+        ReportMessageBoxes();
+        if (r.end == Win32LoopEnd::Quit) {
+            m_closed = true;
+            return false;
+        }
+        if (r.end == Win32LoopEnd::Idle)
+            return true;
+        if (ms >= 0) {
+            remaining -= long(slice);
+            if (remaining <= 0)
+                return true;
+        }
+    }
+}
+
+void CBrowser::ReportMessageBoxes()
+{
+    const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+    if (win32_backend() != Win32Backend::Headless) {
+        m_reportedBoxes = boxes.size(); // a display writes them itself
+        return;
+    }
+    for (; m_reportedBoxes < boxes.size(); ++m_reportedBoxes)
+        std::fprintf(stderr, "%s: %s\n", boxes[m_reportedBoxes].caption.c_str(), boxes[m_reportedBoxes].text.c_str());
+}
+
+bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
+{
+    HWND window = nullptr;
+    for (const auto& e : m_embeds)
+        if (e->alive && e->window)
+            window = e->window;
+    if (!window) {
+        error = "no plug-in window to take a snapshot of";
+        return false;
+    }
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    m_runtime.PopFrame(0);
+    if (!wgl_write_png(path)) {
+        error = "no frame could be read back for " + path;
+        return false;
+    }
+    return true;
+}
+
+// --- the page window and the browser table
+
+LRESULT CBrowser::PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CBrowser* browser = g_active;
+    if (browser && window == browser->m_pageWindow) {
+        switch (message) {
+        case WM_APP_STREAMS:
+            browser->StepStreams();
+            return 0;
+        case WM_TIMER:
+            if (wParam >= kPageTimerBase) {
+                browser->m_page->FireTimer(std::int32_t(std::uint32_t(wParam - kPageTimerBase)));
+                return 0;
+            }
+            break;
+        case WM_DESTROY:
+            browser->m_pageWindow = nullptr;
+            PostQuitMessage(0);
+            return 0;
+        default: break;
+        }
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+NPError CBrowser::NGetURL(NPP instance, const char* url, const char* target)
+{
+    CBrowser* b = g_active;
+    PageEmbed* e = b ? b->FindEmbed(instance) : nullptr;
+    if (!e)
+        return NPERR_INVALID_INSTANCE_ERROR;
+    return b->RequestUrl(e, url, target, false, nullptr);
+}
+
+NPError CBrowser::NGetURLNotify(NPP instance, const char* url, const char* target, void* notifyData)
+{
+    CBrowser* b = g_active;
+    PageEmbed* e = b ? b->FindEmbed(instance) : nullptr;
+    if (!e)
+        return NPERR_INVALID_INSTANCE_ERROR;
+    return b->RequestUrl(e, url, target, true, notifyData);
+}
+
+void CBrowser::NStatus(NPP instance, const char* message)
+{
+    CBrowser* b = g_active;
+    if (!b || !b->FindEmbed(instance))
+        return;
+    b->m_status = message ? message : "";
+    b->Log("status: " + b->m_status);
+}
+
+const char* CBrowser::NUserAgent(NPP)
+{
+    return "vantri-browser/1.0";
+}
+
+JRIEnv* CBrowser::NGetJavaEnv()
+{
+    CBrowser* b = g_active;
+    return b && b->m_config.withJava ? b->m_runtime.GetEnv() : nullptr;
+}
+
+jref CBrowser::NGetJavaPeer(NPP instance)
+{
+    CBrowser* b = g_active;
+    PageEmbed* e = b ? b->FindEmbed(instance) : nullptr;
+    return e && b->m_config.withJava ? e->peerRef : nullptr;
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser/JavaRuntime.h"
+#include "browser/PageScript.h"
+#include "browser/PluginModule.h"
+#include "browser/UrlResolver.h"
+#include "platform/npapi/NpapiFunctions.h"
+#include "platform/win32/Win32Types.h"
+
+class CJavaPeer;
+
+// How a browser is set up: the page, its window and the plug-in it hosts.
+struct BrowserConfig {
+    std::string pageScript;  // the page's JavaScript file; empty for none
+    std::string baseFolder;  // URLs resolve against it
+    int width = 640;
+    int height = 480;
+    bool headless = false;   // never open a window
+    std::string pluginPath;  // empty: the plug-in of this build
+    int minorVersion = NP_VERSION_MINOR; // the interface version the browser offers
+    bool withJava = true;                // offer a Java environment
+    bool withVantriPlayerClass = true;   // the page delivers the VantriPlayer class
+    // Each line of the page's log ("status: TEXT", "script: TEXT", "alert: TEXT", "geturl: URL
+    // TARGET", "console: TEXT") as it happens.
+    std::function<void(const std::string&)> logSink;
+};
+
+// A small browser that hosts the plug-in through its entry points only: the page window, the
+// embedded instances with their tag parameters and Java peers, streams of local files delivered
+// asynchronously, the status line, and the page's JavaScript with its timers on the window
+// layer's clock. One browser runs at a time in a process.
+class CBrowser : public CPageHost {
+public:
+    explicit CBrowser(BrowserConfig config);
+    CBrowser(const CBrowser&) = delete;
+    CBrowser& operator=(const CBrowser&) = delete;
+    ~CBrowser() override;
+
+    // Starts the window layer, opens the page window, loads and initialises the plug-in and runs
+    // the page script. False with the reason in error.
+    bool Open(std::string& error);
+    // Embeds an instance that plays the source (a URL under the base folder) with the tag's
+    // parameters; its player object in the page is named jsName. The index of the embed, -1 with
+    // the reason in error when the source is refused or the plug-in refuses the instance.
+    int Embed(const std::string& source, const std::vector<std::pair<std::string, std::string>>& params,
+              const std::string& jsName, std::string& error);
+    // Destroys the instance (NPP_Destroy) while the page stays.
+    void DestroyEmbed(int index);
+
+    // Runs the page for ms milliseconds (virtual time headless), or until the window closes when
+    // ms is negative. Answers false once the window has been closed.
+    bool Run(int ms);
+    // Writes the plug-in window's last frame as a PNG file.
+    bool WriteSnapshot(const std::string& path, std::string& error);
+
+    // A page script run now (as a handler would run), for tests and the command line.
+    bool RunScript(const std::string& code, std::string* error = nullptr);
+
+    const std::vector<std::string>& GetLog() const { return m_log; }
+    const std::string& GetStatus() const { return m_status; }
+    // The first failure of a source stream (the initial load or a later setSource), empty if none.
+    const std::string& GetLoadError() const { return m_loadError; }
+    CPageScript& GetPage() { return *m_page; }
+    CJavaRuntime& GetRuntime() { return m_runtime; }
+    HWND GetPageWindow() const { return m_pageWindow; }
+    HWND GetPluginWindow(int index) const;
+    NPP GetInstance(int index);
+    const NPPluginFuncs& GetPluginFuncs() const { return m_pluginFuncs; }
+    int GetPendingStreamCount() const { return int(m_jobs.size()); }
+
+    // CPageHost
+    void OnAlert(const std::string& text) override;
+    void OnConsole(const std::string& text) override;
+    void OnScriptError(const std::string& text) override;
+    void StartPageTimer(std::int32_t id, std::int32_t delayMs, bool repeat) override;
+    void StopPageTimer(std::int32_t id) override;
+
+private:
+    struct PageEmbed;
+    struct StreamJob;
+
+    void Log(const std::string& line);
+    void Queue(std::unique_ptr<StreamJob> job);
+    void StepStreams();
+    void FailJob(StreamJob& job, const std::string& why);
+    bool StepJob(StreamJob& job);
+    PageEmbed* FindEmbed(NPP instance) const;
+    NPError RequestUrl(PageEmbed* embed, const char* url, const char* target, bool notify, void* notifyData);
+    void DefinePlayerObject(PageEmbed& embed);
+    PageValue CallNative(PageEmbed& embed, const std::string& native, char kind, const std::vector<PageValue>& args);
+    void ReportMessageBoxes();
+
+    static LRESULT PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static NPError NGetURL(NPP instance, const char* url, const char* target);
+    static NPError NGetURLNotify(NPP instance, const char* url, const char* target, void* notifyData);
+    static void NStatus(NPP instance, const char* message);
+    static const char* NUserAgent(NPP instance);
+    static JRIEnv* NGetJavaEnv();
+    static jref NGetJavaPeer(NPP instance);
+
+    BrowserConfig m_config;
+    CUrlResolver m_resolver;
+    CJavaRuntime m_runtime;
+    std::unique_ptr<CPageScript> m_page;
+    std::unique_ptr<CPluginModule> m_module;
+    NPPluginFuncs m_pluginFuncs{};
+    NPNetscapeFuncs m_browserFuncs{};
+    bool m_initialized = false;
+    HWND m_pageWindow = nullptr;
+    std::vector<std::unique_ptr<PageEmbed>> m_embeds;
+    std::deque<std::unique_ptr<StreamJob>> m_jobs;
+    bool m_streamMessagePosted = false;
+    std::string m_cacheFolder;
+    int m_cacheCounter = 0;
+    std::vector<std::string> m_log;
+    std::string m_status;
+    std::string m_loadError;
+    std::size_t m_reportedBoxes = 0;
+    bool m_closed = false;
+};

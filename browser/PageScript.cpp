@@ -1,0 +1,310 @@
+#include "browser/PageScript.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <duktape.h>
+
+namespace {
+
+constexpr const char* kPageKey = "\xff" "page";
+constexpr const char* kTimersKey = "\xff" "timers";
+constexpr const char* kMethodKey = "\xff" "method";
+
+void fatal_handler(void*, const char* message)
+{
+    std::fprintf(stderr, "vantri-browser: script engine failure: %s\n", message ? message : "");
+    std::abort();
+}
+
+// The error on top of the stack as text ("ReferenceError: ...").
+std::string error_text(duk_context* ctx)
+{
+    if (duk_is_error(ctx, -1)) {
+        duk_get_prop_string(ctx, -1, "stack");
+        if (duk_is_string(ctx, -1)) {
+            std::string s = duk_get_string(ctx, -1);
+            duk_pop(ctx);
+            std::size_t nl = s.find('\n');
+            return nl == std::string::npos ? s : s.substr(0, nl);
+        }
+        duk_pop(ctx);
+    }
+    return duk_safe_to_string(ctx, -1);
+}
+
+} // namespace
+
+CPageScript::CPageScript(CPageHost& host) : m_host(host)
+{
+    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal_handler);
+    if (!m_ctx)
+        fatal_handler(nullptr, "out of memory");
+    duk_context* ctx = m_ctx;
+    duk_push_global_stash(ctx);
+    duk_push_pointer(ctx, this);
+    duk_put_prop_string(ctx, -2, kPageKey);
+    duk_push_object(ctx);
+    duk_put_prop_string(ctx, -2, kTimersKey);
+    duk_pop(ctx);
+
+    duk_push_global_object(ctx);
+    duk_push_c_function(ctx, JsAlert, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, "alert");
+    duk_push_c_function(ctx, JsSetTimeout, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, "setTimeout");
+    duk_push_c_function(ctx, JsSetInterval, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, "setInterval");
+    duk_push_c_function(ctx, JsClearTimer, 1);
+    duk_put_prop_string(ctx, -2, "clearTimeout");
+    duk_push_c_function(ctx, JsClearTimer, 1);
+    duk_put_prop_string(ctx, -2, "clearInterval");
+    duk_push_object(ctx);
+    duk_push_c_function(ctx, JsConsoleLog, DUK_VARARGS);
+    duk_put_prop_string(ctx, -2, "log");
+    duk_put_prop_string(ctx, -2, "console");
+    duk_push_global_object(ctx);
+    duk_put_prop_string(ctx, -2, "window");
+    duk_pop(ctx);
+}
+
+CPageScript::~CPageScript()
+{
+    duk_destroy_heap(m_ctx);
+}
+
+CPageScript& CPageScript::Of(duk_context* ctx)
+{
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kPageKey);
+    auto* page = static_cast<CPageScript*>(duk_get_pointer(ctx, -1));
+    duk_pop_2(ctx);
+    return *page;
+}
+
+bool CPageScript::Run(const std::string& code, const std::string& origin, std::string* error)
+{
+    duk_context* ctx = m_ctx;
+    duk_push_string(ctx, origin.c_str());
+    bool ok = duk_pcompile_lstring_filename(ctx, 0, code.data(), code.size()) == 0 && duk_pcall(ctx, 0) == 0;
+    if (!ok && error)
+        *error = error_text(ctx);
+    duk_pop(ctx);
+    return ok;
+}
+
+bool CPageScript::Exec(const std::string& code, const std::function<void(std::int32_t)>& timerIdSink,
+                       std::string* error)
+{
+    m_timerSinks.push_back(timerIdSink);
+    bool ok = Run(code, "execScript", error);
+    m_timerSinks.pop_back();
+    return ok;
+}
+
+std::int32_t CPageScript::ClampDelay(double ms)
+{
+    if (!(ms > 0.0))
+        return 0;
+    if (ms >= 2147483647.0)
+        return 2147483647;
+    return std::int32_t(ms);
+}
+
+std::string CPageScript::ArgumentsText(duk_context* ctx)
+{
+    std::string text;
+    duk_idx_t n = duk_get_top(ctx);
+    for (duk_idx_t i = 0; i < n; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += duk_safe_to_string(ctx, i);
+    }
+    return text;
+}
+
+int CPageScript::JsAlert(duk_context* ctx)
+{
+    CPageScript& page = Of(ctx);
+    page.m_host.OnAlert(page.ArgumentsText(ctx));
+    return 0;
+}
+
+int CPageScript::JsConsoleLog(duk_context* ctx)
+{
+    CPageScript& page = Of(ctx);
+    page.m_host.OnConsole(page.ArgumentsText(ctx));
+    return 0;
+}
+
+int CPageScript::StartTimer(duk_context* ctx, bool repeat)
+{
+    if (duk_get_top(ctx) < 1)
+        return 0;
+    std::int32_t delay = ClampDelay(duk_get_top(ctx) >= 2 ? duk_to_number(ctx, 1) : 0.0);
+    if (!duk_is_function(ctx, 0))
+        duk_to_string(ctx, 0);
+    std::int32_t id = m_nextTimerId;
+    m_nextTimerId = m_nextTimerId == INT32_MAX ? 1 : m_nextTimerId + 1;
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kTimersKey);
+    duk_dup(ctx, 0);
+    duk_put_prop_index(ctx, -2, duk_uarridx_t(id));
+    duk_pop_2(ctx);
+    m_timers.push_back({id, repeat});
+    m_host.StartPageTimer(id, delay, repeat);
+    if (!m_timerSinks.empty() && m_timerSinks.back())
+        m_timerSinks.back()(id);
+    duk_push_int(ctx, id);
+    return 1;
+}
+
+int CPageScript::JsSetTimeout(duk_context* ctx)
+{
+    return Of(ctx).StartTimer(ctx, false);
+}
+
+int CPageScript::JsSetInterval(duk_context* ctx)
+{
+    return Of(ctx).StartTimer(ctx, true);
+}
+
+void CPageScript::StopTimer(std::int32_t id)
+{
+    bool found = false;
+    for (std::size_t i = 0; i < m_timers.size(); ++i) {
+        if (m_timers[i].id == id) {
+            m_timers.erase(m_timers.begin() + std::ptrdiff_t(i));
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    m_host.StopPageTimer(id);
+    duk_context* ctx = m_ctx;
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kTimersKey);
+    duk_del_prop_index(ctx, -1, duk_uarridx_t(id));
+    duk_pop_2(ctx);
+}
+
+int CPageScript::JsClearTimer(duk_context* ctx)
+{
+    double v = duk_to_number(ctx, 0);
+    if (std::isfinite(v) && v >= 1 && v <= INT32_MAX)
+        Of(ctx).StopTimer(std::int32_t(v));
+    return 0;
+}
+
+void CPageScript::FireTimer(std::int32_t id)
+{
+    bool repeat = false;
+    bool found = false;
+    for (const Timer& t : m_timers) {
+        if (t.id == id) {
+            repeat = t.repeat;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    duk_context* ctx = m_ctx;
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kTimersKey);
+    duk_get_prop_index(ctx, -1, duk_uarridx_t(id));
+    duk_remove(ctx, -2);
+    duk_remove(ctx, -2);
+    if (!repeat)
+        StopTimer(id);
+    int rc;
+    if (duk_is_function(ctx, -1)) {
+        rc = duk_pcall(ctx, 0);
+    } else {
+        std::string code = duk_safe_to_string(ctx, -1);
+        duk_pop(ctx);
+        duk_push_string(ctx, "timer");
+        rc = duk_pcompile_lstring_filename(ctx, 0, code.data(), code.size());
+        if (rc == 0)
+            rc = duk_pcall(ctx, 0);
+    }
+    if (rc != 0)
+        m_host.OnScriptError(error_text(ctx));
+    duk_pop(ctx);
+}
+
+// --- page objects
+
+void CPageScript::DefineObject(const std::string& name, const std::vector<std::pair<std::string, PageMethod>>& methods)
+{
+    duk_context* ctx = m_ctx;
+    duk_push_global_object(ctx);
+    duk_push_object(ctx);
+    for (const auto& [methodName, method] : methods) {
+        duk_push_c_function(ctx, JsObjectMethod, DUK_VARARGS);
+        duk_push_uint(ctx, duk_uint_t(m_methods.size()));
+        duk_put_prop_string(ctx, -2, kMethodKey);
+        duk_put_prop_string(ctx, -2, methodName.c_str());
+        m_methods.push_back(method);
+    }
+    duk_put_prop_string(ctx, -2, name.c_str());
+    duk_pop(ctx);
+}
+
+int CPageScript::JsObjectMethod(duk_context* ctx)
+{
+    CPageScript& page = Of(ctx);
+    duk_idx_t n = duk_get_top(ctx);
+    std::vector<PageValue> args;
+    for (duk_idx_t i = 0; i < n; ++i) {
+        if (duk_is_undefined(ctx, i))
+            args.push_back(PageValue());
+        else if (duk_is_null(ctx, i))
+            args.push_back(PageValue::Null());
+        else if (duk_is_boolean(ctx, i))
+            args.push_back(PageValue::Bool(duk_get_boolean(ctx, i)));
+        else if (duk_is_number(ctx, i))
+            args.push_back(PageValue::Number(duk_get_number(ctx, i)));
+        else
+            args.push_back(PageValue::String(duk_safe_to_string(ctx, i)));
+    }
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, kMethodKey);
+    duk_uint_t index = duk_get_uint(ctx, -1);
+    duk_pop_2(ctx);
+    if (index >= page.m_methods.size())
+        return 0;
+    // A copy: the method may define further objects.
+    PageMethod method = page.m_methods[index];
+    PageValue r = method(args);
+    switch (r.type) {
+    case PageValue::Type::Undefined: return 0;
+    case PageValue::Type::Null: duk_push_null(ctx); break;
+    case PageValue::Type::Boolean: duk_push_boolean(ctx, r.boolean); break;
+    case PageValue::Type::Number: duk_push_number(ctx, r.number); break;
+    case PageValue::Type::String: duk_push_lstring(ctx, r.text.data(), r.text.size()); break;
+    }
+    return 1;
+}
+
+bool CPageScript::HasGlobalFunction(const std::string& name)
+{
+    duk_context* ctx = m_ctx;
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, name.c_str());
+    bool is = duk_is_function(ctx, -1);
+    duk_pop_2(ctx);
+    return is;
+}
+
+std::string CPageScript::GetGlobalText(const std::string& name)
+{
+    duk_context* ctx = m_ctx;
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, name.c_str());
+    std::string text = duk_safe_to_string(ctx, -1);
+    duk_pop_2(ctx);
+    return text;
+}

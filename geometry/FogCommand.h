@@ -1,0 +1,11 @@
+#pragma once
+
+#include "geometry/AnimationCommand.h"
+
+// FOGA: two values; it never contributes a transform.
+class CFogCommand : public CAnimationCommand {
+public:
+    CFogCommand(int start, int end, CAnimationCommand* previous);
+
+    float m_values[2] = {0.0f, 1.0f};
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/math/Mesh.h"
+
+class CNurbsSurface;
+
+// The mesh library: lazy building of a shape's render mesh (triangles, normals with crease
+// splitting, texture coordinates), edge lists and adjacency tables, record creation and release.
+
+// Builds the render mesh of a NURBS surface or of the polygon faces (subdivided when asked) and
+// sets the built flag.
+void mesh_update(Mesh* mesh);
+
+// Clamps the two sample counts of a NURBS surface (per knot span, in u and v) so that its
+// tessellation stays within QEM_MAX_NURBS_POINTS; false when even the smallest counts exceed it.
+bool mesh_limit_nurbs_samples(const CNurbsSurface& surface, int& uSamples, int& vSamples);
+
+// Triangle vertex indices of a face list (count n, then n indices a face); triangles pass
+// straight through, faces of four or more corners go through the GLU tessellator. Indices must
+// lie within the points.
+std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount);
+
+// Removes triangles with two equal corners (each replaced by the last triangle); the per-triangle
+// materials move with their triangles. triangleOrigin, when given, receives for every remaining
+// triangle its index before the removal; cornerData, when given (3 values a triangle), moves with
+// the triangles' corners.
+void mesh_remove_degenerate(Mesh* mesh, std::vector<int>* triangleOrigin, std::vector<int>* cornerData = nullptr);
+
+// Per-vertex normals of the render mesh; vertices are split along creases sharper than the crease
+// angle, and triangles facing against their neighbours are turned round. Degenerate triangles are
+// removed first (see mesh_remove_degenerate); cornerData follows the corners through both.
+void mesh_compute_normals(Mesh* mesh, std::vector<int>* triangleOrigin = nullptr,
+                          std::vector<int>* cornerData = nullptr);
+
+// Texture coordinates of the render mesh from material 0's texture (a procedural image is rendered
+// on the way).
+void mesh_compute_texcoords(Mesh* mesh);
+
+// Texture coordinates of a triangle mesh from per-corner coordinate indices: corners holds three
+// indices per triangle, each below coordCount; coords holds 2 floats per coordinate. Vertices used
+// with several coordinates are split.
+void mesh_apply_uv(Mesh* mesh, const std::vector<int>& corners, int coordCount, const float* coords);
+
+// The edge list of the faces (or of a polyline), in order of first appearance. Shapes read from a
+// file get theirs when subdivision or mesh_adjacency first needs it.
+void mesh_build_edges(Mesh* mesh);
+
+// A new record with the representation bits, the created flag and, with a template, its flags.
+std::unique_ptr<Mesh> mesh_new(std::uint32_t bits, const Mesh* templateMesh);
+// Sets or clears a flag bit, keeping exactly one representation bit.
+void mesh_set_flag(Mesh* mesh, std::uint32_t bit, bool on);
+// Releases every array and part of the record and clears its flags.
+void mesh_free(Mesh* mesh);
+
+// Builds the adjacency tables asked for (MeshAdjacency bits) and returns them.
+MeshAdjacency* mesh_adjacency(Mesh* mesh, int bits);
+
+// Refines the polygon record by its subdivision level and type (2 Catmull-Clark, 8 Loop, other
+// types curved patches), or null when it is not refined.
+std::unique_ptr<Mesh> mesh_subdivide(Mesh* mesh, int level);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Caps on the values of a model file that multiply work or memory. A file that asks for more is
+// either clamped (sample counts, levels) or refused as malformed (image sizes).
+
+// Decompressed file size; CQEMReader::SetMaxFileSize changes it for the process.
+constexpr std::int64_t QEM_DEFAULT_MAX_FILE_SIZE = std::int64_t(256) << 20;
+
+// Declared image sizes (BGIM, TXBU, MAPP, MATL): each side and the whole buffer.
+constexpr int QEM_MAX_IMAGE_SIDE = 16384;
+constexpr std::int64_t QEM_MAX_IMAGE_BYTES = std::int64_t(64) << 20;
+// A JPEG's own size, embedded or from a file: decoding time grows with it.
+constexpr std::int64_t QEM_MAX_JPEG_PIXELS = std::int64_t(32) << 20;
+
+// Polygon subdivision: the level, and the faces a subdivided shape may reach (the level is lowered
+// until the estimate fits).
+constexpr int QEM_MAX_SUBDIVISION_LEVEL = 5;
+constexpr std::int64_t QEM_MAX_SUBDIVIDED_FACES = std::int64_t(4) << 20;
+
+// NURBS surfaces: the degree, the samples per knot span and the tessellated points in all.
+constexpr int QEM_MAX_NURBS_DEGREE = 15;
+constexpr int QEM_MAX_NURBS_SAMPLES = 256;
+constexpr std::int64_t QEM_MAX_NURBS_POINTS = std::int64_t(4) << 20;
+
+// Curves of surface chunks: samples per span, and sampled points of one curve in all.
+constexpr int QEM_MAX_CURVE_SAMPLES = 256;
+constexpr std::int64_t QEM_MAX_CURVE_POINTS = std::int64_t(1) << 20;
+// Sample grids that the surface builders may make (rows x columns).
+constexpr std::int64_t QEM_MAX_GRID_POINTS = std::int64_t(4) << 20;
+
+// Procedural textures: the image side and the turbulence octaves.
+constexpr int QEM_MAX_TEXTURE_RESOLUTION = 2048;
+constexpr float QEM_MAX_OCTAVES = 16.0f;

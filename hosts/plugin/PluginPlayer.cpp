@@ -1,0 +1,322 @@
+#include "hosts/plugin/PluginPlayer.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/ScriptText.h"
+#include "core/math/NumberText.h"
+#include "hosts/plugin/BrowserCalls.h"
+#include "hosts/plugin/JavaClassTables.h"
+#include "hosts/plugin/PluginFactories.h"
+#include "hosts/plugin/PluginState.h"
+#include "player/DownloadManager.h"
+#include "player/SceneDocument.h"
+#include "player/View.h"
+
+namespace {
+
+// "%f" with 0 for a text that holds no (finite) number.
+float read_rate(const char* text)
+{
+    float v = 0.0f;
+    if (!text_scan_float(text ? text : "", v))
+        v = 0.0f;
+    return v;
+}
+
+bool ends_with(const char* url, const char* tail)
+{
+    std::size_t n = std::strlen(url);
+    std::size_t t = std::strlen(tail);
+    return n >= t && std::memcmp(url + n - t, tail, t) == 0;
+}
+
+} // namespace
+
+CPluginPlayer::CPluginPlayer() = default;
+
+CPluginPlayer::~CPluginPlayer() = default;
+
+void CPluginPlayer::SetInstance(NPP instance)
+{
+    m_instance = instance;
+    CPluginState::Get().instances.SetCurrent(instance);
+}
+
+// --- host services
+
+void CPluginPlayer::CreateSceneDocument()
+{
+    std::unique_ptr<CSceneDocument> document = plugin_create_scene_document();
+    CSceneDocument* raw = document.get();
+    SetSceneDocument(std::move(document));
+    if (raw)
+        raw->SetPlayer(this);
+}
+
+std::int32_t CPluginPlayer::ClampDelay(float milliseconds)
+{
+    if (!(milliseconds > 0.0f)) // also NaN
+        return 0;
+    if (milliseconds >= 2147483647.0f)
+        return 2147483647;
+    return std::int32_t(milliseconds);
+}
+
+std::string CPluginPlayer::FormatTimerScript(const char* function, const std::string& code, float milliseconds)
+{
+    std::string text = function;
+    text += " ('";
+    script_append_escaped(text, code);
+    text += "', ";
+    text += text_format_d(ClampDelay(milliseconds));
+    text += ");";
+    return text;
+}
+
+void CPluginPlayer::ClearInterval(std::int32_t id)
+{
+    ExecScript("clearInterval (" + text_format_d(id) + ");");
+}
+
+void CPluginPlayer::ClearTimeout(std::int32_t id)
+{
+    ExecScript("clearTimeout (" + text_format_d(id) + ");");
+}
+
+std::int32_t CPluginPlayer::SetTimeout(const std::string& code, float milliseconds)
+{
+    return ExecScript(FormatTimerScript("setTimeout", code, milliseconds));
+}
+
+std::int32_t CPluginPlayer::SetInterval(const std::string& code, float milliseconds)
+{
+    return ExecScript(FormatTimerScript("setInterval", code, milliseconds));
+}
+
+void CPluginPlayer::ShowStatus(const std::string& text)
+{
+    if (m_instance)
+        NPN_Status(m_instance, text.c_str());
+}
+
+std::int32_t CPluginPlayer::ExecScript(const std::string& text)
+{
+    if (!m_instance || text.empty())
+        return 0;
+    JRIEnv* env = NPN_GetJavaEnv();
+    jref peer = NPN_GetJavaPeer(m_instance);
+    if (!env || !*env || !peer)
+        return 0;
+    const CJavaClass& vp = CPluginState::Get().vantriPlayerClass;
+    JRIMethodID execScript = vp.GetId(VP_EXEC_SCRIPT);
+    JRIMethodID getError = vp.GetId(VP_GET_ERROR_EXEC_SCRIPT);
+    JRIMethodID getTimerId = vp.GetId(VP_GET_TIMER_ID);
+    if (execScript == JRIUninitialized || getError == JRIUninitialized || getTimerId == JRIUninitialized)
+        return 0;
+    const JRIEnvInterface& f = **env;
+
+    JRISlot arg;
+    arg.l = f.NewStringUTF(env, text.data(), jint(text.size()));
+    f.CallMethod(env, peer, execScript, &arg, 1);
+    m_scriptFailed = f.CallMethodBoolean(env, peer, getError, nullptr, 0) != 0;
+    if (m_scriptFailed) {
+        // Kept for one more run at the view's next timer tick.
+        if (!m_pendingScript.empty())
+            m_pendingScript += ";\n";
+        m_pendingScript += text;
+    }
+    // Without animation nothing else draws the effect of the script. A frame drawn here may run
+    // scripts itself; those do not draw again.
+    if (!GetAnimation() && m_view && !m_renderingForScript) {
+        m_renderingForScript = true;
+        m_view->RenderFrame();
+        m_renderingForScript = false;
+    }
+    return f.CallMethodInt(env, peer, getTimerId, nullptr, 0);
+}
+
+void CPluginPlayer::RequestDownload(const std::string& url, CSceneElement* element)
+{
+    if (!m_instance || url.empty())
+        return;
+    if (!plugin_add_download_request(*m_downloadManager, url, element))
+        return;
+    auto request = std::make_unique<Request>();
+    request->url = url;
+    Request* raw = request.get();
+    m_requests.push_back(std::move(request));
+    if (NPN_GetURLNotify(m_instance, url.c_str(), nullptr, raw) != NPERR_NO_ERROR)
+        std::erase_if(m_requests, [raw](const std::unique_ptr<Request>& r) { return r.get() == raw; });
+}
+
+void CPluginPlayer::OpenLink(const std::string& url)
+{
+    if (m_instance && !url.empty())
+        NPN_GetURL(m_instance, url.c_str(), "_parent");
+}
+
+// --- instance callbacks
+
+void CPluginPlayer::ReadParameters(int argc, char* argn[], char* argv[])
+{
+    if (argc <= 0 || !argn || !argv)
+        return;
+    for (int i = 0; i < argc; ++i) {
+        const char* name = argn[i];
+        const char* value = argv[i] ? argv[i] : "";
+        if (!name)
+            continue;
+        if (strcasecmp(name, "animation") == 0)
+            SetAnimationText(value);
+        else if (strcasecmp(name, "backColor") == 0)
+            SetBackColorText(value);
+        else if (strcasecmp(name, "contextMenu") == 0)
+            SetContextMenuText(value);
+        else if (strcasecmp(name, "examiner") == 0)
+            SetExaminerText(value);
+        else if (strcasecmp(name, "framesPerSecond") == 0)
+            SetFramesPerSecond(read_rate(value));
+        else if (strcasecmp(name, "href") == 0)
+            SetHref(value);
+        else if (strcasecmp(name, "showStats") == 0)
+            SetShowStatsText(value);
+        else if (strcasecmp(name, "trianglesPerSecond") == 0)
+            SetTrianglesPerSecond(read_rate(value));
+    }
+}
+
+CPluginPlayer::Request* CPluginPlayer::FindRequest(const void* notifyData) const
+{
+    for (const auto& r : m_requests)
+        if (r.get() == notifyData)
+            return r.get();
+    return nullptr;
+}
+
+CPluginPlayer::Stream* CPluginPlayer::FindStream(const void* pdata) const
+{
+    for (const auto& s : m_streams)
+        if (s.get() == pdata)
+            return s.get();
+    return nullptr;
+}
+
+void CPluginPlayer::DropStream(const Stream* stream)
+{
+    std::erase_if(m_streams, [stream](const std::unique_ptr<Stream>& s) { return s.get() == stream; });
+}
+
+NPError CPluginPlayer::NewStream(NPMIMEType, NPStream* stream, uint16* stype)
+{
+    if (!m_instance)
+        return NPERR_INVALID_INSTANCE_ERROR;
+    if (!stream)
+        return NPERR_GENERIC_ERROR;
+    auto record = std::make_unique<Stream>();
+    record->request = nullptr;
+    if (stream->notifyData) {
+        // A download's stream: it never changes the source.
+        record->request = FindRequest(stream->notifyData);
+        record->kind = record->request ? StreamKind::Download : StreamKind::Foreign;
+    } else if (stream->url && ends_with(stream->url, ".xml")) {
+        // Compared exactly: ".XML" is not taken as XML.
+        record->kind = StreamKind::Xml;
+        m_sourceIsXMLFile = true;
+        m_sourceIsModel = false;
+        m_sceneShown = false;
+    } else if (stream->url) {
+        m_sourceIsXMLFile = false;
+        record->kind = StreamKind::Other;
+        if (ends_with(stream->url, ".vtz")) {
+            record->kind = StreamKind::Model;
+            m_sourceIsModel = true;
+        }
+    } else {
+        record->kind = StreamKind::Other;
+    }
+    stream->pdata = record.get();
+    m_streams.push_back(std::move(record));
+    if (stype)
+        *stype = NP_ASFILEONLY;
+    return NPERR_NO_ERROR;
+}
+
+void CPluginPlayer::StreamAsFile(NPStream* stream, const char* fname)
+{
+    if (!fname || !stream)
+        return;
+    Stream* record = FindStream(stream->pdata);
+    if (!record || record->kind == StreamKind::Foreign)
+        return;
+    std::string local = m_files.Keep(fname);
+    switch (record->kind) {
+    case StreamKind::Download:
+        record->request->localFile = local;
+        break;
+    case StreamKind::Xml:
+        m_sceneShown = false;
+        SetXMLFilePath(local.empty() ? std::string(fname) : local);
+        break;
+    case StreamKind::Model:
+        // A new model source is displayed when its stream ends, window or not.
+        m_sceneShown = false;
+        SetModelFilePath(local.empty() ? std::string(fname) : local);
+        break;
+    default:
+        SetModelFilePath(local.empty() ? std::string(fname) : local);
+        break;
+    }
+}
+
+NPError CPluginPlayer::DestroyStream(NPStream* stream, NPReason)
+{
+    if (!m_instance)
+        return NPERR_INVALID_INSTANCE_ERROR;
+    Stream* record = stream ? FindStream(stream->pdata) : nullptr;
+    bool source = !record || (record->kind != StreamKind::Download && record->kind != StreamKind::Foreign);
+    if (record) {
+        DropStream(record);
+        stream->pdata = nullptr;
+    }
+    // Only the end of a source stream displays: a download ending while a new source is on its
+    // way must not use up the pending display.
+    if (source && m_displayPending) {
+        DisplayScene();
+        m_displayPending = false;
+    }
+    return NPERR_NO_ERROR;
+}
+
+void CPluginPlayer::URLNotify(const char* url, NPReason reason, void* notifyData)
+{
+    if (!url || !notifyData)
+        return;
+    Request* request = FindRequest(notifyData);
+    if (!request)
+        return;
+    std::string file = reason == NPRES_DONE ? request->localFile : std::string();
+    // The record goes before delivery: delivery runs scripts that may start new requests.
+    for (auto& s : m_streams) {
+        if (s->request == request) {
+            s->request = nullptr;
+            s->kind = StreamKind::Foreign;
+        }
+    }
+    std::erase_if(m_requests, [request](const std::unique_ptr<Request>& r) { return r.get() == request; });
+    plugin_download_done(*m_downloadManager, url, file);
+}
+
+void CPluginPlayer::Print(NPPrint*) {}
+
+int32 CPluginPlayer::Write(int32, int32 len, void*)
+{
+    return len;
+}
+
+int32 CPluginPlayer::WriteReady()
+{
+    return 0x0FFFFFFF;
+}

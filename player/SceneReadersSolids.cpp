@@ -1,0 +1,93 @@
+// Readers of the scene element and of the lights. The solid and camera readers differ between
+// bindings and live with each binding.
+
+#include "core/ElementKind.h"
+#include "core/Scene.h"
+#include "core/SolidDirLight.h"
+#include "core/SolidLight.h"
+#include "core/SolidPointLight.h"
+#include "core/SolidSpotLight.h"
+#include "player/XmlSceneDocument.h"
+
+bool CXmlSceneDocument::ReadScene(XmlNode node)
+{
+    if (!node || !m_scene)
+        return false;
+    std::string id;
+    // The scene announces its id only when one is written and accepted.
+    if (ReadStringAttribute(node, "id", id)) {
+        m_scene->SetName(id.c_str());
+        m_currentNodeId = id;
+    }
+    float ambient = 0.0f;
+    if (ReadFloatAttribute(node, "ambientLight", ambient))
+        m_scene->SetAmbientLight(ambient);
+    std::string onLoad;
+    if (ReadStringAttribute(node, "onLoad", onLoad))
+        m_scene->SetOnLoad(onLoad.c_str());
+    return true;
+}
+
+bool CXmlSceneDocument::ReadLightAttributes(XmlNode node, CSolidLight* light)
+{
+    if (!node || !light)
+        return false;
+    Color color;
+    if (ReadColorAttribute(node, "color", color))
+        light->SetColor(color);
+    bool on = false;
+    // A light stores 0 for lit: "1" lights it, any other integer switches it off.
+    if (ReadBoolAttribute(node, "state", on))
+        light->SetState(on ? 0 : 1);
+    return true;
+}
+
+bool CXmlSceneDocument::ReadSolidDirLight(XmlNode node, CSolidDirLight* light)
+{
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    if (!light) {
+        CSolid* solid = GetOrCreateSolid(node, id);
+        if (!solid || solid->GetKind() != KIND_SOLID_DIR_LIGHT)
+            return false;
+        light = static_cast<CSolidDirLight*>(solid);
+    }
+    Point direction;
+    if (ReadPointAttribute(node, "direction", direction))
+        light->SetDirection(direction);
+    ReadLightAttributes(node, light);
+    return ReadSolid(node, light);
+}
+
+bool CXmlSceneDocument::ReadSolidPointLight(XmlNode node, CSolidLight* light)
+{
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    if (!light) {
+        CSolid* solid = GetOrCreateSolid(node, id);
+        if (!solid || solid->GetKind() != KIND_SOLID_POINT_LIGHT)
+            return false;
+        light = static_cast<CSolidLight*>(solid);
+    }
+    ReadLightAttributes(node, light);
+    return ReadSolid(node, light);
+}
+
+bool CXmlSceneDocument::ReadSolidSpotLight(XmlNode node)
+{
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    CSolid* solid = GetOrCreateSolid(node, id);
+    if (!solid || solid->GetKind() != KIND_SOLID_SPOT_LIGHT)
+        return false;
+    auto* light = static_cast<CSolidSpotLight*>(solid);
+    float v = 0.0f;
+    if (ReadFloatAttribute(node, "dropOffRate", v))
+        light->SetDropOffRate(v);
+    if (ReadFloatAttribute(node, "cutOffAngle", v))
+        light->SetCutOffAngle(v);
+    return ReadSolidDirLight(node, light);
+}

@@ -1,0 +1,235 @@
+#include "player/XercesSceneDocument.h"
+
+#include <algorithm>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+
+#include "core/ElementKind.h"
+#include "core/Geom.h"
+#include "core/Scene.h"
+#include "core/SceneSetting.h"
+#include "core/Solid.h"
+#include "core/SolidCamera.h"
+#include "core/TimerEvent.h"
+#include "player/Player.h"
+#include "player/XercesSupport.h"
+
+using namespace XERCES_CPP_NAMESPACE;
+
+void CXercesSceneDocument::DocumentRelease::operator()(DOMDocument* document) const
+{
+    if (document)
+        xerces_guarded(false, [&] {
+            document->release();
+            return true;
+        });
+}
+
+CXercesSceneDocument::CXercesSceneDocument()
+{
+    m_dom = &m_xdom;
+    if (!m_platform.IsReady())
+        return;
+    xerces_guarded(false, [&] {
+        m_parser = std::make_unique<CXercesSceneParser>(m_errorHandler);
+        return true;
+    });
+}
+
+CXercesSceneDocument::~CXercesSceneDocument()
+{
+    // The handles go before their documents, the documents before the parser, and all of it
+    // before the platform member ends Xerces.
+    m_createdNodes.clear();
+    m_xdom.SetDocument(nullptr);
+    m_documents.clear();
+    m_parser.reset();
+}
+
+void CXercesSceneDocument::SetPlayer(CPlayer* player)
+{
+    CSceneDocument::SetPlayer(player);
+    m_errorHandler.SetPlayer(player);
+}
+
+// --- loading
+
+bool CXercesSceneDocument::Load()
+{
+    if (!m_parser || m_sourceFile.empty())
+        return true;
+
+    DocumentPtr parsed;
+    const bool parsedWithoutException = xerces_guarded(false, [&] {
+        // A local file only: the path is never taken for a URL that the parser would fetch.
+        XercesString path = xerces_from_utf8(m_sourceFile);
+        LocalFileInputSource source(path.c_str());
+        m_parser->parse(source);
+        return true;
+    });
+    // Every document is taken over at once, so the parser's own pool never holds one of ours.
+    parsed.reset(xerces_guarded(static_cast<DOMDocument*>(nullptr), [&] { return m_parser->adoptDocument(); }));
+    if (!parsedWithoutException || !parsed || !xerces_guarded(false, [&] { return parsed->getDocumentElement() != nullptr; }))
+        return false; // the scene and the document that scripts edit stay as they were
+
+    m_documents.push_back(std::move(parsed));
+    m_xdom.SetDocument(m_documents.back().get());
+    ReleaseUnusedDocuments();
+
+    return xerces_guarded(false, [&] {
+        ResetScene();
+        BuildElement(m_xdom.GetDocumentElement());
+        m_updateState = UPDATE_LOADED;
+        return true;
+    });
+}
+
+void CXercesSceneDocument::ReleaseUnusedDocuments()
+{
+    DOMDocument* current = m_xdom.GetDocument();
+    auto used = [&](const DocumentPtr& doc) {
+        if (doc.get() == current)
+            return true;
+        for (XmlNode node : m_createdNodes) {
+            DOMNode* n = CXercesDom::ToNode(node);
+            if (n && n->getOwnerDocument() == doc.get())
+                return true;
+        }
+        return false;
+    };
+    m_documents.erase(std::remove_if(m_documents.begin(), m_documents.end(), [&](const DocumentPtr& d) { return !used(d); }),
+                      m_documents.end());
+}
+
+bool CXercesSceneDocument::ResetScene()
+{
+    if (!m_scene) {
+        // The player takes the scene over and deletes it; the document only ever reuses it.
+        m_scene = new CScene();
+    } else {
+        // No timer script of the old scene may fire into the new one.
+        for (int i = 0; i < m_scene->GetTimerEventCount(); ++i) {
+            CTimerEvent* timer = m_scene->GetTimerEvent(i);
+            if (!timer || !m_player)
+                continue;
+            if (timer->GetAtTimerId() != 0)
+                m_player->ClearTimeout(timer->GetAtTimerId());
+            if (timer->GetIntervalTimerId() != 0)
+                m_player->ClearInterval(timer->GetIntervalTimerId());
+        }
+        m_unfiledSetting.reset();
+        m_scene->Clear();
+        m_scene->Initialize();
+    }
+    m_currentSolid = nullptr;
+    InvalidateIndexes();
+    return true;
+}
+
+// --- attribute policy
+
+std::string CXercesSceneDocument::GetAttributeText(XmlNode element, std::string_view name)
+{
+    return m_xdom.GetOrAddAttribute(element, name); // the reader's names appear in the document
+}
+
+// --- readers particular to this binding
+
+bool CXercesSceneDocument::ReadSolid(XmlNode node, CSolid* solid)
+{
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    if (!solid) {
+        solid = GetOrCreateSolid(node, id);
+        // An id held by a camera or a light is not a plain solid's.
+        if (!solid || solid->GetKind() != KIND_SOLID)
+            return false;
+    }
+    solid->SetChanged(true);
+    float v = 0.0f;
+    if (ReadFloatAttribute(node, "mass", v))
+        solid->SetMass(v);
+    bool fixed = false;
+    if (ReadBoolAttribute(node, "fixed", fixed))
+        solid->SetFixed(fixed);
+    if (ReadFloatAttribute(node, "stiffness", v))
+        solid->SetStiffness(v);
+    if (ReadFloatAttribute(node, "roughness", v))
+        solid->SetRoughness(v);
+    Point p;
+    if (ReadPointAttribute(node, "position", p)) {
+        solid->SetPosition(p);
+        solid->SetHasPosition(true);
+    }
+    if (ReadPointAttribute(node, "rotation", p))
+        solid->SetRotation(p);
+    if (ReadPointAttribute(node, "velocity", p))
+        solid->SetVelocity(p);
+    if (ReadPointAttribute(node, "angularVelocity", p))
+        solid->SetAngularVelocity(p);
+    float inertia[9];
+    ReadMatrixAttribute(node, "inertiaMatrix", inertia); // accepted and not used
+    m_currentSolid = solid;
+    return true;
+}
+
+bool CXercesSceneDocument::ReadSolidCamera(XmlNode node)
+{
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    CSolid* solid = GetOrCreateSolid(node, id);
+    if (!solid || solid->GetKind() != KIND_SOLID_CAMERA)
+        return false;
+    auto* camera = static_cast<CSolidCamera*>(solid);
+    Point p;
+    if (ReadPointAttribute(node, "orientation", p))
+        camera->SetOrientation(p);
+    if (ReadPointAttribute(node, "targetPoint", p))
+        camera->SetTargetPoint(p);
+    if (ReadPointAttribute(node, "direction", p))
+        camera->SetDirection(p);
+    float headLight = 0.0f;
+    if (ReadFloatAttribute(node, "headLight", headLight))
+        camera->SetHeadLight(headLight);
+    camera->DeleteDrawable();
+    if (CGeom* geometry = camera->GetGeometry())
+        geometry->InvalidateRenderNodes();
+    return ReadSolid(node, camera);
+}
+
+bool CXercesSceneDocument::ReadTimerEvent(XmlNode node, const std::string& parentId)
+{
+    if (!node)
+        return false;
+    CEvent* event = ReadEventAttributes(node, parentId);
+    if (!event || event->GetEventType() != EVENT_TIMER || !*event->GetHandler())
+        return false;
+    auto* timer = static_cast<CTimerEvent*>(event);
+    // handler("owner","event"); the names are escaped, the handler is page code.
+    const CEventTarget* owner = timer->GetOwner();
+    std::string call = CEventTarget::FormatScriptCall({timer->GetHandler(), owner ? owner->GetName() : "", timer->GetName()});
+
+    float at = 0.0f;
+    if (ReadFloatAttribute(node, "at", at)) {
+        timer->SetAt(at);
+        if (m_player) {
+            if (timer->GetAtTimerId() != 0)
+                m_player->ClearTimeout(timer->GetAtTimerId());
+            timer->SetAtTimerId(m_player->SetTimeout(call, at));
+        }
+    }
+    float every = 0.0f;
+    if (ReadFloatAttribute(node, "every", every)) {
+        timer->SetEvery(every);
+        // The view starts the interval; a running one is stopped so that it restarts with the
+        // new period.
+        if (m_player && timer->GetIntervalTimerId() != -1) {
+            m_player->ClearInterval(timer->GetIntervalTimerId());
+            timer->SetIntervalTimerId(-1);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/XMLErrorHandler.h"
+#include "player/XercesDom.h"
+#include "player/XercesPlatform.h"
+#include "player/XercesSceneParser.h"
+#include "player/XmlSceneDocument.h"
+
+class CSceneSetting;
+
+// The plug-in's scene document on Xerces-C: parses the local XML file (see CXercesSceneParser for
+// what the parser refuses to read), builds the scene, keeps the DOM for the page scripts' node
+// operations, and shows parse problems as page alerts.
+class CXercesSceneDocument : public CXmlSceneDocument {
+public:
+    CXercesSceneDocument();
+    ~CXercesSceneDocument() override;
+
+    void SetPlayer(CPlayer* player) override;
+
+    // Parses the source file and builds its scene into the same scene object as before. A file
+    // without a document element (unreadable, empty, refused by the parser) leaves the scene and
+    // the document that the page scripts edit as they were and answers false.
+    bool Load() override;
+    // Cancels the old scene's page timers, then clears and re-initialises the same scene.
+    bool ResetScene() override;
+
+    // Node operations of the page scripts. An operation that finds nothing, or that the XML
+    // library refuses, changes neither the document nor the scene.
+    void AppendChild(const std::string& parentId, const std::string& nodeId) override;
+    void CreateNode(const std::string& nodeType, const std::string& nodeId) override;
+    void RemoveXMLNode(const std::string& nodeId) override;
+    void SetAttribute(const std::string& nodeId, const std::string& attributeName,
+                      const std::string& attributeValue) override;
+    void UpdateXMLNode(const std::string& nodeId) override;
+    void UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
+                           const std::string& attrValue) override;
+    std::string GetExtraParam(const std::string& nodeId, const std::string& param) override;
+    void SetExtraParam(const std::string& parent, const std::string& paramName,
+                       const std::string& paramText) override;
+
+    // The first element made by CreateNode whose id equals id; null when none.
+    XmlNode FindElementById(const std::string& id);
+    bool HasParser() const { return m_parser != nullptr; }
+    bool HasDocument() const { return m_xdom.GetDocument() != nullptr; }
+
+protected:
+    // Reading an attribute the element lacks adds it with an empty value.
+    std::string GetAttributeText(XmlNode element, std::string_view name) override;
+
+    CGeom* CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId) override;
+    CVol* CreateVolume(XmlNode node, const std::string& id, const std::string& parentId) override;
+    CForce* CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId) override;
+    CLink* CreateLink(XmlNode node, const std::string& id, const std::string& parentId) override;
+    CDeformer* CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId) override;
+    CEvent* CreateEvent(XmlNode node, const std::string& id, const std::string& parentId) override;
+    CForce* CreateSceneForce(XmlNode node, const std::string& id) override;
+    CSceneSetting* CreateSetting(XmlNode node, const std::string& id) override;
+    void FileSetting(CSceneSetting* setting) override;
+
+    bool ReadSolid(XmlNode node, CSolid* solid) override;
+    bool ReadSolidCamera(XmlNode node) override;
+    bool ReadTimerEvent(XmlNode node, const std::string& parentId) override;
+
+private:
+    struct DocumentRelease {
+        void operator()(XERCES_CPP_NAMESPACE::DOMDocument* document) const;
+    };
+    using DocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, DocumentRelease>;
+
+    // The element of that id: in the document first, else among the created elements.
+    XmlNode FindAnyElement(const std::string& id);
+    // Releases the documents that no longer hold the current DOM or a created element.
+    void ReleaseUnusedDocuments();
+
+    // Declared first: Xerces stays initialised until every other member is gone.
+    CXercesPlatform m_platform;
+    CXercesDom m_xdom;
+    CXMLErrorHandler m_errorHandler;
+    std::unique_ptr<CXercesSceneParser> m_parser;
+    // Parsed documents taken over from the parser; the last one is current. An earlier one stays
+    // while an element that CreateNode made in it is still listed.
+    std::vector<DocumentPtr> m_documents;
+    // Elements made by CreateNode, in creation order; never shortened while the document lives.
+    std::vector<XmlNode> m_createdNodes;
+    // A Limit made by the factory, owned here until ReadLimit files it with the scene.
+    std::unique_ptr<CSceneSetting> m_unfiledSetting;
+};

@@ -1,0 +1,167 @@
+// The node operations of the page scripts on the Xerces binding's DOM. Some change only the DOM,
+// some carry an element into the scene. The adapter keeps every Xerces exception inside; the
+// guards here catch what the scene model may throw (allocation) so that nothing reaches the
+// script interface.
+
+#include "core/Scene.h"
+#include "player/XercesSceneDocument.h"
+#include "player/XercesSupport.h"
+
+namespace {
+
+const char* const EXTRA_PARAM = "ExtraParam";
+
+} // namespace
+
+XmlNode CXercesSceneDocument::FindElementById(const std::string& id)
+{
+    for (XmlNode node : m_createdNodes) {
+        if (PeekId(node) == id)
+            return node;
+    }
+    return nullptr;
+}
+
+XmlNode CXercesSceneDocument::FindAnyElement(const std::string& id)
+{
+    if (XmlNode node = FindNodeById(id, m_xdom.GetDocumentElement()))
+        return node;
+    return FindElementById(id);
+}
+
+void CXercesSceneDocument::CreateNode(const std::string& nodeType, const std::string& nodeId)
+{
+    if (!HasDocument())
+        return;
+    xerces_guarded(false, [&] {
+        XmlNode element = m_xdom.CreateElement(nodeType);
+        // A refused name or id leaves nothing behind: the element is listed only when complete.
+        if (!element || !m_xdom.SetAttribute(element, "id", nodeId))
+            return false;
+        m_createdNodes.push_back(element);
+        return true;
+    });
+}
+
+void CXercesSceneDocument::AppendChild(const std::string& parentId, const std::string& nodeId)
+{
+    if (!HasDocument())
+        return;
+    XmlNode child = FindElementById(nodeId);
+    if (!child)
+        return;
+    XmlNode parent = FindAnyElement(parentId);
+    if (!parent)
+        return;
+    // Refused by the DOM when the parent lies below the child or belongs to another document.
+    m_xdom.AppendChild(parent, child);
+}
+
+void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::string& attributeName,
+                                        const std::string& attributeValue)
+{
+    if (!HasDocument())
+        return;
+    if (XmlNode element = FindAnyElement(nodeId))
+        m_xdom.SetAttribute(element, attributeName, attributeValue);
+}
+
+void CXercesSceneDocument::UpdateXMLNode(const std::string& nodeId)
+{
+    if (!HasDocument())
+        return;
+    XmlNode element = FindElementById(nodeId);
+    if (!element)
+        element = FindNodeById(nodeId, m_xdom.GetDocumentElement());
+    if (!element)
+        return;
+    xerces_guarded(false, [&] {
+        BuildElement(element); // a created element that was never appended has no parent: nothing
+        return true;
+    });
+}
+
+void CXercesSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
+                                             const std::string& attrValue)
+{
+    BeginAttributeUpdate(nodeId, attrName, attrValue);
+    UpdateXMLNode(nodeId);
+    m_updateNodeId.clear();
+    m_updateAttrName.clear();
+    m_updateAttrValue.clear();
+    EndAttributeUpdate();
+}
+
+void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
+{
+    if (!HasDocument())
+        return;
+    XmlNode element = FindNodeById(nodeId, m_xdom.GetDocumentElement());
+    if (!element)
+        return;
+    XmlNode parent = m_xdom.GetParent(element);
+    // The document element stands in the document itself; removing it is not a scene edit.
+    if (!parent || !m_xdom.IsElement(parent))
+        return;
+    // The ids as the DOM holds them now (empty when missing); read before the element leaves.
+    const std::string parentId = PeekId(parent);
+    XmlNode grandParent = m_xdom.GetParent(parent);
+    const std::string grandParentId = m_xdom.IsElement(grandParent) ? PeekId(grandParent) : std::string();
+    const Element e = ElementFromName(m_xdom.GetName(element));
+
+    // The DOM first: when it refuses, the scene keeps its object too.
+    if (!m_xdom.RemoveChild(parent, element))
+        return;
+    xerces_guarded(false, [&] { return RemoveSceneObject(e, nodeId, parentId, grandParentId); });
+}
+
+std::string CXercesSceneDocument::GetExtraParam(const std::string& nodeId, const std::string& param)
+{
+    if (!m_scene || !HasDocument())
+        return std::string();
+    XmlNode element = FindAnyElement(nodeId);
+    if (!element)
+        return std::string();
+    return xerces_guarded(std::string(), [&] {
+        for (XmlNode child = m_xdom.GetFirstChild(element); child; child = m_xdom.GetNextSibling(child)) {
+            if (!m_xdom.IsElement(child) || m_xdom.GetName(child) != EXTRA_PARAM)
+                continue;
+            std::string name;
+            ReadStringAttribute(child, "name", name);
+            if (name == param) {
+                std::string text;
+                m_xdom.GetFirstText(child, text); // character data sections are not read
+                return text;
+            }
+        }
+        return std::string();
+    });
+}
+
+void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::string& paramName,
+                                         const std::string& paramText)
+{
+    if (!m_scene || !HasDocument())
+        return;
+    XmlNode element = FindAnyElement(parent);
+    if (!element)
+        return;
+    xerces_guarded(false, [&] {
+        for (XmlNode child = m_xdom.GetFirstChild(element); child; child = m_xdom.GetNextSibling(child)) {
+            if (!m_xdom.IsElement(child) || m_xdom.GetName(child) != EXTRA_PARAM)
+                continue;
+            std::string name;
+            ReadStringAttribute(child, "name", name);
+            if (name != paramName)
+                continue;
+            // A parameter without a text child gets one: a second element of the same name would
+            // never be read, since the first match answers.
+            if (m_xdom.SetFirstText(child, paramText) || m_xdom.AppendText(child, paramText))
+                return true;
+        }
+        XmlNode extra = m_xdom.CreateElement(EXTRA_PARAM);
+        if (!extra || !m_xdom.SetAttribute(extra, "name", paramName) || !m_xdom.AppendText(extra, paramText))
+            return false; // never attached: the document is unchanged
+        return m_xdom.AppendChild(element, extra);
+    });
+}

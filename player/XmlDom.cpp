@@ -1,0 +1,3 @@
+#include "player/XmlDom.h"
+
+CXmlDom::~CXmlDom() = default;

@@ -1,0 +1,513 @@
+#include "player/XmlSceneDocument.h"
+
+#include <algorithm>
+#include <array>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "core/Appearance.h"
+#include "core/ElementKind.h"
+#include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/SolidCamera.h"
+#include "core/SolidDirLight.h"
+#include "core/SolidPointLight.h"
+#include "core/SolidSpotLight.h"
+#include "core/math/NumberText.h"
+#include "player/Player.h"
+
+namespace {
+
+using Element = CXmlSceneDocument::Element;
+
+struct NamedElement {
+    std::string_view name;
+    Element element;
+    int kind;
+};
+
+// Sorted by name for the binary search in ElementFromName.
+constexpr std::array<NamedElement, 47> ELEMENTS = {{
+    {"ArchimedeanForce", Element::ArchimedeanForce, KIND_SOLID_FORCE},
+    {"AxisLink", Element::AxisLink, KIND_AXIS_LINK},
+    {"CollideEvent", Element::CollideEvent, KIND_ELEMENT},
+    {"CylindricalLink", Element::CylindricalLink, KIND_CYLINDRICAL_LINK},
+    {"DampingForce", Element::DampingForce, KIND_DAMPING_FORCE},
+    {"DampingSolidForce", Element::DampingSolidForce, KIND_DAMPING_SOLID_FORCE},
+    {"DeformerSinus", Element::DeformerSinus, KIND_DEFORMER},
+    {"DragForce", Element::DragForce, KIND_DRAG_FORCE},
+    {"EnvMap", Element::EnvMap, KIND_ENV_MAP},
+    {"EventRef", Element::EventRef, KIND_ELEMENT},
+    {"ExplodeForce", Element::ExplodeForce, KIND_EXPLODE_FORCE},
+    {"Fog", Element::Fog, KIND_FOG},
+    {"GeomBlock", Element::GeomBlock, KIND_GEOM_BLOCK},
+    {"GeomCone", Element::GeomCone, KIND_GEOM_CONE},
+    {"GeomCube", Element::GeomCube, KIND_GEOM_CUBE},
+    {"GeomCylinder", Element::GeomCylinder, KIND_GEOM_CYLINDER},
+    {"GeomPlan", Element::GeomPlan, KIND_GEOM_PLAN},
+    {"GeomRef", Element::GeomRef, KIND_REFERENCE},
+    {"GeomSphere", Element::GeomSphere, KIND_GEOM_SPHERE},
+    {"GeomText", Element::GeomText, KIND_GEOM_TEXT},
+    {"GeomURL", Element::GeomURL, KIND_GEOM_URL},
+    {"GravityForce", Element::GravityForce, KIND_GRAVITY_FORCE},
+    {"Limit", Element::Limit, KIND_LIMIT},
+    {"ParticleSystem", Element::ParticleSystem, KIND_PARTICLE_SYSTEM},
+    {"ProximityEvent", Element::ProximityEvent, KIND_ELEMENT},
+    {"RotateForce", Element::RotateForce, KIND_ROTATE_FORCE},
+    {"Scene", Element::Scene, KIND_SCENE},
+    {"ShootForce", Element::ShootForce, KIND_SHOOT_FORCE},
+    {"Solid", Element::Solid, KIND_SOLID},
+    {"SolidCamera", Element::SolidCamera, KIND_SOLID_CAMERA},
+    {"SolidDirLight", Element::SolidDirLight, KIND_SOLID_DIR_LIGHT},
+    {"SolidPointLight", Element::SolidPointLight, KIND_SOLID_POINT_LIGHT},
+    {"SolidSpotLight", Element::SolidSpotLight, KIND_SOLID_SPOT_LIGHT},
+    {"SphericalLink", Element::SphericalLink, KIND_SPHERICAL_LINK},
+    {"SphericalPlanLink", Element::SphericalPlanLink, KIND_SPHERICAL_PLAN_LINK},
+    {"SpringForce", Element::SpringForce, KIND_SPRING_FORCE},
+    {"TimerEvent", Element::TimerEvent, KIND_ELEMENT},
+    {"UserEvent", Element::UserEvent, KIND_ELEMENT},
+    {"VolBounding", Element::VolBounding, KIND_VOL_BOUNDING},
+    {"VolBox", Element::VolBox, KIND_VOL_BOX},
+    {"VolCylinder", Element::VolCylinder, KIND_VOL_CYLINDER},
+    {"VolGeom", Element::VolGeom, KIND_VOL_GEOM},
+    {"VolPlan", Element::VolPlan, KIND_VOL_PLAN},
+    {"VolRay", Element::VolRay, KIND_VOL_RAY},
+    {"VolRef", Element::VolRef, KIND_VOL_REF},
+    {"VolSphere", Element::VolSphere, KIND_VOL_SPHERE},
+    {"WindForce", Element::WindForce, KIND_WIND_FORCE},
+}};
+static_assert(std::is_sorted(ELEMENTS.begin(), ELEMENTS.end(),
+                             [](const NamedElement& a, const NamedElement& b) { return a.name < b.name; }));
+
+bool is_id_name(std::string_view name)
+{
+    return name.size() == 2 && strncasecmp(name.data(), "id", 2) == 0;
+}
+
+} // namespace
+
+CXmlSceneDocument::Element CXmlSceneDocument::ElementFromName(std::string_view name)
+{
+    auto it = std::lower_bound(ELEMENTS.begin(), ELEMENTS.end(), name,
+                               [](const NamedElement& e, std::string_view n) { return e.name < n; });
+    if (it != ELEMENTS.end() && it->name == name)
+        return it->element;
+    return Element::Unknown;
+}
+
+bool CXmlSceneDocument::IsSolidElement(Element e)
+{
+    return e == Element::Solid || e == Element::SolidCamera || e == Element::SolidDirLight ||
+           e == Element::SolidPointLight || e == Element::SolidSpotLight;
+}
+
+int CXmlSceneDocument::KindOfElement(Element e)
+{
+    for (const NamedElement& n : ELEMENTS) {
+        if (n.element == e)
+            return n.kind;
+    }
+    return KIND_ELEMENT;
+}
+
+CXmlSceneDocument::CXmlSceneDocument() = default;
+
+CXmlSceneDocument::~CXmlSceneDocument() = default;
+
+// --- the walk
+
+void CXmlSceneDocument::BuildElement(XmlNode root)
+{
+    if (!root || !m_dom || !m_dom->GetParent(root))
+        return;
+    // The indexes live for one walk: nothing outside it can change the scene's solids or the
+    // document's ids while it runs, and anything may change them between walks.
+    const bool outermost = !m_walking;
+    if (outermost) {
+        m_walking = true;
+        InvalidateIndexes();
+        // A solid read by an earlier walk may have been removed since.
+        m_currentSolid = nullptr;
+    }
+
+    struct Frame {
+        explicit Frame(XmlNode n) : node(n) {}
+        XmlNode node;
+        XmlNode nextChild = nullptr;
+        bool idKnown = false; // id: this element's id as its children see it (their parent id)
+        std::string id;
+        bool isSolid = false;
+        bool wasWaiting = false;
+        CSolid* solid = nullptr;
+    };
+    std::vector<Frame> stack;
+    stack.emplace_back(root);
+    bool entering = true;
+
+    while (!stack.empty()) {
+        if (entering) {
+            entering = false;
+            // The parent id: the parent's id when the parent is an element (used even when empty);
+            // none when the parent is the document.
+            std::string parentIdText;
+            const std::string* parentId = nullptr;
+            if (stack.size() > 1) {
+                Frame& parentFrame = stack[stack.size() - 2];
+                if (!parentFrame.idKnown) {
+                    parentFrame.id = GetAttributeText(parentFrame.node, "id");
+                    parentFrame.idKnown = true;
+                }
+                parentId = &parentFrame.id;
+            } else {
+                XmlNode parent = m_dom->GetParent(root);
+                if (m_dom->IsElement(parent)) {
+                    parentIdText = GetAttributeText(parent, "id");
+                    parentId = &parentIdText;
+                }
+            }
+
+            Frame& f = stack.back();
+            Element e = m_dom->IsElement(f.node) ? ElementFromName(m_dom->GetName(f.node)) : Element::Unknown;
+            if (IsSolidElement(e)) {
+                f.isSolid = true;
+                CSolid* before = FindSceneSolid(GetAttributeText(f.node, "id"));
+                f.wasWaiting = before && !before->IsLoaded();
+            }
+            bool applied = e != Element::Unknown && ReadElement(e, f.node, parentId);
+            if (f.isSolid)
+                f.solid = applied ? m_currentSolid : FindSceneSolid(GetAttributeText(f.node, "id"));
+            if (m_updateState == UPDATE_APPLIED) {
+                // The update has found its attribute: nothing below it is read.
+                stack.pop_back();
+                continue;
+            }
+            f.nextChild = m_dom->GetFirstChild(f.node);
+        }
+
+        Frame& f = stack.back();
+        if (f.nextChild) {
+            XmlNode child = f.nextChild;
+            f.nextChild = m_dom->GetNextSibling(child);
+            stack.emplace_back(child);
+            entering = true;
+            continue;
+        }
+        // All children are read: the solid of this element (not whichever solid was read last)
+        // gets its body now, or waits for its files.
+        if (f.isSolid)
+            FinishSolid(f.solid, f.wasWaiting);
+        stack.pop_back();
+    }
+
+    if (outermost) {
+        InvalidateIndexes();
+        m_walking = false;
+    }
+}
+
+bool CXmlSceneDocument::ReadElement(Element e, XmlNode node, const std::string* parentId)
+{
+    // Part elements need their parent's id; the document element has none.
+    static const std::string none;
+    const std::string& pid = parentId ? *parentId : none;
+    switch (e) {
+    case Element::Scene: return ReadScene(node);
+    case Element::Solid: return ReadSolid(node, nullptr);
+    case Element::SolidCamera: return ReadSolidCamera(node);
+    case Element::SolidDirLight: return ReadSolidDirLight(node, nullptr);
+    case Element::SolidPointLight: return ReadSolidPointLight(node, nullptr);
+    case Element::SolidSpotLight: return ReadSolidSpotLight(node);
+    case Element::DampingForce: return ReadDampingForce(node);
+    case Element::ExplodeForce: return ReadExplodeForce(node);
+    case Element::GravityForce: return ReadGravityForce(node);
+    case Element::WindForce: return ReadWindForce(node);
+    case Element::Fog: return ReadFog(node);
+    case Element::Limit: return ReadLimit(node);
+    default: break;
+    }
+    if (!parentId)
+        return false;
+    switch (e) {
+    case Element::AxisLink: return ReadAxisLink(node, pid);
+    case Element::CylindricalLink: return ReadCylindricalLink(node, pid);
+    case Element::SphericalLink: return ReadSphericalLink(node, pid);
+    case Element::SphericalPlanLink: return ReadSphericalPlanLink(node, pid);
+    case Element::ArchimedeanForce: return ReadArchimedeanForce(node, pid);
+    case Element::DampingSolidForce: return ReadDampingSolidForce(node, pid);
+    case Element::DragForce: return ReadDragForce(node, pid);
+    case Element::RotateForce: return ReadRotateForce(node, pid);
+    case Element::ShootForce: return ReadShootForce(node, pid);
+    case Element::SpringForce: return ReadSpringForce(node, pid);
+    case Element::GeomBlock: return ReadGeomBlock(node, pid);
+    case Element::GeomCone: return ReadGeomCone(node, pid);
+    case Element::GeomCube: return ReadGeomCube(node, pid);
+    case Element::GeomCylinder: return ReadGeomCylinder(node, pid);
+    case Element::GeomPlan: return ReadGeomPlan(node, pid);
+    case Element::GeomSphere: return ReadGeomSphere(node, pid);
+    case Element::GeomText: return ReadGeomText(node, pid);
+    case Element::GeomURL: return ReadGeomURL(node, pid);
+    case Element::VolBounding: return ReadVolBounding(node, pid);
+    case Element::VolBox: return ReadVolBox(node, pid);
+    case Element::VolCylinder: return ReadVolCylinder(node, pid);
+    case Element::VolGeom: return ReadVolGeom(node, pid);
+    case Element::VolPlan: return ReadVolPlan(node, pid);
+    case Element::VolRay: return ReadVolRay(node, pid);
+    case Element::VolSphere: return ReadVolSphere(node, pid);
+    case Element::CollideEvent: return ReadCollideEvent(node, pid);
+    case Element::ProximityEvent: return ReadProximityEvent(node, pid);
+    case Element::TimerEvent: return ReadTimerEvent(node, pid);
+    case Element::UserEvent: return ReadUserEvent(node, pid);
+    case Element::EnvMap: return ReadEnvMap(node, pid);
+    case Element::ParticleSystem: return ReadParticleSystem(node, pid);
+    case Element::DeformerSinus: return ReadDeformerSinus(node, pid);
+    default: return false;
+    }
+}
+
+void CXmlSceneDocument::FinishSolid(CSolid* solid, bool wasWaiting)
+{
+    if (!solid)
+        return;
+    if (solid->IsLoaded()) {
+        solid->BuildVolumeShape();
+        solid->CreateBody();
+    } else if (!wasWaiting && m_scene) {
+        // One scene count per waiting solid: the download manager lowers it once, when the
+        // solid's last file has arrived. A solid already waiting was counted when it began to.
+        m_scene->AddPendingLoad();
+    }
+}
+
+// --- look-ups
+
+std::string CXmlSceneDocument::PeekId(XmlNode element)
+{
+    std::string id;
+    if (m_dom)
+        m_dom->GetAttribute(element, "id", id);
+    return id;
+}
+
+void CXmlSceneDocument::InvalidateIndexes()
+{
+    m_idIndex.clear();
+    m_idIndexRoot = nullptr;
+    m_idIndexValid = false;
+    m_solidIndex.clear();
+    m_solidIndexScene = nullptr;
+    m_solidIndexCount = 0;
+}
+
+void CXmlSceneDocument::IndexDocument(XmlNode start)
+{
+    m_idIndex.clear();
+    m_idIndexRoot = start;
+    m_idIndexValid = true;
+    XmlNode n = start;
+    while (n) {
+        if (m_dom->IsElement(n))
+            m_idIndex.emplace(PeekId(n), n); // keeps the first element of each id
+        XmlNode next = m_dom->GetFirstChild(n);
+        while (!next && n != start) {
+            next = m_dom->GetNextSibling(n);
+            if (!next)
+                n = m_dom->GetParent(n);
+        }
+        n = next;
+    }
+}
+
+XmlNode CXmlSceneDocument::FindNodeById(const std::string& id, XmlNode start)
+{
+    if (!m_dom || !start)
+        return nullptr;
+    if (m_walking) {
+        // Inside a walk every owner and target look-up comes here: one pass over the document
+        // answers them all with the same first-match-in-document-order result as the search.
+        if (!m_idIndexValid || m_idIndexRoot != start)
+            IndexDocument(start);
+        auto it = m_idIndex.find(id);
+        return it == m_idIndex.end() ? nullptr : it->second;
+    }
+    XmlNode n = start;
+    while (n) {
+        if (m_dom->IsElement(n) && PeekId(n) == id)
+            return n;
+        XmlNode next = m_dom->GetFirstChild(n);
+        while (!next && n != start) {
+            next = m_dom->GetNextSibling(n);
+            if (!next)
+                n = m_dom->GetParent(n);
+        }
+        n = next;
+    }
+    return nullptr;
+}
+
+CSolid* CXmlSceneDocument::FindSceneSolid(const std::string& name)
+{
+    if (!m_scene)
+        return nullptr;
+    if (!m_walking)
+        return m_scene->FindSolid(name.c_str());
+    const int count = m_scene->GetSolidCount();
+    if (m_solidIndexScene != m_scene || count < m_solidIndexCount) {
+        m_solidIndex.clear();
+        m_solidIndexScene = m_scene;
+        m_solidIndexCount = 0;
+    }
+    // Solids are only appended during a walk: index the new ones, keeping the first of each name.
+    for (int i = m_solidIndexCount; i < count; ++i) {
+        if (CSolid* s = m_scene->GetSolid(i))
+            m_solidIndex.emplace(s->GetName(), s);
+    }
+    m_solidIndexCount = count;
+    auto it = m_solidIndex.find(name);
+    return it == m_solidIndex.end() ? nullptr : it->second;
+}
+
+CSolid* CXmlSceneDocument::GetOrCreateSolid(XmlNode element, const std::string& id)
+{
+    if (!m_scene)
+        return nullptr;
+    if (CSolid* s = FindSceneSolid(id))
+        return s;
+    if (!element || !m_dom || !m_dom->IsElement(element))
+        return nullptr;
+    std::unique_ptr<CSolid> solid;
+    switch (ElementFromName(m_dom->GetName(element))) {
+    case Element::Solid: solid = std::make_unique<CSolid>(id.c_str(), m_scene); break;
+    case Element::SolidCamera: solid = std::make_unique<CSolidCamera>(id.c_str(), m_scene); break;
+    case Element::SolidDirLight: solid = std::make_unique<CSolidDirLight>(id.c_str(), m_scene); break;
+    case Element::SolidPointLight: solid = std::make_unique<CSolidPointLight>(id.c_str(), m_scene); break;
+    case Element::SolidSpotLight: solid = std::make_unique<CSolidSpotLight>(id.c_str(), m_scene); break;
+    default: return nullptr;
+    }
+    CSolid* raw = solid.get();
+    m_scene->AddSolid(std::move(solid));
+    return raw;
+}
+
+CSolid* CXmlSceneDocument::FindOwnerSolid(const std::string& parentId)
+{
+    if (!m_dom)
+        return nullptr;
+    return GetOrCreateSolid(FindNodeById(parentId, m_dom->GetDocumentElement()), parentId);
+}
+
+CEventTarget* CXmlSceneDocument::FindEventOwner(const std::string& name)
+{
+    if (!m_scene)
+        return nullptr;
+    if (name == m_scene->GetName())
+        return m_scene;
+    return FindSceneSolid(name);
+}
+
+// --- typed attribute parsers
+
+bool CXmlSceneDocument::AcceptAttributeText(XmlNode, std::string_view name, std::string& text)
+{
+    return AcceptAttribute(std::string(name), text);
+}
+
+bool CXmlSceneDocument::ReadStringAttribute(XmlNode element, std::string_view name, std::string& out)
+{
+    std::string text = GetAttributeText(element, name);
+    // The id is delivered whatever the update state says: an attribute update finds the element's
+    // existing objects through it.
+    if (is_id_name(name))
+        out = text;
+    if (!AcceptAttributeText(element, name, text) || text.empty())
+        return false;
+    out = std::move(text);
+    return true;
+}
+
+bool CXmlSceneDocument::ReadBoolAttribute(XmlNode element, std::string_view name, bool& out)
+{
+    int v = 0;
+    if (!ReadIntAttribute(element, name, v))
+        return false;
+    out = v == 1;
+    return true;
+}
+
+bool CXmlSceneDocument::ReadIntAttribute(XmlNode element, std::string_view name, int& out)
+{
+    std::string text = GetAttributeText(element, name);
+    if (!AcceptAttributeText(element, name, text))
+        return false;
+    return text_scan_int(text, out);
+}
+
+bool CXmlSceneDocument::ReadFloatAttribute(XmlNode element, std::string_view name, float& out)
+{
+    std::string text = GetAttributeText(element, name);
+    if (!AcceptAttributeText(element, name, text))
+        return false;
+    return text_scan_float(text, out);
+}
+
+bool CXmlSceneDocument::ReadPointAttribute(XmlNode element, std::string_view name, Point& out)
+{
+    std::string text = GetAttributeText(element, name);
+    if (!AcceptAttributeText(element, name, text))
+        return false;
+    float v[3];
+    if (text_scan_floats(text.c_str(), v, 3) != 3)
+        return false;
+    out = Point(v[0], v[1], v[2]);
+    return true;
+}
+
+bool CXmlSceneDocument::ReadColorAttribute(XmlNode element, std::string_view name, Color& out)
+{
+    Point p;
+    if (!ReadPointAttribute(element, name, p))
+        return false;
+    out.Set(p.x, p.y, p.z, 1.0f);
+    return true;
+}
+
+bool CXmlSceneDocument::ReadMaterialAttribute(XmlNode element, std::string_view name, CAppearance& out)
+{
+    Point p;
+    if (!ReadPointAttribute(element, name, p))
+        return false;
+    out.SetMaterial(p.x, p.y, p.z);
+    return true;
+}
+
+bool CXmlSceneDocument::ReadMatrixAttribute(XmlNode element, std::string_view name, float (&out)[9])
+{
+    std::string text = GetAttributeText(element, name);
+    if (!AcceptAttributeText(element, name, text))
+        return false;
+    float v[9];
+    if (text_scan_floats(text.c_str(), v, 9) != 9)
+        return false;
+    std::copy(v, v + 9, out);
+    return true;
+}
+
+// --- helpers
+
+std::string CXmlSceneDocument::ReadCurrentId(XmlNode node)
+{
+    std::string id;
+    ReadStringAttribute(node, "id", id);
+    m_currentNodeId = id;
+    return id;
+}
+
+void CXmlSceneDocument::RequestFile(const std::string& url, CSceneElement* element, CSolid* owner)
+{
+    if (!m_player || url.empty())
+        return;
+    // Counted before the request: a host that delivers at once must find the count to lower.
+    if (owner)
+        owner->AddPendingLoad();
+    m_player->RequestDownload(url, element);
+}

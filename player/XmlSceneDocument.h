@@ -1,0 +1,243 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/math/Color.h"
+#include "core/math/Point.h"
+#include "player/SceneDocument.h"
+#include "player/XmlDom.h"
+
+class CAppearance;
+class CDeformer;
+class CEvent;
+class CEventTarget;
+class CForce;
+class CGeom;
+class CLink;
+class CSceneElement;
+class CSceneSetting;
+class CSolid;
+class CSolidDirLight;
+class CSolidLight;
+class CVol;
+
+// The part of a scene document that every DOM binding shares: the walk over the document, the
+// look-ups by id, the typed attribute parsers and the element readers. They reach the document only
+// through the CXmlDom adapter; a binding supplies the adapter, its parser and loading, its
+// attribute-update policy, its factories and the few readers that behave differently in it.
+class CXmlSceneDocument : public CSceneDocument {
+public:
+    // The elements the readers know, one per element name.
+    enum class Element {
+        Unknown,
+        Scene,
+        Solid,
+        SolidCamera,
+        SolidDirLight,
+        SolidPointLight,
+        SolidSpotLight,
+        AxisLink,
+        CylindricalLink,
+        SphericalLink,
+        SphericalPlanLink,
+        ArchimedeanForce,
+        DampingForce,
+        DampingSolidForce,
+        DragForce,
+        ExplodeForce,
+        GravityForce,
+        RotateForce,
+        ShootForce,
+        SpringForce,
+        WindForce,
+        GeomBlock,
+        GeomCone,
+        GeomCube,
+        GeomCylinder,
+        GeomPlan,
+        GeomSphere,
+        GeomText,
+        GeomURL,
+        VolBounding,
+        VolBox,
+        VolCylinder,
+        VolGeom,
+        VolPlan,
+        VolRay,
+        VolSphere,
+        Fog,
+        Limit,
+        CollideEvent,
+        ProximityEvent,
+        TimerEvent,
+        UserEvent,
+        EnvMap,
+        ParticleSystem,
+        DeformerSinus,
+        // The control's reference elements: this binding builds nothing for them, but removing
+        // one removes the owner's object of its family.
+        GeomRef,
+        VolRef,
+        EventRef,
+    };
+    // Names are compared exactly, letter case included.
+    static Element ElementFromName(std::string_view name);
+    static bool IsSolidElement(Element e);
+    // The element kind code of the class an element name creates; KIND_ELEMENT for none.
+    static int KindOfElement(Element e);
+
+    ~CXmlSceneDocument() override;
+
+    // Builds one element and everything below it, depth first in document order.
+    void BuildElement(XmlNode node);
+
+    // The first element in document order, from start, whose id equals id exactly; an element
+    // without id counts as having the empty id. Null when none.
+    virtual XmlNode FindNodeById(const std::string& id, XmlNode start);
+    // The owner rule: the scene's solid of that name, else a new empty solid of the class that
+    // element's name selects (added to the scene). Null without scene, for an empty id, or when
+    // element is not a solid element.
+    CSolid* GetOrCreateSolid(XmlNode element, const std::string& id);
+    // The scene when name is the scene's name, else the scene's solid of that name.
+    CEventTarget* FindEventOwner(const std::string& name);
+    CSolid* GetCurrentSolid() const { return m_currentSolid; }
+    CXmlDom* GetDom() const { return m_dom; }
+
+    // Typed attribute parsers: true when the attribute is present, accepted in the current update
+    // state and in its syntax; the output is written only then (ReadStringAttribute of "id" also
+    // delivers the raw text when it answers false).
+    bool ReadBoolAttribute(XmlNode element, std::string_view name, bool& out);
+    bool ReadIntAttribute(XmlNode element, std::string_view name, int& out);
+    bool ReadFloatAttribute(XmlNode element, std::string_view name, float& out);
+    bool ReadPointAttribute(XmlNode element, std::string_view name, Point& out);
+    bool ReadColorAttribute(XmlNode element, std::string_view name, Color& out);
+    bool ReadMaterialAttribute(XmlNode element, std::string_view name, CAppearance& out);
+    bool ReadMatrixAttribute(XmlNode element, std::string_view name, float (&out)[9]);
+    bool ReadStringAttribute(XmlNode element, std::string_view name, std::string& out);
+
+protected:
+    CXmlSceneDocument();
+
+    // --- supplied by the binding
+
+    // The attribute's text as the DOM holds it; the binding decides what reading a missing
+    // attribute does to the document.
+    virtual std::string GetAttributeText(XmlNode element, std::string_view name) = 0;
+    // Whether a text just read applies in the current update state; may replace the text.
+    virtual bool AcceptAttributeText(XmlNode element, std::string_view name, std::string& text);
+
+    // Factories: find the object of that name in its owner, or make and attach it. Null when the
+    // owner is missing, the name is unknown, or the name is held by an object of another class.
+    virtual CGeom* CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId) = 0;
+    virtual CVol* CreateVolume(XmlNode node, const std::string& id, const std::string& parentId) = 0;
+    virtual CForce* CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId) = 0;
+    virtual CLink* CreateLink(XmlNode node, const std::string& id, const std::string& parentId) = 0;
+    virtual CDeformer* CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId) = 0;
+    virtual CEvent* CreateEvent(XmlNode node, const std::string& id, const std::string& parentId) = 0;
+    virtual CForce* CreateSceneForce(XmlNode node, const std::string& id) = 0;
+    // A new Limit is not filed here: ReadLimit files it once its box is known (FileSetting).
+    virtual CSceneSetting* CreateSetting(XmlNode node, const std::string& id) = 0;
+    virtual void FileSetting(CSceneSetting* setting) = 0;
+
+    // Readers that differ between bindings.
+    virtual bool ReadSolid(XmlNode node, CSolid* solid) = 0;
+    virtual bool ReadSolidCamera(XmlNode node) = 0;
+    virtual bool ReadTimerEvent(XmlNode node, const std::string& parentId) = 0;
+
+    // --- shared readers (each returns true when it applied its object)
+    bool ReadElement(Element e, XmlNode node, const std::string* parentId);
+    bool ReadScene(XmlNode node);
+    bool ReadSolidDirLight(XmlNode node, CSolidDirLight* light);
+    bool ReadSolidPointLight(XmlNode node, CSolidLight* light);
+    bool ReadSolidSpotLight(XmlNode node);
+    bool ReadLightAttributes(XmlNode node, CSolidLight* light);
+
+    bool ReadAxisLink(XmlNode node, const std::string& parentId);
+    bool ReadCylindricalLink(XmlNode node, const std::string& parentId);
+    bool ReadSphericalLink(XmlNode node, const std::string& parentId);
+    bool ReadSphericalPlanLink(XmlNode node, const std::string& parentId);
+    bool ReadArchimedeanForce(XmlNode node, const std::string& parentId);
+    bool ReadDampingForce(XmlNode node);
+    bool ReadDampingSolidForce(XmlNode node, const std::string& parentId);
+    bool ReadDragForce(XmlNode node, const std::string& parentId);
+    bool ReadExplodeForce(XmlNode node);
+    bool ReadGravityForce(XmlNode node);
+    bool ReadRotateForce(XmlNode node, const std::string& parentId);
+    bool ReadShootForce(XmlNode node, const std::string& parentId);
+    bool ReadSpringForce(XmlNode node, const std::string& parentId);
+    bool ReadWindForce(XmlNode node);
+
+    bool ReadGeomBlock(XmlNode node, const std::string& parentId);
+    bool ReadGeomCone(XmlNode node, const std::string& parentId);
+    bool ReadGeomCube(XmlNode node, const std::string& parentId);
+    bool ReadGeomCylinder(XmlNode node, const std::string& parentId);
+    bool ReadGeomPlan(XmlNode node, const std::string& parentId);
+    bool ReadGeomSphere(XmlNode node, const std::string& parentId);
+    bool ReadGeomText(XmlNode node, const std::string& parentId);
+    bool ReadGeomURL(XmlNode node, const std::string& parentId);
+    bool ReadEnvMap(XmlNode node, const std::string& parentId);
+
+    bool ReadVolBounding(XmlNode node, const std::string& parentId);
+    bool ReadVolBox(XmlNode node, const std::string& parentId);
+    bool ReadVolCylinder(XmlNode node, const std::string& parentId);
+    bool ReadVolGeom(XmlNode node, const std::string& parentId);
+    bool ReadVolPlan(XmlNode node, const std::string& parentId);
+    bool ReadVolRay(XmlNode node, const std::string& parentId);
+    bool ReadVolSphere(XmlNode node, const std::string& parentId);
+
+    bool ReadFog(XmlNode node);
+    bool ReadLimit(XmlNode node);
+
+    CEvent* ReadEventAttributes(XmlNode node, const std::string& parentId);
+    bool ReadCollideEvent(XmlNode node, const std::string& parentId);
+    bool ReadProximityEvent(XmlNode node, const std::string& parentId);
+    bool ReadUserEvent(XmlNode node, const std::string& parentId);
+
+    bool ReadParticleSystem(XmlNode node, const std::string& parentId);
+    bool ReadDeformerSinus(XmlNode node, const std::string& parentId);
+
+    // --- helpers shared by readers, factories and node operations
+
+    // Reads "id" and announces it as the element being applied; answers the id.
+    std::string ReadCurrentId(XmlNode node);
+    // The owner solid of a part element: the solid named by its parent element's id.
+    CSolid* FindOwnerSolid(const std::string& parentId);
+    // The solid of that name in the scene (first in scene order), through an index that the walk
+    // keeps so that loading stays linear.
+    CSolid* FindSceneSolid(const std::string& name);
+    // After a geometry element: the owner's drawable is rebuilt, except during the first load.
+    void RefreshOwnerDrawable(const std::string& parentId);
+    // Asks the player for a file an element waits for; the owner solid counts one pending load.
+    void RequestFile(const std::string& url, CSceneElement* element, CSolid* owner);
+    // The solid's step after its element: its body when nothing is pending, else the scene waits.
+    void FinishSolid(CSolid* solid, bool wasWaiting);
+    // The id of an element as the DOM holds it now, without reading side effects.
+    std::string PeekId(XmlNode element);
+    // Forget the look-up indexes (after any change of the document's structure or ids, and
+    // whenever the scene's solids may have changed outside a walk).
+    void InvalidateIndexes();
+    // Removes the scene object that the element (name, id) created from its owner and deletes it;
+    // the owner is named by parentId (grandParentId for an environment map). False when the name
+    // has no scene part.
+    bool RemoveSceneObject(Element e, const std::string& nodeId, const std::string& parentId,
+                           const std::string& grandParentId);
+
+    CXmlDom* m_dom = nullptr;         // the binding's adapter
+    CSolid* m_currentSolid = nullptr; // not owned
+    bool m_walking = false;           // inside BuildElement
+
+private:
+    void IndexDocument(XmlNode start);
+
+    // Id index of the current document: first element of each id in document order.
+    std::unordered_map<std::string, XmlNode> m_idIndex;
+    XmlNode m_idIndexRoot = nullptr;
+    bool m_idIndexValid = false;
+    // Name index of the scene's solids, grown as solids are appended.
+    std::unordered_map<std::string, CSolid*> m_solidIndex;
+    const CScene* m_solidIndexScene = nullptr;
+    int m_solidIndexCount = 0;
+};

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "browser/BrowserOptions.h"
+#include "browser/PageScript.h"
+#include "browser/UrlResolver.h"
+
+namespace {
+
+TEST(UrlResolverTest, ServesFilesUnderThePageFolderOnly)
+{
+    char dir[] = "/tmp/vt-url-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    std::string base = std::string(dir) + "/page";
+    ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((base + "/models").c_str(), 0700), 0);
+    std::ofstream(base + "/models/a b.vtz") << "x";
+    std::ofstream(std::string(dir) + "/secret.txt") << "s";
+    ASSERT_EQ(::symlink((std::string(dir) + "/secret.txt").c_str(), (base + "/link.txt").c_str()), 0);
+
+    CUrlResolver resolver(base);
+    std::string path, url;
+    for (const char* ok : {"models/a%20b.vtz", "./models/../models/a b.vtz", "models/a b.vtz?x=1"}) {
+        EXPECT_TRUE(resolver.Resolve(ok, path, url)) << ok;
+        EXPECT_EQ(path, resolver.GetBase() + "/models/a b.vtz");
+    }
+    EXPECT_TRUE(resolver.Resolve("file://" + resolver.GetBase() + "/models/a b.vtz", path, url));
+    EXPECT_EQ(url, "file://" + resolver.GetBase() + "/models/a b.vtz");
+    for (std::string bad : {std::string("../secret.txt"), std::string("link.txt"), std::string(dir) + "/secret.txt",
+                            std::string("http://example.org/a.vtz"), std::string("file://host/x"),
+                            std::string("models"), std::string("missing.xml"), std::string("a%2"),
+                            std::string("%00"), std::string("")}) {
+        std::string why;
+        EXPECT_FALSE(resolver.Resolve(bad, path, url, &why)) << bad;
+        EXPECT_FALSE(why.empty());
+    }
+    ::unlink((base + "/link.txt").c_str());
+    ::unlink((base + "/models/a b.vtz").c_str());
+    ::unlink((std::string(dir) + "/secret.txt").c_str());
+    ::rmdir((base + "/models").c_str());
+    ::rmdir(base.c_str());
+    ::rmdir(dir);
+}
+
+class RecordingHost : public CPageHost {
+public:
+    void OnAlert(const std::string& t) override { log.push_back("alert: " + t); }
+    void OnConsole(const std::string& t) override { log.push_back("console: " + t); }
+    void OnScriptError(const std::string& t) override { log.push_back("error: " + t); }
+    void StartPageTimer(std::int32_t id, std::int32_t ms, bool repeat) override
+    {
+        log.push_back("start " + std::to_string(id) + " " + std::to_string(ms) + (repeat ? " repeat" : ""));
+    }
+    void StopPageTimer(std::int32_t id) override { log.push_back("stop " + std::to_string(id)); }
+    std::vector<std::string> log;
+};
+
+TEST(PageScriptTest, TimersRunCodeOrFunctionsAndClampDelays)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    ASSERT_TRUE(page.Run("var n = 0; var a = setTimeout('n += 1', -3); var b = setInterval(function(){ n += 10; }, 1e12);"
+                         "var c = setTimeout('n += 100', NaN); clearTimeout(c);", "page"));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"start 1 0", "start 2 2147483647 repeat", "start 3 0", "stop 3"}));
+    page.FireTimer(1);
+    page.FireTimer(1); // already fired
+    page.FireTimer(2);
+    page.FireTimer(2);
+    page.FireTimer(3); // cleared
+    EXPECT_EQ(page.GetGlobalText("n"), "21");
+    EXPECT_EQ(page.GetActiveTimerCount(), 1);
+}
+
+TEST(PageScriptTest, ExecReportsFailuresAndTimerIds)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    std::int32_t last = 0;
+    std::string error;
+    EXPECT_FALSE(page.Exec("missing();", [&](std::int32_t id) { last = id; }, &error));
+    EXPECT_NE(error.find("ReferenceError"), std::string::npos);
+    EXPECT_FALSE(page.Exec("f(\"a\"", nullptr, &error));
+    EXPECT_TRUE(page.Exec("setTimeout ('alert(\\'x\\')', 5);", [&](std::int32_t id) { last = id; }));
+    EXPECT_EQ(last, 1);
+    page.FireTimer(1);
+    EXPECT_EQ(host.log.back(), "alert: x");
+    EXPECT_TRUE(page.Run("console.log('a', 1, true)", "page"));
+    EXPECT_EQ(host.log.back(), "console: a 1 true");
+}
+
+TEST(PageScriptTest, ObjectMethodsReceiveAndReturnValues)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    std::vector<PageValue> seen;
+    page.DefineObject("obj", {{"echo", [&](const std::vector<PageValue>& args) {
+                                   seen = args;
+                                   return PageValue::String("r:" + (args.empty() ? "" : args[0].text));
+                               }}});
+    ASSERT_TRUE(page.Run("var r = obj.echo('x\\u2028y', 2.5, null, undefined, false);", "page"));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[1].number, 2.5);
+    EXPECT_EQ(seen[2].type, PageValue::Type::Null);
+    EXPECT_EQ(seen[3].type, PageValue::Type::Undefined);
+    EXPECT_EQ(page.GetGlobalText("r"), "r:x\xe2\x80\xa8y");
+}
+
+TEST(BrowserOptionsTest, ParsesTheCommandLineAndRefusesBadOptions)
+{
+    const char* good[] = {"vantri-browser", "--page", "p.js",      "--param", "animation=off", "--param",
+                          "href=a=b",       "--size", "320x200",   "--headless", "--time", "100",
+                          "--snapshot",     "o.png",  "--log",     "s.xml"};
+    BrowserOptions o;
+    std::string error;
+    ASSERT_TRUE(browser_parse_options(int(std::size(good)), good, o, error)) << error;
+    EXPECT_EQ(o.source, "s.xml");
+    ASSERT_EQ(o.params.size(), 2u);
+    EXPECT_EQ(o.params[1], (std::pair<std::string, std::string>{"href", "a=b"}));
+    EXPECT_EQ(o.width, 320);
+    EXPECT_EQ(o.height, 200);
+    EXPECT_EQ(o.timeMs, 100);
+    EXPECT_TRUE(o.headless && o.log);
+
+    std::vector<std::vector<const char*>> bad = {
+        {"b"}, {"b", "--size", "0x10", "s"}, {"b", "--size", "10", "s"}, {"b", "--time", "-1", "s"},
+        {"b", "--param", "=x", "s"}, {"b", "--bogus", "s"}, {"b", "s", "t"}, {"b", "s", "--page"}};
+    for (const auto& args : bad) {
+        BrowserOptions x;
+        error.clear();
+        EXPECT_FALSE(browser_parse_options(int(args.size()), args.data(), x, error)) << args.size();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "geometry/QEMReader.h"
+#include "support/JpegMaker.h"
+#include "support/ModelFixtures.h"
+
+namespace {
+
+using Vec = CQemWriter::Vec;
+
+void ExpectPoint(const Point& p, float x, float y, float z)
+{
+    EXPECT_FLOAT_EQ(p.x, x);
+    EXPECT_FLOAT_EQ(p.y, y);
+    EXPECT_FLOAT_EQ(p.z, z);
+}
+
+int load(CQEMReader& r, const std::vector<unsigned char>& file)
+{
+    return r.LoadMemory(file.data(), file.size());
+}
+
+} // namespace
+
+TEST(QEMReader, PlainAndGzipFilesLoadTheSameFromTheirPathAsGiven)
+{
+    CTempDir dir;
+    const std::vector<unsigned char> plain = cube_model(2);
+    // Mixed case: the path is opened as given, never a lower-cased copy.
+    const std::string plainPath = dir.Path("Cube.VTZ"), gzPath = dir.Path("Cube-Gz.vtz");
+    ASSERT_TRUE(write_bytes(plainPath, plain));
+    ASSERT_TRUE(write_bytes(gzPath, CQemWriter::Gzip(plain)));
+
+    CQEMReader a(plainPath.c_str(), 256), b(gzPath.c_str(), 256);
+    ASSERT_EQ(a.m_numShapes, 1);
+    ASSERT_EQ(b.m_numShapes, 1);
+    EXPECT_EQ(a.GetPath(), plainPath);
+    EXPECT_EQ(a.GetFileLength(), b.GetFileLength());
+    ASSERT_EQ(a.GetTriangleCount(0), b.GetTriangleCount(0));
+    EXPECT_EQ(std::vector<int>(a.GetTriangles(0), a.GetTriangles(0) + 3 * a.GetTriangleCount(0)),
+              std::vector<int>(b.GetTriangles(0), b.GetTriangles(0) + 3 * b.GetTriangleCount(0)));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(a.GetBoundingBox()[k], b.GetBoundingBox()[k]);
+}
+
+TEST(QEMReader, VersionOneFileHasNoChecksumAndEndsWithItsData)
+{
+    const std::vector<unsigned char> file = cube_model(1);
+    ASSERT_EQ(std::string(file.end() - 4, file.end()), "EOF ");
+    CQEMReader r(256);
+    EXPECT_EQ(load(r, file), 0);
+    EXPECT_EQ(r.m_numShapes, 1);
+}
+
+TEST(QEMReader, IdenChunkIsSkipped)
+{
+    CQemWriter w(2);
+    w.Grou(1).Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd().Eof();
+    CQEMReader r(256);
+    EXPECT_EQ(load(r, w.Finish("KQEM", true)), 0);
+    EXPECT_EQ(r.m_numShapes, 1);
+}
+
+TEST(QEMReader, HeadersThatAreNotModels)
+{
+    CMessageRecorder messages;
+    CQemWriter w(2);
+    w.Grou(1).Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd().Eof();
+    CQEMReader r(256);
+    // KORV is recognised but not loadable; an unknown tag and a short file are not models.
+    EXPECT_EQ(load(r, w.Finish("KORV")), 1);
+    EXPECT_EQ(load(r, w.Finish("XQEM")), 1);
+    const std::vector<unsigned char> shortFile = {'K', 'Q', 'E', 'M', 0, 0, 0};
+    EXPECT_EQ(load(r, shortFile), 1);
+    EXPECT_EQ(r.m_numShapes, 0);
+    EXPECT_TRUE(messages.Messages().empty());
+    // A KORV file's checksum is still tested.
+    std::vector<unsigned char> korv = w.Finish("KORV");
+    korv[10] ^= 1;
+    EXPECT_EQ(load(r, korv), 1);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Invalid Checksum in QEM file");
+}
+
+TEST(QEMReader, MissingFileAndEmptyPath)
+{
+    CMessageRecorder messages;
+    CQEMReader missing("/nonexistent/folder/model.vtz", 256);
+    EXPECT_EQ(missing.m_numShapes, 0);
+    EXPECT_EQ(missing.Load("/nonexistent/folder/model.vtz"), 1);
+    EXPECT_EQ(missing.Load(nullptr), 0);
+    EXPECT_EQ(missing.Load(""), 0);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST(QEMReader, FileOfOnlyTheEndTagHasTheDerivedView)
+{
+    CQemWriter w(2);
+    w.Eof();
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, w.Finish()), 0);
+    EXPECT_EQ(r.m_numShapes, 0);
+    EXPECT_EQ(r.GetGroupCount(), 0);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(r.GetBoundingBox()[k], 0.0f);
+    Point p;
+    ExpectPoint(r.GetViewPosition(p), 0, 0, 0);
+    ExpectPoint(r.GetViewTarget(p), 0, 0, 0);
+    ExpectPoint(r.GetViewUp(p), 0, 1, 0);
+}
+
+TEST(QEMReader, CubeModelBoxAndView)
+{
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, cube_model()), 0);
+    const float* box = r.GetBoundingBox();
+    EXPECT_EQ(std::vector<float>(box, box + 6), (std::vector<float>{0, 0, 0, 1, 1, 1}));
+    Point p;
+    ExpectPoint(r.GetViewPosition(p), 0.5f, 0.5f, 2.5f);
+    ExpectPoint(r.GetViewTarget(p), 0.5f, 0.5f, 0.5f);
+    ExpectPoint(r.GetViewUp(p), 0, 1, 0);
+    const ShapeGroup* g = r.FindGroupById(1);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->shapes, std::vector<int>{0});
+    EXPECT_FLOAT_EQ(g->centre[0], 0.5f);
+}
+
+TEST(QEMReader, GivenViewIsKept)
+{
+    CQemWriter w(2);
+    w.View({1, 2, 3}, {4, 5, 6}, {0, 0, 1}).Eof();
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, w.Finish()), 0);
+    Point p;
+    ExpectPoint(r.GetViewPosition(p), 1, 2, 3);
+    ExpectPoint(r.GetViewTarget(p), 4, 5, 6);
+    ExpectPoint(r.GetViewUp(p), 0, 0, 1);
+}
+
+TEST(QEMReader, GroupsInByteWiseKeyOrderAndFoundByIdOrName)
+{
+    CQemWriter w(2);
+    for (int id : {2, 10, 7})
+        w.Grou(id).Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd();
+    w.GrouNamed("Wheel").GrouEnd().Eof();
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, w.Finish()), 0);
+    ASSERT_EQ(r.GetGroupCount(), 4);
+    std::vector<std::string> keys;
+    for (int n = 0; n < r.GetGroupCount(); ++n)
+        keys.push_back(*r.GetGroupNameAt(n));
+    EXPECT_EQ(keys, (std::vector<std::string>{"10", "2", "7", "Wheel"}));
+    EXPECT_EQ(r.GetGroupAt(0), r.FindGroupById(10));
+    EXPECT_EQ(r.GetGroupAt(4), nullptr);
+    EXPECT_EQ(r.GetGroupAt(-1), nullptr);
+    EXPECT_EQ(r.FindGroupById(7), r.FindGroupByName("7"));
+    EXPECT_NE(r.FindGroupByName("Wheel"), nullptr);
+    EXPECT_EQ(r.FindGroupByName(nullptr), nullptr);
+    EXPECT_EQ(r.FindGroupById(3), nullptr);
+}
+
+TEST(QEMReader, AccessorsOutsideTheShapesReturnNothingAndBuildNothing)
+{
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, cube_model()), 0);
+    for (int i : {-1, r.m_numShapes}) {
+        EXPECT_EQ(r.GetVertexCount(i), 0);
+        EXPECT_EQ(r.GetVertices(i), nullptr);
+        EXPECT_EQ(r.GetNormals(i), nullptr);
+        EXPECT_EQ(r.GetTexCoords(i), nullptr);
+        EXPECT_EQ(r.GetTriangleCount(i), 0);
+        EXPECT_EQ(r.GetTriangles(i), nullptr);
+        EXPECT_EQ(r.GetTriangleMaterials(i), nullptr);
+        EXPECT_EQ(r.GetMaterialCount(i), 0);
+        EXPECT_EQ(r.GetMaterial(i, 0), nullptr);
+        EXPECT_EQ(r.GetShape(i), nullptr);
+    }
+    EXPECT_EQ(r.GetShape(0)->built, 0);
+    EXPECT_EQ(r.GetMaterial(0, 1), nullptr);
+    EXPECT_EQ(r.GetMaterialCount(0), 1);
+    EXPECT_EQ(r.GetTriangleCount(0), 12);
+    EXPECT_EQ(r.GetShape(0)->built, 1);
+}
+
+TEST(QEMReader, TwoTopLevelShapesAreCountedButOnlyTheFirstIsInGroupZero)
+{
+    CQemWriter w(2);
+    std::vector<Vec> far = cube_points();
+    for (Vec& p : far)
+        p.x += 10;
+    w.Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd();
+    w.Shap().Geom(far, 6, cube_faces()).ShapEnd().Eof();
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, w.Finish()), 0);
+    EXPECT_EQ(r.m_numShapes, 2);
+    ASSERT_EQ(r.GetGroupCount(), 1);
+    EXPECT_EQ(r.FindGroupByName("0")->shapes, std::vector<int>{0});
+    EXPECT_EQ(r.GetBoundingBox()[3], 1.0f); // only group boxes make up the model box
+}
+
+TEST(QEMReader, EmptyGroupsDoNotPullTheBoxTowardsTheOrigin)
+{
+    CQemWriter w(2);
+    std::vector<Vec> far = cube_points();
+    for (Vec& p : far)
+        p.x += 10;
+    w.Grou(1).GrouEnd().Grou(2).Shap().Geom(far, 6, cube_faces()).ShapEnd().GrouEnd().Eof();
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, w.Finish()), 0);
+    EXPECT_EQ(r.GetBoundingBox()[0], 10.0f);
+    EXPECT_EQ(r.GetBoundingBox()[3], 11.0f);
+}
+
+TEST(QEMReader, UnknownTopLevelChunkIsSkipped)
+{
+    CQemWriter w(2);
+    w.Unknown("ABCD", {1, 2, 3, 4, 5}).Grou(1).Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd().Eof();
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, w.Finish()), 0);
+    EXPECT_EQ(r.m_numShapes, 1);
+}
+
+TEST(QEMReader, TruncatedGzipStreamIsAnError)
+{
+    CTempDir dir;
+    const std::vector<unsigned char> gz = CQemWriter::Gzip(cube_model());
+    const std::string path = dir.Path("cut.vtz");
+    ASSERT_TRUE(write_bytes(path, std::vector<unsigned char>(gz.begin(), gz.end() - 10)));
+    CMessageRecorder messages;
+    CQEMReader r(path.c_str(), 256);
+    EXPECT_EQ(r.m_numShapes, 0);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "CQEMReader error while reading file");
+    EXPECT_EQ(r.LoadMemory(gz.data(), gz.size() - 10), 1);
+    EXPECT_EQ(r.GetError(), "the gzip stream is truncated");
+}
+
+TEST(QEMReader, DecompressedSizeIsCapped)
+{
+    const std::vector<unsigned char> gz = CQemWriter::Gzip(cube_model());
+    const std::int64_t before = CQEMReader::GetMaxFileSize();
+    CQEMReader::SetMaxFileSize(64);
+    CMessageRecorder messages;
+    CQEMReader r(256);
+    EXPECT_EQ(r.LoadMemory(gz.data(), gz.size()), 1);
+    EXPECT_EQ(r.m_numShapes, 0);
+    EXPECT_EQ(messages.Messages().size(), 1u);
+    CQEMReader::SetMaxFileSize(before);
+    EXPECT_EQ(r.LoadMemory(gz.data(), gz.size()), 0);
+}
+
+TEST(QEMReader, ReleasedFileBufferLeavesTheModelUsable)
+{
+    CQEMReader r(256);
+    ASSERT_EQ(load(r, cube_model()), 0);
+    r.ReleaseFileBuffer();
+    EXPECT_FALSE(r.HasFileBuffer());
+    EXPECT_EQ(r.GetTriangleCount(0), 12);
+    EXPECT_NE(r.GetNormals(0), nullptr);
+}

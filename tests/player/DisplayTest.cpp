@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include "core/GeomURL.h"
+#include "core/Limit.h"
+#include "core/Scene.h"
+#include "core/SolidCamera.h"
+#include "geometry/QEMReader.h"
+#include "support/FakeView.h"
+#include "support/ModelFixtures.h"
+#include "support/RecordingPlayer.h"
+
+namespace {
+
+std::string WriteModel(const CTempDir& dir, const char* name, const std::vector<unsigned char>& bytes)
+{
+    std::string path = dir.Path(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+std::vector<unsigned char> ModelWithView()
+{
+    CQemWriter w;
+    w.View({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    w.Grou(1).Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
+FakeView* InstallView(RecordingPlayer& player)
+{
+    auto v = std::make_unique<FakeView>();
+    FakeView* view = v.get();
+    view->InstallRenderer();
+    view->SetPlayer(&player);
+    player.SetView(std::move(v));
+    return view;
+}
+
+} // namespace
+
+TEST(Display, ModelSceneFromTheModelsView)
+{
+    CTempDir dir;
+    RecordingPlayer player;
+    player.SetModelFilePath(WriteModel(dir, "m.vtz", ModelWithView()));
+    player.SetSourceIsModel(true);
+    player.SetSceneShown(false);
+    EXPECT_FALSE(player.DisplayScene()); // no window yet
+    InstallView(player);
+    EXPECT_TRUE(player.DisplayScene());
+    EXPECT_EQ(player.Texts("ShowStatus"), (std::vector<std::string>{"Loading ...", "Displaying...", ""}));
+
+    CScene* scene = player.GetScene();
+    ASSERT_NE(scene, nullptr);
+    CLimit* limit = scene->FindLimit();
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->GetAttribute("min"), "-10.000000 -10.000000 -10.000000");
+    EXPECT_EQ(limit->GetAttribute("max"), "10.000000 10.000000 10.000000");
+    auto* camera = dynamic_cast<CSolidCamera*>(scene->FindSolid("myCamera"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetAttribute("position"), "0.000000 0.000000 10.000000");
+    EXPECT_EQ(camera->GetAttribute("targetPoint"), "0.000000 0.000000 0.000000");
+    EXPECT_TRUE(camera->IsFixed());
+    CSolid* solid = scene->FindSolid("mySolid");
+    ASSERT_NE(solid, nullptr);
+    EXPECT_TRUE(solid->IsFixed());
+    EXPECT_STREQ(solid->GetGeometry()->GetName(), "myGeom");
+    EXPECT_NE(static_cast<CGeomURL*>(solid->GetGeometry())->GetModel(), nullptr);
+
+    std::size_t statuses = player.Texts("ShowStatus").size();
+    EXPECT_FALSE(player.DisplayScene()); // already shown: nothing happens
+    EXPECT_EQ(player.Texts("ShowStatus").size(), statuses);
+}
+
+TEST(Display, ReloadingAModelReusesTheSceneObject)
+{
+    CTempDir dir;
+    RecordingPlayer player;
+    InstallView(player);
+    player.SetModelFilePath(WriteModel(dir, "m.vtz", ModelWithView()));
+    player.SetSourceIsModel(true);
+    player.SetSceneShown(false);
+    player.DisplayScene();
+    CScene* first = player.GetScene();
+    player.SetSceneShown(false);
+    player.DisplayScene();
+    EXPECT_EQ(player.GetScene(), first);
+    EXPECT_EQ(first->GetSolidCount(), 6 + 2); // walls, solid, camera: nothing left over
+}
+
+TEST(Display, BrokenModelStillGetsAScene)
+{
+    CTempDir dir;
+    RecordingPlayer player;
+    InstallView(player);
+    CMessageRecorder messages;
+    std::vector<unsigned char> bytes = ModelWithView();
+    bytes[12] ^= 0x40; // fails the checksum
+    player.SetModelFilePath(WriteModel(dir, "bad.vtz", bytes));
+    player.SetSourceIsModel(true);
+    player.SetSceneShown(false);
+    EXPECT_TRUE(player.DisplayScene());
+    EXPECT_FALSE(messages.Messages().empty());
+    ASSERT_NE(player.GetScene(), nullptr);
+    EXPECT_NE(player.GetScene()->FindSolid("myCamera"), nullptr);
+}
+
+TEST(ModelBinding, BoundsOfTheSelectedGroupAndTheOwnersPosition)
+{
+    CQemWriter w;
+    std::vector<CQemWriter::Vec> points = {{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, 6}};
+    w.Grou(3).Shap().Geom(points, 1, {4, 0, 1, 2, 3}).ShapEnd().GrouEnd().Eof();
+    CTempDir dir;
+    CQEMReader model(WriteModel(dir, "g.vtz", w.Finish()).c_str(), 128);
+
+    CScene scene;
+    auto solid = std::make_unique<CSolid>("s", &scene);
+    auto geom = std::make_unique<CGeomURL>("g");
+    CGeomURL* g = geom.get();
+    geom->SetGroup(3);
+    geom->SetOwner(solid.get());
+    CSolid* s = solid.get();
+    solid->SetGeometry(std::move(geom));
+    scene.AddSolid(std::move(solid));
+    g->SetModel(&model);
+    EXPECT_EQ(g->GetBoundingBox().ToString(), "-1.000000 -2.000000 -3.000000 1.000000 2.000000 3.000000 ");
+    EXPECT_FLOAT_EQ(g->GetBoundingSphere().GetRadius(), std::sqrt(14.0f));
+    EXPECT_EQ(s->GetAttribute("position"), "1.000000 2.000000 3.000000");
+
+    CGeomURL missing("m");
+    missing.SetOwner(s);
+    missing.SetGroup(7);
+    missing.SetModel(&model); // no such group: bounds stay
+    EXPECT_EQ(missing.GetBoundingSphere().GetRadius(), 0.0f);
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "core/EnvMap.h"
+#include "core/GeomCube.h"
+#include "core/GeomURL.h"
+#include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/VolBox.h"
+#include "player/DownloadManager.h"
+#include "support/JpegMaker.h"
+#include "support/ModelFixtures.h"
+#include "support/RecordingPlayer.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A scene with solids whose elements wait for files, as the scene document leaves them.
+struct DownloadFixture : ::testing::Test {
+    DownloadFixture()
+    {
+        manager = player.GetDownloadManager();
+        manager->SetScene(&scene);
+        WriteFile(dir.Path("cube.vtz"), cube_model());
+        WriteFile(dir.Path("sky.jpg"), jpeg_make_solid(8, 8, {10, 20, 30}));
+        WriteFile(dir.Path("bad.jpg"), {'n', 'o', 't'});
+    }
+
+    CGeomURL* AddModelSolid(const char* name, const char* url)
+    {
+        auto solid = std::make_unique<CSolid>(name, &scene);
+        auto geom = std::make_unique<CGeomURL>((std::string(name) + "Geom").c_str());
+        geom->SetUrl(url);
+        geom->SetOwner(solid.get());
+        CGeomURL* g = geom.get();
+        solid->SetGeometry(std::move(geom));
+        solid->SetVolume(std::make_unique<CVolBox>("v"));
+        solid->AddPendingLoad();
+        scene.AddPendingLoad();
+        scene.AddSolid(std::move(solid));
+        return g;
+    }
+
+    CEnvMap* AddEnvMapSolid(const char* name)
+    {
+        auto solid = std::make_unique<CSolid>(name, &scene);
+        auto geom = std::make_unique<CGeomCube>("g", 1.0f);
+        geom->SetOwner(solid.get());
+        auto map = std::make_unique<CEnvMap>();
+        CEnvMap* m = map.get();
+        geom->SetEnvMap(std::move(map));
+        solid->SetGeometry(std::move(geom));
+        solid->AddPendingLoad();
+        scene.AddPendingLoad();
+        scene.AddSolid(std::move(solid));
+        return m;
+    }
+
+    CTempDir dir;
+    RecordingPlayer player;
+    CDownloadManager* manager = nullptr;
+    CScene scene;
+};
+
+} // namespace
+
+TEST_F(DownloadFixture, TwoWaitersOneDownloadBothServedInOrder)
+{
+    CGeomURL* a = AddModelSolid("a", "models/cube.vtz");
+    CGeomURL* b = AddModelSolid("b", "models/cube.vtz");
+    EXPECT_TRUE(manager->AddRequest("models/cube.vtz", a));
+    EXPECT_FALSE(manager->AddRequest("models/cube.vtz", b));
+    EXPECT_FALSE(scene.IsLoaded());
+    manager->OnDownloadDone("http://host/page/models/cube.vtz", dir.Path("cube.vtz"));
+    ASSERT_NE(a->GetModel(), nullptr);
+    EXPECT_EQ(a->GetModel(), b->GetModel()); // shared through the model cache
+    EXPECT_TRUE(scene.IsLoaded());
+    CSolid* sa = scene.FindSolid("a");
+    EXPECT_NE(sa->GetBody(), nullptr);
+    EXPECT_TRUE(player.Texts("ExecScript").empty());
+}
+
+TEST_F(DownloadFixture, ArrivedFileIsServedAtOnce)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+    CGeomURL* late = AddModelSolid("late", "cube.vtz");
+    EXPECT_FALSE(manager->AddRequest("cube.vtz", late));
+    EXPECT_NE(late->GetModel(), nullptr);
+    EXPECT_TRUE(scene.FindSolid("late")->IsLoaded());
+}
+
+TEST_F(DownloadFixture, ReportedUrlMustEndWithTheRequestedOne)
+{
+    CGeomURL* a = AddModelSolid("a", "http://host/models/cube.vtz");
+    manager->AddRequest("http://host/models/cube.vtz", a);
+    manager->OnDownloadDone("models/cube.vtz", dir.Path("cube.vtz"));
+    EXPECT_EQ(a->GetModel(), nullptr);
+    EXPECT_TRUE(manager->GetRecords()[0].localFile.empty());
+}
+
+TEST_F(DownloadFixture, BadImageAlertsOncePerWaiterAndStillLoads)
+{
+    CEnvMap* m1 = AddEnvMapSolid("one");
+    CEnvMap* m2 = AddEnvMapSolid("two");
+    manager->AddRequest("bad.jpg", m1);
+    manager->AddRequest("bad.jpg", m2);
+    manager->OnDownloadDone("bad.jpg", dir.Path("bad.jpg"));
+    EXPECT_EQ(player.Texts("ExecScript"),
+              (std::vector<std::string>(2, "alert('Error while downloading file: bad.jpg')")));
+    EXPECT_EQ(m1->GetImage(), nullptr);
+    EXPECT_TRUE(scene.IsLoaded());
+}
+
+TEST_F(DownloadFixture, GoodImageReachesTheMap)
+{
+    CEnvMap* m = AddEnvMapSolid("one");
+    manager->AddRequest("sky.jpg", m);
+    manager->OnDownloadDone("sky.jpg", dir.Path("sky.jpg"));
+    EXPECT_NE(m->GetImage(), nullptr);
+    EXPECT_TRUE(scene.FindSolid("one")->GetGeometry()->HasEnvMap());
+}
+
+TEST_F(DownloadFixture, FailedDownloadLeavesTheRecordWaiting)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    manager->OnDownloadDone("cube.vtz", "");
+    EXPECT_EQ(player.Texts("ExecScript").size(), 1u);
+    CGeomURL* b = AddModelSolid("b", "cube.vtz");
+    EXPECT_FALSE(manager->AddRequest("cube.vtz", b)); // joins the record: no second download
+    EXPECT_EQ(manager->GetRecords().size(), 1u);
+    manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+    EXPECT_NE(b->GetModel(), nullptr);
+}
+
+TEST_F(DownloadFixture, RemovedSolidWaitsNoMore)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    scene.SetObserver(&player);
+    scene.RemoveSolid(scene.FindSolid("a"));
+    EXPECT_TRUE(scene.IsLoaded());
+    manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz")); // must not touch the deleted geometry
+    EXPECT_EQ(scene.GetSolidCount(), 0);
+}

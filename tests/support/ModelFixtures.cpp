@@ -1,0 +1,172 @@
+#include "support/ModelFixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "geometry/QemMessage.h"
+#include "support/JpegMaker.h"
+
+using Vec = CQemWriter::Vec;
+
+std::vector<Vec> cube_points()
+{
+    return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+}
+
+std::vector<int> cube_faces()
+{
+    return {4, 0, 3, 2, 1, 4, 4, 5, 6, 7, 4, 0, 1, 5, 4, 4, 1, 2, 6, 5, 4, 2, 3, 7, 6, 4, 3, 0, 4, 7};
+}
+
+void grid_mesh(int w, int h, std::vector<Vec>& points, std::vector<std::array<int, 3>>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x <= w; ++x)
+            points.push_back({float(x), float(y), 0.0f});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = y * (w + 1) + x, b = a + 1, c = a + w + 1, d = c + 1;
+            triangles.push_back({a, b, d});
+            triangles.push_back({a, d, c});
+        }
+}
+
+std::vector<unsigned char> cube_model(int version)
+{
+    CQemWriter w(version);
+    w.Grou(1).Shap().Geom(cube_points(), 6, cube_faces()).Cran(30).ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
+std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
+{
+    std::vector<std::pair<std::string, CQemWriter>> out;
+    const std::vector<unsigned char> jpeg = jpeg_make_solid(8, 8, {200, 100, 50}, 80);
+    const std::vector<unsigned char> grey = jpeg_make_grey(4, 4, 128, 80);
+
+    {
+        CQemWriter w;
+        w.View({0, 0, 5}, {0, 0, 0}, {0, 1, 0});
+        w.Grou(3).Shap().Geom(cube_points(), 6, cube_faces(), 1).Smty(2).Colr(255, 0, 0).Cull(1).Cran(45);
+        CQemWriter::MappChunk mapp;
+        mapp.mapping = 2;
+        mapp.jpeg = jpeg;
+        w.Mapp(mapp).Txex(2, 3).ShapEnd();
+        w.Shap().Geom(cube_points(), 6, cube_faces());
+        CQemWriter::MappChunk shared;
+        shared.shareShape = 0;
+        w.Mapp(shared).ShapEnd().GrouEnd();
+        w.Unknown("JUNK", {1, 2, 3}).Eof();
+        out.emplace_back("polygons", std::move(w));
+    }
+    {
+        CQemWriter w;
+        std::vector<Vec> pts;
+        std::vector<std::array<int, 3>> tris;
+        grid_mesh(3, 2, pts, tris);
+        w.GrouNamed("Wheel").Shap();
+        CQemWriter::MaterialEntry plain, textured, shared;
+        textured.width = 4;
+        textured.height = 4;
+        textured.jpeg = grey;
+        w.Matl({plain, textured});
+        CQemWriter::TxbuChunk txbu;
+        txbu.jpeg = jpeg;
+        w.Txbu(txbu);
+        std::vector<std::array<int, 3>> corners;
+        std::vector<std::array<float, 2>> coords;
+        for (std::size_t t = 0; t < tris.size(); ++t) {
+            corners.push_back({int(t % 4), int((t + 1) % 4), int((t + 2) % 4)});
+        }
+        coords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        w.Uvfa(corners, coords).Itrs(pts, tris);
+        std::vector<int> mats;
+        for (std::size_t t = 0; t < tris.size(); ++t)
+            mats.push_back(int(t % 2));
+        w.Mafa(mats).ShapEnd();
+        w.Shap();
+        shared.width = 4;
+        shared.height = 4;
+        shared.shareShape = 0;
+        shared.shareMaterial = 1;
+        w.Matl({shared});
+        CQemWriter::TxbuChunk sharedTxbu;
+        sharedTxbu.shareShape = 0;
+        w.Txbu(sharedTxbu).Itrs(pts, tris).ShapEnd().GrouEnd().Eof();
+        out.emplace_back("triangles", std::move(w));
+    }
+    {
+        CQemWriter w;
+        w.Shap();
+        CQemWriter::NurbChunk nurb;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                nurb.net.insert(nurb.net.end(), {float(i), float(j), float((i - 1) * (j - 1)), 1.0f});
+        nurb.rational = 1;
+        w.Nurb(nurb);
+        CQemWriter::Tx2dChunk tx;
+        tx.keys = {{{1, 0, 0}, 0.0f, 0.0f, 0}, {{0, 0, 1}, 1.0f, 0.0f, 2}};
+        w.Tx2d(tx).ShapEnd();
+        w.AnimBegin(60, 30).Wait(0, 10).Spin(0, 11, -2, 90).Move(0, 11, 0, {{0, 0, 0}, {1, 0, 0}});
+        w.Scal(0, 20, {0.01f, 0.01f, 0.01f}, {1, 1, 1}).Foga(0, 5, 0, 1).AnimEnd();
+        w.Bgim(0, 8, 8, 3, jpeg).Eof();
+        out.emplace_back("nurbs-animation", std::move(w));
+    }
+    {
+        CQemWriter w;
+        using CurveChunk = CQemWriter::CurveChunk;
+        CurveChunk square;
+        square.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+        CurveChunk ncur;
+        ncur.kind = CQemWriter::CurveKind::Ncur;
+        ncur.points = {{0, 0, 0}, {0, 0, 1}, {0, 1, 2}, {0, 0, 3}};
+        ncur.knots = {0, 0, 0, 0.5f, 1, 1, 1};
+        ncur.weights = {1, 2, 1, 1};
+        CurveChunk smoo;
+        smoo.kind = CQemWriter::CurveKind::Smoo;
+        smoo.points = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+        CurveChunk other;
+        other.kind = CQemWriter::CurveKind::Other;
+        w.Grou(7);
+        w.Coon({square}, [&](CQemWriter& m) {
+            CQemWriter::MaterialEntry mat;
+            m.Matl({mat}).Cran(20);
+        });
+        w.Swee(0x21, 0.5f, {square, ncur});
+        w.Swee(0, 1.0f, {square, ncur, smoo});
+        w.Extr(1, {smoo, other}, [&](CQemWriter& m) { m.Txex(1, 2); });
+        w.Smoo(0x80, 5, {{0, 0, 0}, {1, 0, 0}}).Egeo().Unknown("ZZZZ", {9, 9});
+        w.GrouEnd().Eof();
+        out.emplace_back("surfaces", std::move(w));
+    }
+    return out;
+}
+
+CMessageRecorder::CMessageRecorder()
+{
+    qem_set_message_handler([this](const std::string& text, const std::string& caption) {
+        m_messages.push_back({text, caption});
+    });
+}
+
+CMessageRecorder::~CMessageRecorder()
+{
+    qem_set_message_handler(nullptr);
+}
+
+CTempDir::CTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantri-test-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+        m_path = made;
+}
+
+CTempDir::~CTempDir()
+{
+    if (!m_path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+}

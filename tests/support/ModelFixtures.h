@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/QemWriter.h"
+
+// Building blocks of test models and a recorder of the reader's messages.
+
+// The unit cube [0, 1]^3: 8 corners and 6 quads facing outwards.
+std::vector<CQemWriter::Vec> cube_points();
+std::vector<int> cube_faces();
+// A grid of w x h quads (split into triangles) in the z = 0 plane, (w + 1) x (h + 1) vertices.
+void grid_mesh(int w, int h, std::vector<CQemWriter::Vec>& points, std::vector<std::array<int, 3>>& triangles);
+
+// A version-2 model of one group holding the cube, with the view derived from its box.
+std::vector<unsigned char> cube_model(int version = 2);
+
+// Valid models that between them use every chunk of the grammar (for the hostile-input sweeps),
+// each with its name.
+std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures();
+
+// Records the messages the reader shows while it lives; the default handler is restored after.
+class CMessageRecorder {
+public:
+    CMessageRecorder();
+    ~CMessageRecorder();
+    CMessageRecorder(const CMessageRecorder&) = delete;
+    CMessageRecorder& operator=(const CMessageRecorder&) = delete;
+
+    struct Message {
+        std::string text;
+        std::string caption;
+    };
+    const std::vector<Message>& Messages() const { return m_messages; }
+    void Clear() { m_messages.clear(); }
+
+private:
+    std::vector<Message> m_messages;
+};
+
+// A private temporary folder, removed with everything in it.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
