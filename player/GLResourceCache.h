@@ -6,7 +6,11 @@
 #include <vector>
 
 class CAppearance;
+class CCachedImage;
 class CEnvMap;
+struct Color;
+struct Material;
+struct Texture;
 
 // The OpenGL objects of one rendering context for the geometry drawables: numbered records, each
 // with the display lists that draw one piece of geometry with one material (material list,
@@ -49,6 +53,11 @@ public:
     void EndGeometryList();
     // The material list of a primitive, and its environment and specular passes.
     void BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap);
+    // The material list of one model material (glowing in `colour` when all of its red, green and
+    // blue are non-zero), and its passes. For a textured material, sScale and tScale receive the
+    // part of the texture the image fills.
+    void BuildModelMaterialList(int number, const Material& material, const Color& colour, float& sScale,
+                                float& tScale, const CEnvMap* envMap);
     // Material list, geometry list, then the extra passes over the same geometry.
     void DrawRecord(int number);
     // Forgets the records; their lists are freed at the next FlushDeleted.
@@ -61,9 +70,16 @@ public:
     bool HasSeparateSpecular() const { return m_separateSpecular != 0; }
     int GetTextureCount() const { return int(m_textures.size()); }
 
-    // The texture of a decoded image (key: whatever the pixels belong to, compared by identity),
-    // made once: 3 components as RGB, 4 as RGBA, any other count a texture without image.
+    // The texture of a decoded image, made once: 3 components as RGB, 4 as RGBA, any other count a
+    // texture without image.
+    unsigned TextureForImage(const CCachedImage* image);
+    // The texture of a model texture, made once, padded to powers of two (turned upside down when
+    // a JPEG was decoded into it); sScale and tScale receive the part the image fills.
+    unsigned TextureForModelTexture(const Texture* texture, float& sScale, float& tScale);
+    // The texture of decoded pixels (key: whatever they belong to, compared by identity).
     unsigned TextureForPixels(const void* key, int width, int height, int components, const unsigned char* pixels);
+    // The largest side a model texture is padded to; larger ones get no image.
+    static constexpr int kMaxTextureSide = 1 << 12;
 
     // Test hook: what the cache decided about separate specular colours, as a context without the
     // extension would.
@@ -91,8 +107,11 @@ private:
 
     Record* Find(int number);
     void QueueLists(const Record& record);
-    void BuildPrimitiveEnvPass(Record& record, const CAppearance& appearance, const CEnvMap& envMap);
-    void BuildPrimitiveSpecularPass(Record& record, const CAppearance& appearance);
+    // Extra passes over the geometry: the environment map blended over the first pass, and the
+    // specular highlight added to it.
+    void BuildEnvPass(Record& record, const float ambient[3], const float diffuse[3], const float specular[3],
+                      float shininess, float transparency);
+    void BuildSpecularPass(Record& record, const float specular[3], float shininess);
 
     int m_nextRecord = 0;
     unsigned m_generation = 0;

@@ -1,9 +1,11 @@
 #include "player/ParticleRenderer.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include "core/ParticleEmitter.h"
 #include "core/math/Matrix4.h"
+#include "geometry/CachedImage.h"
 
 CParticleRenderer::CParticleRenderer(std::function<bool()> makeCurrent) : m_makeCurrent(std::move(makeCurrent)) {}
 
@@ -41,7 +43,27 @@ void CParticleRenderer::Add(std::unique_ptr<CParticleEmitter> emitter)
 {
     if (!emitter)
         return;
+    if (emitter->GetImage())
+        emitter->SetTextureName(CreateTexture(emitter->GetImage()));
     m_emitters.push_back(std::move(emitter));
+}
+
+unsigned CParticleRenderer::CreateTexture(const CCachedImage* image)
+{
+    if (!image || !ContextCurrent())
+        return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const int components = image->GetComponents();
+    if (image->GetPixels() && image->GetWidth() > 0 && image->GetHeight() > 0 && (components == 3 || components == 4)) {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->GetWidth(), image->GetHeight(),
+                          components == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image->GetPixels());
+        glPopClientAttrib();
+    }
+    return name;
 }
 
 bool CParticleRenderer::Contains(const CParticleEmitter* emitter) const

@@ -34,6 +34,9 @@ public:
 protected:
     // Deletes the emitter's texture, then the emitter.
     virtual void ReleaseItem(std::unique_ptr<CParticleEmitter> emitter);
+    // A texture of the image: RGB with 3 components, RGBA with 4, without image otherwise; 0 when
+    // the context cannot be made current.
+    virtual unsigned CreateTexture(const CCachedImage* image);
 
 private:
     bool ContextCurrent() const { return m_makeCurrent && m_makeCurrent(); }
