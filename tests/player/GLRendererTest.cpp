@@ -617,3 +617,31 @@ TEST_F(GLRendererTest, WindowViewGetsARendererAndSnapshotsAreWritten)
     unlink(path.c_str());
     rmdir(folder);
 }
+
+TEST_F(GLRendererTest, ExaminerSpinTurnsTheCameraAboutItsTarget)
+{
+    CSolidCamera* camera = AddCamera();
+    AddSolid("box", Cube(1.0f), Point(0, 0, 0));
+    renderer->AttachScene(&scene);
+    Frame();
+    // A horizontal drag gives only a spin about the Y axis.
+    renderer->SetSpin(0.0f, 90.0f);
+    Frame();
+    renderer->SetSpin(0.0f, 0.0f);
+    Point eye = camera->GetPosition();
+    EXPECT_NEAR(std::fabs(eye.x), 5.0f, 1e-3f);
+    EXPECT_NEAR(eye.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(eye.z, 0.0f, 1e-3f);
+    EXPECT_TRUE(is_red(Centre())); // still looking at the target
+    Frame();
+    EXPECT_NEAR(camera->GetPosition().Distance(eye), 0.0f, 1e-4f); // no spin, no turn
+
+    // A camera that follows a target solid ignores the spin.
+    CSolid* target = AddSolid("target", Cube(1.0f), Point(1, 0, 0));
+    camera->SetTarget(target);
+    renderer->SetSpin(30.0f, 30.0f);
+    Frame();
+    renderer->SetSpin(0.0f, 0.0f);
+    EXPECT_NEAR(camera->GetPosition().Distance(eye), 0.0f, 1e-4f);
+    EXPECT_TRUE(is_red(Centre()));
+}
