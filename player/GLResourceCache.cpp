@@ -75,6 +75,16 @@ int CGLResourceCache::AllocateRecords(int n)
     return first;
 }
 
+bool CGLResourceCache::GetRecordLists(int number, unsigned& materialList, unsigned& geometryList) const
+{
+    auto it = m_records.find(number);
+    if (it == m_records.end())
+        return false;
+    materialList = it->second.materialList;
+    geometryList = it->second.geometryList;
+    return true;
+}
+
 CGLResourceCache::Record* CGLResourceCache::Find(int number)
 {
     auto it = m_records.find(number);

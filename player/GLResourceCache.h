@@ -46,6 +46,8 @@ public:
     int AllocateRecords(int n);
     unsigned GetGeneration() const { return m_generation; }
     bool HasRecord(int number) const { return m_records.count(number) != 0; }
+    // The material and geometry lists of a record (0 = none); false for an unknown number.
+    bool GetRecordLists(int number, unsigned& materialList, unsigned& geometryList) const;
     int GetRecordCount() const { return int(m_records.size()); }
 
     // Opens the record's geometry list for compiling (made on first use); EndGeometryList ends it.
