@@ -18,7 +18,8 @@ void CEventTarget::AddEvent(CEvent*) {}
 
 std::string CEventTarget::FormatScriptCall(const std::string* args, int n)
 {
-    if (n <= 0 || !args)
+    // An event without a handler makes no call.
+    if (n <= 0 || !args || args[0].empty())
         return std::string();
     std::string out = args[0];
     out += '(';

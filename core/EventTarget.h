@@ -18,7 +18,7 @@ public:
 
     // One page-script call: args[0] is the handler (page code, used as written), then "(",
     // each further argument escaped inside double quotes, separated by commas, then ");".
-    // n <= 0 gives the empty text.
+    // n <= 0 or an empty handler gives the empty text.
     static std::string FormatScriptCall(const std::string* args, int n);
     static std::string FormatScriptCall(std::initializer_list<std::string> args);
 };

@@ -82,6 +82,7 @@ void CScene::Initialize()
     m_sceneTime = 0;
     m_pausedTime = 0;
     m_startTick = -1;
+    m_started = 0;
     m_userEventCount = 0;
     m_jointCount = 0;
     m_environment = CPhysEnvironment::Create();
@@ -482,9 +483,17 @@ void CScene::Simulate(std::int32_t tick)
 {
     // Clock readings wrap around; the differences are taken modulo 2^32 like the readings.
     auto u = [](std::int32_t v) { return std::uint32_t(v); };
+    if (!m_started) {
+        // A clock that has not started has nothing to pause: switching it on and off before the
+        // first running tick leaves the scene at time 0.
+        m_clockChanged = 0;
+        if (!m_running)
+            return;
+        m_started = 1;
+        m_startTick = tick;
+        m_pausedTime = 0;
+    }
     if (m_running) {
-        if (m_startTick == -1)
-            m_startTick = tick;
         if (m_clockChanged) {
             m_clockChanged = 0;
             m_pausedTime = std::int32_t(u(tick) - u(m_sceneTime) - u(m_startTick));

@@ -145,6 +145,7 @@ private:
     std::int32_t m_sceneTime = 0;
     std::int32_t m_pausedTime = 0;
     std::int32_t m_startTick = -1;
+    unsigned char m_started = 0; // the first running tick has been seen
     std::int32_t m_userEventCount = 0;
     std::int32_t m_jointCount = 0;
     CSceneObserver* m_observer = nullptr;

@@ -32,6 +32,11 @@ PhysVec3 to_kit(const Point& p)
     return {double(p.x), double(p.y), double(p.z)};
 }
 
+bool finite3(const Point& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 bool same_name(const CSceneElement* e, const char* name)
 {
     return e && name && std::strcmp(e->GetName(), name) == 0;
@@ -122,6 +127,9 @@ std::string CSolid::GetAttribute(const std::string& name)
 
 void CSolid::SetMass(float m)
 {
+    // The kit never sees a mass that is not positive and finite: the last valid one stays.
+    if (!(m > 0.0f) || !std::isfinite(m))
+        return;
     m_mass = m;
     if (m_body) {
         m_body->SetMass(m);
@@ -144,6 +152,8 @@ void CSolid::SetFixed(bool fixed)
 
 void CSolid::SetStiffness(float s)
 {
+    if (!std::isfinite(s))
+        return;
     m_stiffness = s;
     if (m_template && m_body) {
         m_template->stiffness = s;
@@ -154,6 +164,8 @@ void CSolid::SetStiffness(float s)
 
 void CSolid::SetRoughness(float r)
 {
+    if (!std::isfinite(r))
+        return;
     m_roughness = r;
     if (m_template && m_body) {
         m_template->roughness = r;
@@ -187,6 +199,8 @@ PhysQuat CSolid::KitOrientation() const
 
 void CSolid::SetPosition(const Point& p)
 {
+    if (!finite3(p))
+        return;
     m_position = p;
     if (m_body)
         m_body->SetPose(KitOrientation(), to_kit(m_position));
@@ -201,6 +215,8 @@ Point CSolid::GetPosition()
 
 void CSolid::SetRotation(const Point& degrees)
 {
+    if (!finite3(degrees))
+        return;
     m_rotation = degrees;
     if (m_body)
         m_body->SetPose(KitOrientation(), to_kit(m_position));
@@ -225,6 +241,8 @@ void CSolid::SyncFromBody()
 
 void CSolid::SetVelocity(const Point& v)
 {
+    if (!finite3(v))
+        return;
     m_velocity = v;
     if (m_body)
         m_body->AddLinearVelocity(to_kit(v));
@@ -232,6 +250,8 @@ void CSolid::SetVelocity(const Point& v)
 
 void CSolid::SetAngularVelocity(const Point& w)
 {
+    if (!finite3(w))
+        return;
     if (m_body) {
         m_body->AddAngularVelocity({-double(m_angularVelocity.x), -double(m_angularVelocity.y),
                                     -double(m_angularVelocity.z)});

@@ -29,6 +29,9 @@ constexpr int QEM_MAX_CURVE_SAMPLES = 256;
 constexpr std::int64_t QEM_MAX_CURVE_POINTS = std::int64_t(1) << 20;
 // Sample grids that the surface builders may make (rows x columns).
 constexpr std::int64_t QEM_MAX_GRID_POINTS = std::int64_t(4) << 20;
+// Points that the surface chunks of one file may generate in all (curve samples, interpolation
+// systems and grid points): the caps above bound one surface, this bounds a file full of them.
+constexpr std::int64_t QEM_MAX_SURFACE_WORK = std::int64_t(8) << 20;
 
 // Procedural textures: the image side and the turbulence octaves.
 constexpr int QEM_MAX_TEXTURE_RESOLUTION = 2048;

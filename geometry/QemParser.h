@@ -10,6 +10,7 @@
 #include "core/math/Point.h"
 #include "geometry/BackgroundImage.h"
 #include "geometry/ModelAnimation.h"
+#include "geometry/QemLimits.h"
 #include "geometry/QemStream.h"
 #include "geometry/ShapeGroup.h"
 
@@ -50,6 +51,7 @@ struct QemParseContext {
     bool viewGiven = false;
     Point eye, target, up;
     int curves = 0; // curve records read, against QEM_MAX_CURVES
+    std::int64_t surfaceWorkLeft = QEM_MAX_SURFACE_WORK; // points the surface chunks may still generate
 
     // The shape being read.
     int shapeIndex = -1;

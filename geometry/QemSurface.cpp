@@ -4,6 +4,7 @@
 
 #include "geometry/QemLimits.h"
 #include "geometry/QemSurfaceMesh.h"
+#include "geometry/Sweep.h"
 
 namespace {
 
@@ -91,18 +92,7 @@ void read_curves(QemParseContext& ctx, QemSurfaceRecord& record, std::int64_t co
 
 int qem_sweep_option(int flags)
 {
-    int option;
-    if (flags & 3)
-        option = 0x11;
-    else if (flags & 0x10)
-        option = 0x12;
-    else if (flags & 0x40)
-        option = 0x13;
-    else
-        option = 0x10;
-    if (!(flags & 0x20))
-        option |= 4;
-    return option;
+    return sweep_option_from_flags(flags);
 }
 
 void qem_read_curve(QemParseContext& ctx, QemCurveRecord& curve)
@@ -194,11 +184,8 @@ void qem_read_surface(QemParseContext& ctx, std::uint32_t tag, ShapeGroup& group
     }
 
     Mesh& shape = ctx.Shape();
-    if (qem_build_surface_mesh(record, shape)) {
-        const float* p = shape.points.data();
-        for (int i = 0; i < shape.vertexCount; ++i)
-            group.Grow(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
-    }
+    if (qem_build_surface_mesh(record, shape, ctx.surfaceWorkLeft))
+        group.GrowPoints(shape.RenderVertices(), shape.renderVertexCount);
     // A surface shape is complete once read: it is never rebuilt from polygons.
     shape.built = 1;
     group.surfaces.push_back(std::move(record));

@@ -72,6 +72,13 @@ Curve without_repeats(const Curve& path)
     return out;
 }
 
+// The nearest-vertex searches compare every path vertex with every profile edge, and the grid
+// holds a profile copy per path vertex: a pair beyond the grid cap is refused before either.
+bool too_large(const Curve& profile, long long pathPoints)
+{
+    return static_cast<long long>(profile.Count()) * pathPoints > KERNEL_MAX_GRID_POINTS;
+}
+
 float scale_ratio(const std::vector<float>& s, int i)
 {
     return s[i - 1] != 0.0f ? s[i] / s[i - 1] : 1.0f;
@@ -228,7 +235,7 @@ void CSweep::ComputeFrames(const Curve& path, int option, const Point& anchor)
 void CSweep::Sweep(SurfaceGrid& grid, const Curve& path, int option, const Point& anchor)
 {
     m_frames.clear();
-    if (path.Count() > 0) {
+    if (path.Count() > 0 && !too_large(m_profile, path.Count())) {
         Curve work = without_repeats(path);
         Point a = anchor;
         int k = 0;
@@ -293,7 +300,7 @@ void CSweep::RailFrames(const Curve& rail1, const Curve& rail2)
             return;
         R.Swap(resampled);
     }
-    if (Q.Count() != R.Count())
+    if (Q.Count() != R.Count() || too_large(m_profile, R.Count()))
         return;
     const std::vector<Point>& r = R.m_points;
     Point r0 = sub(r[1], r[0]);
@@ -344,7 +351,7 @@ void CSweep::ExtrusionFrames(const Curve& path)
     m_frames.clear();
     const std::vector<Point>& P = path.m_points;
     const int n = path.Count();
-    if (n == 0)
+    if (n == 0 || too_large(m_profile, n))
         return;
     int k = 0;
     Point c = P[0];

@@ -34,6 +34,8 @@ public:
     // all 1 when the path has no length.
     void SetScales(float endScale, const Curve& path);
 
+    // The builders give an empty grid, without searching, when profile points times path (or
+    // rail) points exceed the grid cap.
     void Sweep(SurfaceGrid& grid, const Curve& path, int option, const Point& anchor);
     // The profile carried along rail1 and turned and stretched to keep touching rail2. No frames
     // (an empty grid) unless both rails touch the profile.

@@ -11,6 +11,28 @@
 #include "core/VolGeom.h"
 #include "player/Player.h"
 
+namespace {
+
+// Whether a download reported as `reported` delivers the file requested as `requested`: the same
+// URL, or one that ends with the request as whole path segments (so "a.vtz" is never served by
+// "ba.vtz"). Leading "./" segments of a relative request name nothing.
+bool url_serves(const std::string& reported, std::string requested)
+{
+    while (requested.compare(0, 2, "./") == 0)
+        requested.erase(0, 2);
+    if (requested.empty())
+        return false;
+    if (reported == requested)
+        return true;
+    if (reported.size() <= requested.size())
+        return false;
+    if (reported.compare(reported.size() - requested.size(), requested.size(), requested) != 0)
+        return false;
+    return requested.front() == '/' || reported[reported.size() - requested.size() - 1] == '/';
+}
+
+} // namespace
+
 CDownloadManager::CDownloadManager(CPlayer* player) : m_player(player) {}
 
 CDownloadManager::~CDownloadManager() = default;
@@ -34,14 +56,15 @@ void CDownloadManager::OnDownloadDone(const std::string& url, const std::string&
 {
     // Delivery may add requests (a model that names further files): index, not iterators.
     for (std::size_t i = 0; i < m_records.size(); ++i) {
-        const std::string& ru = m_records[i].url;
-        if (url.size() < ru.size() || url.compare(url.size() - ru.size(), ru.size(), ru) != 0)
+        if (!url_serves(url, m_records[i].url))
             continue;
         m_records[i].localFile = localFile;
         std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
         m_records[i].waiters.clear();
+        // The caches are keyed by the URL as requested, whichever path delivers it.
+        const std::string requested = m_records[i].url;
         for (CSceneElement* waiter : waiters)
-            DeliverFile(url, localFile, waiter);
+            DeliverFile(requested, localFile, waiter);
     }
 }
 

@@ -34,7 +34,8 @@ public:
 
     // True when the url was not requested before: the caller starts the download.
     bool AddRequest(const std::string& url, CSceneElement* element);
-    // A download ended; every record whose url ends the reported url is served.
+    // A download ended; every record whose url ends the reported url, as whole path segments, is
+    // served.
     void OnDownloadDone(const std::string& url, const std::string& localFile);
     // Gives the file to one waiting element.
     void DeliverFile(const std::string& url, const std::string& localFile, CSceneElement* element);

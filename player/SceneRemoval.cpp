@@ -12,8 +12,10 @@
 #include "core/ParticleSystem.h"
 #include "core/Scene.h"
 #include "core/SceneObject.h"
+#include "core/Vol.h"
 #include "core/Solid.h"
 #include "core/TimerEvent.h"
+#include "player/DownloadManager.h"
 #include "player/Player.h"
 #include "player/Renderer.h"
 #include "player/View.h"
@@ -89,8 +91,13 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
     case Element::GeomText:
     case Element::GeomURL:
         // The owner's current geometry goes, whatever its name.
-        if (auto* owner = dynamic_cast<CSceneObject*>(m_scene->FindSolidOrLink(parentId.c_str())))
+        if (auto* owner = dynamic_cast<CSceneObject*>(m_scene->FindSolidOrLink(parentId.c_str()))) {
+            if (CGeom* geometry = owner->GetGeometry()) {
+                ForgetDownloads(geometry->GetEnvMap());
+                ForgetDownloads(geometry);
+            }
             owner->DetachGeometry().reset();
+        }
         return true;
     case Element::CollideEvent:
     case Element::EventRef:
@@ -133,27 +140,38 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
     case Element::VolPlan:
     case Element::VolRef:
     case Element::VolSphere:
-        if (CSolid* owner = m_scene->FindSolid(parentId.c_str()))
+        if (CSolid* owner = m_scene->FindSolid(parentId.c_str())) {
+            ForgetDownloads(owner->GetVolume());
             owner->DeleteVolume();
+        }
         return true;
     case Element::EnvMap:
         if (CSolid* owner = m_scene->FindSolid(grandParentId.c_str())) {
-            if (CGeom* geometry = owner->GetGeometry())
+            if (CGeom* geometry = owner->GetGeometry()) {
+                ForgetDownloads(geometry->GetEnvMap());
                 geometry->SetEnvMap(nullptr);
+            }
         }
         return true;
     case Element::ParticleSystem:
         if (CSolid* owner = m_scene->FindSolid(parentId.c_str())) {
+            // The system's emitter finishes when the system goes: its particles die out, and the
+            // solid's other systems keep emitting.
             if (CParticleSystem* system = owner->FindParticleSystem(nodeId.c_str())) {
+                ForgetDownloads(system);
                 std::unique_ptr<CParticleSystem> taken = owner->RemoveParticleSystem(system);
                 if (taken)
                     taken->SetOwner(nullptr);
             }
-            if (CRenderer* renderer = renderer_of(m_player))
-                renderer->MarkParticleEmitters(owner);
         }
         return true;
     default:
         return false;
     }
+}
+
+void CXmlSceneDocument::ForgetDownloads(const CSceneElement* element)
+{
+    if (element && m_player && m_player->GetDownloadManager())
+        m_player->GetDownloadManager()->ForgetElement(element);
 }

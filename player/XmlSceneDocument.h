@@ -224,6 +224,8 @@ protected:
     // has no scene part.
     bool RemoveSceneObject(Element e, const std::string& nodeId, const std::string& parentId,
                            const std::string& grandParentId);
+    // An element about to be deleted no longer waits for its download.
+    void ForgetDownloads(const CSceneElement* element);
 
     CXmlDom* m_dom = nullptr;         // the binding's adapter
     CSolid* m_currentSolid = nullptr; // not owned

@@ -297,3 +297,33 @@ TEST(Volumes, BoundingVolumes)
     EXPECT_EQ(g.GetAttribute("group"), "");
     EXPECT_EQ(g.GetAttribute("scale"), "1.000000 1.000000 1.000000");
 }
+
+TEST(Links, AxisLinkKeepsItsAnchorAndTurnsAboutItsAxis)
+{
+    CScene scene;
+    scene.AddGlobalForce(std::make_unique<CGravityForce>(&scene));
+    CSolid* post = AddSolid(scene, "post", true);
+    CSolid* door = AddSolid(scene, "door");
+    door->SetPosition(Point(1, 0, 0));
+    door->SetVolume(std::make_unique<CVolBox>("dv"));
+    auto hinge = std::make_unique<CAxisLink>(&scene);
+    hinge->SetSolid(door);
+    hinge->SetTarget(post);
+    hinge->SetPoint(Point(-1, 0, 0)); // the door's edge, at the post
+    hinge->SetAxis(Point(0, 0, 1));
+    door->AddLink(std::move(hinge));
+    door->BuildVolumeShape();
+    post->CreateBody();
+    door->CreateBody();
+    scene.SetRunning(true);
+    for (int t = 0; t <= 1000; t += 20)
+        scene.Simulate(t);
+    // The door swung down about z: its centre stays one unit from the post, in the z = 0 plane.
+    Point p = door->GetPosition();
+    EXPECT_NEAR(p.Length(), 1.0f, 0.05f);
+    EXPECT_NEAR(p.z, 0.0f, 0.01f);
+    EXPECT_LT(p.y, -0.3f);
+    Point r = door->GetRotation();
+    EXPECT_NEAR(r.x, 0.0f, 1.0f);
+    EXPECT_NEAR(r.y, 0.0f, 1.0f);
+}

@@ -231,3 +231,27 @@ TEST(Scene, ClearAndInitializeGiveAnEmptyScene)
     EXPECT_TRUE(scene.IsRunning()); // only the running switch survives
     EXPECT_EQ(AddSolid(scene, "x")->GetObjectId(), 1);
 }
+
+TEST(Scene, SwitchingBeforeTheFirstTickDoesNotStartTheClock)
+{
+    CScene scene;
+    scene.SetRunning(true);
+    scene.SetRunning(false);
+    scene.Simulate(123456789); // stopped before any running tick: nothing to pause
+    EXPECT_EQ(scene.GetTime(), 0);
+    scene.SetRunning(true);
+    scene.Simulate(123456800);
+    EXPECT_EQ(scene.GetTime(), 0);
+    scene.Simulate(123456900);
+    EXPECT_EQ(scene.GetTime(), 100);
+}
+
+TEST(Scene, EventsWithoutAHandlerMakeNoCall)
+{
+    CScene scene;
+    auto click = std::make_unique<CUserEvent>();
+    click->SetName("c");
+    click->SetEventType("left_click_down");
+    scene.AddOwnedEvent(std::move(click));
+    EXPECT_EQ(scene.GetMouseEventScript(EVENT_LEFT_CLICK_DOWN, 1, 1), "");
+}

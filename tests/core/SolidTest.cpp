@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "core/DragForce.h"
@@ -201,4 +202,22 @@ TEST(Solid, Attributes)
     EXPECT_EQ(s.GetAttribute("id"), "");
     s.SetRotation(Point(0, 400, 0)); // stored unwrapped
     EXPECT_EQ(s.GetAttribute("rotation"), "0.000000 400.000000 0.000000");
+}
+
+TEST(Solid, InvalidValuesNeverReachTheKit)
+{
+    CScene scene;
+    CSolid* s = AddSolid(scene, "s");
+    s->SetMass(2.0f);
+    s->SetMass(0.0f);
+    s->SetMass(-1.0f);
+    s->SetMass(std::nanf(""));
+    EXPECT_EQ(s->GetMass(), 2.0f);
+    s->SetPosition(Point(1, 2, 3));
+    s->SetPosition(Point(INFINITY, 0, 0));
+    s->SetVelocity(Point(0, std::nanf(""), 0));
+    s->CreateBody();
+    EXPECT_EQ(s->GetAttribute("position"), "1.000000 2.000000 3.000000");
+    EXPECT_EQ(s->GetAttribute("velocity"), "0.000000 0.000000 0.000000");
+    EXPECT_EQ(s->GetBody()->GetMass(), 2.0);
 }

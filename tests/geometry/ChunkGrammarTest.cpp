@@ -446,9 +446,12 @@ TEST(ChunkGrammar, SurfaceChunksKeepTheirRecordsAndShapes)
     EXPECT_EQ(extr.kind, QemSurfaceKind::Extrusion);
     EXPECT_EQ(extr.shape, 2);
     EXPECT_EQ(extr.curves[0].kind, QemCurveKind::None);
-    // Surface shapes have no render mesh until the surface builders make one.
+    // Surface shapes are meshed while the file is read: the three-point loop, padded to four
+    // points, makes a 2 x 2 patch; the extrusion without a profile makes nothing.
     EXPECT_EQ(r.GetShape(0)->built, 1);
-    EXPECT_EQ(r.GetTriangleCount(0), 0);
+    EXPECT_EQ(r.GetTriangleCount(0), 2);
+    EXPECT_EQ(r.GetShape(2)->built, 1);
+    EXPECT_EQ(r.GetTriangleCount(2), 0);
     EXPECT_EQ(r.GetTriangleCount(3), 12);
 }
 

@@ -330,3 +330,24 @@ TEST(Sweep, ExtrusionOfAShortProfileIsDefined)
     for (const Point& p : grid.m_points)
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
+
+TEST(Sweep, OversizedProfileAndPathAreRefusedWithoutSearching)
+{
+    // 20000 x 20000 points: a nearest-vertex search over them would take minutes.
+    std::vector<Point> line(20000);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i].Set(float(i), 0, 0);
+    std::vector<Point> up(line.size());
+    for (size_t i = 0; i < up.size(); ++i)
+        up[i].Set(0, 0, float(i));
+    CSweep sweep;
+    sweep.SetProfile(make_curve(line));
+    SurfaceGrid grid;
+    sweep.Sweep(grid, make_curve(up), 0x17, Point());
+    EXPECT_EQ(grid.Count(), 0);
+    sweep.SweepRails(grid, make_curve(up), make_curve(up));
+    EXPECT_EQ(grid.Count(), 0);
+    sweep.Extrude(grid, make_curve(up));
+    EXPECT_EQ(grid.Count(), 0);
+    EXPECT_TRUE(sweep.Frames().empty());
+}

@@ -137,3 +137,26 @@ TEST(ModelBinding, BoundsOfTheSelectedGroupAndTheOwnersPosition)
     missing.SetModel(&model); // no such group: bounds stay
     EXPECT_EQ(missing.GetBoundingSphere().GetRadius(), 0.0f);
 }
+
+TEST(ModelBinding, SurfaceShapesGiveTheGroupItsBounds)
+{
+    // A group holding only a Coons patch of a 2 x 4 rectangle.
+    CQemWriter w;
+    CQemWriter::CurveChunk loop;
+    loop.points = {{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, 0}, {0, 0, 0}};
+    w.Grou(4).Coon({loop}).GrouEnd().Eof();
+    CTempDir dir;
+    CQEMReader model(WriteModel(dir, "s.vtz", w.Finish()).c_str(), 128);
+    ASSERT_GT(model.GetTriangleCount(0), 0);
+
+    CScene scene;
+    auto solid = std::make_unique<CSolid>("s", &scene);
+    auto geom = std::make_unique<CGeomURL>("g");
+    CGeomURL* g = geom.get();
+    geom->SetGroup(4);
+    geom->SetOwner(solid.get());
+    solid->SetGeometry(std::move(geom));
+    scene.AddSolid(std::move(solid));
+    g->SetModel(&model);
+    EXPECT_EQ(g->GetBoundingBox().ToString(), "-1.000000 -2.000000 0.000000 1.000000 2.000000 0.000000 ");
+}

@@ -151,3 +151,28 @@ TEST_F(DownloadFixture, RemovedSolidWaitsNoMore)
     manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz")); // must not touch the deleted geometry
     EXPECT_EQ(scene.GetSolidCount(), 0);
 }
+
+TEST_F(DownloadFixture, UrlsMatchAsWholePathSegments)
+{
+    CGeomURL* a = AddModelSolid("a", "a.vtz");
+    CGeomURL* dot = AddModelSolid("dot", "./models/c.vtz");
+    manager->AddRequest("a.vtz", a);
+    manager->AddRequest("./models/c.vtz", dot);
+    manager->OnDownloadDone("http://host/ba.vtz", dir.Path("cube.vtz"));
+    EXPECT_EQ(a->GetModel(), nullptr);
+    manager->OnDownloadDone("http://host/page/a.vtz", dir.Path("cube.vtz"));
+    EXPECT_NE(a->GetModel(), nullptr);
+    manager->OnDownloadDone("http://host/page/models/c.vtz", dir.Path("cube.vtz"));
+    EXPECT_NE(dot->GetModel(), nullptr);
+}
+
+TEST_F(DownloadFixture, CachesAreKeyedByTheRequestedUrl)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    manager->OnDownloadDone("http://host/page/cube.vtz", dir.Path("cube.vtz"));
+    CGeomURL* b = AddModelSolid("b", "cube.vtz");
+    manager->AddRequest("cube.vtz", b); // served at once, from the same cache entry
+    EXPECT_EQ(a->GetModel(), b->GetModel());
+    EXPECT_EQ(manager->GetModelCache().GetCount(), 1);
+}

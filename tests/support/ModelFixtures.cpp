@@ -141,6 +141,46 @@ std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
         w.GrouEnd().Eof();
         out.emplace_back("surfaces", std::move(w));
     }
+    {
+        // Surfaces that all make meshes: a four-curve Coons patch with a reversed side and an
+        // NCUR side, a tapered bend sweep along an interpolated path with a procedural texture,
+        // and an extrusion with a material image.
+        CQemWriter w;
+        using CurveChunk = CQemWriter::CurveChunk;
+        auto curv = [](std::vector<Vec> points) {
+            CurveChunk c;
+            c.points = std::move(points);
+            return c;
+        };
+        CurveChunk side;
+        side.kind = CQemWriter::CurveKind::Ncur;
+        side.points = {{1, 0, 0}, {1.2f, 0.5f, 0.3f}, {1, 1, 0}};
+        side.knots = {0, 0, 0, 1, 1, 1};
+        side.samples = 3;
+        CurveChunk path;
+        path.kind = CQemWriter::CurveKind::Smoo;
+        path.points = {{0, 0, 0}, {0, 0, 1}, {0, 1, 2}, {0, 1, 3}};
+        path.samples = 2;
+        const CurveChunk square = curv({{2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}, {2, 0, 0}});
+        w.GrouNamed("surfaces");
+        w.Coon({curv({{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}}), side, curv({{0, 1, 0}, {1, 1, 0}}),
+                curv({{0, 1, 0}, {0, 0, 0}})});
+        w.Swee(1, 0.5f, {square, path}, [](CQemWriter& m) {
+            CQemWriter::Tx2dChunk tx;
+            tx.keys = {{{1, 0, 0}, 0.0f, 0.0f, 0}, {{0, 0, 1}, 1.0f, 0.0f, 2}};
+            m.Tx2d(tx).Txex(1, 2).Cran(30);
+        });
+        w.Extr(0, {curv({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {-1, -1, 0}}),
+                   curv({{1, 0, 0}, {1, 0, 1}, {2, 0, 2}})},
+               [&](CQemWriter& m) {
+                   CQemWriter::MaterialEntry mat;
+                   mat.width = mat.height = 8;
+                   mat.jpeg = jpeg;
+                   m.Matl({mat});
+               });
+        w.GrouEnd().Eof();
+        out.emplace_back("meshed-surfaces", std::move(w));
+    }
     return out;
 }
 
