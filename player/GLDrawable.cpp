@@ -1,0 +1,59 @@
+#include "player/GLDrawable.h"
+
+#include <GL/gl.h>
+
+#include "core/Geom.h"
+#include "core/Solid.h"
+#include "player/GLResourceCache.h"
+
+CGLDrawable::CGLDrawable(std::shared_ptr<CGLResourceCache> cache) : m_cache(cache.get()), m_cacheRef(cache)
+{
+    if (m_cache)
+        m_generation = m_cache->GetGeneration();
+}
+
+CGLDrawable::~CGLDrawable()
+{
+    // Records of an older generation were freed, and their numbers may be in use again.
+    if (std::shared_ptr<CGLResourceCache> cache = m_cacheRef.lock())
+        if (cache->GetGeneration() == m_generation && m_recordCount > 0)
+            cache->DeleteRecords(m_firstRecord, m_recordCount);
+}
+
+CSolid* CGLDrawable::OwnerSolid() const
+{
+    return m_element ? dynamic_cast<CSolid*>(m_element->GetOwner()) : nullptr;
+}
+
+bool CGLDrawable::HasDeformers() const
+{
+    CSolid* owner = OwnerSolid();
+    return owner && owner->GetDeformerCount() > 0;
+}
+
+void CGLDrawable::AllocateRecords(int n)
+{
+    if (!m_cache)
+        return;
+    m_firstRecord = m_cache->AllocateRecords(n);
+    m_recordCount = n;
+    m_generation = m_cache->GetGeneration();
+}
+
+void CGLDrawable::BuildMaterial(int record, const CAppearance& appearance)
+{
+    if (m_cache)
+        m_cache->BuildMaterialList(record, appearance, m_element ? m_element->GetEnvMap() : nullptr);
+}
+
+void CGLDrawable::Draw()
+{
+    if (!m_cache || m_cacheRef.expired())
+        return;
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT);
+    if (HasDeformers())
+        ApplyDeformers();
+    for (int i = 0; i < m_recordCount; ++i)
+        m_cache->DrawRecord(m_firstRecord + i);
+    glPopAttrib();
+}

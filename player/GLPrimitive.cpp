@@ -1,0 +1,32 @@
+#include "player/GLPrimitive.h"
+
+#include <GL/gl.h>
+
+#include "core/Geom.h"
+#include "player/GLResourceCache.h"
+
+void CGLPrimitive::Draw()
+{
+    if (!m_element || !m_element->IsVisible())
+        return;
+    if (m_element->GetAppearance().m_opacity != 1.0f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    CGLDrawable::Draw();
+}
+
+int CGLPrimitive::BuildPrimitive(int triangleCount)
+{
+    m_triangleCount = triangleCount;
+    if (!m_cache || !m_element)
+        return m_triangleCount;
+    AllocateRecords(1);
+    BuildMaterial(m_firstRecord, m_element->GetAppearance());
+    m_cache->BeginGeometryList(m_firstRecord);
+    CompileGeometry();
+    m_cache->EndGeometryList();
+    return m_triangleCount;
+}

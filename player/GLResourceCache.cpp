@@ -1,0 +1,392 @@
+#include "player/GLResourceCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "core/Appearance.h"
+#include "core/EnvMap.h"
+#include "core/math/Color.h"
+#include "core/math/Material.h"
+#include "core/math/Texture.h"
+#include "geometry/CachedImage.h"
+
+namespace {
+
+// The smallest power of two not below n (n at least 1).
+int power_of_two(int n)
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+} // namespace
+
+CGLResourceCache::CGLResourceCache()
+{
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    m_separateSpecular = (extensions && std::strstr(extensions, "GL_EXT_separate_specular_color")) ? 1 : 0;
+    if (m_separateSpecular)
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+}
+
+CGLResourceCache::~CGLResourceCache()
+{
+    if (!m_makeCurrent || m_makeCurrent())
+        ReleaseAll();
+}
+
+bool CGLResourceCache::MakeContextCurrent()
+{
+    return m_makeCurrent && m_makeCurrent();
+}
+
+void CGLResourceCache::Abandon()
+{
+    m_nextRecord = 0;
+    ++m_generation;
+    m_records.clear();
+    m_textures.clear();
+    m_deadLists.clear();
+    m_makeCurrent = nullptr;
+}
+
+float CGLResourceCache::ClampShininess(float exponent)
+{
+    if (!(exponent > 0.0f))
+        return 0.0f;
+    return std::min(exponent, 128.0f);
+}
+
+int CGLResourceCache::AllocateRecords(int n)
+{
+    const int first = m_nextRecord;
+    for (int i = 0; i < n; ++i) {
+        Record r;
+        r.number = m_nextRecord + i;
+        m_records[r.number] = r;
+    }
+    m_nextRecord += std::max(n, 0);
+    return first;
+}
+
+bool CGLResourceCache::GetRecordLists(int number, unsigned& materialList, unsigned& geometryList) const
+{
+    auto it = m_records.find(number);
+    if (it == m_records.end())
+        return false;
+    materialList = it->second.materialList;
+    geometryList = it->second.geometryList;
+    return true;
+}
+
+CGLResourceCache::Record* CGLResourceCache::Find(int number)
+{
+    auto it = m_records.find(number);
+    return it == m_records.end() ? nullptr : &it->second;
+}
+
+void CGLResourceCache::BeginGeometryList(int number)
+{
+    Record* r = Find(number);
+    if (!r)
+        return;
+    if (r->geometryList == 0)
+        r->geometryList = glGenLists(1);
+    glNewList(r->geometryList, GL_COMPILE);
+}
+
+void CGLResourceCache::EndGeometryList()
+{
+    glEndList();
+}
+
+void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap)
+{
+    Record* r = Find(number);
+    if (!r)
+        return;
+    // A map whose image has not arrived leaves the record without material list until the
+    // drawable is built again.
+    if (envMap && !envMap->GetImage())
+        return;
+    if (r->materialList == 0)
+        r->materialList = glGenLists(1);
+    if (envMap)
+        r->envTexture = TextureForImage(envMap->GetImage());
+    const Color& c = appearance.m_color;
+    const float opacity = appearance.m_opacity;
+    const float spec = (!envMap || m_separateSpecular) ? appearance.m_specular : 0.0f;
+    const float shininess = appearance.m_shininess * 128.0f;
+    const GLfloat colour[4] = {c.red, c.green, c.blue, opacity};
+    const GLfloat specular[4] = {spec, spec, spec, 1.0f};
+    glNewList(r->materialList, GL_COMPILE);
+    glDisable(GL_TEXTURE_2D);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+    glEndList();
+    const float rgb[3] = {c.red, c.green, c.blue};
+    const float grey[3] = {appearance.m_specular, appearance.m_specular, appearance.m_specular};
+    if (envMap)
+        BuildEnvPass(*r, rgb, rgb, grey, shininess, envMap->GetTransparency());
+    if (!m_separateSpecular)
+        BuildSpecularPass(*r, grey, shininess);
+}
+
+void CGLResourceCache::BuildModelMaterialList(int number, const Material& material, const Color& colour,
+                                              float& sScale, float& tScale, const CEnvMap* envMap)
+{
+    Record* r = Find(number);
+    if (!r)
+        return;
+    if (r->materialList == 0)
+        r->materialList = glGenLists(1);
+    const CCachedImage* envImage = envMap ? envMap->GetImage() : nullptr;
+    if (envImage)
+        r->envTexture = TextureForImage(envImage);
+    const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr;
+    if (texture)
+        r->texture = TextureForModelTexture(texture, sScale, tScale);
+
+    glNewList(r->materialList, GL_COMPILE);
+    if (r->texture) {
+        // Bound first: texture parameters belong to the bound texture, not to the one the
+        // record drawn before left bound.
+        glBindTexture(GL_TEXTURE_2D, r->texture);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_2D);
+        switch (texture->mode) {
+        case 1: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
+        case 2: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); break;
+        case 4: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND); break;
+        default: break;
+        }
+        GLint wrapS = GL_CLAMP, wrapT = GL_CLAMP;
+        if (texture->kind == TEXTURE_PROCEDURAL) {
+            wrapS = wrapT = GL_REPEAT;
+        } else if (texture->kind == TEXTURE_MAPPED && texture->uRepeat == 1 &&
+                   (texture->mapping == 1 || texture->mapping == 2)) {
+            wrapS = GL_REPEAT;
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+        const GLfloat envColour[4] = {texture->color[0], texture->color[1], texture->color[2], 0.0f};
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, envColour);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    const float alpha = material.alpha;
+    const bool plainSpecular = m_separateSpecular || (!texture && !envImage);
+    const GLfloat ambient[4] = {material.ambient[0], material.ambient[1], material.ambient[2], 1.0f};
+    const GLfloat diffuse[4] = {material.diffuse[0], material.diffuse[1], material.diffuse[2], alpha};
+    const GLfloat specular[4] = {plainSpecular ? material.specular[0] : 0.0f,
+                                 plainSpecular ? material.specular[1] : 0.0f,
+                                 plainSpecular ? material.specular[2] : 0.0f, plainSpecular ? alpha : 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(material.shininess * 128.0f));
+    if (colour.red != 0.0f && colour.green != 0.0f && colour.blue != 0.0f) {
+        const GLfloat glow[4] = {colour.red, colour.green, colour.blue, 1.0f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, glow);
+    }
+    if (alpha == 1.0f) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glEndList();
+    if (envImage)
+        BuildEnvPass(*r, material.ambient, material.diffuse, material.specular, material.shininess * 127.0f,
+                     envMap->GetTransparency());
+    if (!m_separateSpecular)
+        BuildSpecularPass(*r, material.specular, material.shininess * 127.0f);
+}
+
+void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const float diffuse[3], const float specular[3],
+                                    float shininess, float transparency)
+{
+    if (r.envList == 0)
+        r.envList = glGenLists(1);
+    const GLfloat a[4] = {ambient[0], ambient[1], ambient[2], transparency};
+    const GLfloat d[4] = {diffuse[0], diffuse[1], diffuse[2], transparency};
+    const GLfloat s[4] = {specular[0], specular[1], specular[2], transparency};
+    glNewList(r.envList, GL_COMPILE);
+    glBindTexture(GL_TEXTURE_2D, r.envTexture);
+    glDepthFunc(GL_EQUAL);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, a);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, s);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+    glEndList();
+}
+
+void CGLResourceCache::BuildSpecularPass(Record& r, const float specular[3], float shininess)
+{
+    if (r.specularList == 0)
+        r.specularList = glGenLists(1);
+    const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const GLfloat s[4] = {specular[0], specular[1], specular[2], 1.0f};
+    glNewList(r.specularList, GL_COMPILE);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, zero);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, zero);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, s);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+    glDisable(GL_TEXTURE_2D);
+    glDepthFunc(GL_EQUAL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEndList();
+}
+
+void CGLResourceCache::DrawRecord(int number)
+{
+    const Record* r = Find(number);
+    if (!r)
+        return;
+    if (r->materialList)
+        glCallList(r->materialList);
+    if (r->geometryList)
+        glCallList(r->geometryList);
+    if (r->envList) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glCallList(r->envList);
+        glCallList(r->geometryList);
+        glPopAttrib();
+    }
+    if (!m_separateSpecular && r->specularList) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glCallList(r->specularList);
+        glCallList(r->geometryList);
+        glPopAttrib();
+    }
+}
+
+void CGLResourceCache::QueueLists(const Record& r)
+{
+    for (unsigned list : {r.materialList, r.geometryList, r.envList, r.specularList})
+        if (list)
+            m_deadLists.push_back(list);
+}
+
+void CGLResourceCache::DeleteRecords(int first, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto it = m_records.find(first + i);
+        if (it == m_records.end())
+            continue;
+        QueueLists(it->second);
+        m_records.erase(it);
+    }
+}
+
+void CGLResourceCache::FlushDeleted()
+{
+    for (unsigned list : m_deadLists)
+        glDeleteLists(list, 1);
+    m_deadLists.clear();
+}
+
+void CGLResourceCache::ReleaseAll()
+{
+    m_nextRecord = 0;
+    ++m_generation;
+    for (const auto& [number, r] : m_records)
+        QueueLists(r);
+    m_records.clear();
+    FlushDeleted();
+    for (const TextureEntry& t : m_textures)
+        glDeleteTextures(1, &t.name);
+    m_textures.clear();
+}
+
+unsigned CGLResourceCache::TextureForImage(const CCachedImage* image)
+{
+    if (!image)
+        return 0;
+    return TextureForPixels(image, image->GetWidth(), image->GetHeight(), image->GetComponents(), image->GetPixels());
+}
+
+unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float& sScale, float& tScale)
+{
+    if (!texture)
+        return 0;
+    for (const TextureEntry& t : m_textures) {
+        if (t.key == texture) {
+            sScale = t.sScale;
+            tScale = t.tScale;
+            return t.name;
+        }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    float s = 1.0f, t = 1.0f;
+    const int width = texture->width, height = texture->height, components = texture->components;
+    const unsigned char* pixels = texture->pixels.get();
+    // Only 3 and 4 components have a pixel layout that OpenGL can read from these buffers.
+    if (pixels && width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide &&
+        (components == 3 || components == 4)) {
+        const int w = power_of_two(width), h = power_of_two(height);
+        s = float(width) / float(w);
+        t = float(height) / float(h);
+        const GLenum format = components == 3 ? GL_RGB : GL_RGBA;
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (w != width || h != height || texture->decoded) {
+            const std::size_t row = std::size_t(width) * std::size_t(components);
+            const std::size_t stride = std::size_t(w) * std::size_t(components);
+            std::vector<unsigned char> padded(stride * std::size_t(h), 0);
+            for (int y = 0; y < height; ++y) {
+                const int from = texture->decoded ? height - 1 - y : y;
+                std::memcpy(&padded[std::size_t(y) * stride], pixels + std::size_t(from) * row, row);
+            }
+            gluBuild2DMipmaps(GL_TEXTURE_2D, components, w, h, format, GL_UNSIGNED_BYTE, padded.data());
+        } else {
+            gluBuild2DMipmaps(GL_TEXTURE_2D, components, w, h, format, GL_UNSIGNED_BYTE, pixels);
+        }
+        glPopClientAttrib();
+    }
+    m_textures.push_back({texture, name, s, t});
+    sScale = s;
+    tScale = t;
+    return name;
+}
+
+unsigned CGLResourceCache::TextureForPixels(const void* key, int width, int height, int components,
+                                            const unsigned char* pixels)
+{
+    for (const TextureEntry& t : m_textures)
+        if (t.key == key)
+            return t.name;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (pixels && width > 0 && height > 0 && (components == 3 || components == 4)) {
+        // Rows are packed without padding.
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, components == 3 ? GL_RGB : GL_RGBA,
+                          GL_UNSIGNED_BYTE, pixels);
+        glPopClientAttrib();
+    }
+    m_textures.push_back({key, name, 1.0f, 1.0f});
+    return name;
+}

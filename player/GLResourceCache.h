@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class CAppearance;
+class CCachedImage;
+class CEnvMap;
+struct Color;
+struct Material;
+struct Texture;
+
+// The OpenGL objects of one rendering context for the geometry drawables: numbered records, each
+// with the display lists that draw one piece of geometry with one material (material list,
+// geometry list, and the extra passes for an environment map and for the specular highlight), and
+// the textures made from images, shared by image.
+//
+// Every operation that issues OpenGL calls needs the cache's context current; the renderer
+// guarantees it. Records returned while the context may not be current (a drawable deleted with
+// its solid outside a frame) only queue their lists, which FlushDeleted frees at the next
+// operation the renderer makes with its context current.
+class CGLResourceCache {
+public:
+    // Reads the extension string of the current context and, when the context has separate
+    // specular colours, switches the light model to them.
+    CGLResourceCache();
+    CGLResourceCache(const CGLResourceCache&) = delete;
+    CGLResourceCache& operator=(const CGLResourceCache&) = delete;
+    // Releases everything when the context can be made current; otherwise the objects go with the
+    // context.
+    ~CGLResourceCache();
+
+    // How to make the cache's context current (the renderer's MakeCurrent). Without it the cache
+    // counts on its creator's context being current when it is destroyed.
+    void SetContext(std::function<bool()> makeCurrent) { m_makeCurrent = std::move(makeCurrent); }
+    // For those that hold OpenGL state of the context outside a frame (a light node given back
+    // when its solid is deleted): true when the context is current now.
+    bool MakeContextCurrent();
+    // Forgets every record and texture without OpenGL calls, for a context that is gone.
+    void Abandon();
+
+    // n new records; the first number. Numbers restart at 0 after ReleaseAll, which also starts a
+    // new generation: a drawable returns its range only to the generation it took it from.
+    int AllocateRecords(int n);
+    unsigned GetGeneration() const { return m_generation; }
+    bool HasRecord(int number) const { return m_records.count(number) != 0; }
+    // The material and geometry lists of a record (0 = none); false for an unknown number.
+    bool GetRecordLists(int number, unsigned& materialList, unsigned& geometryList) const;
+    int GetRecordCount() const { return int(m_records.size()); }
+
+    // Opens the record's geometry list for compiling (made on first use); EndGeometryList ends it.
+    void BeginGeometryList(int number);
+    void EndGeometryList();
+    // The material list of a primitive, and its environment and specular passes.
+    void BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap);
+    // The material list of one model material (glowing in `colour` when all of its red, green and
+    // blue are non-zero), and its passes. For a textured material, sScale and tScale receive the
+    // part of the texture the image fills.
+    void BuildModelMaterialList(int number, const Material& material, const Color& colour, float& sScale,
+                                float& tScale, const CEnvMap* envMap);
+    // Material list, geometry list, then the extra passes over the same geometry.
+    void DrawRecord(int number);
+    // Forgets the records; their lists are freed at the next FlushDeleted.
+    void DeleteRecords(int first, int count);
+    // Frees every record's lists and every texture; numbers restart at 0.
+    void ReleaseAll();
+    // Frees the lists of records deleted since the last call.
+    void FlushDeleted();
+
+    bool HasSeparateSpecular() const { return m_separateSpecular != 0; }
+    int GetTextureCount() const { return int(m_textures.size()); }
+
+    // The texture of a decoded image, made once: 3 components as RGB, 4 as RGBA, any other count a
+    // texture without image.
+    unsigned TextureForImage(const CCachedImage* image);
+    // The texture of a model texture, made once, padded to powers of two (turned upside down when
+    // a JPEG was decoded into it); sScale and tScale receive the part the image fills.
+    unsigned TextureForModelTexture(const Texture* texture, float& sScale, float& tScale);
+    // The texture of decoded pixels (key: whatever they belong to, compared by identity).
+    unsigned TextureForPixels(const void* key, int width, int height, int components, const unsigned char* pixels);
+    // The largest side a model texture is padded to; larger ones get no image.
+    static constexpr int kMaxTextureSide = 1 << 12;
+
+    // Test hook: what the cache decided about separate specular colours, as a context without the
+    // extension would.
+    void SetSeparateSpecular(bool on) { m_separateSpecular = on ? 1 : 0; }
+
+    // OpenGL clamps a specular exponent to [0, 128]; a larger one is an error.
+    static float ClampShininess(float exponent);
+
+private:
+    struct Record {
+        int number = 0;
+        unsigned texture = 0;
+        unsigned envTexture = 0;
+        unsigned materialList = 0;
+        unsigned geometryList = 0;
+        unsigned envList = 0;
+        unsigned specularList = 0;
+    };
+    struct TextureEntry {
+        const void* key;
+        unsigned name;
+        float sScale;
+        float tScale;
+    };
+
+    Record* Find(int number);
+    void QueueLists(const Record& record);
+    // Extra passes over the geometry: the environment map blended over the first pass, and the
+    // specular highlight added to it.
+    void BuildEnvPass(Record& record, const float ambient[3], const float diffuse[3], const float specular[3],
+                      float shininess, float transparency);
+    void BuildSpecularPass(Record& record, const float specular[3], float shininess);
+
+    int m_nextRecord = 0;
+    unsigned m_generation = 0;
+    std::unordered_map<int, Record> m_records;
+    std::vector<TextureEntry> m_textures;
+    unsigned char m_separateSpecular = 0;
+    std::vector<unsigned> m_deadLists;
+    std::function<bool()> m_makeCurrent;
+};
