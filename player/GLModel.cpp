@@ -9,6 +9,8 @@
 #include "core/Solid.h"
 #include "core/math/Material.h"
 #include "core/math/Mesh.h"
+#include "geometry/AnimationCommand.h"
+#include "geometry/ModelAnimation.h"
 #include "geometry/QEMReader.h"
 #include "geometry/ShapeGroup.h"
 #include "player/GLResourceCache.h"
@@ -217,6 +219,14 @@ void CGLModel::Draw()
 {
     if (!m_element || !m_element->IsVisible())
         return;
+    // A key-framed model advances one frame on every draw of its node (picking draws included);
+    // the frame's matrix goes onto the model-view matrix as it stands.
+    if (m_model && m_model->GetAnimation()) {
+        float frame[16];
+        CAnimationCommand::SetIdentity(frame);
+        m_model->GetAnimation()->NextFrame(frame);
+        glMultMatrixf(frame);
+    }
     CGLDrawable::Draw();
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/Win32Constants.h"
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -77,7 +79,6 @@ constexpr DWORD ttpolycurve_size(DWORD n) { return TTPOLYCURVE_HEADER_SIZE + n *
 constexpr UINT GGO_METRICS = 0;
 constexpr UINT GGO_NATIVE = 2;
 constexpr UINT GGO_GLYPH_INDEX = 0x0080;
-constexpr DWORD GDI_ERROR = 0xFFFFFFFFu;
 
 constexpr DWORD TT_POLYGON_TYPE = 24;
 constexpr WORD TT_PRIM_LINE = 1;
