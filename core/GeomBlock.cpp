@@ -41,23 +41,5 @@ BoundingBox CGeomBlock::GetBoundingBox()
 
 void CGeomBlock::GetRandomSurfacePoint(Point& point, Point& normal)
 {
-    float hx = m_lengthX / 2, hy = m_lengthY / 2, hz = m_lengthZ / 2;
-    int axis = int(3.0f * DrawUnit());
-    float sign = DrawSide();
-    switch (axis) {
-    case 0:
-        point.Set(sign * hx, DrawSigned() * hy, DrawSigned() * hz);
-        normal.Set(sign, 0, 0);
-        break;
-    case 1:
-        point.Set(DrawSigned() * hx, sign * hy, DrawSigned() * hz);
-        normal.Set(0, sign, 0);
-        break;
-    case 2:
-        point.Set(DrawSigned() * hx, DrawSigned() * hy, sign * hz);
-        normal.Set(0, 0, sign);
-        break;
-    default:
-        break;
-    }
+    BoxSurfacePoint(m_lengthX / 2, m_lengthY / 2, m_lengthZ / 2, false, point, normal);
 }

@@ -42,22 +42,5 @@ BoundingBox CGeomCube::GetBoundingBox()
 void CGeomCube::GetRandomSurfacePoint(Point& point, Point& normal)
 {
     float h = m_length / 2.0f;
-    float sign = DrawSide();
-    int axis = int(3.0f * DrawUnit());
-    switch (axis) {
-    case 0:
-        point.Set(sign * h, DrawSigned() * h, DrawSigned() * h);
-        normal.Set(sign, 0, 0);
-        break;
-    case 1:
-        point.Set(DrawSigned() * h, sign * h, DrawSigned() * h);
-        normal.Set(0, sign, 0);
-        break;
-    case 2:
-        point.Set(DrawSigned() * h, DrawSigned() * h, sign * h);
-        normal.Set(0, 0, sign);
-        break;
-    default:
-        break; // u exactly 1: nothing is written
-    }
+    BoxSurfacePoint(h, h, h, true, point, normal);
 }

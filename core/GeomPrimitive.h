@@ -14,4 +14,7 @@ protected:
     static float DrawUnit();
     static float DrawSigned();
     static float DrawSide();
+    // A random point on the faces of the box of half extents hx, hy, hz and the face's normal: the
+    // face's axis and side are drawn in the given order, then the two free coordinates.
+    static void BoxSurfacePoint(float hx, float hy, float hz, bool sideFirst, Point& point, Point& normal);
 };

@@ -115,23 +115,6 @@ void CGeomText::UpdateBounds()
 
 void CGeomText::GetRandomSurfacePoint(Point& point, Point& normal)
 {
-    const float hx = m_boundingBox.SizeX() / 2, hy = m_boundingBox.SizeY() / 2, hz = m_boundingBox.SizeZ() / 2;
-    const int axis = int(3.0f * DrawUnit());
-    const float sign = DrawSide();
-    switch (axis) {
-    case 0:
-        point.Set(sign * hx, DrawSigned() * hy, DrawSigned() * hz);
-        normal.Set(sign, 0, 0);
-        break;
-    case 1:
-        point.Set(DrawSigned() * hx, sign * hy, DrawSigned() * hz);
-        normal.Set(0, sign, 0);
-        break;
-    case 2:
-        point.Set(DrawSigned() * hx, DrawSigned() * hy, sign * hz);
-        normal.Set(0, 0, sign);
-        break;
-    default:
-        break;
-    }
+    BoxSurfacePoint(m_boundingBox.SizeX() / 2, m_boundingBox.SizeY() / 2, m_boundingBox.SizeZ() / 2, false, point,
+                    normal);
 }
