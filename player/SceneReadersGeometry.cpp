@@ -11,6 +11,7 @@
 #include "core/GeomCylinder.h"
 #include "core/GeomPlan.h"
 #include "core/GeomSphere.h"
+#include "core/GeomText.h"
 #include "core/GeomURL.h"
 #include "core/Solid.h"
 #include "player/XmlSceneDocument.h"
@@ -195,10 +196,36 @@ bool CXmlSceneDocument::ReadGeomSphere(XmlNode node, const std::string& parentId
 
 bool CXmlSceneDocument::ReadGeomText(XmlNode node, const std::string& parentId)
 {
-    // The text geometry comes with its own element class; until then its element builds nothing.
-    (void)node;
-    (void)parentId;
-    return false;
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    auto* text = as_geometry<CGeomText>(CreateGeometry(node, id, parentId), KIND_GEOM_TEXT);
+    if (!text)
+        return false;
+    CAppearance appearance;
+    bool flag = false;
+    if (ReadBoolAttribute(node, "bold", flag))
+        text->SetBold(flag);
+    read_color(*this, node, text, appearance);
+    std::string value;
+    if (ReadStringAttribute(node, "font", value))
+        text->SetFont(value.c_str());
+    if (ReadBoolAttribute(node, "italic", flag))
+        text->SetItalic(flag);
+    read_material(*this, node, text, appearance);
+    float v = 0.0f;
+    if (ReadFloatAttribute(node, "size", v))
+        text->SetSize(v);
+    if (ReadFloatAttribute(node, "thickness", v))
+        text->SetThickness(v);
+    if (ReadStringAttribute(node, "text", value))
+        text->SetText(value.c_str());
+    // Applying "visible" in this pass already leaves the drawable to be rebuilt.
+    bool visibleApplied = read_visible(*this, node, text);
+    text->Rebuild();
+    if (!visibleApplied)
+        RefreshOwnerDrawable(parentId);
+    return true;
 }
 
 bool CXmlSceneDocument::ReadGeomURL(XmlNode node, const std::string& parentId)

@@ -21,7 +21,9 @@
 #include "core/GeomCube.h"
 #include "core/GeomCylinder.h"
 #include "core/GeomPlan.h"
+#include "core/EnvMap.h"
 #include "core/GeomSphere.h"
+#include "core/GeomText.h"
 #include "core/GeomURL.h"
 #include "core/GravityForce.h"
 #include "core/Limit.h"
@@ -77,13 +79,24 @@ CGeom* CXercesSceneDocument::CreateGeometry(XmlNode node, const std::string& id,
     case Element::GeomCylinder: geometry = std::make_unique<CGeomCylinder>(name, 0.0f, 0.0f); break;
     case Element::GeomPlan: geometry = std::make_unique<CGeomPlan>(name, 0.0f, 0.0f); break;
     case Element::GeomSphere: geometry = std::make_unique<CGeomSphere>(name, 0.0f); break;
-    default: return nullptr; // the text geometry comes with its own element class
+    case Element::GeomText: {
+        auto text = std::make_unique<CGeomText>(name);
+        text->SetDeviceContext(GetGlyphSource());
+        text->SetFontList(GetFontList());
+        geometry = std::move(text);
+        break;
+    }
+    default: return nullptr;
     }
     CGeom* raw = geometry.get();
     geometry->SetOwner(owner);
     // One geometry per solid: the previous one goes, after the drawable that may point at it.
     std::unique_ptr<CGeom> previous = owner->DetachGeometry();
     owner->SetGeometry(std::move(geometry));
+    if (previous) {
+        ForgetDownloads(previous->GetEnvMap());
+        ForgetDownloads(previous.get());
+    }
     previous.reset();
     return raw;
 }

@@ -1,5 +1,9 @@
 #include "player/XmlSceneDocument.h"
 
+#include "core/FontList.h"
+#include "core/GeomText.h"
+#include "platform/win32/FontGlyphSource.h"
+
 #include <algorithm>
 #include <array>
 #include <strings.h>
@@ -111,9 +115,25 @@ int CXmlSceneDocument::KindOfElement(Element e)
     return KIND_ELEMENT;
 }
 
-CXmlSceneDocument::CXmlSceneDocument() = default;
+CXmlSceneDocument::CXmlSceneDocument()
+    : m_fontList(std::make_unique<CFontList>()), m_glyphSource(std::make_unique<CFontGlyphSource>())
+{
+}
 
-CXmlSceneDocument::~CXmlSceneDocument() = default;
+CXmlSceneDocument::~CXmlSceneDocument()
+{
+    // The scene outlives the document (the player deletes it last): its texts must not keep
+    // pointers to the glyph cache and source that go with the document.
+    if (!m_scene)
+        return;
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
+        CGeom* geometry = m_scene->GetSolid(i)->GetGeometry();
+        if (geometry && geometry->IsKind(KIND_GEOM_TEXT)) {
+            static_cast<CGeomText*>(geometry)->SetFontList(nullptr);
+            static_cast<CGeomText*>(geometry)->SetDeviceContext(nullptr);
+        }
+    }
+}
 
 // --- the walk
 

@@ -19,6 +19,8 @@ class CGeom;
 class CLink;
 class CSceneElement;
 class CSceneSetting;
+class CFontList;
+class CGlyphOutlineSource;
 class CSolid;
 class CSolidDirLight;
 class CSolidLight;
@@ -227,12 +229,19 @@ protected:
     // An element about to be deleted no longer waits for its download.
     void ForgetDownloads(const CSceneElement* element);
 
+    // The text geometries' shared glyph cache and outline source (no window needed).
+    CFontList* GetFontList() const { return m_fontList.get(); }
+    CGlyphOutlineSource* GetGlyphSource() const { return m_glyphSource.get(); }
+
     CXmlDom* m_dom = nullptr;         // the binding's adapter
     CSolid* m_currentSolid = nullptr; // not owned
     bool m_walking = false;           // inside BuildElement
 
 private:
     void IndexDocument(XmlNode start);
+
+    std::unique_ptr<CFontList> m_fontList;
+    std::unique_ptr<CGlyphOutlineSource> m_glyphSource;
 
     // Id index of the current document: first element of each id in document order.
     std::unordered_map<std::string, XmlNode> m_idIndex;

@@ -301,3 +301,18 @@ TEST_F(XercesSceneReaders, ParticleSystemsAndDeformers)
     EXPECT_EQ(fountain->GetParticleSystemCount(), 1);
     EXPECT_EQ(fountain->FindParticleSystem("spray"), nullptr);
 }
+
+TEST_F(XercesSceneReaders, TextGeometryIsBuiltFromItsAttributes)
+{
+    ASSERT_TRUE(Load(InScene(R"(<Solid id="s"><GeomText id="t" text="Hi" font="Arial" size="2" thickness="0"
+                                 bold="1" color="1 0 0"/></Solid>)")));
+    CSolid* solid = doc->GetScene()->FindSolid("s");
+    ASSERT_NE(solid, nullptr);
+    ASSERT_NE(solid->GetGeometry(), nullptr);
+    ASSERT_EQ(solid->GetGeometry()->GetKind(), KIND_GEOM_TEXT);
+    expect_attributes(*doc, {{"t", "text", "Hi"}, {"t", "size", "2.000000"}, {"t", "thickness", "0.000000"},
+                             {"t", "bold", "1"}, {"t", "italic", "0"}, {"t", "color", "1.000000 0.000000 0.000000"}});
+    BoundingBox box = solid->GetGeometry()->GetBoundingBox();
+    EXPECT_GT(box.SizeX(), 0.5f); // the glyphs were read and laid out
+    EXPECT_NEAR(box.max.x, -box.min.x, 1e-4f);
+}
