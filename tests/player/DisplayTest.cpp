@@ -8,6 +8,8 @@
 #include "core/Limit.h"
 #include "core/Scene.h"
 #include "core/SolidCamera.h"
+#include "core/VolGeom.h"
+#include "platform/physics/PhysicsKit.h"
 #include "geometry/QEMReader.h"
 #include "support/FakeView.h"
 #include "support/ModelFixtures.h"
@@ -159,4 +161,27 @@ TEST(ModelBinding, SurfaceShapesGiveTheGroupItsBounds)
     scene.AddSolid(std::move(solid));
     g->SetModel(&model);
     EXPECT_EQ(g->GetBoundingBox().ToString(), "-1.000000 -2.000000 0.000000 1.000000 2.000000 0.000000 ");
+}
+
+TEST(ModelBinding, VolGeomTakesNumberedGroupsOrTheNamedOne)
+{
+    CQemWriter w;
+    w.Grou(0).GrouEnd().Grou(1).GrouEnd();
+    w.GrouNamed("wheel").Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd().Eof();
+    CTempDir dir;
+    CQEMReader model(WriteModel(dir, "w.vtz", w.Finish()).c_str(), 128);
+    struct Case {
+        int group;
+        const char* name;
+        bool surface;
+    } cases[] = {{-1, nullptr, false}, {-1, "wheel", true}, {2, "wheel", false}, {1, "wheel", false}};
+    for (const Case& c : cases) {
+        CVolGeom v("v");
+        v.SetGroup(c.group);
+        if (c.name)
+            v.SetShapeName(c.name);
+        v.SetModel(&model);
+        v.BuildKitShape(nullptr);
+        EXPECT_EQ(v.GetKitSurface() != nullptr, c.surface) << c.group << " " << (c.name ? c.name : "-");
+    }
 }
