@@ -21,6 +21,13 @@ struct PngPixels {
     int CountOtherThanCorner() const;
 };
 
+// A command run through the shell, with its exit code and its output (stdout and stderr).
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+CommandResult run_command(const std::string& command);
+
 // A page folder in a private temporary folder, played by the browser library in-process with
 // the real plug-in library on the headless backend and its virtual clock.
 class BrowserPageTest : public ::testing::Test {

@@ -1,34 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
 #include "BrowserPage.h"
 
 namespace {
-
-struct CommandResult {
-    int exitCode = -1;
-    std::string output; // stdout and stderr
-};
-
-CommandResult RunCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // The README's play command after its build step: scripts/play.sh with the vantri-browser of
 // this build, on a machine without a display.
@@ -36,7 +12,7 @@ class PlayCommandTest : public BrowserPageTest {
 protected:
     CommandResult Play(const std::string& scene, const std::string& options)
     {
-        return RunCommand("env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
+        return run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
                           std::string(VT_BROWSER_PATH) + "' '" + scene + "' " + options);
     }
 };
