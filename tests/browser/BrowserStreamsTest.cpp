@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BrowserPage.h"
+#include "platform/win32/HeadlessControl.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -58,6 +59,21 @@ TEST_F(BrowserStreamsTest, ModelAndTextureDownloadsInterleaveAndEachElementGetsI
     EXPECT_LT(YOf(console[0].substr(0, bar)), -0.1f) << console[0];
     EXPECT_LT(YOf(console[0].substr(bar + 1)), 1.9f) << console[0];
     EXPECT_GT(Snapshot().CountOtherThanCorner(), 500);
+}
+
+TEST_F(BrowserStreamsTest, ModelWithABadChecksumShowsTheReadersMessageBox)
+{
+    std::vector<unsigned char> model = cube_model();
+    model.back() ^= 0x5a;
+    WriteBytes("bad.vtz", model);
+    Write("scene.xml", R"(<Scene id="world"><Solid id="box"><GeomURL id="boxShape" url="bad.vtz"/></Solid></Scene>)");
+    CBrowser& b = Open("");
+    const std::size_t boxes = headless_message_boxes().size();
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    b.Run(300);
+    ASSERT_EQ(headless_message_boxes().size(), boxes + 1);
+    EXPECT_EQ(headless_message_boxes().back().text, "Invalid Checksum in QEM file");
+    EXPECT_EQ(headless_message_boxes().back().caption, "QEM reader error");
 }
 
 TEST_F(BrowserStreamsTest, SetSourceLoadsANewSceneOrModelAndAFailedOneKeepsTheScene)
