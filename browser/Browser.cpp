@@ -180,7 +180,8 @@ CBrowser::~CBrowser()
 
 void CBrowser::Log(const std::string& line)
 {
-    m_log.push_back(line);
+    if (m_config.keepLog)
+        m_log.push_back(line);
     if (m_config.logSink)
         m_config.logSink(line);
 }

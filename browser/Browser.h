@@ -31,6 +31,8 @@ struct BrowserConfig {
     // Each line of the page's log ("status: TEXT", "script: TEXT", "alert: TEXT", "geturl: URL
     // TARGET", "console: TEXT") as it happens.
     std::function<void(const std::string&)> logSink;
+    // Whether the log is also kept for GetLog (a long run in a window would grow it for ever).
+    bool keepLog = true;
 };
 
 // A small browser that hosts the plug-in through its entry points only: the page window, the

@@ -58,6 +58,7 @@ int browser_main(int argc, const char* const argv[])
     config.height = options.height;
     config.headless = options.headless;
     config.pluginPath = options.plugin;
+    config.keepLog = false;
     if (options.log)
         config.logSink = [](const std::string& line) {
             std::fprintf(stdout, "%s\n", line.c_str());
