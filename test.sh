@@ -7,7 +7,7 @@ build=build/test
 # -O1 with line tables only: sanitizer builds compile about twice as fast as with full debug info.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" \
   -DVT_SANITIZE=ON -DVT_BUILD_TESTS=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${VANTRI_JOBS:-$(nproc)}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 # Mesa's software rasteriser without worker threads: LeakSanitizer's thread tracer cannot stop them
 # reliably at exit, and the small test windows gain nothing from them.

@@ -147,6 +147,7 @@ struct CBrowser::StreamJob {
     bool notify = false;
     void* notifyData = nullptr;
     bool source = false;
+    bool pageLoad = false; // the embed's first source: the page is laid out again when it ends
     int step = 0;
     NPStream stream{};
     std::string mime;
@@ -179,7 +180,8 @@ CBrowser::~CBrowser()
 
 void CBrowser::Log(const std::string& line)
 {
-    m_log.push_back(line);
+    if (m_config.keepLog)
+        m_log.push_back(line);
     if (m_config.logSink)
         m_config.logSink(line);
 }
@@ -257,6 +259,7 @@ bool CBrowser::Open(std::string& error)
     m_initialized = true;
     std::string exception = m_runtime.GetPendingException();
     if (!exception.empty()) {
+        m_javaErrors.push_back(exception);
         std::fprintf(stderr, "vantri-browser: Java: %s\n", exception.c_str());
         m_runtime.ClearException();
     }
@@ -297,6 +300,7 @@ int CBrowser::Embed(const std::string& source, const std::vector<std::pair<std::
     std::int32_t peerNumber = std::int32_t(std::uint32_t(reinterpret_cast<std::uintptr_t>(&e->npp)));
     e->peer = std::make_shared<CJavaPeer>(m_runtime.FindClassIndex("VantriPlayer"), peerNumber, m_page.get());
     e->peer->SetScriptObserver([this](const std::string& text) { Log("script: " + text); });
+    e->peer->SetErrorObserver([this](const std::string& text) { OnScriptError(text); });
     e->peerRef = m_runtime.AddPermanent(e->peer);
 
     std::string mime = mime_type_of(path);
@@ -311,35 +315,58 @@ int CBrowser::Embed(const std::string& source, const std::vector<std::pair<std::
     }
     DefinePlayerObject(*e);
 
-    int n = int(m_embeds.size());
+    e->window = CreateWindow(kPluginClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, m_config.width,
+                             m_config.height, m_pageWindow, nullptr, nullptr, nullptr);
+    Layout();
+    if (RequestUrl(e, source.c_str(), nullptr, false, nullptr) != NPERR_NO_ERROR) {
+        error = "cannot load " + source;
+        return -1;
+    }
+    m_jobs.back()->pageLoad = true;
+    return index;
+}
+
+void CBrowser::Layout()
+{
+    if (!m_pageWindow)
+        return;
     RECT client{};
     GetClientRect(m_pageWindow, &client);
     int width = client.right > 0 ? client.right : m_config.width;
     int height = client.bottom > 0 ? client.bottom : m_config.height;
-    int w = n > 1 ? width / n : width;
-    e->window = CreateWindow(kPluginClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, w * index, 0, w, height,
-                             m_pageWindow, nullptr, nullptr, nullptr);
-    e->npWindow.window = e->window;
-    e->npWindow.x = w * index;
-    e->npWindow.y = 0;
-    e->npWindow.width = uint32(w);
-    e->npWindow.height = uint32(height);
-    e->npWindow.clipRect = NPRect{0, 0, uint16(height), uint16(w)};
-    e->npWindow.type = NPWindowTypeWindow;
-    if (m_pluginFuncs.setwindow) {
+    m_laidOutWidth = width;
+    m_laidOutHeight = height;
+    int n = 0;
+    for (const auto& e : m_embeds)
+        if (e->alive && e->window)
+            ++n;
+    if (n == 0)
+        return;
+    int w = width / n;
+    int k = 0;
+    // Indices, not iterators: the plug-in runs page scripts while it takes its window.
+    for (std::size_t i = 0; i < m_embeds.size(); ++i) {
+        PageEmbed* e = m_embeds[i].get();
+        if (!e->alive || !e->window)
+            continue;
+        int x = w * k++;
+        MoveWindow(e->window, x, 0, w, height, TRUE);
+        e->npWindow.window = e->window;
+        e->npWindow.x = x;
+        e->npWindow.y = 0;
+        e->npWindow.width = uint32(w);
+        e->npWindow.height = uint32(height);
+        e->npWindow.clipRect = NPRect{0, 0, uint16(height), uint16(w)};
+        e->npWindow.type = NPWindowTypeWindow;
+        if (!m_pluginFuncs.setwindow)
+            continue;
         NPWindow copy = e->npWindow; // the plug-in must not keep the browser's record
-        rc = m_pluginFuncs.setwindow(&e->npp, &copy);
+        NPError rc = m_pluginFuncs.setwindow(&e->npp, &copy);
         std::memset(&copy, 0xcd, sizeof copy);
         m_runtime.PopFrame(0);
         if (rc != NPERR_NO_ERROR)
             std::fprintf(stderr, "vantri-browser: the plug-in did not take its window (error %d)\n", int(rc));
     }
-    if (RequestUrl(e, source.c_str(), nullptr, false, nullptr) != NPERR_NO_ERROR) {
-        error = "cannot load " + source;
-        return -1;
-    }
-    m_jobs.back()->source = true;
-    return index;
 }
 
 void CBrowser::DestroyEmbed(int index)
@@ -473,8 +500,15 @@ void CBrowser::OnConsole(const std::string& text)
     Log("console: " + text);
 }
 
+void CBrowser::OnStatus(const std::string& text)
+{
+    m_status = text;
+    Log("status: " + text);
+}
+
 void CBrowser::OnScriptError(const std::string& text)
 {
+    m_scriptErrors.push_back(text);
     std::fprintf(stderr, "vantri-browser: page script error: %s\n", text.c_str());
 }
 
@@ -515,6 +549,9 @@ NPError CBrowser::RequestUrl(PageEmbed* embed, const char* url, const char* targ
     job->requestedUrl = job->url = url;
     job->notify = notify;
     job->notifyData = notifyData;
+    // A stream without notification replaces what the instance plays (the page's source, or
+    // a source the page script set).
+    job->source = !notify;
     std::string why;
     if (!m_resolver.Resolve(url, job->path, job->url, &why))
         job->failure = why; // refused like a failed download, reported when its turn comes
@@ -551,12 +588,16 @@ void CBrowser::StepStreams()
 
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
 {
+    const std::string message = "cannot load " + job.requestedUrl + ": " + why;
     if (job.source && m_loadError.empty())
-        m_loadError = "cannot load " + job.requestedUrl + ": " + why;
-    if (job.notify && m_pluginFuncs.urlnotify)
+        m_loadError = message;
+    if (job.notify && m_pluginFuncs.urlnotify) {
+        m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
-    else if (!job.source)
-        std::fprintf(stderr, "vantri-browser: cannot load %s: %s\n", job.requestedUrl.c_str(), why.c_str());
+    } else if (!job.pageLoad) {
+        // The page's first source is reported by whoever embedded it.
+        std::fprintf(stderr, "vantri-browser: %s\n", message.c_str());
+    }
 }
 
 // Runs the job's next step; true while it has more.
@@ -573,6 +614,7 @@ bool CBrowser::StepJob(StreamJob& job)
         job.stream.notifyData = job.notify ? job.notifyData : nullptr;
         job.stream.ndata = &job;
         uint16 stype = NP_NORMAL;
+        m_streamTrace.push_back("new " + job.requestedUrl);
         NPError rc = m_pluginFuncs.newstream ? m_pluginFuncs.newstream(instance, job.mime.data(), &job.stream, 0, &stype)
                                              : NPERR_GENERIC_ERROR;
         if (rc != NPERR_NO_ERROR) {
@@ -594,19 +636,26 @@ bool CBrowser::StepJob(StreamJob& job)
         job.cacheFile = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
         if (m_cacheFolder.empty() || !copy_file(job.path, job.cacheFile))
             job.cacheFile = job.path;
+        m_streamTrace.push_back("file " + job.requestedUrl);
         if (m_pluginFuncs.asfile)
             m_pluginFuncs.asfile(instance, &job.stream, job.cacheFile.c_str());
         job.step = 2;
         return true;
     }
     case 2:
+        m_streamTrace.push_back("end " + job.requestedUrl);
         if (m_pluginFuncs.destroystream)
             m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
         if (job.cacheFile != job.path)
             ::unlink(job.cacheFile.c_str());
+        // The page has loaded: it is laid out once more, as a browser reflows a loaded page.
+        if (job.pageLoad)
+            Layout();
         job.step = 3;
         return job.notify;
     case 3:
+        if (job.notify)
+            m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
         if (job.notify && m_pluginFuncs.urlnotify)
             m_pluginFuncs.urlnotify(instance, job.url.c_str(), NPRES_DONE, job.notifyData);
         return false;
@@ -688,6 +737,10 @@ LRESULT CBrowser::PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                 return 0;
             }
             break;
+        case WM_SIZE:
+            if (LOWORD(lParam) != browser->m_laidOutWidth || HIWORD(lParam) != browser->m_laidOutHeight)
+                browser->Layout();
+            return 0;
         case WM_DESTROY:
             browser->m_pageWindow = nullptr;
             PostQuitMessage(0);

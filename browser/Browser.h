@@ -31,6 +31,8 @@ struct BrowserConfig {
     // Each line of the page's log ("status: TEXT", "script: TEXT", "alert: TEXT", "geturl: URL
     // TARGET", "console: TEXT") as it happens.
     std::function<void(const std::string&)> logSink;
+    // Whether the log is also kept for GetLog (a long run in a window would grow it for ever).
+    bool keepLog = true;
 };
 
 // A small browser that hosts the plug-in through its entry points only: the page window, the
@@ -68,6 +70,13 @@ public:
     const std::string& GetStatus() const { return m_status; }
     // The first failure of a source stream (the initial load or a later setSource), empty if none.
     const std::string& GetLoadError() const { return m_loadError; }
+    // Errors of page scripts (the page's own and those the plug-in ran), in order.
+    const std::vector<std::string>& GetScriptErrors() const { return m_scriptErrors; }
+    // Exceptions the Java runtime raised while the plug-in registered its classes.
+    const std::vector<std::string>& GetJavaErrors() const { return m_javaErrors; }
+    // Each stream callback the browser made, in order: "new URL", "file URL", "end URL",
+    // "notify URL REASON".
+    const std::vector<std::string>& GetStreamTrace() const { return m_streamTrace; }
     CPageScript& GetPage() { return *m_page; }
     CJavaRuntime& GetRuntime() { return m_runtime; }
     HWND GetPageWindow() const { return m_pageWindow; }
@@ -80,6 +89,7 @@ public:
     void OnAlert(const std::string& text) override;
     void OnConsole(const std::string& text) override;
     void OnScriptError(const std::string& text) override;
+    void OnStatus(const std::string& text) override;
     void StartPageTimer(std::int32_t id, std::int32_t delayMs, bool repeat) override;
     void StopPageTimer(std::int32_t id) override;
 
@@ -88,6 +98,9 @@ private:
     struct StreamJob;
 
     void Log(const std::string& line);
+    // Places the plug-in windows side by side in the page window and gives each instance its
+    // window (NPP_SetWindow), as a browser does on every layout of the page.
+    void Layout();
     void Queue(std::unique_ptr<StreamJob> job);
     void StepStreams();
     void FailJob(StreamJob& job, const std::string& why);
@@ -121,8 +134,13 @@ private:
     std::string m_cacheFolder;
     int m_cacheCounter = 0;
     std::vector<std::string> m_log;
+    std::vector<std::string> m_scriptErrors;
+    std::vector<std::string> m_javaErrors;
+    std::vector<std::string> m_streamTrace;
     std::string m_status;
     std::string m_loadError;
     std::size_t m_reportedBoxes = 0;
     bool m_closed = false;
+    int m_laidOutWidth = 0;
+    int m_laidOutHeight = 0;
 };

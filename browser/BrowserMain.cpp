@@ -58,6 +58,7 @@ int browser_main(int argc, const char* const argv[])
     config.height = options.height;
     config.headless = options.headless;
     config.pluginPath = options.plugin;
+    config.keepLog = false;
     if (options.log)
         config.logSink = [](const std::string& line) {
             std::fprintf(stdout, "%s\n", line.c_str());
@@ -70,6 +71,9 @@ int browser_main(int argc, const char* const argv[])
         return 1;
     }
     bool headless = win32_backend() == Win32Backend::Headless;
+    if (headless && !options.headless)
+        std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
+                     options.timeMs >= 0 ? options.timeMs : 5000L);
     if (browser.Embed(sourceIsUrl ? options.source : sourcePath, options.params, "player", error) < 0) {
         std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
         return 1;
@@ -97,5 +101,6 @@ int browser_main(int argc, const char* const argv[])
         }
         std::fprintf(stderr, "vantri-browser: wrote %s\n", options.snapshot.c_str());
     }
-    return 0;
+    // A source the page set later and that failed was reported when it failed.
+    return browser.GetLoadError().empty() ? 0 : 1;
 }

@@ -16,7 +16,10 @@ void CJavaPeer::ExecScript(const std::string& text)
         m_errorExecScript = true;
         return;
     }
-    m_errorExecScript = !m_win->Exec(text, [this](std::int32_t id) { m_timerId = id; });
+    std::string error;
+    m_errorExecScript = !m_win->Exec(text, [this](std::int32_t id) { m_timerId = id; }, &error);
+    if (m_errorExecScript && m_errorObserver)
+        m_errorObserver(error);
 }
 
 bool CJavaPeer::Invoke(CJavaRuntime& runtime, const std::string& method, const JRISlot* args, int argc,

@@ -20,6 +20,8 @@ public:
 
     // Each script the peer runs, before it runs (the browser's log).
     void SetScriptObserver(std::function<void(const std::string&)> observer) { m_observer = std::move(observer); }
+    // The error of each script that failed in the page.
+    void SetErrorObserver(std::function<void(const std::string&)> observer) { m_errorObserver = std::move(observer); }
     // The page goes away with the instance.
     void Detach() { m_win = nullptr; }
 
@@ -35,4 +37,5 @@ private:
     bool m_errorExecScript = false;
     std::int32_t m_timerId = 0;
     std::function<void(const std::string&)> m_observer;
+    std::function<void(const std::string&)> m_errorObserver;
 };

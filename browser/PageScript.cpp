@@ -66,6 +66,10 @@ CPageScript::CPageScript(CPageHost& host) : m_host(host)
     duk_put_prop_string(ctx, -2, "console");
     duk_push_global_object(ctx);
     duk_put_prop_string(ctx, -2, "window");
+    duk_push_string(ctx, "status");
+    duk_push_c_function(ctx, JsGetStatus, 0);
+    duk_push_c_function(ctx, JsSetStatus, 1);
+    duk_def_prop(ctx, -4, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER);
     duk_pop(ctx);
 }
 
@@ -135,6 +139,21 @@ int CPageScript::JsConsoleLog(duk_context* ctx)
 {
     CPageScript& page = Of(ctx);
     page.m_host.OnConsole(page.ArgumentsText(ctx));
+    return 0;
+}
+
+int CPageScript::JsGetStatus(duk_context* ctx)
+{
+    const std::string& status = Of(ctx).m_status;
+    duk_push_lstring(ctx, status.data(), status.size());
+    return 1;
+}
+
+int CPageScript::JsSetStatus(duk_context* ctx)
+{
+    CPageScript& page = Of(ctx);
+    page.m_status = duk_safe_to_string(ctx, 0);
+    page.m_host.OnStatus(page.m_status);
     return 0;
 }
 

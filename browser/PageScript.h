@@ -17,6 +17,8 @@ public:
     virtual void OnAlert(const std::string& text) = 0;
     virtual void OnConsole(const std::string& text) = 0;
     virtual void OnScriptError(const std::string& text) = 0;
+    // The page set its status line (window.status).
+    virtual void OnStatus(const std::string& text) = 0;
     // Starts (or restarts) page timer id; the browser calls CPageScript::FireTimer (id) when due.
     virtual void StartPageTimer(std::int32_t id, std::int32_t delayMs, bool repeat) = 0;
     virtual void StopPageTimer(std::int32_t id) = 0;
@@ -26,8 +28,8 @@ public:
 using PageMethod = std::function<PageValue(const std::vector<PageValue>& args)>;
 
 // The page's JavaScript in duktape: the page script, the scripts the plug-in runs, alert,
-// console.log, setTimeout, setInterval, clearTimeout, clearInterval, and page objects whose
-// methods the browser answers (the players).
+// console.log, window.status, setTimeout, setInterval, clearTimeout, clearInterval, and page
+// objects whose methods the browser answers (the players).
 class CPageScript {
 public:
     explicit CPageScript(CPageHost& host);
@@ -62,6 +64,8 @@ private:
 
     static int JsAlert(duk_hthread* ctx);
     static int JsConsoleLog(duk_hthread* ctx);
+    static int JsGetStatus(duk_hthread* ctx);
+    static int JsSetStatus(duk_hthread* ctx);
     static int JsSetTimeout(duk_hthread* ctx);
     static int JsSetInterval(duk_hthread* ctx);
     static int JsClearTimer(duk_hthread* ctx);
@@ -78,4 +82,5 @@ private:
     std::int32_t m_nextTimerId = 1;
     std::vector<std::function<void(std::int32_t)>> m_timerSinks;
     std::vector<PageMethod> m_methods;
+    std::string m_status;
 };

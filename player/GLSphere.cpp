@@ -15,6 +15,11 @@ void CGLSphere::CompileGeometry()
     GLUquadric* q = sphere ? gluNewQuadric() : nullptr;
     if (!q)
         return;
+    // With texture coordinates GLU draws every stack as a quad strip, poles included. Without,
+    // the poles are triangle fans between the strips, and Mesa's software GL_SELECT crashes
+    // replaying such a display list: picking a sphere would end the process. Texturing stays off
+    // unless a map's texture generation replaces the coordinates.
+    gluQuadricTexture(q, GL_TRUE);
     gluSphere(q, sphere->GetRadius(), 16, 16);
     gluDeleteQuadric(q);
 }

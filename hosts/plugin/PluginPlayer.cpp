@@ -142,14 +142,19 @@ void CPluginPlayer::RequestDownload(const std::string& url, CSceneElement* eleme
 {
     if (!m_instance || url.empty())
         return;
-    if (!plugin_add_download_request(*m_downloadManager, url, element))
+    // A url requested before is served from its record: only a new one starts a download.
+    if (!m_downloadManager->AddRequest(url, element))
         return;
     auto request = std::make_unique<Request>();
     request->url = url;
     Request* raw = request.get();
     m_requests.push_back(std::move(request));
-    if (NPN_GetURLNotify(m_instance, url.c_str(), nullptr, raw) != NPERR_NO_ERROR)
+    if (NPN_GetURLNotify(m_instance, url.c_str(), nullptr, raw) != NPERR_NO_ERROR) {
+        // Refused (an old browser, a bad url): the waiting element hears of the failure now
+        // rather than keeping its solid from loading for ever.
         std::erase_if(m_requests, [raw](const std::unique_ptr<Request>& r) { return r.get() == raw; });
+        m_downloadManager->OnDownloadDone(url, std::string());
+    }
 }
 
 void CPluginPlayer::OpenLink(const std::string& url)
@@ -306,7 +311,7 @@ void CPluginPlayer::URLNotify(const char* url, NPReason reason, void* notifyData
         }
     }
     std::erase_if(m_requests, [request](const std::unique_ptr<Request>& r) { return r.get() == request; });
-    plugin_download_done(*m_downloadManager, url, file);
+    m_downloadManager->OnDownloadDone(url, file);
 }
 
 void CPluginPlayer::Print(NPPrint*) {}

@@ -51,6 +51,7 @@ public:
     void OnAlert(const std::string& t) override { log.push_back("alert: " + t); }
     void OnConsole(const std::string& t) override { log.push_back("console: " + t); }
     void OnScriptError(const std::string& t) override { log.push_back("error: " + t); }
+    void OnStatus(const std::string& t) override { log.push_back("status: " + t); }
     void StartPageTimer(std::int32_t id, std::int32_t ms, bool repeat) override
     {
         log.push_back("start " + std::to_string(id) + " " + std::to_string(ms) + (repeat ? " repeat" : ""));

@@ -157,6 +157,24 @@ TEST_F(GLRendererTest, PickReturnsTheFirstHitSolidWithEvents)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Each kind of primitive in its own scene: picking replays its display list in selection mode.
+class GLPickShapeTest : public GLRendererTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GLPickShapeTest, PrimitiveWithEventsIsPicked)
+{
+    std::unique_ptr<CGeom> shapes[] = {std::make_unique<CGeomSphere>("sphere", 0.5f),
+                                       std::make_unique<CGeomCylinder>("cylinder", 0.5f, 1.0f),
+                                       std::make_unique<CGeomCone>("cone", 0.5f, 1.0f),
+                                       std::make_unique<CGeomBlock>("block", 1.0f, 1.0f, 1.0f)};
+    AddCamera();
+    CSolid* solid = AddSolid("shape", std::move(shapes[GetParam()]), Point(0, 0, 0), true);
+    renderer->AttachScene(&scene);
+    Frame();
+    EXPECT_EQ(renderer->Pick(kSize / 2, kSize / 2), solid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GLPickShapeTest, ::testing::Range(0, 4));
+
 TEST_F(GLRendererTest, ManyOverlappingPickableSolidsStillGiveAPick)
 {
     AddCamera();

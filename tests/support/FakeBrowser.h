@@ -44,6 +44,7 @@ public:
     void OnAlert(const std::string& text) override { alerts.push_back(text); }
     void OnConsole(const std::string&) override {}
     void OnScriptError(const std::string&) override {}
+    void OnStatus(const std::string&) override {}
     void StartPageTimer(std::int32_t, std::int32_t, bool) override {}
     void StopPageTimer(std::int32_t) override {}
 

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "core/GeomURL.h"
+#include "core/Solid.h"
 #include "hosts/plugin/JavaNatives.h"
 #include "hosts/plugin/PluginEntry.h"
 #include "hosts/plugin/PluginPlayer.h"
@@ -197,8 +199,16 @@ TEST_F(PluginPlayerTest, RefusedDownloadRequestLeavesNothingWaiting)
     NPP_t& instance = NewInstance();
     CPluginPlayer* player = PlayerOf(instance);
     browser.urlAnswer = NPERR_INCOMPATIBLE_VERSION_ERROR;
-    player->RequestDownload("a.jpg", nullptr);
+    // A solid whose geometry waits for the refused file is not kept from loading.
+    CSolid solid("s", nullptr);
+    auto geometry = std::make_unique<CGeomURL>("g");
+    geometry->SetOwner(&solid);
+    CGeomURL* g = geometry.get();
+    solid.SetGeometry(std::move(geometry));
+    solid.AddPendingLoad();
+    player->RequestDownload("a.vtz", g);
     EXPECT_EQ(player->GetOpenRequestCount(), 0);
+    EXPECT_TRUE(solid.IsLoaded());
     player->RequestDownload("", nullptr);
     EXPECT_EQ(browser.requests.size(), 1u);
 }

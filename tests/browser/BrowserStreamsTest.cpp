@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "BrowserPage.h"
+#include "platform/win32/HeadlessControl.h"
+#include "support/JpegMaker.h"
+#include "support/ModelFixtures.h"
+
+namespace {
+
+using BrowserStreamsTest = BrowserPageTest;
+
+// The y coordinate of a position text "x y z".
+float YOf(const std::string& position)
+{
+    float x = 0, y = 0, z = 0;
+    if (std::sscanf(position.c_str(), "%f %f %f", &x, &y, &z) != 3)
+        return 1e9f;
+    return y;
+}
+
+TEST_F(BrowserStreamsTest, ModelAndTextureDownloadsInterleaveAndEachElementGetsItsOwnFile)
+{
+    WriteBytes("cube.vtz", cube_model());
+    WriteBytes("sky.jpg", jpeg_make_solid(16, 16, {40, 90, 200}));
+    Write("scene.xml", R"(<Scene id="world">
+  <GravityForce id="gravity" vector="0 -9.81 0"/>
+  <SolidCamera id="camera" position="0 0 8" targetPoint="0 0 0" fixed="1"/>
+  <SolidPointLight id="lamp" position="2 4 8" fixed="1"/>
+  <Solid id="box" position="-2 0 0">
+    <GeomURL id="boxShape" url="cube.vtz"/>
+    <VolGeom id="boxVolume" url="cube.vtz"/>
+  </Solid>
+  <Solid id="globe" position="1.5 0 0" fixed="1">
+    <GeomSphere id="globeShape" radius="1"><EnvMap id="sky" url="sky.jpg"/></GeomSphere>
+  </Solid>
+  <Solid id="lost" position="0 2 0">
+    <GeomURL id="lostShape" url="missing.vtz"/>
+    <VolSphere id="lostVolume" radius="0.3"/>
+  </Solid>
+</Scene>)");
+    CBrowser& b = Open("");
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    b.Run(400);
+
+    // One download per url, started while the scene is read; the browser steps the streams in
+    // turn, so the texture's stream runs inside the model's.
+    EXPECT_EQ(b.GetStreamTrace(),
+              (std::vector<std::string>{"new scene.xml", "file scene.xml", "end scene.xml", "new cube.vtz",
+                                        "new sky.jpg", "notify missing.vtz 1", "file cube.vtz", "file sky.jpg",
+                                        "end cube.vtz", "end sky.jpg", "notify cube.vtz 0", "notify sky.jpg 0"}));
+    // Only the missing file fails; every solid got its body all the same and falls.
+    EXPECT_EQ(Lines("alert: "), std::vector<std::string>{"Error while downloading file: missing.vtz"});
+    Script("console.log(player.VTGetAttribute('box', 'position') + '|' + player.VTGetAttribute('lost', 'position'));");
+    std::vector<std::string> console = Console();
+    ASSERT_EQ(console.size(), 1u);
+    std::size_t bar = console[0].find('|');
+    EXPECT_LT(YOf(console[0].substr(0, bar)), -0.1f) << console[0];
+    EXPECT_LT(YOf(console[0].substr(bar + 1)), 1.9f) << console[0];
+    EXPECT_GT(Snapshot().CountOtherThanCorner(), 500);
+}
+
+TEST_F(BrowserStreamsTest, ModelWithABadChecksumShowsTheReadersMessageBox)
+{
+    std::vector<unsigned char> model = cube_model();
+    model.back() ^= 0x5a;
+    WriteBytes("bad.vtz", model);
+    Write("scene.xml", R"(<Scene id="world"><Solid id="box"><GeomURL id="boxShape" url="bad.vtz"/></Solid></Scene>)");
+    CBrowser& b = Open("");
+    const std::size_t boxes = headless_message_boxes().size();
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    b.Run(300);
+    ASSERT_EQ(headless_message_boxes().size(), boxes + 1);
+    EXPECT_EQ(headless_message_boxes().back().text, "Invalid Checksum in QEM file");
+    EXPECT_EQ(headless_message_boxes().back().caption, "QEM reader error");
+}
+
+TEST_F(BrowserStreamsTest, SetSourceLoadsANewSceneOrModelAndAFailedOneKeepsTheScene)
+{
+    WriteBytes("cube.vtz", cube_model());
+    Write("first.xml", R"(<Scene id="first"><Solid id="one" position="1 2 3"><GeomCube id="g"/></Solid></Scene>)");
+    Write("second.xml", R"(<Scene id="second"><Solid id="two" position="4 5 6"><GeomCube id="g"/></Solid>
+  <TimerEvent id="t" at="0" handler="onSecond"/></Scene>)");
+    CBrowser& b = Open(R"(
+function onSecond(owner) { console.log('loaded ' + owner); }
+function report() {
+  console.log('[' + player.VTGetAttribute('one', 'position') + '][' + player.VTGetAttribute('two', 'position') +
+              '][' + (player.VTGetAttribute('mySolid', 'position') != '') + ']');
+}
+)");
+    ASSERT_EQ(Embed("first.xml"), 0);
+    b.Run(200);
+    Script("player.VTSetSource('second.xml');");
+    b.Run(300);
+    Script("report();");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"loaded second", "[][4.000000 5.000000 6.000000][false]"}));
+
+    // A model source is wrapped in the default scene, although the window has long been there.
+    Script("player.VTSetSource('cube.vtz');");
+    b.Run(300);
+    Script("report();");
+    EXPECT_EQ(Console().back(), "[][][true]");
+    EXPECT_GT(Snapshot().CountOtherThanCorner(), 100);
+
+    // A source that cannot be loaded leaves what is shown.
+    Script("player.VTSetSource('first.xml');");
+    b.Run(300);
+    Script("player.VTSetSource('nowhere.xml');");
+    b.Run(300);
+    Script("report();");
+    EXPECT_EQ(Console().back(), "[1.000000 2.000000 3.000000][][false]");
+    EXPECT_NE(b.GetLoadError().find("nowhere.xml"), std::string::npos);
+    EXPECT_TRUE(b.GetScriptErrors().empty());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "BrowserPage.h"
+#include "platform/win32/HeadlessControl.h"
+
+namespace {
+
+using ExamplePagesTest = BrowserPageTest;
+
+// examples/bounce.xml with its page: the scene calls the page, and the page drives the scene.
+TEST_F(ExamplePagesTest, BouncePageRecoloursTheBallOnImpactAndShowsWhereAClickFoundIt)
+{
+    BrowserConfig config;
+    config.pageScript = VT_SOURCE_DIR "/examples/bounce.js";
+    config.baseFolder = VT_SOURCE_DIR "/examples";
+    config.width = 160;
+    config.height = 120;
+    config.headless = true;
+    browser = std::make_unique<CBrowser>(config);
+    std::string error;
+    ASSERT_TRUE(browser->Open(error)) << error;
+    ASSERT_GE(browser->Embed("bounce.xml", {}, "player", error), 0) << error;
+    browser->Run(40);
+
+    // The ball still hangs near its start, in the upper middle of the window.
+    headless_pump();
+    HWND window = browser->GetPluginWindow(0);
+    headless_mouse_down(window, HeadlessButton::Left, 80, 25);
+    headless_mouse_up(window, HeadlessButton::Left, 80, 25);
+    ASSERT_FALSE(Lines("status: ball clicked at 80,25; it is at ").empty()) << browser->GetStatus();
+
+    browser->Run(1500);
+    EXPECT_FALSE(Lines("console: hit 1: ball touched block").empty());
+    Script("console.log(player.VTGetAttribute('ballShape', 'color'));");
+    EXPECT_EQ(Console().back(), "0.200000 0.500000 1.000000");
+    EXPECT_TRUE(browser->GetScriptErrors().empty());
+}
+
+} // namespace
