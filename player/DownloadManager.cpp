@@ -42,7 +42,9 @@ bool CDownloadManager::AddRequest(const std::string& url, CSceneElement* element
     for (DownloadRecord& r : m_records) {
         if (r.url != url)
             continue;
-        if (r.localFile.empty())
+        // A download that ended without a file is not started again; its later waiters get the
+        // failure at once, so their solids still load.
+        if (r.localFile.empty() && !r.failed)
             r.waiters.push_back(element);
         else
             DeliverFile(url, r.localFile, element);
@@ -59,6 +61,7 @@ void CDownloadManager::OnDownloadDone(const std::string& url, const std::string&
         if (!url_serves(url, m_records[i].url))
             continue;
         m_records[i].localFile = localFile;
+        m_records[i].failed = localFile.empty();
         std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
         m_records[i].waiters.clear();
         // The caches are keyed by the URL as requested, whichever path delivers it.

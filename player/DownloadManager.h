@@ -16,6 +16,7 @@ struct DownloadRecord {
     std::string localFile; // empty while the download is under way
     std::string url;       // exactly as requested
     std::vector<CSceneElement*> waiters;
+    bool failed = false; // the download ended without a file
 };
 
 // The player's pending file requests. When a file has arrived, the decoded model or image goes to

@@ -128,17 +128,19 @@ TEST_F(DownloadFixture, GoodImageReachesTheMap)
     EXPECT_TRUE(scene.FindSolid("one")->GetGeometry()->HasEnvMap());
 }
 
-TEST_F(DownloadFixture, FailedDownloadLeavesTheRecordWaiting)
+TEST_F(DownloadFixture, FailedDownloadIsNotStartedAgainAndItsWaitersStillLoad)
 {
     CGeomURL* a = AddModelSolid("a", "cube.vtz");
     manager->AddRequest("cube.vtz", a);
     manager->OnDownloadDone("cube.vtz", "");
     EXPECT_EQ(player.Texts("ExecScript").size(), 1u);
+    EXPECT_TRUE(scene.FindSolid("a")->IsLoaded());
     CGeomURL* b = AddModelSolid("b", "cube.vtz");
-    EXPECT_FALSE(manager->AddRequest("cube.vtz", b)); // joins the record: no second download
+    EXPECT_FALSE(manager->AddRequest("cube.vtz", b)); // no second download ...
     EXPECT_EQ(manager->GetRecords().size(), 1u);
-    manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
-    EXPECT_NE(b->GetModel(), nullptr);
+    EXPECT_EQ(player.Texts("ExecScript").size(), 2u); // ... and the failure at once
+    EXPECT_EQ(b->GetModel(), nullptr);
+    EXPECT_TRUE(scene.IsLoaded());
 }
 
 TEST_F(DownloadFixture, RemovedSolidWaitsNoMore)
