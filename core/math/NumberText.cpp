@@ -31,6 +31,19 @@ bool starts_with_nocase(const char* s, const char* word)
     return true;
 }
 
+// Leading blanks and an optional sign, as the scanning conversions skip them; true for "-".
+bool skip_blanks_and_sign(const char*& p)
+{
+    while (is_blank(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    return negative;
+}
+
 } // namespace
 
 void text_append_f(std::string& out, double v)
@@ -83,13 +96,7 @@ std::size_t text_scan_double(const char* s, double& out)
     if (!s)
         return 0;
     const char* p = s;
-    while (is_blank(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
+    bool negative = skip_blanks_and_sign(p);
     double value = 0.0;
     const char* end = nullptr;
     if (starts_with_nocase(p, "nan")) {
@@ -166,13 +173,7 @@ bool text_scan_int(const char* s, int& out)
     if (!s)
         return false;
     const char* p = s;
-    while (is_blank(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
+    bool negative = skip_blanks_and_sign(p);
     if (!is_digit(*p))
         return false;
     long long v = 0;
@@ -195,13 +196,7 @@ bool text_scan_hex(const char* s, unsigned& out)
     if (!s)
         return false;
     const char* p = s;
-    while (is_blank(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
+    bool negative = skip_blanks_and_sign(p);
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && is_hex_digit(p[2]))
         p += 2;
     if (!is_hex_digit(*p))
