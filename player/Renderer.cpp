@@ -146,16 +146,11 @@ int CRenderer::AttachScene(CScene* scene)
     return 0;
 }
 
-bool CRenderer::ApplyLimit(CSolid* solid)
+bool CRenderer::ApplyLimit(const CLimit& limit, CSolid* solid)
 {
-    CLimit* limit = m_scene->FindLimit();
-    if (!limit)
-        return true;
-    int effect = limit->GetEffect();
-    if (effect != CLimit::EFFECT_ABSORB && effect != CLimit::EFFECT_CYCLE)
-        return true;
+    int effect = limit.GetEffect();
     Point pos = solid->GetPosition();
-    bool inside = limit->Contains(pos);
+    bool inside = limit.Contains(pos);
     if (solid->IsInsideLimit() && !inside) {
         if (solid->IsKind(KIND_SOLID_CAMERA)) {
             solid->SetInsideLimit(false);
@@ -167,7 +162,7 @@ bool CRenderer::ApplyLimit(CSolid* solid)
         } else {
             bool running = m_scene->IsRunning();
             m_scene->SetRunning(false);
-            Point lo = limit->GetMin(), hi = limit->GetMax();
+            Point lo = limit.GetMin(), hi = limit.GetMax();
             if (pos.z >= hi.z || pos.z <= lo.z)
                 pos.z = -pos.z;
             if (pos.y >= hi.y || pos.y <= lo.y)
@@ -203,9 +198,13 @@ void CRenderer::RebuildScene(std::uint32_t tick)
         m_player->ExecScript(scene->GetCollisionEventScript());
         m_player->ExecScript(scene->GetProximityEventScript());
     }
+    // Only absorb and cycle act on solids; the Limit is looked up once for the whole loop.
+    const CLimit* limit = scene->FindLimit();
+    if (limit && limit->GetEffect() != CLimit::EFFECT_ABSORB && limit->GetEffect() != CLimit::EFFECT_CYCLE)
+        limit = nullptr;
     for (int i = 0; i < scene->GetSolidCount();) {
         CSolid* solid = scene->GetSolid(i);
-        if (!ApplyLimit(solid))
+        if (limit && !ApplyLimit(*limit, solid))
             continue; // the next solid took this index
         if (CRenderNode* node = solid->GetDrawable()) {
             if (solid->IsChanged()) {

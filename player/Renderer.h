@@ -7,6 +7,7 @@
 
 class CDrawable;
 class CGeom;
+class CLimit;
 class CParticleRendererBase;
 class CPlayer;
 class CQEMReader;
@@ -97,7 +98,7 @@ protected:
     // default, since only the control makes references.
     virtual CGeom* ReferenceTarget(CGeom* reference);
     // The Limit's absorb and cycle effects on one solid; false when the solid was removed.
-    bool ApplyLimit(CSolid* solid);
+    bool ApplyLimit(const CLimit& limit, CSolid* solid);
 
     CSolidCamera* m_camera = nullptr; // the camera whose node was made last
     Point m_limitMin;
