@@ -545,22 +545,27 @@ void CSolid::AddEvent(CEvent* event)
 void CSolid::RemoveEvent(CEvent* event)
 {
     // Takes the event out without deleting it: the caller owns it from now on.
-    take_out(m_events, event).release();
-    m_hasUserEvents = 0;
-    for (const auto& e : m_events) {
-        if (e->IsUserEvent())
-            m_hasUserEvents = 1;
-    }
+    TakeEvent(event).release();
 }
 
 void CSolid::DeleteEvent(CEvent* event)
 {
     if (!event)
         return;
-    std::unique_ptr<CEvent> owned = take_out(m_events, event);
-    RemoveEvent(event); // recomputes the user-event flag
+    std::unique_ptr<CEvent> owned = TakeEvent(event);
     if (event->GetEventType() == EVENT_PROXIMITY)
         ForgetProximityTarget(static_cast<CProximityEvent*>(event));
+}
+
+std::unique_ptr<CEvent> CSolid::TakeEvent(CEvent* event)
+{
+    std::unique_ptr<CEvent> taken = take_out(m_events, event);
+    m_hasUserEvents = 0;
+    for (const auto& e : m_events) {
+        if (e->IsUserEvent())
+            m_hasUserEvents = 1;
+    }
+    return taken;
 }
 
 CEvent* CSolid::FindEvent(const char* name)

@@ -134,6 +134,8 @@ public:
     void ForgetSolid(CSolid* other);
 
 protected:
+    // Takes the event out of the list (handed back) and recomputes the user-event flag.
+    std::unique_ptr<CEvent> TakeEvent(CEvent* event);
     // The orientation for the kit: each angle wrapped and turned into radians.
     PhysQuat KitOrientation() const;
 

@@ -79,6 +79,8 @@ public:
     void RegisterEmitters(CSolid* solid);
     // Forgets the camera when it is the given solid (a solid being removed).
     void ForgetSolid(const CSolid* solid);
+    // The scene is being emptied: the camera goes with it.
+    void ForgetAllSolids() { m_camera = nullptr; }
 
     float GetFrameInterval() const { return m_frameInterval; }
     bool GetSolid() const { return m_solid != 0; }

@@ -314,5 +314,5 @@ void CView::ForgetAllSolids()
 {
     m_hoveredObject = nullptr;
     if (m_renderer)
-        m_renderer->ForgetSolid(reinterpret_cast<const CSolid*>(m_renderer->GetCamera()));
+        m_renderer->ForgetAllSolids();
 }
