@@ -5,6 +5,7 @@
 
 #include "geometry/MemoryHint.h"
 #include "geometry/JpegImage.h"
+#include "geometry/KernelLimits.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/NurbsSurface.h"
 #include "geometry/Noise.h"
@@ -135,7 +136,7 @@ void read_nurb(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     if (nu < 1 || nv < 1)
         throw QemFormatError("NURB with no control points");
     const std::int64_t degU = std::int64_t(ku) - nu - 1, degV = std::int64_t(kv) - nv - 1;
-    if (degU < 1 || degV < 1 || degU > QEM_MAX_NURBS_DEGREE || degV > QEM_MAX_NURBS_DEGREE)
+    if (degU < 1 || degV < 1 || degU > NURBS_MAX_DEGREE || degV > NURBS_MAX_DEGREE)
         throw QemFormatError("NURB degree out of range");
     const int stride = rational ? 4 : 3;
     s.RequireCount(std::int64_t(ku) + kv, 4, "NURB knots");
@@ -584,6 +585,7 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     ramp.keyCount = keys;
 
     Texture& t = new_texture(shape, TEXTURE_PROCEDURAL);
+    t.mode = 1; // modulate: the image is lit like the material it colours
     t.mapping = mapping;
     set_inverted_placement(t, rows);
     t.uScale = coords[0];

@@ -328,6 +328,10 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
 {
     if (!texture)
         return 0;
+    // A procedural image is rendered when its shape is built; made earlier, the texture would keep
+    // the empty image for good.
+    if (texture->kind == TEXTURE_PROCEDURAL && !texture->rendered)
+        return 0;
     for (const TextureEntry& t : m_textures) {
         if (t.key == texture) {
             sScale = t.sScale;

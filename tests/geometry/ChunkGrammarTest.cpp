@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/FogCommand.h"
+#include "geometry/KernelLimits.h"
 #include "geometry/MeshAdjacency.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/MoveCommand.h"
@@ -541,6 +542,34 @@ TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
             ASSERT_EQ(messages.Messages().size(), 1u) << name;
             EXPECT_EQ(messages.Messages()[0].text, "CQEMReader error while reading file") << name;
             EXPECT_FALSE(r.GetError().empty()) << name;
+        }
+    }
+}
+
+TEST(ChunkGrammar, NurbsDegreesUpToTheKernelsLimitMakeSurfacesAndHigherOnesAreMalformed)
+{
+    for (int degree = 9; degree <= 16; ++degree) {
+        // A flat clamped surface of that degree in u and degree 2 in v.
+        CQemWriter::NurbChunk n;
+        n.nu = degree + 1;
+        n.knotsU.assign(std::size_t(degree + 1), 0.0f);
+        n.knotsU.resize(std::size_t(2 * (degree + 1)), 1.0f);
+        for (int j = 0; j < n.nv; ++j)
+            for (int i = 0; i < n.nu; ++i)
+                n.net.insert(n.net.end(), {float(i) / float(degree), float(j) * 0.5f, 0.0f});
+        CQemWriter w;
+        w.Grou(1).Shap().Nurb(n).ShapEnd().GrouEnd().Eof();
+        CMessageRecorder messages;
+        CQEMReader r(256);
+        const bool accepted = degree <= NURBS_MAX_DEGREE;
+        EXPECT_EQ(load(r, w), accepted ? 0 : 1) << degree;
+        if (accepted) {
+            EXPECT_GT(r.GetTriangleCount(0), 0) << degree;
+            EXPECT_TRUE(messages.Messages().empty()) << degree;
+        } else {
+            EXPECT_EQ(r.m_numShapes, 0) << degree;
+            EXPECT_EQ(r.GetError(), "NURB degree out of range") << degree;
+            EXPECT_EQ(messages.Messages().size(), 1u) << degree;
         }
     }
 }
