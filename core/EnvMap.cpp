@@ -1,13 +1,24 @@
 #include "core/EnvMap.h"
 
 #include "core/math/NumberText.h"
+#include "geometry/CachedImage.h"
 
 CEnvMap::CEnvMap()
 {
     m_kind = KIND_ENV_MAP;
 }
 
-CEnvMap::~CEnvMap() = default;
+CEnvMap::~CEnvMap()
+{
+    SetImage(nullptr);
+}
+
+void CEnvMap::SetImage(CCachedImage* image)
+{
+    if (m_image && m_image != image)
+        m_image->Release();
+    m_image = image;
+}
 
 std::string CEnvMap::GetAttribute(const std::string& name)
 {

@@ -3,6 +3,7 @@
 #include "core/ParticleEmitter.h"
 #include "core/Solid.h"
 #include "core/math/NumberText.h"
+#include "geometry/CachedImage.h"
 
 CParticleSystem::CParticleSystem(const char* name)
 {
@@ -25,6 +26,14 @@ CParticleSystem::~CParticleSystem()
     }
     if (m_owner)
         m_owner->RemoveParticleSystem(this).release();
+    SetTextureImage(nullptr);
+}
+
+void CParticleSystem::SetTextureImage(CCachedImage* image)
+{
+    if (m_textureImage && m_textureImage != image)
+        m_textureImage->Release();
+    m_textureImage = image;
 }
 
 void CParticleSystem::SetDefaults()

@@ -239,6 +239,9 @@ TEST_F(GLModelTest, EnvironmentMapBlendsItsImageOverAPrimitive)
     EXPECT_TRUE(c.b > 200 && c.r < 60) << c.r << " " << c.g << " " << c.b;
     // Two maps of one image share one texture.
     EXPECT_EQ(renderer->GetResourceCache()->GetTextureCount(), 1);
+    // The image is this test's own: the maps give their references back before it goes.
+    scene.Clear();
+    renderer->AttachScene(&scene);
 }
 
 TEST_F(GLModelTest, WithoutSeparateSpecularTheHighlightIsASecondPass)
@@ -317,6 +320,9 @@ TEST_F(GLModelTest, ParticleTextureModulatesTheSquares)
     EXPECT_NE(renderer->GetGLParticleRenderer()->GetEmitter(0)->GetTextureName(), 0u);
     const Rgb c = Centre();
     EXPECT_TRUE(c.g > 200 && c.r < 30 && c.b < 30) << c.r << " " << c.g << " " << c.b;
+    // The image is this test's own: the system and its emitter give their references back first.
+    scene.Clear();
+    renderer->AttachScene(&scene);
 }
 
 TEST_F(GLModelTest, ProceduralTexturesShowLitOnPolygonAndNurbsShapes)
