@@ -31,7 +31,10 @@ struct ErrorManager {
 void on_emit(j_common_ptr cinfo, int level)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && err->endIsFatal && err->pub.msg_code == JWRN_JPEG_EOF)
+    // The data ran out (JWRN_JPEG_EOF) or a marker came before the scan was complete
+    // (JWRN_HIT_MARKER): both mean a truncated image.
+    const int code = err->pub.msg_code;
+    if (level < 0 && err->endIsFatal && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
         std::longjmp(err->jump, 1);
     // Other warnings (extraneous bytes, a missing end marker after the last row) are not worth a
     // message.
@@ -102,7 +105,10 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
         return 0;
     }
     charged = size;
-    buffer = new (std::nothrow) unsigned char[std::size_t(size)]();
+    // Not zero-filled here: a header that claims far more rows than the data hold fails on the
+    // first rows, and should not cost a pass over the whole buffer first. Each pixel is written
+    // whole below and what stays unwritten is zeroed at the end.
+    buffer = new (std::nothrow) unsigned char[std::size_t(size)];
     if (!buffer) {
         jpeg_destroy_decompress(&cinfo);
         CImageBudget::Get().Release(size);
@@ -120,12 +126,16 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
         if (components != 3)
             continue; // other layouts (CMYK) are read through and leave the buffer zero
         const unsigned char* in = row[0];
-        for (JDIMENSION x = 0; x < cinfo.output_width && stored < limit; ++x, ++stored)
-            std::memcpy(buffer + stored * step, in + 3 * x, kept);
+        for (JDIMENSION x = 0; x < cinfo.output_width && stored < limit; ++x, ++stored) {
+            unsigned char* out = buffer + stored * step;
+            std::memcpy(out, in + 3 * x, kept);
+            std::memset(out + kept, 0, std::size_t(step) - kept);
+        }
         if (stored >= limit)
             break; // nothing more would be stored
     }
     err.endIsFatal = false;
+    std::memset(buffer + stored * step, 0, std::size_t(size - stored * step));
     if (cinfo.output_scanline < cinfo.output_height)
         jpeg_abort_decompress(&cinfo);
     else
