@@ -6,10 +6,12 @@
 
 #include "GLSceneFixture.h"
 #include "core/EnvMap.h"
+#include "core/ParticleSystem.h"
 #include "geometry/CachedImage.h"
 #include "geometry/ImageBudget.h"
 #include "player/DownloadManager.h"
 #include "player/GLResourceCache.h"
+#include "player/ParticleRenderer.h"
 #include "player/XercesSceneDocument.h"
 #include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
@@ -62,6 +64,29 @@ TEST_F(ImageBudgetPlay, TexturesAreChargedAndOnePastTheBudgetHasNoImage)
         EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ImageBudgetPlay, ParticleTexturesAreChargedWhileTheirEmitterLives)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("spark.jpg");
+    ASSERT_TRUE(write_bytes(path, jpeg_make_solid(32, 32, {0, 255, 0})));
+    CCachedImage image;
+    ASSERT_TRUE(image.Decode(path));
+    const std::int64_t before = CImageBudget::Get().GetUsed();
+    AddCamera();
+    CSolid* fountain = AddSolid("fountain", nullptr, Point(0, 0, 0));
+    auto system = std::make_unique<CParticleSystem>("sparks");
+    system->SetEmission(100);
+    system->SetTextureImage(&image);
+    fountain->AddParticleSystem(std::move(system));
+    renderer->AttachScene(&scene);
+    Frame();
+    ASSERT_EQ(renderer->GetGLParticleRenderer()->GetEmitterCount(), 1);
+    EXPECT_EQ(CImageBudget::Get().GetUsed(), before + 32 * 32 * 3 * 4 / 3);
+    scene.Clear();
+    renderer->AttachScene(&scene);
+    EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
 }
 
 // Forty texture files whose headers declare 4096 x 4096 pixels in a few hundred bytes, and forty
