@@ -40,6 +40,8 @@ CGLResourceCache::~CGLResourceCache()
 {
     if (!m_makeCurrent || m_makeCurrent())
         ReleaseAll();
+    else
+        ForgetTextures(); // they go with the context; their bytes come back all the same
 }
 
 bool CGLResourceCache::MakeContextCurrent()
