@@ -15,7 +15,9 @@ CEnvMap::~CEnvMap()
 
 void CEnvMap::SetImage(CCachedImage* image)
 {
-    if (m_image && m_image != image)
+    // The reference acquired for the new image is this element's now, even when the image is the
+    // same: the old one goes back.
+    if (m_image)
         m_image->Release();
     m_image = image;
 }

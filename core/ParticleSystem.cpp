@@ -31,7 +31,9 @@ CParticleSystem::~CParticleSystem()
 
 void CParticleSystem::SetTextureImage(CCachedImage* image)
 {
-    if (m_textureImage && m_textureImage != image)
+    // The reference acquired for the new image is this element's now, even when the image is the
+    // same: the old one goes back.
+    if (m_textureImage)
         m_textureImage->Release();
     m_textureImage = image;
 }
