@@ -17,29 +17,12 @@ CBulletBody* body_of(const btCollisionObject* object)
     return object ? static_cast<CBulletBody*>(object->getUserPointer()) : nullptr;
 }
 
-// What the last step left between two bodies.
-struct Closeness {
-    double nearest = 0.0;  // the smallest distance of a contact point
-    bool pushed = false;   // the solver pushed them apart at some point
-};
-
-Closeness closeness(const btPersistentManifold& manifold)
-{
-    Closeness c;
-    c.nearest = manifold.getContactPoint(0).getDistance();
-    for (int i = 0; i < manifold.getNumContacts(); ++i) {
-        const btManifoldPoint& point = manifold.getContactPoint(i);
-        c.nearest = std::min(c.nearest, static_cast<double>(point.getDistance()));
-        c.pushed = c.pushed || point.getAppliedImpulse() > 0.0;
-    }
-    return c;
-}
-
 }  // namespace
 
-bool CBulletContactTracker::WasTouching(const BulletBodyPair& pair) const
+const BulletBodyPair* CBulletContactTracker::FindTouching(const BulletBodyPair& pair) const
 {
-    return std::binary_search(m_touching.begin(), m_touching.end(), pair);
+    auto it = std::lower_bound(m_touching.begin(), m_touching.end(), pair);
+    return it != m_touching.end() && *it == pair ? &*it : nullptr;
 }
 
 void CBulletContactTracker::Update(btDispatcher& dispatcher)
@@ -48,12 +31,10 @@ void CBulletContactTracker::Update(btDispatcher& dispatcher)
     const int manifolds = dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
-        if (manifold->getNumContacts() == 0) {
-            continue;
-        }
+        const int contacts = manifold->getNumContacts();
         CBulletBody* a = body_of(manifold->getBody0());
         CBulletBody* b = body_of(manifold->getBody1());
-        if (!a || !b || a == b) {
+        if (contacts == 0 || !a || !b || a == b) {
             continue;
         }
         BulletBodyPair pair;
@@ -62,19 +43,48 @@ void CBulletContactTracker::Update(btDispatcher& dispatcher)
         } else {
             pair = {b->GetSerial(), a->GetSerial(), b, a};
         }
-        const Closeness c = closeness(*manifold);
-        const double limit = WasTouching(pair) ? kSeparationLength : kBaseLength;
-        if (c.pushed || c.nearest <= limit) {
-            m_found.push_back(pair);
+        pair.nearest = manifold->getContactPoint(0).getDistance();
+        for (int c = 0; c < contacts; ++c) {
+            const btManifoldPoint& point = manifold->getContactPoint(c);
+            pair.nearest = std::min(pair.nearest, static_cast<double>(point.getDistance()));
+            pair.pushed = pair.pushed || point.getAppliedImpulse() > 0.0;
+        }
+        m_found.push_back(pair);
+    }
+    // Compound shapes have a manifold per piece: one entry per pair.
+    std::sort(m_found.begin(), m_found.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_found.size(); ++i) {
+        if (kept > 0 && m_found[kept - 1] == m_found[i]) {
+            BulletBodyPair& merged = m_found[kept - 1];
+            merged.nearest = std::min(merged.nearest, m_found[i].nearest);
+            merged.pushed = merged.pushed || m_found[i].pushed;
+        } else {
+            m_found[kept++] = m_found[i];
         }
     }
-    // Compound shapes have a manifold per piece.
-    std::sort(m_found.begin(), m_found.end());
-    m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
+    m_found.resize(kept);
 
     m_started.clear();
-    std::set_difference(m_found.begin(), m_found.end(), m_touching.begin(), m_touching.end(),
-                        std::back_inserter(m_started));
+    kept = 0;
+    for (std::size_t i = 0; i < m_found.size(); ++i) {
+        const BulletBodyPair& pair = m_found[i];
+        const BulletBodyPair* before = FindTouching(pair);
+        bool touching = false;
+        if (!before) {
+            touching = pair.pushed || pair.nearest <= kBaseLength;
+            if (touching) {
+                m_started.push_back(pair);
+            }
+        } else {
+            const bool leaving = pair.nearest > kSeparationLength && pair.nearest > before->nearest;
+            touching = pair.pushed || !leaving;
+        }
+        if (touching) {
+            m_found[kept++] = pair;
+        }
+    }
+    m_found.resize(kept);
     m_touching.swap(m_found);
 }
 

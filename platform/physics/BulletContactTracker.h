@@ -11,6 +11,8 @@ struct BulletBodyPair {
     std::uint64_t first = 0, second = 0;
     CBulletBody* a = nullptr;
     CBulletBody* b = nullptr;
+    double nearest = 0.0;  // the tracker's: the smallest distance of a contact point
+    bool pushed = false;   // the tracker's: the solver pushed at one of the points
     bool operator<(const BulletBodyPair& o) const
     {
         return first != o.first ? first < o.first : second < o.second;
@@ -23,10 +25,11 @@ struct BulletBodyPair {
 //
 // A pair starts touching when one of its contact points lies within the base length or carried a
 // push of the solver in the step: Bullet turns a fast or elastic body round wherever a contact
-// point lies inside its contact threshold, often well before the surfaces meet. It stays touching
-// while a contact point lies within the separation length (or the solver still pushes), and comes
-// apart once every point is further or Bullet has dropped them all. The gap between the two
-// lengths keeps a resting or sliding contact that jitters from counting as new impacts.
+// point lies inside its contact threshold, often well before the surfaces meet. It comes apart
+// when Bullet has dropped every point of the pair, or when the solver no longer pushes and the
+// nearest point lies beyond the separation length and further than after the step before: a body
+// that Bullet slowed down short of the surface and that creeps on towards it is still in the same
+// impact, and a resting or sliding contact that jitters is never a new one.
 class CBulletContactTracker {
 public:
     // Reads the manifolds after a step.
@@ -39,7 +42,8 @@ public:
     void Forget(const CBulletBody& body);
 
 private:
-    bool WasTouching(const BulletBodyPair& pair) const;
+    // The pair's entry in the touching pairs, or null.
+    const BulletBodyPair* FindTouching(const BulletBodyPair& pair) const;
 
     // Buffers kept between steps.
     std::vector<BulletBodyPair> m_touching;  // sorted

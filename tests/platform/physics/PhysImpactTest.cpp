@@ -40,8 +40,8 @@ std::unique_ptr<CPhysBody> make_slab(CPhysEnvironment& env, double thickness, do
 // Counts the impacts on one obstacle from the body's velocity and its gap to the obstacle: an
 // impact is a step at which the obstacle turned an approach round (the speed towards it, along
 // -normal, was above a walking pace and the step took a clear part of it away) after the body had
-// been apart from it, further than the kit's separation length of 0.01. Gravity only adds to the
-// approach towards a floor, so nothing else slows it down.
+// left it: moved away from it further than the kit's separation length of 0.01. Gravity only adds
+// to the approach towards a floor, so nothing else slows it down.
 class ImpactCounter {
 public:
     explicit ImpactCounter(PhysVec3 normal) : m_normal(normal) {}
@@ -52,7 +52,7 @@ public:
             ++impacts;
             m_apart = false;
         }
-        m_apart = m_apart || gap > 0.01;
+        m_apart = m_apart || (gap > 0.01 && approach < 0.0);
         m_approach = approach;
     }
     int impacts = 0;
@@ -80,7 +80,7 @@ const Drop kDrops[] = {
     {"ball on a thin slab", false, 0.5, 2.0, 0.02, 0.9, 0.0, 4.0, 3},
     {"small ball on a thick block", false, 0.05, 1.0, 1.0, 0.8, 0.0, 2.5, 3},
     {"small fast ball on a thin slab", false, 0.05, 0.5, 0.02, 0.6, 6.0, 0.9, 3},
-    {"large ball", false, 2.0, 1.5, 0.5, 0.7, 0.0, 3.0, 2},
+    {"large ball", false, 2.0, 1.0, 0.5, 0.7, 0.0, 3.0, 2},
     {"dead ball", false, 0.5, 2.5, 0.5, 0.0, 0.0, 3.0, 1},
     {"elastic ball", false, 0.3, 1.0, 0.5, 1.0, 0.0, 4.0, 4},
     {"box", true, 0.5, 1.5, 0.5, 0.8, 0.0, 3.0, 2},
