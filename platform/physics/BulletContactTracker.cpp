@@ -5,7 +5,6 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <algorithm>
-#include <iterator>
 
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletKitSettings.h"
