@@ -36,4 +36,30 @@ TEST_F(ExamplePagesTest, BouncePageRecoloursTheBallOnImpactAndShowsWhereAClickFo
     EXPECT_TRUE(browser->GetScriptErrors().empty());
 }
 
+// examples/events.xml with its page: the ball bounces on the floor four times in five seconds and
+// hits the post once; the page hears each impact once.
+TEST_F(ExamplePagesTest, EventsPageHearsEveryImpactOnce)
+{
+    BrowserConfig config;
+    config.pageScript = VT_SOURCE_DIR "/examples/events.js";
+    config.baseFolder = VT_SOURCE_DIR "/examples";
+    config.width = 160;
+    config.height = 120;
+    config.headless = true;
+    browser = std::make_unique<CBrowser>(config);
+    std::string error;
+    ASSERT_TRUE(browser->Open(error)) << error;
+    ASSERT_GE(browser->Embed("events.xml", {}, "player", error), 0) << error;
+    browser->Run(5000);
+
+    int floor = 0, post = 0;
+    for (const std::string& line : Console()) {
+        floor += line == "ball bumped into floor";
+        post += line == "ball bumped into post";
+    }
+    EXPECT_EQ(floor, 4);
+    EXPECT_EQ(post, 1);
+    EXPECT_TRUE(browser->GetScriptErrors().empty());
+}
+
 } // namespace
