@@ -33,6 +33,8 @@ struct BrowserConfig {
     std::function<void(const std::string&)> logSink;
     // Whether the log is also kept for GetLog (a long run in a window would grow it for ever).
     bool keepLog = true;
+    // Whether alerts also go to stderr (not when the log already shows them in the same place).
+    bool alertsOnStderr = true;
 };
 
 // A small browser that hosts the plug-in through its entry points only: the page window, the
@@ -104,6 +106,9 @@ private:
     void Queue(std::unique_ptr<StreamJob> job);
     void StepStreams();
     void FailJob(StreamJob& job, const std::string& why);
+    // A source that arrived but cannot be shown: the load error, on stderr unless the embedder
+    // reports it.
+    void ReportSourceFailure(const StreamJob& job, const std::string& message);
     bool StepJob(StreamJob& job);
     PageEmbed* FindEmbed(NPP instance) const;
     NPError RequestUrl(PageEmbed* embed, const char* url, const char* target, bool notify, void* notifyData);
