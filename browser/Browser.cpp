@@ -228,6 +228,14 @@ void CBrowser::Log(const std::string& line)
         m_config.logSink(line);
 }
 
+void CBrowser::Say(const std::string& text)
+{
+    if (m_config.messageSink)
+        m_config.messageSink(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 bool CBrowser::Open(std::string& error)
 {
     if (g_active && g_active != this) {
@@ -302,7 +310,7 @@ bool CBrowser::Open(std::string& error)
     std::string exception = m_runtime.GetPendingException();
     if (!exception.empty()) {
         m_javaErrors.push_back(exception);
-        std::fprintf(stderr, "vantri-browser: Java: %s\n", exception.c_str());
+        Say("vantri-browser: Java: " + exception);
         m_runtime.ClearException();
     }
     m_runtime.PopFrame(0);
@@ -407,7 +415,7 @@ void CBrowser::Layout()
         std::memset(&copy, 0xcd, sizeof copy);
         m_runtime.PopFrame(0);
         if (rc != NPERR_NO_ERROR)
-            std::fprintf(stderr, "vantri-browser: the plug-in did not take its window (error %d)\n", int(rc));
+            Say("vantri-browser: the plug-in did not take its window (error " + std::to_string(rc) + ")");
     }
 }
 
@@ -535,7 +543,7 @@ void CBrowser::OnAlert(const std::string& text)
 {
     Log("alert: " + text);
     if (m_config.alertsOnStderr)
-        std::fprintf(stderr, "alert: %s\n", text.c_str());
+        Say("alert: " + text);
 }
 
 void CBrowser::OnConsole(const std::string& text)
@@ -552,7 +560,7 @@ void CBrowser::OnStatus(const std::string& text)
 void CBrowser::OnScriptError(const std::string& text)
 {
     m_scriptErrors.push_back(text);
-    std::fprintf(stderr, "vantri-browser: page script error: %s\n", text.c_str());
+    Say("vantri-browser: page script error: " + text);
 }
 
 void CBrowser::StartPageTimer(std::int32_t id, std::int32_t delayMs, bool)
@@ -635,7 +643,7 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
         m_loadError = message;
     // The page's first source is reported by whoever embedded it.
     if (!job.pageLoad)
-        std::fprintf(stderr, "vantri-browser: %s\n", message.c_str());
+        Say("vantri-browser: " + message);
 }
 
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
@@ -648,7 +656,7 @@ void CBrowser::FailJob(StreamJob& job, const std::string& why)
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
     } else if (!job.pageLoad) {
         // The page's first source is reported by whoever embedded it.
-        std::fprintf(stderr, "vantri-browser: %s\n", message.c_str());
+        Say("vantri-browser: " + message);
     }
 }
 
@@ -761,7 +769,7 @@ void CBrowser::ReportMessageBoxes()
         return;
     }
     for (; m_reportedBoxes < boxes.size(); ++m_reportedBoxes)
-        std::fprintf(stderr, "%s: %s\n", boxes[m_reportedBoxes].caption.c_str(), boxes[m_reportedBoxes].text.c_str());
+        Say(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
 }
 
 bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)

@@ -35,6 +35,8 @@ struct BrowserConfig {
     bool keepLog = true;
     // Whether alerts also go to stderr (not when the log already shows them in the same place).
     bool alertsOnStderr = true;
+    // Each message for the user (one line, without its line break); empty: written to stderr.
+    std::function<void(const std::string&)> messageSink;
 };
 
 // A small browser that hosts the plug-in through its entry points only: the page window, the
@@ -100,6 +102,8 @@ private:
     struct StreamJob;
 
     void Log(const std::string& line);
+    // A message for the user: to the message sink, else to stderr.
+    void Say(const std::string& text);
     // Places the plug-in windows side by side in the page window and gives each instance its
     // window (NPP_SetWindow), as a browser does on every layout of the page.
     void Layout();

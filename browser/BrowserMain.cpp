@@ -35,6 +35,8 @@ public:
         g_stopSignal = 0;
         struct sigaction action {};
         action.sa_handler = on_stop_signal;
+        // Once: a second SIGINT while the run winds down ends the process at once.
+        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGINT, &action, &m_oldInt);
         ::sigaction(SIGTERM, &action, &m_oldTerm);
@@ -128,22 +130,30 @@ std::string as_named(std::string text, const std::string& path, const std::strin
 }
 
 // One updating line on a terminal: the time played, the frames drawn and how much faster than
-// real time the run goes. Erased when the run ends, so that later messages start clean.
+// real time the run goes. Every other line the program writes first erases it, so that lines
+// never run into it; it is shown again at the next update.
 class ProgressLine {
 public:
-    ProgressLine(bool shown, long totalMs) : m_shown(shown), m_totalMs(totalMs), m_start(Clock::now()) {}
+    ProgressLine() = default;
     ~ProgressLine() { Erase(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    void Start(long totalMs)
+    {
+        m_shown = true;
+        m_totalMs = totalMs;
+        m_start = Clock::now();
+    }
     void Show(long playedMs)
     {
         if (!m_shown)
             return;
         const auto now = Clock::now();
-        if (m_written && now - m_last < std::chrono::milliseconds(200))
+        if (m_updated && now - m_last < std::chrono::milliseconds(200))
             return;
         m_last = now;
+        m_updated = true;
         const double real = std::chrono::duration<double>(now - m_start).count();
         char line[160];
         std::snprintf(line, sizeof line, "\rplaying: %.1f s of %.1f s, %llu frames, %.1fx real time\033[K",
@@ -151,22 +161,30 @@ public:
                       static_cast<unsigned long long>(wgl_swap_count()), real > 0.0 ? playedMs / 1000.0 / real : 0.0);
         std::fputs(line, stderr);
         std::fflush(stderr);
-        m_written = true;
+        m_onScreen = true;
     }
     void Erase()
     {
-        if (m_written)
+        if (m_onScreen) {
             std::fputs("\r\033[K", stderr);
-        m_written = false;
+            std::fflush(stderr);
+        }
+        m_onScreen = false;
+    }
+    void Stop()
+    {
+        Erase();
+        m_shown = false;
     }
 
 private:
     using Clock = std::chrono::steady_clock;
-    bool m_shown;
-    long m_totalMs;
+    bool m_shown = false;
+    long m_totalMs = 0;
     Clock::time_point m_start;
     Clock::time_point m_last;
-    bool m_written = false;
+    bool m_updated = false;
+    bool m_onScreen = false;
 };
 
 constexpr int kRunSliceMs = 100;
@@ -217,8 +235,14 @@ int browser_main(int argc, const char* const argv[])
     config.headless = options.headless;
     config.pluginPath = options.plugin;
     config.keepLog = false;
+    ProgressLine progress;
+    config.messageSink = [&progress](const std::string& line) {
+        progress.Erase();
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
     if (options.log) {
-        config.logSink = [](const std::string& line) {
+        config.logSink = [&progress](const std::string& line) {
+            progress.Erase();
             std::fprintf(stdout, "%s\n", line.c_str());
             std::fflush(stdout);
         };
@@ -256,18 +280,18 @@ int browser_main(int argc, const char* const argv[])
         std::fprintf(stderr, "vantri-browser: %s\n", named(browser.GetLoadError()).c_str());
         return 1;
     }
-    {
-        ProgressLine progress(headless && total > 0 && ::isatty(STDERR_FILENO), total);
-        // In slices, so that a stop signal is seen soon and the progress line moves.
-        while (time != 0 && !g_stopSignal) {
-            int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
-            if (!browser.Run(slice))
-                break;
-            if (time > 0)
-                time -= slice;
-            progress.Show(total - time);
-        }
+    if (headless && total > 0 && ::isatty(STDERR_FILENO))
+        progress.Start(total);
+    // In slices, so that a stop signal is seen soon and the progress line moves.
+    while (time != 0 && !g_stopSignal) {
+        int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
+        if (!browser.Run(slice))
+            break;
+        if (time > 0)
+            time -= slice;
+        progress.Show(total - time);
     }
+    progress.Stop();
     if (!options.snapshot.empty()) {
         if (!browser.WriteSnapshot(options.snapshot, error)) {
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());

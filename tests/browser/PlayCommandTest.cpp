@@ -143,12 +143,20 @@ TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
 TEST_F(PlayCommandTest, HeadlessRunShowsProgressOnATerminal)
 {
     Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("scene.js", "setInterval(function() { console.log('tick'); }, 300);");
     CommandResult r = run_command("cd '" + Folder() + "' && script -qec \"env -u DISPLAY '" VT_BROWSER_PATH
-                                  "' --time 2000 scene.xml\" /dev/null");
+                                  "' --log --time 2000 scene.xml\" /dev/null");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("\rplaying: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" s of 2.0 s, "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" frames, "), std::string::npos) << r.output;
+    // Other lines start on a line of their own: the progress line is erased before each.
+    int ticks = 0;
+    for (std::size_t at = r.output.find("console: tick"); at != std::string::npos;
+         at = r.output.find("console: tick", at + 1), ++ticks)
+        EXPECT_TRUE(r.output[at - 1] == '\n' || r.output.compare(at - 4, 4, "\r\033[K") == 0)
+            << r.output.substr(at - 40, 60);
+    EXPECT_GT(ticks, 3);
     // Without a terminal there is no such line.
     EXPECT_EQ(Browser("--time 2000 scene.xml").output.find("playing: "), std::string::npos);
 }
