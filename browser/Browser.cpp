@@ -714,16 +714,24 @@ bool CBrowser::StepJob(StreamJob& job)
         job.step = 2;
         return true;
     }
-    case 2:
+    case 2: {
         m_streamTrace.push_back("end " + job.requestedUrl);
+        const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+        const std::size_t boxesBefore = boxes.size();
         if (m_pluginFuncs.destroystream)
             m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
         job.RemoveCopy();
         // The page has loaded: it is laid out once more, as a browser reflows a loaded page.
         if (job.pageLoad)
             Layout();
+        // A model source is read as it is shown, at the end of its stream or at that layout; the
+        // only boxes the plug-in shows then are the model reader's, which refused the file.
+        if (job.source && job.embed && job.embed->alive && mime_type_of(job.path) == "application/x-vtz" &&
+            boxes.size() > boxesBefore)
+            ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " + boxes[boxesBefore].text);
         job.step = 3;
         return job.notify;
+    }
     case 3:
         if (job.notify)
             m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));

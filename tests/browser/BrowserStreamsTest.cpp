@@ -128,20 +128,21 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
         const char* loadError;
         int alerts;
     };
+    const std::vector<unsigned char> cube = cube_model();
+    std::vector<unsigned char> badSum = cube;
+    badSum.back() ^= 0x5a;
     const Case cases[] = {
         {"broken.xml", "<Scene><Solid>", "broken.xml: line 1, column 15: input ended before", 1},
+        {"badsum.vtz", std::string(badSum.begin(), badSum.end()), "cannot show badsum.vtz: Invalid Checksum", 0},
         {"empty.xml", "", "empty.xml: line 1, column 1: ", 1},
         {"other.xml", "<Page/>", "not a scene or a model file: other.xml", 0},
         {"text.vtz", "hello", "not a scene or a model file: text.vtz", 0},
         {"notes.md", "# notes", "not a scene or a model file: notes.md", 0},
         {"scene.xml", "<Scene id=\"s\"/>", "", 0},
-        {"cube.vtz", std::string(), "", 0},
+        {"cube.vtz", std::string(cube.begin(), cube.end()), "", 0},
     };
     for (const Case& c : cases) {
-        if (std::string(c.name) == "cube.vtz")
-            WriteBytes(c.name, cube_model());
-        else
-            Write(c.name, c.content);
+        Write(c.name, c.content);
         CBrowser& b = Open("");
         ASSERT_EQ(Embed(c.name), 0);
         b.Run(200);
