@@ -225,6 +225,12 @@ int browser_main(int argc, const char* const argv[])
     config.pageScript = options.pageScript;
     const bool sourceIsUrl = is_url(options.source);
     const std::string sourcePath = source_url(options.source);
+    struct stat sourceStat {};
+    if (!sourceIsUrl && ::stat(sourcePath.c_str(), &sourceStat) != 0) {
+        // Said before the page folder, which may be the missing file's missing folder.
+        std::fprintf(stderr, "vantri-browser: cannot load %s: no such file\n", options.source.c_str());
+        return 1;
+    }
     // Messages name the source as the user wrote it, not as the browser resolved it.
     auto named = [&](const std::string& text) { return as_named(text, sourcePath, options.source); };
     config.baseFolder = !options.pageScript.empty() ? folder_of(options.pageScript)
@@ -301,6 +307,11 @@ int browser_main(int argc, const char* const argv[])
     }
     if (g_stopSignal)
         return stopped_status();
+    // Each script error was reported as it happened; together they fail the run.
+    const std::size_t scriptErrors = browser.GetScriptErrors().size();
+    if (scriptErrors > 0)
+        std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s\n", scriptErrors,
+                     scriptErrors == 1 ? "" : "s");
     // A source the page set later and that failed was reported when it failed.
-    return browser.GetLoadError().empty() ? 0 : 1;
+    return browser.GetLoadError().empty() && scriptErrors == 0 ? 0 : 1;
 }

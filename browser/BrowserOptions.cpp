@@ -39,7 +39,8 @@ const char* browser_usage()
            "  --version, -v        print the version\n"
            "  --help, -h           print this text\n"
            "Options take their value as the next argument or joined (--time=3000); -- ends the\n"
-           "options. A failed load or a bad option exits non-zero with a message on stderr.\n";
+           "options. A failed load, a page script that failed or a bad option exits non-zero with\n"
+           "a message on stderr.\n";
 }
 
 const char* browser_version()

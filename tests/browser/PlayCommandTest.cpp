@@ -71,6 +71,7 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
     // The page beside the scene is taken without --page.
     Write("scene.js", "console.log('page beside'); alert('hello');");
     Write("notes.md", "# notes");
+    Write("bad.js", "function (");
     struct Case {
         std::string arguments;
         int exitCode;
@@ -86,6 +87,8 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
         {"--snapshot . scene.xml", 1, "cannot write the snapshot .: Is a directory"},
         {"--time=100 --log -- scene.xml", 0, "console: page beside"},
         {"--page= --time 100 --log scene.xml", 0, "status: "},
+        {"nowhere/scene.xml", 1, "vantri-browser: cannot load nowhere/scene.xml: no such file"},
+        {"--page bad.js --time 100 scene.xml", 1, "vantri-browser: the page's scripts failed 1 time"},
     };
     for (const Case& c : cases) {
         CommandResult r = Browser(c.arguments);
