@@ -157,8 +157,8 @@ TEST_F(PlayCommandTest, HeadlessRunShowsProgressOnATerminal)
     int ticks = 0;
     for (std::size_t at = r.output.find("console: tick"); at != std::string::npos;
          at = r.output.find("console: tick", at + 1), ++ticks)
-        EXPECT_TRUE(r.output[at - 1] == '\n' || r.output.compare(at - 4, 4, "\r\033[K") == 0)
-            << r.output.substr(at - 40, 60);
+        EXPECT_TRUE(at >= 4 && (r.output[at - 1] == '\n' || r.output.compare(at - 4, 4, "\r\033[K") == 0))
+            << r.output.substr(at < 40 ? 0 : at - 40, 60);
     EXPECT_GT(ticks, 3);
     // Without a terminal there is no such line.
     EXPECT_EQ(Browser("--time 2000 scene.xml").output.find("playing: "), std::string::npos);
