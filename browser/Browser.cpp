@@ -795,7 +795,7 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
     m_runtime.PopFrame(0);
     if (!wgl_write_png(path)) {
         // The system's reason when the file is what failed.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd < 0) {
             error = "cannot write the snapshot " + path + ": " + std::strerror(errno);
             return false;

@@ -96,12 +96,12 @@ std::string page_beside(const std::string& source)
 }
 
 // Whether the snapshot can be written there, tried before anything is played; an existing file
-// stays as it is until the new frame replaces it.
+// stays as it is until the new frame replaces it. Never blocks, even on a pipe without a reader.
 bool snapshot_writable(const std::string& path, std::string& why)
 {
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BrowserPage.h"
@@ -72,6 +73,9 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
     Write("scene.js", "console.log('page beside'); alert('hello');");
     Write("notes.md", "# notes");
     Write("bad.js", "function (");
+    // A pipe that nobody reads: the check must not wait for a reader.
+    ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    Track("pipe.png");
     struct Case {
         std::string arguments;
         int exitCode;
@@ -85,6 +89,7 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
         {"--snapshot /nonexistent/dir/x.png scene.xml", 1,
          "cannot write the snapshot /nonexistent/dir/x.png: No such file or directory"},
         {"--snapshot . scene.xml", 1, "cannot write the snapshot .: Is a directory"},
+        {"--snapshot pipe.png scene.xml", 1, "cannot write the snapshot pipe.png: "},
         {"--time=100 --log -- scene.xml", 0, "console: page beside"},
         {"--page= --time 100 --log scene.xml", 0, "status: "},
         {"nowhere/scene.xml", 1, "vantri-browser: cannot load nowhere/scene.xml: no such file"},
