@@ -17,6 +17,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -36,9 +37,26 @@ std::string utf8(const XMLCh* text)
     return std::string(reinterpret_cast<const char*>(out.str()), out.length());
 }
 
+// As the plug-in's parser limits them: entity expansions, and the replacement text of one entity
+// (so that a small file cannot expand into gigabytes).
+constexpr unsigned kEntityExpansionLimit = 1000;
+constexpr XMLSize_t kEntityValueLimit = 16384;
+
+// Thrown from a handler to stop the parse; the handler has noted why.
+struct StopParse {};
+
 // Notes the root element's name and the first fatal error; external entities read as nothing.
 class CheckHandler : public DefaultHandler {
 public:
+    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override
+    {
+        if (value && XMLString::stringLen(value) > kEntityValueLimit) {
+            m_error = "the entity '" + utf8(name) + "' has more than " + std::to_string(kEntityValueLimit) +
+                      " characters of replacement text";
+            throw StopParse();
+        }
+    }
+
     void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname, const Attributes&) override
     {
         if (!m_sawRoot) {
@@ -101,7 +119,7 @@ std::string check_scene(const std::string& path, const std::string& name)
     std::string failure;
     try {
         SecurityManager security;
-        security.setEntityExpansionLimit(1000);
+        security.setEntityExpansionLimit(kEntityExpansionLimit);
         std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
         reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
         reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
@@ -111,6 +129,7 @@ std::string check_scene(const std::string& path, const std::string& name)
         reader->setContentHandler(&handler);
         reader->setErrorHandler(&handler);
         reader->setEntityResolver(&handler);
+        reader->setDeclarationHandler(&handler);
         XMLCh* xmlPath = XMLString::transcode(path.c_str());
         try {
             LocalFileInputSource source(xmlPath);
@@ -121,6 +140,7 @@ std::string check_scene(const std::string& path, const std::string& name)
         }
         XMLString::release(&xmlPath);
     } catch (const SAXParseException&) {
+    } catch (const StopParse&) {
     } catch (const XMLException& e) {
         failure = utf8(e.getMessage());
     } catch (const OutOfMemoryException&) {

@@ -135,6 +135,14 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
         {"broken.xml", "<Scene><Solid>", "broken.xml: line 1, column 15: input ended before", 1},
         {"badsum.vtz", std::string(badSum.begin(), badSum.end()), "cannot show badsum.vtz: Invalid Checksum", 0},
         {"empty.xml", "", "empty.xml: line 1, column 1: ", 1},
+        // Checked within the plug-in's own limits: no expansion into gigabytes.
+        {"long.xml", "<!DOCTYPE Scene [<!ENTITY a \"" + std::string(20000, 'x') + "\">]><Scene id=\"&a;\"/>",
+         "long.xml: the entity 'a' has more than 16384 characters", 1},
+        {"laughs.xml",
+         "<!DOCTYPE Scene [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<Scene id=\"&d;&d;\"/>",
+         "laughs.xml: line 1, column ", 1},
         {"other.xml", "<Page/>", "not a scene or a model file: other.xml", 0},
         {"text.vtz", "hello", "not a scene or a model file: text.vtz", 0},
         {"notes.md", "# notes", "not a scene or a model file: notes.md", 0},
