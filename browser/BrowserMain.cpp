@@ -276,9 +276,10 @@ int browser_main(int argc, const char* const argv[])
     browser.Run(0);
     while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !g_stopSignal &&
            browser.Run(10)) {
+        // Never below 0: a negative time means "until the window closes".
         if (time >= 0) {
-            time -= 10;
-            if (time <= 0)
+            time = std::max(0L, time - 10);
+            if (time == 0)
                 break;
         }
     }

@@ -103,7 +103,7 @@ protected:
     CommandResult Play(const std::string& scene)
     {
         Track(scene + ".png");
-        return run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
+        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
                            std::string(VT_BROWSER_PATH) + "' '" VT_SOURCE_DIR "/examples/" + scene + ".xml'");
     }
 };

@@ -15,13 +15,14 @@ class PlayCommandTest : public BrowserPageTest {
 protected:
     CommandResult Play(const std::string& scene, const std::string& options)
     {
-        return run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
+        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
                           std::string(VT_BROWSER_PATH) + "' '" + scene + "' " + options);
     }
     // vantri-browser itself, started in the page folder without a display.
     CommandResult Browser(const std::string& arguments)
     {
-        return run_command("cd '" + Folder() + "' && env -u DISPLAY '" VT_BROWSER_PATH "' " + arguments);
+        // A run that would not end fails the test instead of holding it up.
+        return run_command("cd '" + Folder() + "' && timeout 120 env -u DISPLAY '" VT_BROWSER_PATH "' " + arguments);
     }
     static int Count(const std::string& text, const std::string& part)
     {
@@ -92,6 +93,7 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
         {"--snapshot pipe.png scene.xml", 1, "cannot write the snapshot pipe.png: "},
         {"--time=100 --log -- scene.xml", 0, "console: page beside"},
         {"--page= --time 100 --log scene.xml", 0, "status: "},
+        {"--time 5 --log scene.xml", 0, "console: page beside"},
         {"nowhere/scene.xml", 1, "vantri-browser: cannot load nowhere/scene.xml: no such file"},
         {"--page bad.js --time 100 scene.xml", 1, "vantri-browser: the page's scripts failed 1 time"},
     };
