@@ -46,7 +46,9 @@ const std::vector<ExampleClaim>& claims()
 {
     static const std::vector<ExampleClaim> all = {
         // Each impact calls the page, which recolours the ball; the timer event calls onTick.
-        {"bounce", {"console: hit 1: ball touched block", "console: tick: 1 hits so far"}, {{"ball", red, 0, 0, 640, 480, 500}}},
+        {"bounce",
+         {"console: hit 1: ball touched block", "console: tick: 1 hits so far"},
+         {{"ball", red, 0, 0, 640, 480, 500}}},
         // The pedestal stands there for the page to edit on a click.
         {"editing", {}, {{"pedestal", grey, 0, 0, 640, 480, 2000}}},
         // The proximity event fires on its first evaluation, before the ball comes near; the ball
@@ -103,8 +105,8 @@ protected:
     CommandResult Play(const std::string& scene)
     {
         Track(scene + ".png");
-        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
-                           std::string(VT_BROWSER_PATH) + "' '" VT_SOURCE_DIR "/examples/" + scene + ".xml'");
+        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR
+                           "/scripts/play.sh' '" VT_BROWSER_PATH "' '" VT_SOURCE_DIR "/examples/" + scene + ".xml'");
     }
 };
 

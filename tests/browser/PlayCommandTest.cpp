@@ -15,8 +15,8 @@ class PlayCommandTest : public BrowserPageTest {
 protected:
     CommandResult Play(const std::string& scene, const std::string& options)
     {
-        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
-                          std::string(VT_BROWSER_PATH) + "' '" + scene + "' " + options);
+        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR
+                           "/scripts/play.sh' '" VT_BROWSER_PATH "' '" + scene + "' " + options);
     }
     // vantri-browser itself, started in the page folder without a display.
     CommandResult Browser(const std::string& arguments)
