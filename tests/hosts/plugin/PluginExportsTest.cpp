@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -30,14 +29,20 @@ TEST(PluginExportsTest, TheLibraryExportsItsEntryPointsAndNothingElse)
                               "use_VantriPlayer", "unuse_java_lang_Object", "vt_win32_window_system",
                               "native_VantriPlayer_setSourceNative", "Java_VantriPlayer_setSourceNative_stub"})
         EXPECT_EQ(names.count(entry), 1u) << entry;
-    const std::regex allowed("NP_(GetEntryPoints|Initialize|Shutdown|VersionResource)|"
-                             "(un)?use_(VantriPlayer|netscape_plugin_Plugin|java_lang_Object)|"
-                             "native_VantriPlayer_[A-Za-z]+Native|Java_VantriPlayer_[A-Za-z]+Native_stub|"
-                             "vt_win32_window_system");
+    // The names themselves, or the native families by their prefix and suffix.
+    const std::set<std::string> exact = {"NP_GetEntryPoints", "NP_Initialize", "NP_Shutdown", "NP_VersionResource",
+                                         "use_VantriPlayer", "unuse_VantriPlayer", "use_netscape_plugin_Plugin",
+                                         "unuse_netscape_plugin_Plugin", "use_java_lang_Object",
+                                         "unuse_java_lang_Object", "vt_win32_window_system"};
+    auto framed = [](const std::string& name, const std::string& head, const std::string& tail) {
+        return name.size() > head.size() + tail.size() && name.compare(0, head.size(), head) == 0 &&
+               name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
     int natives = 0;
     for (const std::string& name : names) {
-        EXPECT_TRUE(std::regex_match(name, allowed)) << name;
-        natives += name.compare(0, 20, "native_VantriPlayer_") == 0;
+        const bool native = framed(name, "native_VantriPlayer_", "Native");
+        EXPECT_TRUE(exact.count(name) || native || framed(name, "Java_VantriPlayer_", "Native_stub")) << name;
+        natives += native;
     }
     EXPECT_EQ(natives, 27);
 }
