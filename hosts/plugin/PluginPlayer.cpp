@@ -263,6 +263,7 @@ void CPluginPlayer::StreamAsFile(NPStream* stream, const char* fname)
     case StreamKind::Xml:
         m_sceneShown = false;
         SetXMLFilePath(local.empty() ? std::string(fname) : local);
+        SetXMLSourceName(stream->url ? stream->url : "");
         break;
     case StreamKind::Model:
         // A new model source is displayed when its stream ends, window or not.
