@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -110,6 +112,29 @@ private:
     SecurityManager m_security;
     RefusingResolver m_resolver;
 };
+
+std::string node_name(const DOMNode* node)
+{
+    return html_xml_to_utf8(node->getNodeName());
+}
+
+void escape_into(std::string& out, const std::string& text, bool attribute)
+{
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"':
+            if (attribute) {
+                out += "&quot;";
+                break;
+            }
+            [[fallthrough]];
+        default: out += c;
+        }
+    }
+}
 
 } // namespace
 
@@ -281,4 +306,50 @@ bool html_read_regular_file(const std::string& path, std::size_t limit, std::str
     }
     ::close(fd);
     return true;
+}
+
+std::string html_xml_serialize_children(const DOMNode* root)
+{
+    std::string out;
+    if (!root)
+        return out;
+    // Iterative: a deep document must not exhaust the stack.
+    const DOMNode* n = root->getFirstChild();
+    while (n) {
+        switch (n->getNodeType()) {
+        case DOMNode::ELEMENT_NODE: {
+            out += '<' + node_name(n);
+            const DOMNamedNodeMap* attrs = n->getAttributes();
+            for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+                const DOMNode* a = attrs->item(i);
+                out += ' ' + node_name(a) + "=\"";
+                escape_into(out, html_xml_to_utf8(a->getNodeValue()), true);
+                out += '"';
+            }
+            out += n->getFirstChild() ? ">" : "/>";
+            break;
+        }
+        case DOMNode::TEXT_NODE: escape_into(out, html_xml_to_utf8(n->getNodeValue()), false); break;
+        case DOMNode::CDATA_SECTION_NODE: out += "<![CDATA[" + html_xml_to_utf8(n->getNodeValue()) + "]]>"; break;
+        case DOMNode::COMMENT_NODE: out += "<!--" + html_xml_to_utf8(n->getNodeValue()) + "-->"; break;
+        default: break;
+        }
+        if (n->getFirstChild()) {
+            n = n->getFirstChild();
+            continue;
+        }
+        // Climb, closing every element whose last child is done, to the next sibling.
+        const DOMNode* next = nullptr;
+        while (n && n != root) {
+            if (n->getNodeType() == DOMNode::ELEMENT_NODE && n->getFirstChild())
+                out += "</" + node_name(n) + '>';
+            if (n->getNextSibling()) {
+                next = n->getNextSibling();
+                break;
+            }
+            n = n->getParentNode();
+        }
+        n = next;
+    }
+    return out;
 }

@@ -53,6 +53,9 @@ HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& syst
 // An empty document to build into.
 HtmlXmlDocumentPtr html_xml_create();
 
+// The children of node written out as XML text (elements, attributes, text, CDATA, comments).
+std::string html_xml_serialize_children(const XERCES_CPP_NAMESPACE::DOMNode* node);
+
 // Reads a whole regular file of at most HTML_XML_TEXT_LIMIT bytes; false with the reason in why.
 // A device, a FIFO or a directory is refused without blocking on it.
 bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why);

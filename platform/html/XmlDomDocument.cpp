@@ -2,7 +2,6 @@
 
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMNamedNodeMap.hpp>
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -37,24 +36,6 @@ std::string line_of(std::string_view text, long line)
     if (!l.empty() && l.back() == '\r')
         l.remove_suffix(1);
     return std::string(l);
-}
-
-void escape_into(std::string& out, const std::string& text, bool attribute)
-{
-    for (char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"':
-            if (attribute) {
-                out += "&quot;";
-                break;
-            }
-            [[fallthrough]];
-        default: out += c;
-        }
-    }
 }
 
 } // namespace
@@ -259,47 +240,5 @@ std::string CXmlDomDocument::NodeName(const DOMNode* node)
 
 std::string CXmlDomDocument::GetXml() const
 {
-    std::string out;
-    if (!m_document)
-        return out;
-    // Iterative: a deep document must not exhaust the stack.
-    const DOMNode* root = m_document.get();
-    const DOMNode* n = root->getFirstChild();
-    while (n) {
-        switch (n->getNodeType()) {
-        case DOMNode::ELEMENT_NODE: {
-            out += '<' + NodeName(n);
-            const DOMNamedNodeMap* attrs = n->getAttributes();
-            for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
-                const DOMNode* a = attrs->item(i);
-                out += ' ' + NodeName(a) + "=\"";
-                escape_into(out, html_xml_to_utf8(a->getNodeValue()), true);
-                out += '"';
-            }
-            out += n->getFirstChild() ? ">" : "/>";
-            break;
-        }
-        case DOMNode::TEXT_NODE: escape_into(out, html_xml_to_utf8(n->getNodeValue()), false); break;
-        case DOMNode::CDATA_SECTION_NODE: out += "<![CDATA[" + html_xml_to_utf8(n->getNodeValue()) + "]]>"; break;
-        case DOMNode::COMMENT_NODE: out += "<!--" + html_xml_to_utf8(n->getNodeValue()) + "-->"; break;
-        default: break;
-        }
-        if (n->getFirstChild()) {
-            n = n->getFirstChild();
-            continue;
-        }
-        // Climb, closing every element whose last child is done, to the next sibling.
-        const DOMNode* next = nullptr;
-        while (n && n != root) {
-            if (n->getNodeType() == DOMNode::ELEMENT_NODE && n->getFirstChild())
-                out += "</" + NodeName(n) + '>';
-            if (n->getNextSibling()) {
-                next = n->getNextSibling();
-                break;
-            }
-            n = n->getParentNode();
-        }
-        n = next;
-    }
-    return out;
+    return m_document ? html_xml_serialize_children(m_document.get()) : std::string();
 }
