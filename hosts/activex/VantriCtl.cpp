@@ -1,5 +1,7 @@
 #include "hosts/activex/VantriCtl.h"
 
+#include <algorithm>
+
 #include "core/Scene.h"
 #include "core/TimerEvent.h"
 #include "hosts/activex/AboutDialog.h"
