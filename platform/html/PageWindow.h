@@ -50,6 +50,9 @@ public:
 
     static bool IsScriptLanguage(const std::string& language);
 
+    // Expires when the window dies: the page's COM objects check it before every call.
+    std::weak_ptr<const void> GetLifeToken() const { return m_life; }
+
 private:
     std::int32_t StartTimer(const char* kind, const std::string& code, long delayMs, const std::string& language,
                             bool repeat);
@@ -59,4 +62,5 @@ private:
     std::string m_status;
     std::vector<std::string> m_log;
     std::int32_t m_nextTimerId = 1;
+    std::shared_ptr<const void> m_life = std::make_shared<int>(0);
 };
