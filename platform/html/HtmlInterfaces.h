@@ -1,10 +1,10 @@
 #pragma once
 
 // The page objects as a control reaches them through COM: the page window (scripts, timers,
-// status line), the page document (ready state, background colour, window, root element) and
-// its elements (tag name, attributes, children, inserting an element). Only the members the
-// control calls exist; each answers an HRESULT and never throws. The document object is also
-// the container that a client site hands out (IOleContainer).
+// status line), the page document (ready state, background colour, window, root element; asked
+// of the client site's container), its elements (tag name, attributes, children, inserting an
+// element), and the page's download service. Only the members the control calls exist; each
+// answers an HRESULT and never throws.
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/OleObject.h"
@@ -12,11 +12,12 @@
 class IHTMLDocument2;
 class IHTMLElement;
 
-constexpr IID IID_IHTMLWindow2 = {0x21F19728, 0x52CF, 0x41ED, {0x97, 0x61, 0xCD, 0xF8, 0x1E, 0x1E, 0x83, 0x50}};
-constexpr IID IID_IHTMLDocument2 = {0x5C5FA22A, 0x12DF, 0x4BDA, {0xB4, 0xF8, 0xFF, 0x89, 0xCD, 0x3F, 0x40, 0x9D}};
+constexpr IID IID_IHTMLDocument2 = {0x332C4425, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
+constexpr IID IID_IHTMLWindow2 = {0x332C4427, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
 constexpr IID IID_IHTMLDocument3 = {0x5E343562, 0x40CA, 0x4D53, {0x99, 0x8C, 0x42, 0x4F, 0x6E, 0x2A, 0x54, 0xFC}};
 constexpr IID IID_IHTMLElement = {0x651AC62B, 0xA7E2, 0x4850, {0xAA, 0xEF, 0x78, 0x34, 0x02, 0x5A, 0x7B, 0x70}};
 constexpr IID IID_IHTMLElementCollection = {0x74AC64C6, 0x9D64, 0x472B, {0xBF, 0x9D, 0x4B, 0xEC, 0x3B, 0xC0, 0x1B, 0x72}};
+constexpr IID IID_IPageDownload = {0x6E1F4A30, 0x5B2C, 0x4D8E, {0x9A, 0x11, 0x3C, 0x7D, 0x20, 0x5E, 0x41, 0x07}};
 
 // Failures of the page objects beyond the common codes.
 constexpr HRESULT E_PAGE_GONE = hresult_from_bits(0x8000FFFFu);  // the page closed (E_UNEXPECTED)
@@ -46,7 +47,6 @@ public:
     virtual HRESULT get_readyState(BSTR* state) = 0;
     // A VT_BSTR: the page's background colour as written ("#203040"), empty when none.
     virtual HRESULT get_bgColor(VARIANT* color) = 0;
-    virtual HRESULT put_bgColor(VARIANT color) = 0;
     virtual HRESULT get_parentWindow(IHTMLWindow2** window) = 0;
 
 protected:
@@ -97,9 +97,14 @@ protected:
     ~IHTMLElementCollection() = default;
 };
 
-class CPageWindow;
+// Answered by the client site a container gives its control: URLDownloadToCacheFileA finds the
+// page of its caller through it.
+class IPageDownload : public IUnknown {
+public:
+    // Copies the URL (resolved against the page, confined to its folder) into the page's cache;
+    // the local path in *path. A refused URL answers a failure and a null path.
+    virtual HRESULT DownloadToCache(BSTR url, BSTR* path) = 0;
 
-// The COM objects of a page's window and document; each call makes a new reference. Calls that
-// arrive after the page window is gone answer E_PAGE_GONE.
-ComPtr<IHTMLWindow2> html_window_object(CPageWindow& window);
-ComPtr<IHTMLDocument2> html_document_object(CPageWindow& window);
+protected:
+    ~IPageDownload() = default;
+};

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "platform/html/ComSupport.h"
-#include "platform/html/HtmlInterfaces.h"
+#include "platform/html/HtmlPageObjects.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/PageWindow.h"
 #include "platform/html/XmlDomObjects.h"
@@ -369,13 +369,6 @@ public:
         color->vt = VT_BSTR;
         return html_to_bstr(Document().GetBgColor(), &color->bstrVal);
     }
-    HRESULT put_bgColor(VARIANT color) override
-    {
-        if (!m_page.Alive())
-            return E_PAGE_GONE;
-        Document().SetBgColor(html_variant_text(color));
-        return S_OK;
-    }
     HRESULT get_parentWindow(IHTMLWindow2** window) override
     {
         if (!window)
@@ -422,4 +415,9 @@ ComPtr<IHTMLWindow2> html_window_object(CPageWindow& window)
 ComPtr<IHTMLDocument2> html_document_object(CPageWindow& window)
 {
     return ComPtr<IHTMLDocument2>::Adopt(new DocumentObject(PageRef(window)));
+}
+
+ComPtr<IHTMLDocument2> html_document_object(CPageDocument& document)
+{
+    return html_document_object(document.GetParentWindow());
 }

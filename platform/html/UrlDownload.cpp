@@ -2,24 +2,56 @@
 
 #include <cstring>
 
+#include "platform/com/Bstr.h"
+#include "platform/com/OleObject.h"
+#include "platform/html/HtmlInterfaces.h"
 #include "platform/html/PageCache.h"
 
-HRESULT URLDownloadToCacheFileA(IUnknown*, const char* url, char* fileName, DWORD bufferSize, DWORD,
-                                IBindStatusCallback*)
+namespace {
+
+// The download service of the caller's client site, when it has one.
+ComPtr<IPageDownload> site_download(IUnknown* caller)
 {
-    if (!fileName || bufferSize == 0)
+    if (!caller)
+        return {};
+    ComPtr<IOleObject> object;
+    if (FAILED(caller->QueryInterface(IID_IOleObject, object.PutVoid())) || !object)
+        return {};
+    ComPtr<IOleClientSite> site;
+    if (FAILED(object->GetClientSite(site.Put())) || !site)
+        return {};
+    return site.As<IPageDownload>(IID_IPageDownload);
+}
+
+} // namespace
+
+HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD size, DWORD, void*)
+{
+    if (path && size > 0)
+        path[0] = '\0';
+    if (!url || !path || size == 0)
         return E_INVALIDARG;
-    fileName[0] = '\0';
-    if (!url || !*url)
-        return E_INVALIDARG;
-    CPageCache* cache = html_page_cache();
-    if (!cache)
-        return INET_E_DOWNLOAD_FAILURE;
-    std::string path, why;
-    if (!cache->Download(url, path, why))
-        return INET_E_DOWNLOAD_FAILURE;
-    if (path.size() + 1 > bufferSize)
-        return E_OUTOFMEMORY; // the caller's buffer cannot hold the path: nothing is half written
-    std::memcpy(fileName, path.c_str(), path.size() + 1);
+
+    std::string local;
+    if (ComPtr<IPageDownload> service = site_download(caller)) {
+        BstrPtr wideUrl = make_bstr(url);
+        BSTR result = nullptr;
+        HRESULT hr = service->DownloadToCache(wideUrl.get(), &result);
+        BstrPtr owned(result);
+        if (FAILED(hr) || !owned)
+            return FAILED(hr) ? hr : E_FAIL;
+        local = bstr_to_ansi(owned.get());
+    } else if (CPageCache* cache = html_page_cache()) {
+        std::string why;
+        if (!cache->Download(url, local, why))
+            return E_FAIL;
+    } else {
+        return E_FAIL;
+    }
+    if (local.empty())
+        return E_FAIL;
+    if (local.size() >= size)
+        return E_OUTOFMEMORY;
+    std::memcpy(path, local.c_str(), local.size() + 1);
     return S_OK;
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-// The browser's download into its cache, as a control calls it.
+// URLDownloadToCacheFileA: a URL copied into the browser's cache, synchronously. The caller is
+// the control's controlling IUnknown; the download goes through the page download service of
+// its client site (IPageDownload), so it is resolved against the control's page and confined to
+// its folder like every other download of the browser. Without a site, the page the browser
+// shows (html_page_cache) serves it.
 
 #include "platform/com/Unknown.h"
 
-class IBindStatusCallback; // named only: no callback is ever called
-
-constexpr HRESULT INET_E_DOWNLOAD_FAILURE = hresult_from_bits(0x800C0008u);
-
-// Copies url (resolved under the folder of the page the browser shows) into the browser's
-// private cache at once, on the calling thread, and writes the cache file's path into fileName
-// (bufferSize characters with the terminator). A refused URL, a device, a FIFO, a directory, no
-// open page or a path that does not fit answers a failure with fileName empty (when it has
-// room). caller, reserved and callback are not used.
-extern "C" HRESULT URLDownloadToCacheFileA(IUnknown* caller, const char* url, char* fileName, DWORD bufferSize,
-                                           DWORD reserved, IBindStatusCallback* callback);
+// `path` receives the local file (terminated, cut to `size`), empty on failure, which is then
+// answered with E_FAIL (or E_INVALIDARG for a missing URL or buffer, E_OUTOFMEMORY when the path
+// does not fit). `reserved` and `callback` are not used.
+HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD size, DWORD reserved,
+                                void* callback);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/html/ComSupport.h"
-#include "platform/html/HtmlInterfaces.h"
+#include "platform/html/HtmlPageObjects.h"
 #include "platform/html/PageCache.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/PageWindow.h"
