@@ -65,14 +65,16 @@ std::unique_ptr<CControlServer> CControlServer::Load(const CLSID& clsid, std::st
 
 CControlServer::~CControlServer()
 {
+    // The library stays loaded for the rest of the process, as a browser keeps its in-process
+    // servers: what the server left with the shared window system (per-window state of its
+    // drawing layer) is torn down with the program's windows, after the page is gone.
     m_factory.Reset();
-    if (!m_handle)
-        return;
+}
+
+bool CControlServer::CanUnloadNow() const
+{
     auto canUnload = reinterpret_cast<DllCanUnloadNowFunc>(::dlsym(m_handle, kDllCanUnloadNowName));
-    // A server that still has objects or locks keeps its code mapped: unloading it would leave
-    // them without their functions.
-    if (canUnload && canUnload() == S_OK)
-        ::dlclose(m_handle);
+    return canUnload && canUnload() == S_OK;
 }
 
 ComPtr<IUnknown> CControlServer::CreateInstance(std::string& error)

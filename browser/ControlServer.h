@@ -7,7 +7,7 @@
 
 // An in-process server found as a browser finds it: the class id in the file-backed registry
 // names its library (InprocServer32), which is loaded and asked for the class's factory. The
-// library stays loaded while the server lives, and after that unless it says it can unload.
+// library is never unloaded.
 class CControlServer {
 public:
     // The server of clsid; null with the reason in error.
@@ -19,6 +19,8 @@ public:
     // A new object of the class, as its IUnknown; null with the reason in error.
     ComPtr<IUnknown> CreateInstance(std::string& error);
     const std::string& GetPath() const { return m_path; }
+    // The server's own answer (DllCanUnloadNow): no object and no lock alive.
+    bool CanUnloadNow() const;
 
 private:
     CControlServer() = default;
