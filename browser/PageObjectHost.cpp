@@ -144,6 +144,7 @@ struct CPageContainer::HostedObject {
 CPageContainer::CPageContainer(BrowserConfig config) : m_config(std::move(config))
 {
     m_window.SetScriptHost(this);
+    m_window.SetKeepLog(m_config.keepLog);
 }
 
 CPageContainer::~CPageContainer()

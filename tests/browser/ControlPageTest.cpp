@@ -143,4 +143,16 @@ vt.VTSetAttribute('ball', 'color', '1 0 0');
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
 }
 
+TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
+{
+    CommandResult r = run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + dir.Path("site") + "' '" VT_SOURCE_DIR
+                                  "/scripts/play.sh' '" VT_BROWSER_PATH "' '" VT_SOURCE_DIR
+                                  "/examples/control.html' --time 1000");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("page: readyState: complete"), std::string::npos) << r.output;
+    PngPixels pixels;
+    ASSERT_TRUE(pixels.Read(Site("control.png"))) << r.output;
+    EXPECT_GT(pixels.CountOtherThanCorner(), pixels.width * pixels.height / 10);
+}
+
 } // namespace

@@ -181,8 +181,12 @@ TEST_F(PageContainerTest, MalformedPagesAreRefusedWithTheirLine)
     EXPECT_NE(error.find("page.html:3:"), std::string::npos) << error;
     EXPECT_FALSE(Open("<scene/>", &error));
     EXPECT_NE(error.find("not an XHTML page"), std::string::npos) << error;
-    EXPECT_FALSE(Open("<!DOCTYPE html [<!ENTITY x SYSTEM \"/etc/passwd\">]><html>&x;</html>", &error) &&
-                  page->GetPageWindow().GetDocument().GetDocumentElement().GetChildCount() > 0);
+    // An external entity reads as nothing.
+    ASSERT_TRUE(Open("<!DOCTYPE html [<!ENTITY x SYSTEM \"/etc/hostname\">]><html><script>console.log('[&x;]');"
+                     "</script></html>",
+                     &error))
+        << error;
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"[]"});
 }
 
 TEST_F(PageContainerTest, EmbedPagePlaysTheModelWithTheTagsParameters)
