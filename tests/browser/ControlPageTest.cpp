@@ -143,6 +143,22 @@ vt.VTSetAttribute('ball', 'color', '1 0 0');
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
 }
 
+TEST_F(ControlPageTest, ModelsOutsideThePageFolderOrNotFilesAreNotShown)
+{
+    ASSERT_EQ(::mkfifo(Site("fifo.vtz").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(Site("folder.vtz").c_str(), 0700), 0);
+    std::vector<unsigned char> model = cube_model();
+    std::ofstream(dir.Path("outside.vtz"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size()));
+    for (const char* url : {"fifo.vtz", "folder.vtz", "../outside.vtz", "/dev/zero"}) {
+        log.clear();
+        OpenHtml(Object(std::string("<param name=\"URL\" value=\"") + url + "\"/>"));
+        page->Run(100);
+        EXPECT_EQ(Lines("page: readyState: ").back(), "complete") << url;
+        EXPECT_EQ(Snapshot("frame.png").CountOtherThanCorner(), 0) << url;
+    }
+}
+
 TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
 {
     CommandResult r = run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + dir.Path("site") + "' '" VT_SOURCE_DIR
