@@ -393,6 +393,11 @@ HRESULT CVantriScripting::VTSetSource(BSTR source)
         c.DownloadToCache(url, local);
     c.SetXMLFilePath(local);
     c.SetSceneShown(false);
+    // A scene the document did not build (a model's) is not taken over by the document: it goes
+    // now, through every holder, instead of being left behind.
+    CSceneDocument* document = c.GetSceneDocument();
+    if (c.GetScene() && (!document || document->GetScene() != c.GetScene()))
+        c.DropScene();
     c.CPlayer::DisplayScene();
     AfterEdit(true);
     return S_OK;
