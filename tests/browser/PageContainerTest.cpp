@@ -189,6 +189,28 @@ TEST_F(PageContainerTest, MalformedPagesAreRefusedWithTheirLine)
     EXPECT_EQ(Lines("console: "), std::vector<std::string>{"[]"});
 }
 
+TEST_F(PageContainerTest, DeepPagesAndIslandsOpenAndClose)
+{
+    const int depth = 50000;
+    std::string html = "<html><body>";
+    for (int i = 0; i < depth; ++i)
+        html += "<div>";
+    html += "<xml id=\"i\">";
+    for (int i = 0; i < depth; ++i)
+        html += "<a>";
+    html += "<b id=\"deep\"/>";
+    for (int i = 0; i < depth; ++i)
+        html += "</a>";
+    html += "</xml>";
+    for (int i = 0; i < depth; ++i)
+        html += "</div>";
+    ASSERT_TRUE(Open(html + "<script>console.log(document.readyState);</script></body></html>"));
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"loading"});
+    CXmlIsland* island = page->GetPageWindow().GetDocument().GetElementById("i")->AsIsland();
+    EXPECT_NE(island->GetXmlDocument().NodeFromId("deep"), nullptr);
+    page.reset();
+}
+
 TEST_F(PageContainerTest, EmbedPagePlaysTheModelWithTheTagsParameters)
 {
     std::vector<unsigned char> model = cube_model();
