@@ -271,7 +271,8 @@ void CPageContainer::TakeObject(CPageElement& element)
                        "    set: function (target, name, value) { host.put(String(name), value); return true; }\n"
                        "  });\n"
                        "  __vantriElements[" + page_js_string(id) + "] = proxy;\n"
-                       "  window[" + page_js_string(id) + "] = proxy;\n"
+                       // As in a browser, an id names a global only where the page has none of that name.
+                       "  if (!(" + page_js_string(id) + " in window)) window[" + page_js_string(id) + "] = proxy;\n"
                        "})();\n";
     if (!m_browser->RunScript(glue, &error2))
         PageLog("error: " + error2);

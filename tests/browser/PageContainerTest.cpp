@@ -103,6 +103,16 @@ setTimeout(function () { console.log('later ' + fake.Ready()); }, 40);
     EXPECT_TRUE(true) << "the control was deactivated and released before the page went";
 }
 
+TEST_F(PageContainerTest, AnObjectsIdShadowsNoGlobalOfThePage)
+{
+    std::string object = FakeObject("");
+    object.replace(object.find("id=\"fake\""), 9, "id=\"document\"");
+    ASSERT_TRUE(Open("<html><body>" + object +
+                     "<script>console.log(document.readyState + ' ' + document.getElementById('document').Echo('x'));"
+                     "</script></body></html>"));
+    EXPECT_EQ(Lines("console: ").back(), "loading echo:x");
+}
+
 TEST_F(PageContainerTest, ScriptCallsTheControlRefusesAreScriptErrors)
 {
     ASSERT_TRUE(Open("<html><body>" + FakeObject("") +
