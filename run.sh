@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Plays a scene: installs what is missing, builds a Release build in build/release and opens the
 # scene in vantri-browser, in a window when a display is available, else headless with a PNG
-# snapshot (scripts/play.sh). A page script beside the scene (same name, ".js") is the page. A
-# page file (.html) hosts the plug-in or the control; the control of this build is registered first.
+# snapshot (scripts/play.sh). A page script beside the scene (same name, ".js") is the page.
 #   ./run.sh examples/bounce.xml [vantri-browser options, e.g. --time 3000 --snapshot out.png --log]
 set -euo pipefail
 if [ $# -lt 1 ]; then
@@ -26,8 +25,8 @@ scripts/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build" --target vantri-browser VantriCtl vantri-regsvr -j "${VANTRI_JOBS:-$(nproc)}"
-# A page finds the control through the registry: the control of this build, registered in a
-# registry file of the build folder (never the user's).
+# A page file (.html) may host the control, which it finds through the registry: the control of
+# this build, registered in a registry file of the build folder (never the user's).
 export VANTRI_REGISTRY="$root/$build/registry"
 "$root/$build/regsvr/vantri-regsvr" "$root/$build/hosts/activex/libVantriCtl.so" > /dev/null
 cd "$here"
