@@ -1,8 +1,9 @@
 #pragma once
 
-// COM objects over the page window and document, for a container to hand to its controls. Each
-// refers to its page object and must not outlive it: a container releases its controls before
-// its page.
+// COM objects over the page window and document, for a container to hand to its controls. The
+// document object also answers IHTMLDocument3 and IOleContainer (it is the container a client
+// site hands out). Each call makes a new object (one reference, the caller's); calls that arrive
+// after the page window is gone answer E_PAGE_GONE.
 
 #include "platform/com/Unknown.h"
 #include "platform/html/HtmlInterfaces.h"
@@ -10,7 +11,6 @@
 class CPageDocument;
 class CPageWindow;
 
-// A new object (one reference, the caller's) over the page's document; its parentWindow is an
-// object over the page window.
+ComPtr<IHTMLDocument2> html_document_object(CPageWindow& window);
 ComPtr<IHTMLDocument2> html_document_object(CPageDocument& document);
 ComPtr<IHTMLWindow2> html_window_object(CPageWindow& window);
