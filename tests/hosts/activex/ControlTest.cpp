@@ -3,7 +3,10 @@
 #include <functional>
 
 #include "FakePage.h"
+#include "core/GeomURL.h"
 #include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/VolBox.h"
 #include "hosts/activex/ControlView.h"
 #include "hosts/activex/VantriTypeLib.h"
 #include "platform/com/Bstr.h"
@@ -322,11 +325,27 @@ TEST_F(ControlTest, ModelsAreDownloadedIntoTheCacheAndOnlyFromThePageFolder)
 
 TEST_F(ControlTest, DownloadsAreSynchronousAndOncePerUrl)
 {
-    page.AddFile("texture.jpg", "not really a picture");
-    page.control->RequestDownload("texture.jpg", nullptr);
-    page.control->RequestDownload("texture.jpg", nullptr);
+    // Two solids whose geometry waits for the same model, as a scene document leaves them.
+    CScene scene;
+    std::vector<CGeomURL*> waiting;
+    for (const char* name : {"a", "b"}) {
+        auto solid = std::make_unique<CSolid>(name, &scene);
+        auto geom = std::make_unique<CGeomURL>((std::string(name) + "Geom").c_str());
+        geom->SetUrl("model.vtz");
+        geom->SetOwner(solid.get());
+        waiting.push_back(geom.get());
+        solid->SetGeometry(std::move(geom));
+        solid->SetVolume(std::make_unique<CVolBox>("volume"));
+        scene.AddSolid(std::move(solid));
+    }
+    for (CGeomURL* geom : waiting) {
+        page.control->RequestDownload("model.vtz", geom);
+        // Delivered before the request returns.
+        EXPECT_NE(geom->GetModel(), nullptr);
+    }
     page.control->RequestDownload("", nullptr);
-    EXPECT_EQ(page.downloads, std::vector<std::string>{"texture.jpg"});
+    EXPECT_EQ(page.downloads, std::vector<std::string>{"model.vtz"});
+    EXPECT_EQ(waiting[0]->GetModel(), waiting[1]->GetModel());
     const auto& records = page.control->GetDownloadManager()->GetRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].localFile.empty());
