@@ -77,7 +77,8 @@ public:
     void DestroyBody();
     void AddPendingLoad() { ++m_pendingLoads; }
     void RemovePendingLoad() { --m_pendingLoads; }
-    bool IsLoaded() const { return m_pendingLoads <= 0; }
+    // Exactly 0: a host that delivers inside the request takes the count to -1 for a moment.
+    bool IsLoaded() const { return m_pendingLoads == 0; }
     int GetPendingLoads() const { return m_pendingLoads; }
 
     // Forces (owned).

@@ -46,6 +46,8 @@ public:
     void SetSourceFile(const std::string& path);
     void SetSourceId(const std::string& id);
     CScene* GetScene() const { return m_scene; }
+    // The player deleted the scene this document built: the next load builds a new one.
+    void ForgetScene() { m_scene = nullptr; }
     CPlayer* GetPlayer() const { return m_player; }
 
     // Every typed attribute parser asks this before it applies an attribute whose text it has read

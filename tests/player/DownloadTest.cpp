@@ -97,6 +97,23 @@ TEST_F(DownloadFixture, ArrivedFileIsServedAtOnce)
     EXPECT_TRUE(scene.FindSolid("late")->IsLoaded());
 }
 
+TEST_F(DownloadFixture, DeliveryBeforeItsCountLeavesTheSolidWaiting)
+{
+    // A host that delivers inside the request serves the file before the builder counts the
+    // wait: the count passes through -1, which is not "loaded".
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    CSolid* solid = scene.FindSolid("a");
+    solid->RemovePendingLoad();
+    manager->AddRequest("cube.vtz", a);
+    manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+    EXPECT_EQ(solid->GetPendingLoads(), -1);
+    EXPECT_FALSE(solid->IsLoaded());
+    EXPECT_EQ(solid->GetBody(), nullptr);
+    EXPECT_FALSE(scene.IsLoaded());
+    solid->AddPendingLoad();
+    EXPECT_TRUE(solid->IsLoaded());
+}
+
 TEST_F(DownloadFixture, ReportedUrlMustEndWithTheRequestedOne)
 {
     CGeomURL* a = AddModelSolid("a", "http://host/models/cube.vtz");
