@@ -86,6 +86,10 @@ public:
     // Shows the text to the user as a page alert. The text is plain (real line breaks); it is
     // escaped for the script literal here.
     void ReportError(const std::string& text);
+    // Runs a text whose caller retries it itself (the scene's onLoad): a failed text is taken
+    // back out of the pending script, so the page runs it once when it is ready, not twice.
+    // True when the page ran it.
+    bool ExecScriptRetriedByCaller(const std::string& text);
     std::string& GetPendingScript() { return m_pendingScript; }
     void ClearPendingScript() { m_pendingScript.clear(); }
 

@@ -187,9 +187,9 @@ void CRenderer::RebuildScene(std::uint32_t tick)
         return;
     CScene* scene = m_scene;
     if (m_player && scene->IsOnLoadPending()) {
+        // Retried here on every frame until the page runs it, never through the pending script.
         scene->SetOnLoadPending(false);
-        m_player->ExecScript(scene->GetOnLoad());
-        if (m_player->GetScriptFailed())
+        if (!m_player->ExecScriptRetriedByCaller(scene->GetOnLoad()))
             scene->SetOnLoadPending(true);
     }
     if (scene->IsLoaded())

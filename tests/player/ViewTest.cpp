@@ -195,3 +195,22 @@ TEST_F(ViewFixture, ReleaseRendererStopsAnimation)
     EXPECT_FALSE(view->ReleaseRenderer());
     EXPECT_FALSE(view->OnTimer(1));
 }
+
+TEST_F(ViewFixture, OnLoadThatFailedRunsExactlyOnceMoreWhenThePageIsReady)
+{
+    view->SetAnimation(true);
+    renderer->SetPlayer(&player);
+    scene->SetOnLoad("start()");
+    scene->SetOnLoadPending(true);
+    player.failScripts = true;
+    view->OnTimer(1); // the page is not ready yet
+    player.failScripts = false;
+    for (int tick = 0; tick < 3; ++tick)
+        view->OnTimer(1);
+    std::vector<std::string> runs;
+    for (const std::string& text : player.Texts("ExecScript"))
+        if (text.find("start()") != std::string::npos)
+            runs.push_back(text);
+    EXPECT_EQ(runs, (std::vector<std::string>{"start()", "start()"}));
+    EXPECT_EQ(player.GetPendingScript(), "");
+}
