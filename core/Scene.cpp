@@ -131,7 +131,7 @@ void CScene::RemoveSolid(CSolid* solid)
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
     // A solid that still waited for files no longer holds the scene back.
-    if (!solid->IsLoaded())
+    if (solid->IsSceneWaiting())
         RemovePendingLoad();
     for (int i = 0; i < solid->GetEventCount(); ++i) {
         CEvent* e = solid->GetEvent(i);

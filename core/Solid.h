@@ -77,6 +77,11 @@ public:
     void RemovePendingLoad() { --m_pendingLoads; }
     bool IsLoaded() const { return m_pendingLoads <= 0; }
     int GetPendingLoads() const { return m_pendingLoads; }
+    // Whether the scene counts this solid among those it waits for: set when the solid's element
+    // ended with files still pending, cleared when the last one is released. The scene's count
+    // goes down exactly for the solids it went up for.
+    void SetSceneWaiting(bool waiting) { m_sceneWaiting = waiting; }
+    bool IsSceneWaiting() const { return m_sceneWaiting; }
 
     // Forces (owned).
     void AddForce(std::unique_ptr<CForce> force);
@@ -161,4 +166,5 @@ protected:
     float m_stiffness = 1.0f;
     float m_roughness = 0.0f;
     int m_pendingLoads = 0;
+    bool m_sceneWaiting = false;
 };

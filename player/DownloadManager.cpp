@@ -140,13 +140,23 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
     default:
         return;
     }
+    ReleasePendingLoad(solid);
+}
+
+void CDownloadManager::ReleasePendingLoad(CSolid* solid)
+{
     if (!solid)
         return;
     solid->RemovePendingLoad();
-    if (solid->IsLoaded() && m_scene && m_scene->ContainsSolid(solid)) {
-        solid->BuildVolumeShape();
-        solid->CreateBody();
-        solid->DeleteDrawable();
+    if (!solid->IsLoaded() || !m_scene || !m_scene->ContainsSolid(solid))
+        return;
+    solid->BuildVolumeShape();
+    solid->CreateBody();
+    solid->DeleteDrawable();
+    // A solid still inside its first reading was never counted by the scene; its element's end
+    // makes its body.
+    if (solid->IsSceneWaiting()) {
+        solid->SetSceneWaiting(false);
         m_scene->RemovePendingLoad();
     }
 }
@@ -160,10 +170,21 @@ void CDownloadManager::ForgetSolid(const CSolid* solid)
     }
 }
 
-void CDownloadManager::ForgetElement(const CSceneElement* element)
+void CDownloadManager::ForgetElement(CSceneElement* element)
 {
-    for (DownloadRecord& r : m_records)
-        r.waiters.erase(std::remove(r.waiters.begin(), r.waiters.end(), element), r.waiters.end());
+    if (!element)
+        return;
+    // Each dropped wait held one pending load of the element's solid: released as a delivery
+    // would, so that the solid and the scene do not wait for ever.
+    CSolid* solid = OwnerSolidOf(element);
+    int dropped = 0;
+    for (DownloadRecord& r : m_records) {
+        const auto kept = std::remove(r.waiters.begin(), r.waiters.end(), element);
+        dropped += int(r.waiters.end() - kept);
+        r.waiters.erase(kept, r.waiters.end());
+    }
+    for (int i = 0; i < dropped; ++i)
+        ReleasePendingLoad(solid);
 }
 
 void CDownloadManager::ForgetAllWaiters()

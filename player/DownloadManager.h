@@ -43,8 +43,10 @@ public:
 
     // A solid is being deleted: its elements wait no more.
     void ForgetSolid(const CSolid* solid);
-    // An element is being deleted on its own (a script removed its node).
-    void ForgetElement(const CSceneElement* element);
+    // An element is being deleted or replaced on its own (a script removed its node, a later
+    // element of its solid took its place): its waits end, and each releases the pending load
+    // it held on the element's solid. Call while the element still knows its owner.
+    void ForgetElement(CSceneElement* element);
     // The scene is being cleared: no element waits any more (arrived files stay known).
     void ForgetAllWaiters();
 
@@ -56,6 +58,9 @@ public:
     static CSolid* OwnerSolidOf(CSceneElement* element);
 
 private:
+    // One file less for the solid; the last one builds its body and ends the scene's wait for it.
+    void ReleasePendingLoad(CSolid* solid);
+
     CPlayer* m_player; // not owned
     CScene* m_scene = nullptr;
     CImageCache m_imageCache;

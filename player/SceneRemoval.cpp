@@ -170,7 +170,7 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
     }
 }
 
-void CXmlSceneDocument::ForgetDownloads(const CSceneElement* element)
+void CXmlSceneDocument::ForgetDownloads(CSceneElement* element)
 {
     if (element && m_player && m_player->GetDownloadManager())
         m_player->GetDownloadManager()->ForgetElement(element);

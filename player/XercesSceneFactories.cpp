@@ -123,7 +123,9 @@ CVol* CXercesSceneDocument::CreateVolume(XmlNode node, const std::string& id, co
     default: return nullptr;
     }
     CVol* raw = volume.get();
-    owner->SetVolume(std::move(volume)); // records the owner; the previous volume goes
+    // The previous volume goes: a model it still waited for is no longer waited for.
+    ForgetDownloads(owner->GetVolume());
+    owner->SetVolume(std::move(volume)); // records the owner
     return raw;
 }
 

@@ -158,7 +158,6 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         bool idKnown = false; // id: this element's id as its children see it (their parent id)
         std::string id;
         bool isSolid = false;
-        bool wasWaiting = false;
         CSolid* solid = nullptr;
     };
     std::vector<Frame> stack;
@@ -189,11 +188,7 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
 
             Frame& f = stack.back();
             Element e = m_dom->IsElement(f.node) ? ElementFromName(m_dom->GetName(f.node)) : Element::Unknown;
-            if (IsSolidElement(e)) {
-                f.isSolid = true;
-                CSolid* before = FindSceneSolid(GetAttributeText(f.node, "id"));
-                f.wasWaiting = before && !before->IsLoaded();
-            }
+            f.isSolid = IsSolidElement(e);
             bool applied = e != Element::Unknown && ReadElement(e, f.node, parentId);
             if (f.isSolid)
                 f.solid = applied ? m_currentSolid : FindSceneSolid(GetAttributeText(f.node, "id"));
@@ -216,7 +211,7 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         // All children are read: the solid of this element (not whichever solid was read last)
         // gets its body now, or waits for its files.
         if (f.isSolid)
-            FinishSolid(f.solid, f.wasWaiting);
+            FinishSolid(f.solid);
         stack.pop_back();
     }
 
@@ -285,17 +280,18 @@ bool CXmlSceneDocument::ReadElement(Element e, XmlNode node, const std::string* 
     }
 }
 
-void CXmlSceneDocument::FinishSolid(CSolid* solid, bool wasWaiting)
+void CXmlSceneDocument::FinishSolid(CSolid* solid)
 {
     if (!solid)
         return;
     if (solid->IsLoaded()) {
         solid->BuildVolumeShape();
         solid->CreateBody();
-    } else if (!wasWaiting && m_scene) {
+    } else if (!solid->IsSceneWaiting() && m_scene) {
         // One scene count per waiting solid: the download manager lowers it once, when the
-        // solid's last file has arrived. A solid already waiting was counted when it began to.
+        // solid's last file has arrived or its last waiting element went.
         m_scene->AddPendingLoad();
+        solid->SetSceneWaiting(true);
     }
 }
 

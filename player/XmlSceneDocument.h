@@ -215,7 +215,7 @@ protected:
     // Asks the player for a file an element waits for; the owner solid counts one pending load.
     void RequestFile(const std::string& url, CSceneElement* element, CSolid* owner);
     // The solid's step after its element: its body when nothing is pending, else the scene waits.
-    void FinishSolid(CSolid* solid, bool wasWaiting);
+    void FinishSolid(CSolid* solid);
     // The id of an element as the DOM holds it now, without reading side effects.
     std::string PeekId(XmlNode element);
     // Forget the look-up indexes (after any change of the document's structure or ids, and
@@ -227,7 +227,7 @@ protected:
     bool RemoveSceneObject(Element e, const std::string& nodeId, const std::string& parentId,
                            const std::string& grandParentId);
     // An element about to be deleted no longer waits for its download.
-    void ForgetDownloads(const CSceneElement* element);
+    void ForgetDownloads(CSceneElement* element);
 
     // The text geometries' shared glyph cache and outline source (no window needed).
     CFontList* GetFontList() const { return m_fontList.get(); }

@@ -42,6 +42,7 @@ struct DownloadFixture : ::testing::Test {
         solid->SetGeometry(std::move(geom));
         solid->SetVolume(std::make_unique<CVolBox>("v"));
         solid->AddPendingLoad();
+        solid->SetSceneWaiting(true);
         scene.AddPendingLoad();
         scene.AddSolid(std::move(solid));
         return g;
@@ -57,6 +58,7 @@ struct DownloadFixture : ::testing::Test {
         geom->SetEnvMap(std::move(map));
         solid->SetGeometry(std::move(geom));
         solid->AddPendingLoad();
+        solid->SetSceneWaiting(true);
         scene.AddPendingLoad();
         scene.AddSolid(std::move(solid));
         return m;
