@@ -35,9 +35,11 @@ public:
 
     // True when the url was not requested before: the caller starts the download.
     bool AddRequest(const std::string& url, CSceneElement* element);
-    // A download ended; every record whose url ends the reported url, as whole path segments, is
-    // served.
-    void OnDownloadDone(const std::string& url, const std::string& localFile);
+    // A download ended. Both urls are compared in a canonical form (no fragment, dot segments
+    // resolved, the query only when the report carries one): the record of that url is served,
+    // or, when none has it, every record whose url ends the reported one as whole path segments.
+    // Answers how many records were served.
+    int OnDownloadDone(const std::string& url, const std::string& localFile);
     // Gives the file to one waiting element.
     void DeliverFile(const std::string& url, const std::string& localFile, CSceneElement* element);
 

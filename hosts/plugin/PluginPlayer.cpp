@@ -303,6 +303,10 @@ void CPluginPlayer::URLNotify(const char* url, NPReason reason, void* notifyData
     if (!request)
         return;
     std::string file = reason == NPRES_DONE ? request->localFile : std::string();
+    // Matched on the url this player requested: the browser may report another form of it (an
+    // absolute, resolved or redirected url), and the waiting elements must hear of the end
+    // either way.
+    const std::string requested = request->url;
     // The record goes before delivery: delivery runs scripts that may start new requests.
     for (auto& s : m_streams) {
         if (s->request == request) {
@@ -311,7 +315,7 @@ void CPluginPlayer::URLNotify(const char* url, NPReason reason, void* notifyData
         }
     }
     std::erase_if(m_requests, [request](const std::unique_ptr<Request>& r) { return r.get() == request; });
-    m_downloadManager->OnDownloadDone(url, file);
+    m_downloadManager->OnDownloadDone(requested, file);
 }
 
 void CPluginPlayer::Print(NPPrint*) {}

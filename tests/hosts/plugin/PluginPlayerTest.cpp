@@ -213,6 +213,25 @@ TEST_F(PluginPlayerTest, RefusedDownloadRequestLeavesNothingWaiting)
     EXPECT_EQ(browser.requests.size(), 1u);
 }
 
+TEST_F(PluginPlayerTest, DownloadEndsForTheUrlItRequestedWhateverTheBrowserReports)
+{
+    NPP_t& instance = NewInstance();
+    CPluginPlayer* player = PlayerOf(instance);
+    CSolid solid("s", nullptr);
+    auto geometry = std::make_unique<CGeomURL>("g");
+    geometry->SetOwner(&solid);
+    CGeomURL* g = geometry.get();
+    solid.SetGeometry(std::move(geometry));
+    solid.AddPendingLoad();
+    player->RequestDownload("sub/../cube.vtz?v=1", g);
+    ASSERT_EQ(browser.requests.size(), 1u);
+    // A failed request reported under another url (a redirect) still ends the wait, as the
+    // download failure the user sees.
+    table.urlnotify(&instance, "http://elsewhere/moved.bin", NPRES_NETWORK_ERR, browser.requests[0].notifyData);
+    EXPECT_TRUE(solid.IsLoaded());
+    EXPECT_EQ(browser.alerts, std::vector<std::string>{"Error while downloading file: sub/../cube.vtz?v=1"});
+}
+
 TEST_F(PluginPlayerTest, NativesWithoutAnyInstanceAnswerTheirDefaults)
 {
     JRIEnv* env = browser.runtime.GetEnv();
