@@ -108,9 +108,11 @@ public:
     void OnSolidRemoved(CSolid* solid) override;
     void OnSceneCleared(CScene* scene) override;
 
+    // Cancels the page time-outs and intervals of the scene's timer events, before the scene is
+    // emptied for a new source, so that none of them fires into what comes next.
+    void CancelPageTimers(const CScene& scene);
+
 protected:
-    // Takes the scene that the document built (the same object on every reload).
-    void AdoptDocumentScene();
     // The default scene around a binary model: one fixed solid, a camera from the model's view and
     // a Limit box around it.
     void BuildModelScene();

@@ -7,6 +7,7 @@
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/SolidCamera.h"
+#include "core/TimerEvent.h"
 #include "core/VolBox.h"
 #include "geometry/QEMReader.h"
 #include "player/DownloadManager.h"
@@ -42,10 +43,13 @@ bool CPlayer::DisplayScene()
                 m_sceneDocument->SetSourceFile(m_xmlFilePath);
             else
                 m_sceneDocument->SetSourceId(m_xmlId);
+            // The player owns the one scene; the document fills it (a model scene before it is
+            // emptied like any other).
+            if (!m_scene)
+                m_scene = std::make_unique<CScene>();
+            m_sceneDocument->SetScene(*m_scene);
             m_sceneDocument->Load();
-            AdoptDocumentScene();
-            if (m_scene)
-                m_sceneShown = true;
+            m_sceneShown = true;
         }
     } else if (m_sourceIsModel) {
         BuildModelScene();
@@ -63,19 +67,25 @@ bool CPlayer::DisplayScene()
     return shown;
 }
 
-void CPlayer::AdoptDocumentScene()
+void CPlayer::CancelPageTimers(const CScene& scene)
 {
-    // The document builds its scene once and reuses that object on every load; the player owns it.
-    CScene* built = m_sceneDocument->GetScene();
-    if (built != m_scene.get()) {
-        m_scene.release();
-        m_scene.reset(built);
+    for (int i = 0; i < scene.GetTimerEventCount(); ++i) {
+        const CTimerEvent* timer = scene.GetTimerEvent(i);
+        if (!timer)
+            continue;
+        if (timer->GetAtTimerId() != 0)
+            ClearTimeout(timer->GetAtTimerId());
+        if (timer->GetIntervalTimerId() != 0)
+            ClearInterval(timer->GetIntervalTimerId());
     }
 }
 
 void CPlayer::BuildModelScene()
 {
     if (m_scene) {
+        // As a reload does: the page timers of an XML scene shown before must not fire into
+        // the model's scene.
+        CancelPageTimers(*m_scene);
         m_scene->Clear();
         m_scene->Initialize();
     } else {

@@ -59,6 +59,8 @@ bool CXercesSceneDocument::Load()
 {
     if (!m_parser || m_sourceFile.empty())
         return true;
+    if (!m_scene)
+        return false; // nothing to build into
 
     DocumentPtr parsed;
     const bool parsedWithoutException = xerces_guarded(false, [&] {
@@ -104,24 +106,14 @@ void CXercesSceneDocument::ReleaseUnusedDocuments()
 
 bool CXercesSceneDocument::ResetScene()
 {
-    if (!m_scene) {
-        // The player takes the scene over and deletes it; the document only ever reuses it.
-        m_scene = new CScene();
-    } else {
-        // No timer script of the old scene may fire into the new one.
-        for (int i = 0; i < m_scene->GetTimerEventCount(); ++i) {
-            CTimerEvent* timer = m_scene->GetTimerEvent(i);
-            if (!timer || !m_player)
-                continue;
-            if (timer->GetAtTimerId() != 0)
-                m_player->ClearTimeout(timer->GetAtTimerId());
-            if (timer->GetIntervalTimerId() != 0)
-                m_player->ClearInterval(timer->GetIntervalTimerId());
-        }
-        m_unfiledSetting.reset();
-        m_scene->Clear();
-        m_scene->Initialize();
-    }
+    if (!m_scene)
+        return false;
+    // No timer script of the old scene may fire into the new one.
+    if (m_player)
+        m_player->CancelPageTimers(*m_scene);
+    m_unfiledSetting.reset();
+    m_scene->Clear();
+    m_scene->Initialize();
     m_currentSolid = nullptr;
     InvalidateIndexes();
     return true;

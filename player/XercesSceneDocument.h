@@ -26,7 +26,7 @@ public:
     // without a document element (unreadable, empty, refused by the parser) leaves the scene and
     // the document that the page scripts edit as they were and answers false.
     bool Load() override;
-    // Cancels the old scene's page timers, then clears and re-initialises the same scene.
+    // Cancels the scene's page timers, then clears and re-initialises it; false without a scene.
     bool ResetScene() override;
 
     // Node operations of the page scripts. An operation that finds nothing, or that the XML

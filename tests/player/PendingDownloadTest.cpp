@@ -47,14 +47,14 @@ protected:
         doc = document.get();
         doc->SetPlayer(&player);
         player.SetSceneDocument(std::move(document));
+        player.ReplaceScene(std::make_unique<CScene>());
+        doc->SetScene(*player.GetScene());
     }
 
     void Load(const std::string& xml)
     {
         doc->SetSourceFile(folder.Write("scene.xml", xml));
         ASSERT_TRUE(doc->Load());
-        if (player.GetScene() != doc->GetScene())
-            player.ReplaceScene(std::unique_ptr<CScene>(doc->GetScene()));
         player.GetDownloadManager()->SetScene(doc->GetScene());
     }
 

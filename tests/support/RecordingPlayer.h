@@ -72,6 +72,21 @@ public:
 
     void ReplaceScene(std::unique_ptr<CScene> scene) { m_scene = std::move(scene); }
 
+    // The source flags as the plug-in sets them when a new source stream arrives.
+    void SelectModelSource(const std::string& path)
+    {
+        m_sourceIsXMLFile = false;
+        m_sourceIsXMLId = false;
+        m_sourceIsModel = true;
+        m_modelFilePath = path;
+        m_sceneShown = false;
+    }
+    void SelectXmlSource(const std::string& path)
+    {
+        SetXMLFilePath(path);
+        m_sceneShown = false;
+    }
+
     std::vector<Call> calls;
     std::vector<std::pair<std::string, CSceneElement*>> downloads;
     std::function<std::unique_ptr<CSceneDocument>()> documentFactory;
