@@ -137,7 +137,7 @@ void CScene::RemoveSolid(CSolid* solid)
         CEvent* e = solid->GetEvent(i);
         int type = e->GetEventType();
         if (type == EVENT_TIMER || type == EVENT_COLLIDE || type == EVENT_PROXIMITY)
-            RemoveEvent(e);
+            UnfileEvent(e);
     }
     for (const auto& other : m_solids) {
         other->ForgetSolid(solid);
@@ -308,7 +308,7 @@ CLimit* CScene::FindLimit() const
 
 // --- events
 
-void CScene::AddEvent(CEvent* event)
+void CScene::FileEvent(CEvent* event)
 {
     if (!event)
         return;
@@ -323,7 +323,7 @@ void CScene::AddEvent(CEvent* event)
     }
 }
 
-void CScene::RemoveEvent(CEvent* event)
+void CScene::UnfileEvent(CEvent* event)
 {
     if (!event)
         return;
@@ -343,20 +343,21 @@ void CScene::RemoveEvent(CEvent* event)
     }
 }
 
-void CScene::AddOwnedEvent(std::unique_ptr<CEvent> event)
+void CScene::AddEvent(std::unique_ptr<CEvent> event)
 {
     if (!event)
         return;
     event->SetOwner(this);
-    AddEvent(event.get());
+    FileEvent(event.get());
     m_ownedEvents.push_back(std::move(event));
 }
 
-void CScene::DeleteOwnedEvent(CEvent* event)
+std::unique_ptr<CEvent> CScene::TakeEvent(CEvent* event)
 {
     std::unique_ptr<CEvent> owned = take_out(m_ownedEvents, event);
     if (owned)
-        RemoveEvent(event);
+        UnfileEvent(event);
+    return owned;
 }
 
 CEvent* CScene::FindEvent(const char* name)

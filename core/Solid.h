@@ -28,11 +28,11 @@ public:
     ~CSolid() override;
 
     std::string GetAttribute(const std::string& name) override;
-    void RemoveEvent(CEvent* event) override;
     std::string GetKeyEventScript(int eventType, int virtualKey, int character) override;
     CEvent* FindEvent(const char* name) override;
     // The solid takes ownership of the event.
-    void AddEvent(CEvent* event) override;
+    void AddEvent(std::unique_ptr<CEvent> event) override;
+    std::unique_ptr<CEvent> TakeEvent(CEvent* event) override;
     // Object-to-world from the body; nothing is written without a body.
     void GetTransform(Matrix4& out) override;
 
@@ -139,8 +139,6 @@ public:
     void ForgetSolid(CSolid* other);
 
 protected:
-    // Takes the event out of the list (handed back) and recomputes the user-event flag.
-    std::unique_ptr<CEvent> TakeEvent(CEvent* event);
     // The orientation for the kit: each angle wrapped and turned into radians.
     PhysQuat KitOrientation() const;
 

@@ -253,17 +253,16 @@ void CRenderer::CreateDrawable(CSolid* solid)
         return;
     CRenderNode* node = solid->GetDrawable();
     CGeom* geom = solid->GetGeometry();
-    CDrawable* drawable = nullptr;
-    bool shared = false;
+    std::shared_ptr<CDrawable> drawable;
     switch (geom->GetKind()) {
-    case KIND_GEOM_URL: drawable = CreateModelDrawable(geom); break;
-    case KIND_GEOM_CUBE: drawable = CreateCubeDrawable(geom); break;
-    case KIND_GEOM_SPHERE: drawable = CreateSphereDrawable(geom); break;
-    case KIND_GEOM_CYLINDER: drawable = CreateCylinderDrawable(geom); break;
-    case KIND_GEOM_CONE: drawable = CreateConeDrawable(geom); break;
-    case KIND_GEOM_BLOCK: drawable = CreateBlockDrawable(geom); break;
-    case KIND_GEOM_PLAN: drawable = CreatePlanDrawable(geom); break;
-    case KIND_GEOM_TEXT: drawable = CreateTextDrawable(geom); break;
+    case KIND_GEOM_URL: drawable.reset(CreateModelDrawable(geom)); break;
+    case KIND_GEOM_CUBE: drawable.reset(CreateCubeDrawable(geom)); break;
+    case KIND_GEOM_SPHERE: drawable.reset(CreateSphereDrawable(geom)); break;
+    case KIND_GEOM_CYLINDER: drawable.reset(CreateCylinderDrawable(geom)); break;
+    case KIND_GEOM_CONE: drawable.reset(CreateConeDrawable(geom)); break;
+    case KIND_GEOM_BLOCK: drawable.reset(CreateBlockDrawable(geom)); break;
+    case KIND_GEOM_PLAN: drawable.reset(CreatePlanDrawable(geom)); break;
+    case KIND_GEOM_TEXT: drawable.reset(CreateTextDrawable(geom)); break;
     case KIND_REFERENCE: {
         CGeom* target = ReferenceTarget(geom);
         drawable = target ? FindDrawableByName(target->GetName()) : nullptr;
@@ -271,8 +270,7 @@ void CRenderer::CreateDrawable(CSolid* solid)
             solid->DeleteDrawable();
             return;
         }
-        shared = true;
-        break;
+        break; // shared with the target's node
     }
     default:
         break;
@@ -286,8 +284,7 @@ void CRenderer::CreateDrawable(CSolid* solid)
     if (!drawable)
         return;
     drawable->Build();
-    node->SetOwnsAttached(!shared);
-    node->SetAttached(drawable);
+    node->SetAttached(std::move(drawable));
 }
 
 CGeom* CRenderer::ReferenceTarget(CGeom*)
@@ -296,7 +293,7 @@ CGeom* CRenderer::ReferenceTarget(CGeom*)
     return nullptr;
 }
 
-CDrawable* CRenderer::FindDrawableByName(const char* name)
+std::shared_ptr<CDrawable> CRenderer::FindDrawableByName(const char* name)
 {
     if (!m_scene || !name)
         return nullptr;
@@ -306,7 +303,7 @@ CDrawable* CRenderer::FindDrawableByName(const char* name)
             continue;
         CGeom* geom = node->GetAttached()->GetElement();
         if (geom && std::strcmp(geom->GetName(), name) == 0)
-            return node->GetAttached();
+            return node->ShareAttached();
     }
     return nullptr;
 }

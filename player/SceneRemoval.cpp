@@ -123,14 +123,10 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
             if (timer->GetIntervalTimerId() != 0)
                 m_player->ClearInterval(timer->GetIntervalTimerId());
         }
-        if (owner == m_scene) {
-            m_scene->DeleteOwnedEvent(event);
-        } else {
-            // Unfiling a proximity event also forgets it in every solid it tested.
-            owner->RemoveEvent(event);
-            m_scene->RemoveEvent(event);
-            std::unique_ptr<CEvent> deleted(event);
-        }
+        // Unfiling a proximity event also forgets it in every solid it tested.
+        if (owner != m_scene)
+            m_scene->UnfileEvent(event);
+        owner->TakeEvent(event).reset();
         return true;
     }
     case Element::VolBounding:
