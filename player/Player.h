@@ -10,6 +10,7 @@ class CDownloadManager;
 class CQEMReader;
 class CSceneDocument;
 class CSceneElement;
+class CTimerEvent;
 class CView;
 
 // The host-independent player, one per embedded instance. A host derives from it and implements
@@ -111,6 +112,8 @@ public:
     // Cancels the page time-outs and intervals of the scene's timer events, before the scene is
     // emptied for a new source, so that none of them fires into what comes next.
     void CancelPageTimers(const CScene& scene);
+    // The same for one timer event that is going (its element or its solid removed).
+    void CancelPageTimers(const CTimerEvent& timer);
 
 protected:
     // The default scene around a binary model: one fixed solid, a camera from the model's view and

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/EventType.h"
 #include "core/GeomURL.h"
 #include "core/Limit.h"
 #include "core/Scene.h"
@@ -67,16 +68,19 @@ bool CPlayer::DisplayScene()
     return shown;
 }
 
+void CPlayer::CancelPageTimers(const CTimerEvent& timer)
+{
+    if (timer.GetAtTimerId() != 0)
+        ClearTimeout(timer.GetAtTimerId());
+    if (timer.GetIntervalTimerId() != 0)
+        ClearInterval(timer.GetIntervalTimerId());
+}
+
 void CPlayer::CancelPageTimers(const CScene& scene)
 {
     for (int i = 0; i < scene.GetTimerEventCount(); ++i) {
-        const CTimerEvent* timer = scene.GetTimerEvent(i);
-        if (!timer)
-            continue;
-        if (timer->GetAtTimerId() != 0)
-            ClearTimeout(timer->GetAtTimerId());
-        if (timer->GetIntervalTimerId() != 0)
-            ClearInterval(timer->GetIntervalTimerId());
+        if (const CTimerEvent* timer = scene.GetTimerEvent(i))
+            CancelPageTimers(*timer);
     }
 }
 
@@ -130,6 +134,11 @@ void CPlayer::BuildModelScene()
 
 void CPlayer::OnSolidRemoved(CSolid* solid)
 {
+    // Its timer events go with it: their handlers must not be called for a solid that is gone.
+    for (int i = 0; i < solid->GetEventCount(); ++i) {
+        if (const CEvent* event = solid->GetEvent(i); event && event->GetEventType() == EVENT_TIMER)
+            CancelPageTimers(static_cast<const CTimerEvent&>(*event));
+    }
     if (m_view)
         m_view->ForgetSolid(solid);
     m_downloadManager->ForgetSolid(solid);

@@ -116,13 +116,8 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
         // The scene's look-up also sees the solids' events it files; only the owner may delete one.
         if (!event || event->GetOwner() != owner)
             return true;
-        if (event->GetEventType() == EVENT_TIMER && m_player) {
-            auto* timer = static_cast<CTimerEvent*>(event);
-            if (timer->GetAtTimerId() != 0)
-                m_player->ClearTimeout(timer->GetAtTimerId());
-            if (timer->GetIntervalTimerId() != 0)
-                m_player->ClearInterval(timer->GetIntervalTimerId());
-        }
+        if (event->GetEventType() == EVENT_TIMER && m_player)
+            m_player->CancelPageTimers(*static_cast<CTimerEvent*>(event));
         // Unfiling a proximity event also forgets it in every solid it tested.
         if (owner != m_scene)
             m_scene->UnfileEvent(event);
