@@ -102,6 +102,7 @@ void CScene::Clear()
     m_ownedEvents.clear();
     m_settings.clear();
     m_solids.clear();
+    m_solidsByName.clear();
     m_name.clear();
     m_onLoad.clear();
     m_environment.reset();
@@ -120,6 +121,7 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         joints = solid->GetForce(i)->IsKind(KIND_SPRING_FORCE);
     if (joints)
         CountJoint();
+    m_solidsByName[solid->GetName()].push_back(solid.get());
     m_solids.push_back(std::move(solid));
 }
 
@@ -128,6 +130,11 @@ void CScene::RemoveSolid(CSolid* solid)
     std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
     if (!owned)
         return;
+    if (auto named = m_solidsByName.find(solid->GetName()); named != m_solidsByName.end()) {
+        std::erase(named->second, solid);
+        if (named->second.empty())
+            m_solidsByName.erase(named);
+    }
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
     // A solid that still waited for files no longer holds the scene back.
@@ -153,11 +160,8 @@ CSolid* CScene::FindSolid(const char* name) const
 {
     if (!name)
         return nullptr;
-    for (const auto& s : m_solids) {
-        if (std::strcmp(s->GetName(), name) == 0)
-            return s.get();
-    }
-    return nullptr;
+    auto named = m_solidsByName.find(name);
+    return named == m_solidsByName.end() ? nullptr : named->second.front();
 }
 
 CSolid* CScene::GetSolid(int i) const

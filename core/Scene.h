@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EventTarget.h"
@@ -136,6 +137,9 @@ private:
     std::vector<std::unique_ptr<CSceneSetting>> m_settings;
     std::vector<std::unique_ptr<CForce>> m_globalForces;
     std::vector<std::unique_ptr<CSolid>> m_solids;
+    // The solids of each name in scene order, so that FindSolid costs the same in a scene of any
+    // size (a solid keeps the name it was added with).
+    std::unordered_map<std::string, std::vector<CSolid*>> m_solidsByName;
     std::int32_t m_pendingLoads = 0;
     unsigned char m_loaded = 1;
     std::int32_t m_running = 0;

@@ -41,7 +41,7 @@ CXercesSceneDocument::~CXercesSceneDocument()
 {
     // The handles go before their documents, the documents before the parser, and all of it
     // before the platform member ends Xerces.
-    m_createdNodes.clear();
+    m_removedElements.clear(); // released with their documents
     m_xdom.SetDocument(nullptr);
     m_documents.clear();
     m_parser.reset();
@@ -77,6 +77,7 @@ bool CXercesSceneDocument::Load()
 
     m_documents.push_back(std::move(parsed));
     m_xdom.SetDocument(m_documents.back().get());
+    RebuildIdIndex();
     ReleaseUnusedDocuments();
 
     return xerces_guarded(false, [&] {
@@ -90,10 +91,11 @@ bool CXercesSceneDocument::Load()
 void CXercesSceneDocument::ReleaseUnusedDocuments()
 {
     DOMDocument* current = m_xdom.GetDocument();
+    const std::vector<XmlNode> created = GetCreatedElements();
     auto used = [&](const DocumentPtr& doc) {
         if (doc.get() == current)
             return true;
-        for (XmlNode node : m_createdNodes) {
+        for (XmlNode node : created) {
             DOMNode* n = CXercesDom::ToNode(node);
             if (n && n->getOwnerDocument() == doc.get())
                 return true;
@@ -115,7 +117,6 @@ bool CXercesSceneDocument::ResetScene()
     m_scene->Clear();
     m_scene->Initialize();
     m_currentSolid = nullptr;
-    InvalidateIndexes();
     return true;
 }
 

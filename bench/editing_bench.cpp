@@ -1,0 +1,115 @@
+// Page-script edits of a loaded XML scene at two sizes, the same work on both sides: an attribute
+// update by id, and a cycle that creates a solid, appends, builds and removes it. A look-up that
+// scanned the document or the created elements would show as a time that grows sixteenfold from
+// 1,000 to 16,000 solids; the "indexed" and "created" counters show that the cycles leave the
+// document's id index as they found it.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "core/Scene.h"
+#include "player/Player.h"
+#include "player/XercesPlatform.h"
+#include "player/XercesSceneDocument.h"
+
+namespace {
+
+// A host that accepts every request and does nothing with it.
+class QuietHost : public CPlayer {
+public:
+    void CreateSceneDocument() override {}
+    void ClearInterval(std::int32_t) override {}
+    void ClearTimeout(std::int32_t) override {}
+    void ShowStatus(const std::string&) override {}
+    std::int32_t ExecScript(const std::string&) override { return 0; }
+    void RequestDownload(const std::string&, CSceneElement*) override {}
+    void OpenLink(const std::string&) override {}
+    std::int32_t SetTimeout(const std::string&, float) override { return 1; }
+    std::int32_t SetInterval(const std::string&, float) override { return 1; }
+};
+
+// A loaded scene of n fixed solids with a cube and a box volume each.
+struct LoadedScene {
+    explicit LoadedScene(int solids)
+    {
+        char folder[] = "/tmp/vt-editing-bench-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        m_folder = folder;
+        m_path = m_folder + "/scene.xml";
+        {
+            std::ofstream out(m_path);
+            out << "<Scene id=\"world\">\n";
+            for (int i = 0; i < solids; ++i) {
+                const std::string id = "s" + std::to_string(i);
+                out << "  <Solid id=\"" << id << "\" fixed=\"1\" position=\"" << (i % 100) * 2 << " " << (i / 100) * 2
+                    << " 0\"><GeomCube id=\"" << id << "g\" length=\"1\"/><VolBox id=\"" << id << "v\"/></Solid>\n";
+            }
+            out << "</Scene>\n";
+        }
+        document.SetPlayer(&host);
+        document.SetScene(scene);
+        document.SetSourceFile(m_path);
+        if (!document.Load() || scene.GetSolidCount() != solids)
+            std::abort();
+    }
+    ~LoadedScene()
+    {
+        std::remove(m_path.c_str());
+        rmdir(m_folder.c_str());
+    }
+
+    CXercesPlatform platform;
+    QuietHost host;
+    CScene scene;
+    CXercesSceneDocument document;
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
+
+void BM_UpdateAttributeById(benchmark::State& state)
+{
+    LoadedScene loaded(int(state.range(0)));
+    // A solid in the middle of the document, so that a scan would pay half of it.
+    const std::string id = "s" + std::to_string(state.range(0) / 2);
+    int step = 0;
+    for (auto _ : state) {
+        loaded.document.UpdateXMLNodeAttr(id, "position", std::to_string(step++ % 7) + " 1 0");
+    }
+    state.counters["solids"] = double(state.range(0));
+}
+
+void BM_CreateAppendBuildRemove(benchmark::State& state)
+{
+    LoadedScene loaded(int(state.range(0)));
+    CXercesSceneDocument& doc = loaded.document;
+    const double indexedBefore = double(doc.GetIndexedCount());
+    for (auto _ : state) {
+        doc.CreateNode("Solid", "visitor");
+        doc.SetAttribute("visitor", "position", "0 5 0");
+        doc.AppendChild("world", "visitor");
+        doc.CreateNode("GeomSphere", "visitorShape");
+        doc.SetAttribute("visitorShape", "radius", "0.5");
+        doc.AppendChild("visitor", "visitorShape");
+        doc.UpdateXMLNode("visitor");
+        doc.RemoveXMLNode("visitor");
+    }
+    state.counters["solids"] = double(state.range(0));
+    state.counters["indexed"] = double(doc.GetIndexedCount()) - indexedBefore;
+    state.counters["created"] = double(doc.GetCreatedCount());
+}
+
+} // namespace
+
+BENCHMARK(BM_UpdateAttributeById)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreateAppendBuildRemove)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
