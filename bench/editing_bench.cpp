@@ -1,8 +1,11 @@
-// Page-script edits of a loaded XML scene at two sizes, the same work on both sides: an attribute
-// update by id, and a cycle that creates a solid, appends, builds and removes it. A look-up that
-// scanned the document or the created elements would show as a time that grows sixteenfold from
-// 1,000 to 16,000 solids; the "indexed" and "created" counters show that the cycles leave the
-// document's id index as they found it.
+// Page-script edits of a loaded XML scene, the same work on both sides of each pair:
+//
+// - an attribute update by id in a scene of 1,000 and of 16,000 solids: a look-up that scanned the
+//   document would show as a time that grows sixteenfold;
+// - a cycle that creates a solid, appends, builds and removes it, in a fresh page and in one that
+//   has already run 20,000 such cycles: a page that kept what it created would grow slower (and
+//   bigger) the longer it runs. The "indexed" and "created" counters show that the cycles leave
+//   the document's id index as they found it.
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +50,8 @@ struct LoadedScene {
             std::ofstream out(m_path);
             out << "<Scene id=\"world\">\n";
             for (int i = 0; i < solids; ++i) {
-                const std::string id = "s" + std::to_string(i);
+                std::string id = "s";
+                id += std::to_string(i);
                 out << "  <Solid id=\"" << id << "\" fixed=\"1\" position=\"" << (i % 100) * 2 << " " << (i / 100) * 2
                     << " 0\"><GeomCube id=\"" << id << "g\" length=\"1\"/><VolBox id=\"" << id << "v\"/></Solid>\n";
             }
@@ -79,7 +83,8 @@ void BM_UpdateAttributeById(benchmark::State& state)
 {
     LoadedScene loaded(int(state.range(0)));
     // A solid in the middle of the document, so that a scan would pay half of it.
-    const std::string id = "s" + std::to_string(state.range(0) / 2);
+    std::string id = "s";
+    id += std::to_string(state.range(0) / 2);
     int step = 0;
     for (auto _ : state) {
         loaded.document.UpdateXMLNodeAttr(id, "position", std::to_string(step++ % 7) + " 1 0");
@@ -87,22 +92,28 @@ void BM_UpdateAttributeById(benchmark::State& state)
     state.counters["solids"] = double(state.range(0));
 }
 
+void create_append_build_remove(CXercesSceneDocument& doc)
+{
+    doc.CreateNode("Solid", "visitor");
+    doc.SetAttribute("visitor", "position", "0 5 0");
+    doc.AppendChild("world", "visitor");
+    doc.CreateNode("GeomSphere", "visitorShape");
+    doc.SetAttribute("visitorShape", "radius", "0.5");
+    doc.AppendChild("visitor", "visitorShape");
+    doc.UpdateXMLNode("visitor");
+    doc.RemoveXMLNode("visitor");
+}
+
 void BM_CreateAppendBuildRemove(benchmark::State& state)
 {
-    LoadedScene loaded(int(state.range(0)));
+    LoadedScene loaded(1000);
     CXercesSceneDocument& doc = loaded.document;
     const double indexedBefore = double(doc.GetIndexedCount());
-    for (auto _ : state) {
-        doc.CreateNode("Solid", "visitor");
-        doc.SetAttribute("visitor", "position", "0 5 0");
-        doc.AppendChild("world", "visitor");
-        doc.CreateNode("GeomSphere", "visitorShape");
-        doc.SetAttribute("visitorShape", "radius", "0.5");
-        doc.AppendChild("visitor", "visitorShape");
-        doc.UpdateXMLNode("visitor");
-        doc.RemoveXMLNode("visitor");
-    }
-    state.counters["solids"] = double(state.range(0));
+    for (int i = 0; i < state.range(0); ++i)
+        create_append_build_remove(doc);
+    for (auto _ : state)
+        create_append_build_remove(doc);
+    state.counters["earlier_cycles"] = double(state.range(0));
     state.counters["indexed"] = double(doc.GetIndexedCount()) - indexedBefore;
     state.counters["created"] = double(doc.GetCreatedCount());
 }
@@ -110,6 +121,6 @@ void BM_CreateAppendBuildRemove(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_UpdateAttributeById)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CreateAppendBuildRemove)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreateAppendBuildRemove)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
