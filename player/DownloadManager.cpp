@@ -123,7 +123,6 @@ int CDownloadManager::OnDownloadDone(const std::string& url, const std::string& 
         const CanonicalUrl requested = canonical_url(m_records[i].url);
         if (!url_serves(reported, requested) || (exact && requested.path != reported.path))
             continue;
-        ++served;
         m_records[i].localFile = localFile;
         m_records[i].failed = localFile.empty();
         std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
@@ -132,6 +131,7 @@ int CDownloadManager::OnDownloadDone(const std::string& url, const std::string& 
         const std::string requestedUrl = m_records[i].url;
         for (CSceneElement* waiter : waiters)
             DeliverFile(requestedUrl, localFile, waiter);
+        served += int(waiters.size());
     }
     return served;
 }

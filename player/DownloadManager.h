@@ -38,7 +38,7 @@ public:
     // A download ended. Both urls are compared in a canonical form (no fragment, dot segments
     // resolved, the query only when the report carries one): the record of that url is served,
     // or, when none has it, every record whose url ends the reported one as whole path segments.
-    // Answers how many records were served.
+    // Answers how many waiting elements it was delivered to.
     int OnDownloadDone(const std::string& url, const std::string& localFile);
     // Gives the file to one waiting element.
     void DeliverFile(const std::string& url, const std::string& localFile, CSceneElement* element);

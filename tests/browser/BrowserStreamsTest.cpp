@@ -135,5 +135,7 @@ TEST_F(BrowserStreamsTest, RelativeUrlFormsReachTheirElements)
         ASSERT_EQ(Console().size(), 1u);
         EXPECT_LT(YOf(Console()[0]), -0.1f) << Console()[0];
         EXPECT_TRUE(Lines("alert: ").empty());
+        // Files of the page folder are handed over as they are: the browser wrote no copy.
+        EXPECT_EQ(b.GetCacheFolder(), "");
     }
 }
