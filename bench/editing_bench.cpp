@@ -5,7 +5,7 @@
 // - a cycle that creates a solid, appends, builds and removes it, in a fresh page and in one that
 //   has already run 20,000 such cycles: a page that kept what it created would grow slower (and
 //   bigger) the longer it runs. The "indexed" and "created" counters show that the cycles leave
-//   the document's id index as they found it.
+//   the document's id index as they found it, "rss_kb_per_1000" how much the process grew.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,19 @@
 #include "player/XercesSceneDocument.h"
 
 namespace {
+
+// Resident memory of this process in kilobytes (Linux).
+double resident_kb()
+{
+    long pages = 0, resident = 0;
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
 
 // A host that accepts every request and does nothing with it.
 class QuietHost : public CPlayer {
@@ -111,8 +124,11 @@ void BM_CreateAppendBuildRemove(benchmark::State& state)
     const double indexedBefore = double(doc.GetIndexedCount());
     for (int i = 0; i < state.range(0); ++i)
         create_append_build_remove(doc);
+    const double residentBefore = resident_kb();
     for (auto _ : state)
         create_append_build_remove(doc);
+    // Growth of the process while the measured cycles ran, per 1,000 cycles.
+    state.counters["rss_kb_per_1000"] = (resident_kb() - residentBefore) * 1000.0 / double(state.iterations());
     state.counters["earlier_cycles"] = double(state.range(0));
     state.counters["indexed"] = double(doc.GetIndexedCount()) - indexedBefore;
     state.counters["created"] = double(doc.GetCreatedCount());
