@@ -87,3 +87,23 @@ TEST_P(PendingDownloadDropped, ReleasesTheSolidAndTheScene)
 
 INSTANTIATE_TEST_SUITE_P(Elements, PendingDownloadDropped, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using PendingDownloadScene = PendingDownloadDropped;
+
+TEST_F(PendingDownloadScene, AFileServedAtOnceDoesNotEndTheWaitOfAnotherSolid)
+{
+    // b.vtz ended before the scene asks for it (here: without a file), so its solid is served
+    // inside the walk; the scene still waits for a.vtz. As on a reload, the download manager
+    // already knows the scene.
+    player.GetDownloadManager()->SetScene(player.GetScene());
+    player.GetDownloadManager()->AddRequest("b.vtz", nullptr);
+    player.GetDownloadManager()->OnDownloadDone("b.vtz", std::string());
+    Load(R"(<Scene id="w"><Solid id="a"><GeomURL id="ma" url="a.vtz"/></Solid>
+        <Solid id="b"><GeomURL id="mb" url="b.vtz"/></Solid></Scene>)");
+    CScene* scene = doc->GetScene();
+    EXPECT_NE(scene->FindSolid("b")->GetBody(), nullptr);
+    EXPECT_EQ(scene->FindSolid("a")->GetPendingLoads(), 1);
+    EXPECT_FALSE(scene->IsLoaded());
+    player.GetDownloadManager()->OnDownloadDone("a.vtz", std::string());
+    EXPECT_TRUE(scene->IsLoaded());
+}
