@@ -96,10 +96,15 @@ std::string CStreamFiles::Keep(const std::string& path)
     // the unique name mkstemps chose in the private folder is taken over by the link.
     ::close(to);
     ::unlink(name.c_str());
-    if (::link(path.c_str(), name.c_str()) == 0) {
-        ::close(from);
-        m_files.push_back(name);
-        return name;
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        // Only a name of the very file that was opened and checked counts.
+        struct stat linked;
+        if (::lstat(name.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+            ::close(from);
+            m_files.push_back(name);
+            return name;
+        }
+        ::unlink(name.c_str());
     }
     to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (to < 0) {
