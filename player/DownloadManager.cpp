@@ -125,13 +125,17 @@ int CDownloadManager::OnDownloadDone(const std::string& url, const std::string& 
             continue;
         m_records[i].localFile = localFile;
         m_records[i].failed = localFile.empty();
-        std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
-        m_records[i].waiters.clear();
         // The caches are keyed by the URL as requested, whichever path delivers it.
         const std::string requestedUrl = m_records[i].url;
-        for (CSceneElement* waiter : waiters)
+        // One waiter at a time, each taken off the record just before its delivery: a delivery
+        // runs page scripts, which may remove elements still waiting here (ForgetElement finds
+        // them in the record) or request more files (the records may move).
+        while (!m_records[i].waiters.empty()) {
+            CSceneElement* waiter = m_records[i].waiters.front();
+            m_records[i].waiters.erase(m_records[i].waiters.begin());
             DeliverFile(requestedUrl, localFile, waiter);
-        served += int(waiters.size());
+            ++served;
+        }
     }
     return served;
 }

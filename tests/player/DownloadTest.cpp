@@ -222,3 +222,19 @@ TEST_F(DownloadFixture, TheRequestedUrlItselfServesOnlyItsOwnRecord)
     EXPECT_EQ(top->GetModel(), nullptr);
     EXPECT_TRUE(manager->GetRecords()[0].localFile.empty());
 }
+
+TEST_F(DownloadFixture, AScriptRunByADeliveryMayRemoveAnotherWaiter)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    manager->AddRequest("cube.vtz", AddModelSolid("b", "cube.vtz"));
+    scene.SetObserver(&player);
+    // The alert for a's failed download runs page code that removes b, which still waits.
+    player.onScript = [&](const std::string&) {
+        if (CSolid* other = scene.FindSolid("b"))
+            scene.RemoveSolid(other);
+    };
+    EXPECT_EQ(manager->OnDownloadDone("cube.vtz", ""), 1);
+    EXPECT_EQ(player.Texts("ExecScript").size(), 1u);
+    EXPECT_TRUE(scene.IsLoaded());
+}

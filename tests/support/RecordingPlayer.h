@@ -36,6 +36,8 @@ public:
         calls.push_back({"ExecScript", text});
         if (text.empty())
             return 0;
+        if (onScript)
+            onScript(text);
         m_scriptFailed = failScripts;
         if (failScripts) {
             if (!m_pendingScript.empty())
@@ -90,6 +92,8 @@ public:
     std::vector<Call> calls;
     std::vector<std::pair<std::string, CSceneElement*>> downloads;
     std::function<std::unique_ptr<CSceneDocument>()> documentFactory;
+    // Page code that runs with every script (for instance a handler that edits the scene).
+    std::function<void(const std::string&)> onScript;
     bool failScripts = false;
     std::int32_t nextTimerId = 0;
 };
