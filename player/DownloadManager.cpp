@@ -171,45 +171,48 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
 {
     if (!element)
         return;
-    const std::string error = "Error while downloading file: " + url;
     CSolid* solid = OwnerSolidOf(element);
+    bool served = true;
     switch (element->GetKind()) {
     case KIND_GEOM_URL:
         if (auto* g = dynamic_cast<CGeomURL*>(element)) {
             if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
                 g->SetModel(model);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     case KIND_VOL_GEOM:
         if (auto* v = dynamic_cast<CVolGeom*>(element)) {
             if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
                 v->SetModel(model);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     case KIND_ENV_MAP:
         if (auto* m = dynamic_cast<CEnvMap*>(element)) {
             if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
                 m->SetImage(image);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     case KIND_PARTICLE_SYSTEM:
         if (auto* p = dynamic_cast<CParticleSystem*>(element)) {
             if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
                 p->SetTextureImage(image);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     default:
         return;
     }
     ReleasePendingLoad(solid);
+    // The alert comes last: it runs page code, which may remove the element or its solid.
+    if (!served && m_player)
+        m_player->ReportError("Error while downloading file: " + url);
 }
 
 void CDownloadManager::ReleasePendingLoad(CSolid* solid)

@@ -223,16 +223,18 @@ TEST_F(DownloadFixture, TheRequestedUrlItselfServesOnlyItsOwnRecord)
     EXPECT_TRUE(manager->GetRecords()[0].localFile.empty());
 }
 
-TEST_F(DownloadFixture, AScriptRunByADeliveryMayRemoveAnotherWaiter)
+TEST_F(DownloadFixture, AScriptRunByADeliveryMayRemoveAnyWaiter)
 {
     CGeomURL* a = AddModelSolid("a", "cube.vtz");
     manager->AddRequest("cube.vtz", a);
     manager->AddRequest("cube.vtz", AddModelSolid("b", "cube.vtz"));
     scene.SetObserver(&player);
-    // The alert for a's failed download runs page code that removes b, which still waits.
+    // The alert for a's failed download runs page code that removes a itself and b, which
+    // still waits.
     player.onScript = [&](const std::string&) {
-        if (CSolid* other = scene.FindSolid("b"))
-            scene.RemoveSolid(other);
+        for (const char* name : {"a", "b"})
+            if (CSolid* solid = scene.FindSolid(name))
+                scene.RemoveSolid(solid);
     };
     EXPECT_EQ(manager->OnDownloadDone("cube.vtz", ""), 1);
     EXPECT_EQ(player.Texts("ExecScript").size(), 1u);
