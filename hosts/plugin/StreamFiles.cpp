@@ -85,7 +85,8 @@ std::string CStreamFiles::Keep(const std::string& path)
         ::close(from);
         return std::string();
     }
-    std::string suffix = "_" + safe_base_name(path);
+    std::string suffix = "_";
+    suffix += safe_base_name(path); // not "_" + ...: g++ 12 warns falsely about that at -O2
     std::string name = m_folder + "/XXXXXX" + suffix;
     int to = ::mkstemps(name.data(), int(suffix.size()));
     if (to < 0) {
