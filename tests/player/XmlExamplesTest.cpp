@@ -33,7 +33,6 @@ TEST_P(XmlExamples, LoadsCompletely)
     doc->SetSourceFile(GetParam());
     ASSERT_TRUE(doc->Load());
     ASSERT_NE(Scene(), nullptr);
-    player.ReplaceScene(std::unique_ptr<CScene>(Scene()));
     EXPECT_TRUE(player.Texts("ExecScript").empty());
     EXPECT_GT(Scene()->GetSolidCount(), 0);
 
