@@ -64,7 +64,6 @@ TEST_F(XmlSceneFixture, ForcesExampleSpringHoldsTheWeightUnderTheHook)
     doc->SetSourceFile(VT_EXAMPLES_DIR "/forces.xml");
     ASSERT_TRUE(doc->Load());
     ASSERT_NE(Scene(), nullptr);
-    player.ReplaceScene(std::unique_ptr<CScene>(Scene()));
     CSolid* weight = dynamic_cast<CSolid*>(Scene()->FindElement("weight"));
     ASSERT_NE(weight, nullptr);
     Scene()->SetRunning(true);
