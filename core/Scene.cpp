@@ -85,6 +85,7 @@ void CScene::Initialize()
     m_started = 0;
     m_userEventCount = 0;
     m_jointCount = 0;
+    m_cameraCount = 0;
     m_environment = CPhysEnvironment::Create();
     if (m_environment)
         m_environment->SetGravity({0.0, 0.0, 0.0});
@@ -120,6 +121,8 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         joints = solid->GetForce(i)->IsKind(KIND_SPRING_FORCE);
     if (joints)
         CountJoint();
+    if (solid->IsKind(KIND_SOLID_CAMERA))
+        ++m_cameraCount;
     m_solids.push_back(std::move(solid));
 }
 

@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "geometry/JpegTrace.h"
 #include "geometry/QemLimits.h"
 
 namespace {
@@ -36,6 +37,8 @@ struct DecodeRequest {
     int outWidth = 0;
     int outHeight = 0;
     int outComponents = 0;
+    // The file loader reports its progress through jpeg_trace.
+    bool trace = false;
 };
 
 // Kept free of objects with destructors: libjpeg leaves a fatal error through longjmp.
@@ -80,7 +83,15 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
         return 0;
     }
     const JDIMENSION rowLength = cinfo.output_width * JDIMENSION(components);
+    if (req->trace) {
+        char line[160];
+        std::snprintf(line, sizeof line, "before buffer width = %d, height = %d, nbComponents = %d, row_stride = %d",
+                      int(cinfo.output_width), int(cinfo.output_height), components, int(rowLength));
+        jpeg_trace(line);
+    }
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowLength, 1);
+    if (req->trace)
+        jpeg_trace("after imagePtr");
 
     const std::int64_t limit = width * height;
     std::int64_t stored = 0;
@@ -93,6 +104,10 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
             std::memcpy(buffer + stored * step, in + 3 * x, 3);
         if (stored >= limit)
             break; // nothing more would be stored
+    }
+    if (req->trace) {
+        jpeg_trace("before if (cinfo.src->bytes_in_buffer)");
+        jpeg_trace("before jpeg_finish_decompress");
     }
     if (cinfo.output_scanline < cinfo.output_height)
         jpeg_abort_decompress(&cinfo);
@@ -130,12 +145,14 @@ int jpeg_load_file(const std::string& path, int& width, int& height, int& compon
     if (failed || tooLarge || data.empty())
         return 0;
     DecodeRequest req;
+    req.trace = true;
     if (!decode(data.data(), data.size(), &req))
         return 0;
     pixels.reset(req.pixels);
     width = req.outWidth;
     height = req.outHeight;
     components = req.outComponents;
+    jpeg_trace("before return 1");
     return 1;
 }
 
