@@ -6,6 +6,8 @@
 
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
+#include "browser/PageContainer.h"
+#include "browser/PagePlay.h"
 #include "platform/win32/Win32Control.h"
 
 namespace {
@@ -46,6 +48,8 @@ int browser_main(int argc, const char* const argv[])
         std::fputs(browser_usage(), stdout);
         return 0;
     }
+    if (browser_is_page_file(options.source))
+        return browser_play_page(options);
 
     BrowserConfig config;
     config.pageScript = options.pageScript;
