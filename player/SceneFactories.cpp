@@ -22,6 +22,7 @@
 #include "core/GeomCube.h"
 #include "core/GeomCylinder.h"
 #include "core/GeomPlan.h"
+#include "core/GeomRef.h"
 #include "core/EnvMap.h"
 #include "core/GeomSphere.h"
 #include "core/GeomText.h"
@@ -44,6 +45,7 @@
 #include "core/VolGeom.h"
 #include "core/VolPlan.h"
 #include "core/VolRay.h"
+#include "core/VolRef.h"
 #include "core/VolSphere.h"
 #include "core/WindForce.h"
 #include "core/EventRef.h"
@@ -84,6 +86,7 @@ std::unique_ptr<CGeom> CXmlSceneDocument::NewGeometry(Element e, const std::stri
     case Element::GeomCylinder: return std::make_unique<CGeomCylinder>(name, 0.0f, 0.0f);
     case Element::GeomPlan: return std::make_unique<CGeomPlan>(name, 0.0f, 0.0f);
     case Element::GeomSphere: return std::make_unique<CGeomSphere>(name, 0.0f);
+    case Element::GeomRef: return std::make_unique<CGeomRef>(name, ""); // the reader names its target
     case Element::GeomText: {
         auto text = std::make_unique<CGeomText>(name);
         text->SetDeviceContext(GetGlyphSource());
@@ -138,6 +141,7 @@ std::unique_ptr<CVol> CXmlSceneDocument::NewVolume(Element e, const std::string&
     case Element::VolPlan: return std::make_unique<CVolPlan>(name);
     case Element::VolRay: return std::make_unique<CVolRay>(name);
     case Element::VolSphere: return std::make_unique<CVolSphere>(name);
+    case Element::VolRef: return std::make_unique<CVolRef>(name, ""); // the reader names its target
     default: return nullptr;
     }
 }
