@@ -369,3 +369,11 @@ TEST_F(MSXMLScene, ReloadedIslandLeavesOldHandlesUntouched)
     ASSERT_TRUE(LoadIsland("scene"));
     EXPECT_NE(Solid("b"), nullptr);
 }
+
+TEST_F(MSXMLScene, IslandFilesPullInNoExternalEntity)
+{
+    std::ofstream(folder.Path("secret.txt")) << "secret";
+    ASSERT_TRUE(LoadFile("scene.xml", "<!DOCTYPE Scene [<!ENTITY x SYSTEM \"secret.txt\">]>"
+                                      "<Scene id=\"w\"><Solid id=\"a\"><ExtraParam name=\"p\">[&x;]</ExtraParam></Solid></Scene>"));
+    EXPECT_EQ(doc->GetExtraParam("a", "p"), "[]");
+}
