@@ -124,15 +124,16 @@ void BM_Load(benchmark::State& state)
     for (auto _ : state) {
         // The bare parse runs first, on the heap as the last iteration left it, like the load.
         parseTotal += bare_parse_seconds(path);
+        auto scene = std::make_unique<CScene>(); // the player's part: it owns the scene
         auto document = std::make_unique<CXercesSceneDocument>();
         document->SetPlayer(&host);
+        document->SetScene(*scene);
         document->SetSourceFile(path);
         auto start = Clock::now();
         bool loaded = document->Load();
         std::chrono::duration<double> elapsed = Clock::now() - start;
         if (!loaded || !document->GetScene() || document->GetScene()->GetSolidCount() != state.range(0))
             std::abort();
-        std::unique_ptr<CScene> scene(document->GetScene()); // the player's part: it owns the scene
         document.reset();
         scene.reset();
         state.SetIterationTime(elapsed.count());

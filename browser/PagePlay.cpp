@@ -19,8 +19,9 @@ int browser_play_page(const BrowserOptions& options)
             std::fprintf(stdout, "%s\n", line.c_str());
             std::fflush(stdout);
         };
-    if (!options.params.empty())
-        std::fprintf(stderr, "vantri-browser: --param is ignored for a page: its tags carry the parameters\n");
+    if (!options.params.empty() || !options.pageScript.empty())
+        std::fprintf(stderr, "vantri-browser: --param and --page are ignored for a page file: its tags carry the "
+                             "parameters and its scripts\n");
 
     CPageContainer page(config);
     std::string error;

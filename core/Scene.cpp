@@ -6,6 +6,7 @@
 #include "core/CollideEvent.h"
 #include "core/EnvMap.h"
 #include "core/Event.h"
+#include "core/EventRef.h"
 #include "core/Force.h"
 #include "core/Geom.h"
 #include "core/Limit.h"
@@ -28,6 +29,11 @@ namespace {
 bool same_name(const CSceneElement* e, const char* name)
 {
     return e && name && std::strcmp(e->GetName(), name) == 0;
+}
+
+bool is_reference(const CEvent* event)
+{
+    return dynamic_cast<const CEventRef*>(event) != nullptr;
 }
 
 template <class T>
@@ -103,6 +109,7 @@ void CScene::Clear()
     m_ownedEvents.clear();
     m_settings.clear();
     m_solids.clear();
+    m_solidsByName.clear();
     m_name.clear();
     m_onLoad.clear();
     m_environment.reset();
@@ -123,6 +130,7 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         CountJoint();
     if (solid->IsKind(KIND_SOLID_CAMERA))
         ++m_cameraCount;
+    m_solidsByName[solid->GetName()].push_back(solid.get());
     m_solids.push_back(std::move(solid));
 }
 
@@ -131,16 +139,21 @@ void CScene::RemoveSolid(CSolid* solid)
     std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
     if (!owned)
         return;
+    if (auto named = m_solidsByName.find(solid->GetName()); named != m_solidsByName.end()) {
+        std::erase(named->second, solid);
+        if (named->second.empty())
+            m_solidsByName.erase(named);
+    }
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
     // A solid that still waited for files no longer holds the scene back.
-    if (!solid->IsLoaded())
+    if (solid->IsSceneWaiting())
         RemovePendingLoad();
     for (int i = 0; i < solid->GetEventCount(); ++i) {
         CEvent* e = solid->GetEvent(i);
         int type = e->GetEventType();
         if (type == EVENT_TIMER || type == EVENT_COLLIDE || type == EVENT_PROXIMITY)
-            RemoveEvent(e);
+            UnfileEvent(e);
     }
     for (const auto& other : m_solids) {
         other->ForgetSolid(solid);
@@ -156,11 +169,8 @@ CSolid* CScene::FindSolid(const char* name) const
 {
     if (!name)
         return nullptr;
-    for (const auto& s : m_solids) {
-        if (std::strcmp(s->GetName(), name) == 0)
-            return s.get();
-    }
-    return nullptr;
+    auto named = m_solidsByName.find(name);
+    return named == m_solidsByName.end() ? nullptr : named->second.front();
 }
 
 CSolid* CScene::GetSolid(int i) const
@@ -311,7 +321,7 @@ CLimit* CScene::FindLimit() const
 
 // --- events
 
-void CScene::AddEvent(CEvent* event)
+void CScene::FileEvent(CEvent* event)
 {
     if (!event)
         return;
@@ -321,12 +331,14 @@ void CScene::AddEvent(CEvent* event)
     case EVENT_PROXIMITY: m_proximityEvents.push_back(event); break;
     default:
         m_userEvents.push_back(event);
-        CountUserEvent();
+        // A reference answers nothing, so it gives the view no reason to pick on mouse moves.
+        if (!is_reference(event))
+            CountUserEvent();
         break;
     }
 }
 
-void CScene::RemoveEvent(CEvent* event)
+void CScene::UnfileEvent(CEvent* event)
 {
     if (!event)
         return;
@@ -339,27 +351,28 @@ void CScene::RemoveEvent(CEvent* event)
             s->ForgetProximityTarget(static_cast<CProximityEvent*>(event));
         break;
     default:
-        if (std::find(m_userEvents.begin(), m_userEvents.end(), event) != m_userEvents.end())
+        if (!is_reference(event) && std::find(m_userEvents.begin(), m_userEvents.end(), event) != m_userEvents.end())
             --m_userEventCount;
         erase_all(m_userEvents, event);
         break;
     }
 }
 
-void CScene::AddOwnedEvent(std::unique_ptr<CEvent> event)
+void CScene::AddEvent(std::unique_ptr<CEvent> event)
 {
     if (!event)
         return;
     event->SetOwner(this);
-    AddEvent(event.get());
+    FileEvent(event.get());
     m_ownedEvents.push_back(std::move(event));
 }
 
-void CScene::DeleteOwnedEvent(CEvent* event)
+std::unique_ptr<CEvent> CScene::TakeEvent(CEvent* event)
 {
     std::unique_ptr<CEvent> owned = take_out(m_ownedEvents, event);
     if (owned)
-        RemoveEvent(event);
+        UnfileEvent(event);
+    return owned;
 }
 
 CEvent* CScene::FindEvent(const char* name)

@@ -1,11 +1,10 @@
 #include "player/Player.h"
 
-#include <strings.h>
-
 #include "core/EventType.h"
 #include "core/Scene.h"
 #include "core/ScriptText.h"
 #include "core/Solid.h"
+#include "core/math/AsciiText.h"
 #include "core/math/NumberText.h"
 #include "player/DownloadManager.h"
 #include "player/Renderer.h"
@@ -17,9 +16,9 @@ namespace {
 // 1 for "on", 0 for "off" (any case), -1 for anything else.
 int on_off(const std::string& text)
 {
-    if (strcasecmp(text.c_str(), "on") == 0)
+    if (ascii_equal_nocase(text.c_str(), "on"))
         return 1;
-    if (strcasecmp(text.c_str(), "off") == 0)
+    if (ascii_equal_nocase(text.c_str(), "off"))
         return 0;
     return -1;
 }
@@ -278,6 +277,28 @@ std::string CPlayer::GetXMLId()
 }
 
 void CPlayer::ShowAbout() {}
+
+// --- scripts
+
+bool CPlayer::ExecScriptRetriedByCaller(const std::string& text)
+{
+    if (text.empty())
+        return true; // nothing to run, and the failed flag would be that of an older script
+    const std::size_t before = m_pendingScript.size();
+    ExecScript(text);
+    if (!m_scriptFailed)
+        return true;
+    // The host appended the text, after ";\n" when something was pending; scripts of a frame
+    // drawn for it may follow, each after its own ";\n", and stay.
+    const std::size_t start = before == 0 ? 0 : before + 2;
+    if (start <= m_pendingScript.size() && m_pendingScript.compare(start, text.size(), text) == 0) {
+        std::size_t end = start + text.size();
+        if (before == 0 && end < m_pendingScript.size())
+            end += 2; // the separator after it
+        m_pendingScript.erase(before, end - before);
+    }
+    return false;
+}
 
 // --- errors
 

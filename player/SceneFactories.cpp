@@ -126,7 +126,9 @@ CVol* CXmlSceneDocument::CreateVolume(XmlNode node, const std::string& id, const
     if (!volume)
         return nullptr;
     CVol* raw = volume.get();
-    owner->SetVolume(std::move(volume)); // records the owner; the previous volume goes
+    // The previous volume goes: a model it still waited for is no longer waited for.
+    ForgetDownloads(owner->GetVolume());
+    owner->SetVolume(std::move(volume)); // records the owner
     return raw;
 }
 
@@ -335,19 +337,19 @@ CEvent* CXmlSceneDocument::AttachEvent(CEventTarget* owner, std::unique_ptr<CEve
         return nullptr;
     CEvent* raw = event.get();
     if (owner == m_scene) {
-        m_scene->AddOwnedEvent(std::move(event)); // files it and records the owner
+        m_scene->AddEvent(std::move(event)); // files it and records the owner
         return raw;
     }
+    raw->SetOwner(owner);
+    owner->AddEvent(std::move(event));
     // A solid's user events are dispatched by the solid; the scene only counts them, so that the
     // view picks on mouse moves only when some event may answer. A reference answers nothing and
     // is neither filed nor counted.
-    if (dynamic_cast<CEventRef*>(raw) == nullptr) {
-        if (raw->IsUserEvent())
-            m_scene->CountUserEvent();
-        else
-            m_scene->AddEvent(raw);
-    }
-    raw->SetOwner(owner);
-    owner->AddEvent(event.release());
+    if (dynamic_cast<CEventRef*>(raw) != nullptr)
+        return raw;
+    if (raw->IsUserEvent())
+        m_scene->CountUserEvent();
+    else
+        m_scene->FileEvent(raw);
     return raw;
 }

@@ -18,6 +18,7 @@
 #include "core/TimerEvent.h"
 #include "core/Vol.h"
 #include "core/VolRef.h"
+#include "platform/html/HtmlPageObjects.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/PageElement.h"
 #include "platform/html/PageWindow.h"
@@ -48,25 +49,33 @@ CMSXMLSceneDocument::CMSXMLSceneDocument()
 
 CMSXMLSceneDocument::~CMSXMLSceneDocument()
 {
-    m_createdNodes.clear();
+    ClearIdIndex();
     m_msdom.Bind(nullptr);
+}
+
+CPageDocument* CMSXMLSceneDocument::Page() const
+{
+    return html_page_document(m_page.Get());
 }
 
 CPageWindow* CMSXMLSceneDocument::PageWindow() const
 {
-    return m_page ? &m_page->GetParentWindow() : nullptr;
+    CPageDocument* page = Page();
+    return page ? &page->GetParentWindow() : nullptr;
 }
 
 // --- loading
 
 bool CMSXMLSceneDocument::Load()
 {
-    ResetScene();
+    if (!ResetScene())
+        return false; // nothing to build into
     // Whatever fails below leaves the scene empty: the player owns the scene object and shows
     // nothing of it.
-    if (!m_page)
+    CPageDocument* page = Page();
+    if (!page)
         return false;
-    CPageElement& root = m_page->GetDocumentElement();
+    CPageElement& root = page->GetDocumentElement();
     if (!m_sourceId.empty() || m_sourceFile.empty()) {
         if (!FindIsland(root))
             return false;
@@ -79,8 +88,10 @@ bool CMSXMLSceneDocument::Load()
     }
     CXmlDomDocument* xml = m_msdom.GetDocument();
     const bool loaded = xml->Load(m_sourceFile);
-    // Loading replaced the island's content: the adapter follows it.
+    // Loading replaced the island's content: the adapter and the id index follow it.
     m_msdom.Bind(xml);
+    ClearIdIndex();
+    RebuildIdIndex();
     if (!loaded)
         return false;
     return FinishScene();
@@ -98,7 +109,8 @@ bool CMSXMLSceneDocument::FindIsland(CPageElement& start)
         if (island && element->GetTagName() == "XML" && element->GetAttribute("id", id) && id == m_sourceId) {
             CXmlDomDocument& xml = island->GetXmlDocument();
             m_msdom.Bind(&xml);
-            m_createdNodes.clear();
+            ClearIdIndex();
+            RebuildIdIndex();
             const XmlParseError& error = xml.GetParseError();
             if (error.errorCode == 0)
                 return true;
@@ -147,21 +159,18 @@ void CMSXMLSceneDocument::CancelPageTimers(CTimerEvent& timer)
 bool CMSXMLSceneDocument::ResetScene()
 {
     m_updateState = UPDATE_NOTHING_LOADED;
-    m_createdNodes.clear();
-    if (!m_scene) {
-        // The player takes the scene over and deletes it; the document only ever reuses it.
-        m_scene = new CScene();
-    } else {
-        for (int i = 0; i < m_scene->GetTimerEventCount(); ++i) {
-            if (CTimerEvent* timer = m_scene->GetTimerEvent(i))
-                CancelPageTimers(*timer);
-        }
-        m_unfiledSetting.reset();
-        m_scene->Clear();
-        m_scene->Initialize();
-    }
+    ClearIdIndex();
     m_currentSolid = nullptr;
-    InvalidateIndexes();
+    if (!m_scene)
+        return false; // the player gives the scene before every load
+    // No timer script of the old scene may fire into the new one.
+    for (int i = 0; i < m_scene->GetTimerEventCount(); ++i) {
+        if (CTimerEvent* timer = m_scene->GetTimerEvent(i))
+            CancelPageTimers(*timer);
+    }
+    m_unfiledSetting.reset();
+    m_scene->Clear();
+    m_scene->Initialize();
     return true;
 }
 
@@ -169,28 +178,22 @@ bool CMSXMLSceneDocument::ResetScene()
 
 void CMSXMLSceneDocument::DropStaleNodes()
 {
+    // The island loaded new content behind the document's back: every indexed node is gone.
     if (!m_msdom.IsCurrent())
-        m_createdNodes.clear();
+        ClearIdIndex();
 }
 
 XmlNode CMSXMLSceneDocument::FindNodeById(const std::string& id)
 {
-    DropStaleNodes();
-    for (XmlNode node : m_createdNodes) {
-        if (PeekId(node) == id)
-            return node;
-    }
-    return m_msdom.NodeFromId(id);
+    return FindNodeById(id, m_msdom.GetDocumentElement());
 }
 
 XmlNode CMSXMLSceneDocument::FindNodeById(const std::string& id, XmlNode start)
 {
     DropStaleNodes();
-    for (XmlNode node : m_createdNodes) {
-        if (PeekId(node) == id)
-            return node;
-    }
-    return CXmlSceneDocument::FindNodeById(id, start);
+    if (XmlNode created = FindCreatedById(id))
+        return created;
+    return start ? CXmlSceneDocument::FindNodeById(id, start) : nullptr;
 }
 
 // --- attribute policy

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hosts/activex/MSXMLDom.h"
+#include "platform/html/HtmlInterfaces.h"
 #include "platform/win32/Win32.h"
 #include "player/XmlSceneDocument.h"
 
@@ -32,18 +33,19 @@ public:
     CMSXMLSceneDocument();
     ~CMSXMLSceneDocument() override;
 
-    // The page that hosts the control (not owned; null: the control has no container) and the
-    // control's window, which owns the parse-error message boxes.
-    void SetPage(CPageDocument* page) { m_page = page; }
+    // The page that hosts the control, as its container hands it out (one reference held; null:
+    // the control has no container), and the control's window, which owns the parse-error message
+    // boxes. A page that has closed since reads as none.
+    void SetPage(IHTMLDocument2* page) { m_page = ComPtr<IHTMLDocument2>(page); }
     void SetWindow(HWND window) { m_window = window; }
 
     // Finds the island (inserting and loading "internalXMLTag" for a source path) and builds its
     // scene. A page without the island, a source that does not load or a malformed island (one
     // message box "XML Error line N") leave the scene empty and answer false. The scene object is
-    // kept, emptied, since the player owns it.
+    // kept, emptied, since the player owns it; without one nothing is built.
     bool Load() override;
-    // Cancels the old scene's page timers on the page window, then clears and re-initialises the
-    // same scene; forgets the created elements.
+    // Cancels the scene's page timers on the page window, then clears and re-initialises it;
+    // forgets the created elements. False without a scene (the player gives its own).
     bool ResetScene() override;
 
     // Node operations of the page scripts on the island's DOM. An id that names nothing, or an
@@ -60,7 +62,7 @@ public:
     void SetExtraParam(const std::string& parent, const std::string& paramName,
                        const std::string& paramText) override;
 
-    // A created element of that id (in creation order), else the island's element of that id.
+    // A created element of that id (the first made), else the island's first element of that id.
     XmlNode FindNodeById(const std::string& id);
     XmlNode FindNodeById(const std::string& id, XmlNode start) override;
     CMSXMLDom& GetMSXMLDom() { return m_msdom; }
@@ -83,14 +85,14 @@ private:
     bool FinishScene();
     // References whose target came later in the document are resolved once everything is built.
     void ResolveReferences();
+    // The live page behind the page object; null when there is none or it has closed.
+    CPageDocument* Page() const;
     CPageWindow* PageWindow() const;
     void CancelPageTimers(CTimerEvent& timer);
     // The created elements are nodes of the island's content; content loaded since frees them.
     void DropStaleNodes();
 
-    CPageDocument* m_page = nullptr; // not owned
+    ComPtr<IHTMLDocument2> m_page;
     HWND m_window = nullptr;
     CMSXMLDom m_msdom;
-    // Elements made by CreateNode, in creation order; they stay listed after they are appended.
-    std::vector<XmlNode> m_createdNodes;
 };

@@ -27,20 +27,14 @@ void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::str
         XmlNode element = m_msdom.CreateElement(nodeType);
         // Listed only when complete: a refused name or id leaves nothing behind.
         if (element && m_msdom.SetAttribute(element, "id", nodeId))
-            m_createdNodes.push_back(element);
+            FileCreated(element);
     });
 }
 
 void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::string& nodeId)
 {
     DropStaleNodes();
-    XmlNode child = nullptr;
-    for (XmlNode node : m_createdNodes) {
-        if (PeekId(node) == nodeId) {
-            child = node;
-            break;
-        }
-    }
+    XmlNode child = FindCreatedById(nodeId);
     if (!child)
         return;
     if (XmlNode parent = FindNodeById(parentId))
@@ -50,8 +44,9 @@ void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::st
 void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::string& attributeName,
                                        const std::string& attributeValue)
 {
-    if (XmlNode element = FindNodeById(nodeId))
-        m_msdom.SetAttribute(element, attributeName, attributeValue);
+    XmlNode element = FindNodeById(nodeId);
+    if (element && m_msdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+        RefileElement(element);
 }
 
 void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
@@ -60,6 +55,9 @@ void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
     if (!element || !m_scene)
         return;
     guarded([&] { BuildElement(element); }); // an element never appended has no parent: nothing
+    // Appended and built: from now on it is an element of the island like any other.
+    if (!m_walking && IsBelow(element, m_msdom.GetDocumentElement()))
+        EndCreated(element);
 }
 
 void CMSXMLSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
@@ -91,6 +89,7 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     // The DOM first: when it refuses, the scene keeps its object too.
     if (!m_msdom.RemoveChild(parent, element))
         return;
+    ForgetTree(element);
     guarded([&] { RemoveSceneObject(e, nodeId, parentId, grandParentId); });
 }
 
@@ -119,10 +118,14 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
         for (XmlNode child = m_msdom.GetFirstChild(element); child; child = m_msdom.GetNextSibling(child)) {
             if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
                 GetAttributeText(child, "name") == paramName) {
-                m_msdom.ReplaceChild(element, extra, child);
+                if (m_msdom.ReplaceChild(element, extra, child)) {
+                    ForgetTree(child);
+                    FileTree(extra);
+                }
                 return;
             }
         }
-        m_msdom.AppendChild(element, extra);
+        if (m_msdom.AppendChild(element, extra))
+            FileTree(extra);
     });
 }

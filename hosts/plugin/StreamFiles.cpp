@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -84,9 +85,30 @@ std::string CStreamFiles::Keep(const std::string& path)
         ::close(from);
         return std::string();
     }
-    std::string suffix = "_" + safe_base_name(path);
+    // Appended rather than "_" + name: g++ 12 warns falsely (-Wrestrict) on that form.
+    std::string suffix = "_";
+    suffix += safe_base_name(path);
     std::string name = m_folder + "/XXXXXX" + suffix;
     int to = ::mkstemps(name.data(), int(suffix.size()));
+    if (to < 0) {
+        ::close(from);
+        return std::string();
+    }
+    // A second name for the same file costs no writing (a large or sparse file stays as it is);
+    // the unique name mkstemps chose in the private folder is taken over by the link.
+    ::close(to);
+    ::unlink(name.c_str());
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        // Only a name of the very file that was opened and checked counts.
+        struct stat linked;
+        if (::lstat(name.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+            ::close(from);
+            m_files.push_back(name);
+            return name;
+        }
+        ::unlink(name.c_str());
+    }
+    to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (to < 0) {
         ::close(from);
         return std::string();
@@ -101,4 +123,13 @@ std::string CStreamFiles::Keep(const std::string& path)
     }
     m_files.push_back(name);
     return name;
+}
+
+void CStreamFiles::Release(const std::string& kept)
+{
+    auto it = std::find(m_files.begin(), m_files.end(), kept);
+    if (it == m_files.end())
+        return;
+    ::unlink(it->c_str());
+    m_files.erase(it);
 }

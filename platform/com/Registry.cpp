@@ -68,7 +68,8 @@ bool Registry::Load(std::string& error)
         error = "no registry file: neither VANTRI_REGISTRY nor a home folder is set";
         return false;
     }
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO put in the registry's place must not hang the open.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
             return true;

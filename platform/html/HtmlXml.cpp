@@ -353,3 +353,29 @@ std::string html_xml_serialize_children(const DOMNode* root)
     }
     return out;
 }
+
+std::string html_xml_serialize_node(const DOMNode* node)
+{
+    std::string out;
+    if (!node)
+        return out;
+    switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE: {
+        out += '<' + node_name(node);
+        const DOMNamedNodeMap* attrs = node->getAttributes();
+        for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+            out += ' ' + node_name(attrs->item(i)) + "=\"";
+            escape_into(out, html_xml_to_utf8(attrs->item(i)->getNodeValue()), true);
+            out += '"';
+        }
+        if (!node->getFirstChild())
+            return out + "/>";
+        return out + '>' + html_xml_serialize_children(node) + "</" + node_name(node) + '>';
+    }
+    case DOMNode::TEXT_NODE: escape_into(out, html_xml_to_utf8(node->getNodeValue()), false); return out;
+    case DOMNode::CDATA_SECTION_NODE: return "<![CDATA[" + html_xml_to_utf8(node->getNodeValue()) + "]]>";
+    case DOMNode::COMMENT_NODE: return "<!--" + html_xml_to_utf8(node->getNodeValue()) + "-->";
+    case DOMNode::ATTRIBUTE_NODE: return html_xml_to_utf8(node->getNodeValue());
+    default: return html_xml_serialize_children(node);
+    }
+}

@@ -55,6 +55,8 @@ HtmlXmlDocumentPtr html_xml_create();
 
 // The children of node written out as XML text (elements, attributes, text, CDATA, comments).
 std::string html_xml_serialize_children(const XERCES_CPP_NAMESPACE::DOMNode* node);
+// The node itself with its subtree (an attribute: its value).
+std::string html_xml_serialize_node(const XERCES_CPP_NAMESPACE::DOMNode* node);
 
 // Reads a whole regular file of at most HTML_XML_TEXT_LIMIT bytes; false with the reason in why.
 // A device, a FIFO or a directory is refused without blocking on it.

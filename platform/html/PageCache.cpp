@@ -1,5 +1,8 @@
 #include "platform/html/PageCache.h"
 
+#include <algorithm>
+
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +13,6 @@
 
 namespace {
 
-CPageCache* g_pageCache = nullptr;
 
 // The file name's extension, which readers may go by (".vtz", ".xml"); at most 16 characters.
 std::string extension_of(const std::string& path)
@@ -43,22 +45,45 @@ bool write_all(int fd, const char* data, std::size_t size)
 
 } // namespace
 
+// The slot of the process. A control library links this layer too, yet its downloads must reach
+// the cache of the browser that loaded it: when the program exports the slot's accessor, every
+// copy of this layer uses the program's slot.
+extern "C" __attribute__((visibility("default"))) CPageCache** vt_html_page_cache_slot()
+{
+    static CPageCache* slot = nullptr;
+    return &slot;
+}
+
+namespace {
+
+CPageCache** cache_slot()
+{
+    static CPageCache** slot = [] {
+        using Accessor = CPageCache** (*)();
+        auto program = reinterpret_cast<Accessor>(::dlsym(RTLD_DEFAULT, "vt_html_page_cache_slot"));
+        return program ? program() : vt_html_page_cache_slot();
+    }();
+    return slot;
+}
+
+} // namespace
+
 CPageCache* html_page_cache()
 {
-    return g_pageCache;
+    return *cache_slot();
 }
 
 void html_set_page_cache(CPageCache* cache)
 {
-    g_pageCache = cache;
+    *cache_slot() = cache;
 }
 
 CPageCache::CPageCache(PageUrlResolver resolver) : m_resolver(std::move(resolver)) {}
 
 CPageCache::~CPageCache()
 {
-    if (g_pageCache == this)
-        g_pageCache = nullptr;
+    if (html_page_cache() == this)
+        html_set_page_cache(nullptr);
     for (const std::string& file : m_files)
         ::unlink(file.c_str());
     if (!m_folder.empty())
@@ -80,6 +105,11 @@ bool CPageCache::MakeFolder(std::string& why)
     }
     m_folder = buffer.data();
     return true;
+}
+
+bool CPageCache::Holds(const std::string& path) const
+{
+    return std::find(m_files.begin(), m_files.end(), path) != m_files.end();
 }
 
 bool CPageCache::Download(const std::string& url, std::string& cachePath, std::string& why)

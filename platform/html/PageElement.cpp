@@ -185,7 +185,18 @@ CPageElement::CPageElement(CPageDocument& document, std::string tagName)
 {
 }
 
-CPageElement::~CPageElement() = default;
+CPageElement::~CPageElement()
+{
+    // Children are taken apart one level at a time: a deep page must not exhaust the stack.
+    std::vector<std::unique_ptr<CPageElement>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<CPageElement> element = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : element->m_children)
+            pending.push_back(std::move(child));
+        element->m_children.clear();
+    }
+}
 
 bool CPageElement::GetAttribute(const std::string& name, std::string& value) const
 {

@@ -19,16 +19,16 @@ bool CPageWindow::IsScriptLanguage(const std::string& language)
 bool CPageWindow::ExecScript(const std::string& code, const std::string& language)
 {
     if (!IsScriptLanguage(language)) {
-        m_log.push_back("refused " + language + ": " + code);
+        Log("refused " + language + ": " + code);
         return false;
     }
-    m_log.push_back("execScript: " + code);
+    Log("execScript: " + code);
     if (!m_host)
         return true;
     std::string error;
     if (m_host->RunScript(code, error))
         return true;
-    m_log.push_back("execScript failed: " + error);
+    Log("execScript failed: " + error);
     return false;
 }
 
@@ -36,7 +36,7 @@ std::int32_t CPageWindow::StartTimer(const char* kind, const std::string& code, 
                                      const std::string& language, bool repeat)
 {
     if (!IsScriptLanguage(language)) {
-        m_log.push_back("refused " + language + ": " + code);
+        Log("refused " + language + ": " + code);
         return 0;
     }
     std::int32_t delay = delayMs < 0 ? 0 : delayMs > INT32_MAX ? INT32_MAX : std::int32_t(delayMs);
@@ -47,7 +47,7 @@ std::int32_t CPageWindow::StartTimer(const char* kind, const std::string& code, 
         id = m_nextTimerId;
         m_nextTimerId = m_nextTimerId == INT32_MAX ? 1 : m_nextTimerId + 1;
     }
-    m_log.push_back(std::string(kind) + " " + std::to_string(id) + " " + std::to_string(delay) + ": " + code);
+    Log(std::string(kind) + " " + std::to_string(id) + " " + std::to_string(delay) + ": " + code);
     return id;
 }
 
@@ -63,14 +63,14 @@ std::int32_t CPageWindow::SetInterval(const std::string& code, long delayMs, con
 
 void CPageWindow::ClearTimeout(std::int32_t id)
 {
-    m_log.push_back("clearTimeout " + std::to_string(id));
+    Log("clearTimeout " + std::to_string(id));
     if (m_host)
         m_host->StopTimer(id);
 }
 
 void CPageWindow::ClearInterval(std::int32_t id)
 {
-    m_log.push_back("clearInterval " + std::to_string(id));
+    Log("clearInterval " + std::to_string(id));
     if (m_host)
         m_host->StopTimer(id);
 }
@@ -78,7 +78,7 @@ void CPageWindow::ClearInterval(std::int32_t id)
 void CPageWindow::SetStatus(const std::string& text)
 {
     m_status = text;
-    m_log.push_back("status: " + text);
+    Log("status: " + text);
     if (m_host)
         m_host->SetStatus(text);
 }

@@ -47,10 +47,20 @@ public:
     // "refused LANGUAGE: CODE".
     const std::vector<std::string>& GetLog() const { return m_log; }
     void ClearLog() { m_log.clear(); }
+    // A page shown for hours would grow the log for ever: a browser with a window keeps none.
+    void SetKeepLog(bool keep) { m_keepLog = keep; }
 
     static bool IsScriptLanguage(const std::string& language);
 
+    // Expires when the window dies: the page's COM objects check it before every call.
+    std::weak_ptr<const void> GetLifeToken() const { return m_life; }
+
 private:
+    void Log(std::string line)
+    {
+        if (m_keepLog)
+            m_log.push_back(std::move(line));
+    }
     std::int32_t StartTimer(const char* kind, const std::string& code, long delayMs, const std::string& language,
                             bool repeat);
 
@@ -58,5 +68,7 @@ private:
     CPageScriptHost* m_host = nullptr;
     std::string m_status;
     std::vector<std::string> m_log;
+    bool m_keepLog = true;
     std::int32_t m_nextTimerId = 1;
+    std::shared_ptr<const void> m_life = std::make_shared<int>(0);
 };

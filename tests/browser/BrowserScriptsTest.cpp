@@ -8,8 +8,8 @@
 namespace {
 
 // Ids with both quotes: every script text the plug-in builds must still be one well-formed call.
-// The ball drops onto the floor (a collide event), the backdrop answers clicks, and the scene
-// has a timer event.
+// The ball drops onto the floor and stays there (one collide event), the backdrop answers clicks,
+// and the scene has a timer event.
 constexpr const char* kEventScene = R"(<Scene id="w'o&quot;rld">
   <GravityForce id="gravity" vector="0 -9.81 0"/>
   <SolidCamera id="camera" position="0 0 10" targetPoint="0 0 0" fixed="1"/>
@@ -21,7 +21,7 @@ constexpr const char* kEventScene = R"(<Scene id="w'o&quot;rld">
     <GeomBlock id="floorShape" lengthX="3" lengthY="1" lengthZ="3"/>
     <VolBox id="floorVolume" lengthX="3" lengthY="1" lengthZ="3"/>
   </Solid>
-  <Solid id="b&quot;all" position="-3 -1.5 0">
+  <Solid id="b&quot;all" position="-3 -1.5 0" stiffness="0">
     <GeomSphere id="ballShape" radius="0.4"/>
     <VolSphere id="ballVolume" radius="0.4"/>
     <CollideEvent id="h'it" target="fl'oor" handler="onHit"/>
@@ -95,7 +95,7 @@ TEST_F(BrowserScriptsTest, HandlerNotDefinedYetIsRetriedOnceAtTheNextTick)
     Write("scene.xml", kEventScene);
     CBrowser& b = Open("function onTick() {} function onHit() {}");
     ASSERT_EQ(Embed("scene.xml"), 0);
-    b.Run(100);
+    b.Run(600);  // the ball has landed: its call comes before the clicks
     const std::string call = R"(onClick("back","cl\'ick","10","10");)";
 
     Click(0, 10, 10); // no onClick yet: the call fails and is kept
@@ -259,3 +259,37 @@ TEST_F(BrowserScriptsTest, WithoutItsJavaClassThePluginPlaysButCannotBeScripted)
 }
 
 } // namespace
+
+TEST_F(BrowserScriptsTest, RemovedTimersNeverCallTheirHandlersAgain)
+{
+    Write("scene.xml", R"(<Scene id="world">
+  <Solid id="holder" fixed="1"><TimerEvent id="solidTick" at="0" every="100" handler="onTick"/>
+    <TimerEvent id="late" at="3000" handler="onTick"/></Solid>
+  <TimerEvent id="sceneTick" at="0" every="100" handler="onTick"/>
+</Scene>)");
+    // Whatever goes, the solid or the event element, its page time-outs and intervals go with
+    // it; the other timers go on.
+    struct Case {
+        const char* removed;
+        const char* stillTicking;
+    };
+    for (Case c : {Case{"holder", "sceneTick"}, Case{"solidTick", "late,sceneTick"}, Case{"sceneTick", "late,solidTick"}}) {
+        SCOPED_TRACE(c.removed);
+        CBrowser& b = Open(R"(
+var ticks = {}, before = {};
+function onTick(owner, event) { ticks[event] = (ticks[event] || 0) + 1; }
+function changed() {
+  var out = [];
+  for (var k in ticks) if (ticks[k] !== before[k]) out.push(k);
+  return out.sort().join(',');
+}
+)");
+        ASSERT_EQ(Embed("scene.xml"), 0);
+        b.Run(500);
+        Script(std::string("player.VTRemoveNode('") + c.removed + "'); before = JSON.parse(JSON.stringify(ticks));");
+        b.Run(4000);
+        Script("console.log(changed());");
+        EXPECT_EQ(Console(), std::vector<std::string>{c.stillTicking});
+        EXPECT_TRUE(b.GetScriptErrors().empty());
+    }
+}

@@ -89,7 +89,7 @@ TEST(References, EventRefMakesNoScript)
     ref->SetHandler("onClick"); // a reference never runs page code, whatever it was given
     ref->SetOwner(solid.get());
     EXPECT_STREQ(ref->GetHandler(), "");
-    solid->AddEvent(ref.release());
+    solid->AddEvent(std::move(ref));
     for (int type = EVENT_LEFT_CLICK_UP; type <= EVENT_PROXIMITY; ++type) {
         EXPECT_EQ(solid->GetMouseEventScript(type, 1, 2), "") << type;
         EXPECT_EQ(solid->GetKeyEventScript(type, 'A', 'a'), "") << type;

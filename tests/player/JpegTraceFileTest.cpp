@@ -53,7 +53,7 @@ protected:
     void Load()
     {
         int w = 0, h = 0, c = 0;
-        std::unique_ptr<unsigned char[]> px;
+        ImagePixels px;
         ASSERT_EQ(jpeg_load_file(dir.Path("t.jpg"), w, h, c, px), 1);
     }
 

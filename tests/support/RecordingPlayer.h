@@ -36,6 +36,8 @@ public:
         calls.push_back({"ExecScript", text});
         if (text.empty())
             return 0;
+        if (onScript)
+            onScript(text);
         m_scriptFailed = failScripts;
         if (failScripts) {
             if (!m_pendingScript.empty())
@@ -52,13 +54,24 @@ public:
     void OpenLink(const std::string& url) override { calls.push_back({"OpenLink", url}); }
     std::int32_t SetTimeout(const std::string& code, float ms) override
     {
-        calls.push_back({"SetTimeout", code + "@" + std::to_string(long(ms))});
+        calls.push_back({"SetTimeout", code + "@" + std::to_string(ClampDelay(ms))});
         return ++nextTimerId;
     }
     std::int32_t SetInterval(const std::string& code, float ms) override
     {
-        calls.push_back({"SetInterval", code + "@" + std::to_string(long(ms))});
+        calls.push_back({"SetInterval", code + "@" + std::to_string(ClampDelay(ms))});
         return ++nextTimerId;
+    }
+
+    // The delay as the plug-in hands it to the page: whole milliseconds, none for a delay that is
+    // not positive (or NaN), at most the largest 32-bit delay.
+    static std::int32_t ClampDelay(float ms)
+    {
+        if (!(ms > 0.0f))
+            return 0;
+        if (ms >= 2147483647.0f)
+            return 2147483647;
+        return std::int32_t(ms);
     }
 
     std::vector<std::string> Texts(const std::string& service) const
@@ -72,9 +85,26 @@ public:
 
     void ReplaceScene(std::unique_ptr<CScene> scene) { m_scene = std::move(scene); }
 
+    // The source flags as the plug-in sets them when a new source stream arrives.
+    void SelectModelSource(const std::string& path)
+    {
+        m_sourceIsXMLFile = false;
+        m_sourceIsXMLId = false;
+        m_sourceIsModel = true;
+        m_modelFilePath = path;
+        m_sceneShown = false;
+    }
+    void SelectXmlSource(const std::string& path)
+    {
+        SetXMLFilePath(path);
+        m_sceneShown = false;
+    }
+
     std::vector<Call> calls;
     std::vector<std::pair<std::string, CSceneElement*>> downloads;
     std::function<std::unique_ptr<CSceneDocument>()> documentFactory;
+    // Page code that runs with every script (for instance a handler that edits the scene).
+    std::function<void(const std::string&)> onScript;
     bool failScripts = false;
     std::int32_t nextTimerId = 0;
 };

@@ -16,6 +16,7 @@
 #include "core/Vol.h"
 #include "core/VolRef.h"
 #include "hosts/activex/MSXMLSceneDocument.h"
+#include "platform/html/HtmlPageObjects.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/PageWindow.h"
 #include "platform/html/XmlIsland.h"
@@ -41,7 +42,8 @@ protected:
             return true;
         });
         doc = std::make_unique<CMSXMLSceneDocument>();
-        doc->SetPage(&page());
+        doc->SetPage(html_document_object(page()).Get());
+        doc->SetScene(*scene);
     }
     void TearDown() override
     {
@@ -64,30 +66,21 @@ protected:
     bool LoadIsland(const std::string& id)
     {
         doc->SetSourceId(id);
-        return Adopt(doc->Load());
+        return doc->Load();
     }
 
     bool LoadFile(const std::string& name, const std::string& text)
     {
         std::ofstream(folder.Path(name)) << text;
         doc->SetSourceFile(name);
-        return Adopt(doc->Load());
-    }
-
-    bool Adopt(bool result)
-    {
-        if (doc->GetScene() != scene.get()) {
-            (void)scene.release(); // never set twice: the document reuses its scene
-            scene.reset(doc->GetScene());
-        }
-        return result;
+        return doc->Load();
     }
 
     CSolid* Solid(const char* name) const { return scene ? scene->FindSolid(name) : nullptr; }
 
     CTempDir folder;
     CPageWindow window;
-    std::unique_ptr<CScene> scene;
+    std::unique_ptr<CScene> scene = std::make_unique<CScene>();
     std::unique_ptr<CMSXMLSceneDocument> doc;
 };
 

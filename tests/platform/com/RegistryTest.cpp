@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -188,12 +189,19 @@ TEST_F(RegistryFileTest, ACorruptOrUnreadableFileIsAnErrorAndIsNotOverwritten)
         EXPECT_EQ(read_file(path_), text);
     }
 
-    if (geteuid() != 0) {
-        write_file(path_, std::string(kRegistryFileHeader) + "\nHKCR\n{\n}\n");
-        chmod(path_.c_str(), 0);
-        EXPECT_FALSE(Apply(true));
-        EXPECT_NE(error_.find("cannot read"), std::string::npos) << error_;
-    }
+    // Something else in the registry's place: a folder, a FIFO. Neither is read, waited on or
+    // replaced.
+    std::remove(path_.c_str());
+    ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+    EXPECT_FALSE(Apply(true));
+    EXPECT_NE(error_.find("not a regular file"), std::string::npos) << error_;
+    rmdir(path_.c_str());
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_FALSE(Apply(true));
+    EXPECT_NE(error_.find("not a regular file"), std::string::npos) << error_;
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryFileTest, WritingLeavesNoTemporaryFileBehind)

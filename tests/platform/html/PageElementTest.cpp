@@ -100,3 +100,18 @@ TEST(PageElement, XmlElementsAreIslandsThatReadOnlyWhatThePageAllows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageElement, ADeepTreeGoesWithoutExhaustingTheStack)
+{
+    auto window = std::make_unique<CPageWindow>();
+    CPageElement* e = &window->GetDocument().GetDocumentElement();
+    for (int i = 0; i < 300000; ++i)
+        e = e->AppendChild(page_create_element(window->GetDocument(), "div"));
+    e->SetAttribute("id", "deepest");
+    EXPECT_EQ(window->GetDocument().GetElementById("deepest"), e);
+    window.reset();
+}
+
+} // namespace
