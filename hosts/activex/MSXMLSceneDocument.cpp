@@ -325,6 +325,8 @@ namespace {
 
 CGeom* find_geometry(CScene& scene, const std::string& name, const CGeom* except)
 {
+    if (name.empty())
+        return nullptr; // a reference that names nothing has no target
     for (int i = 0; i < scene.GetSolidCount(); ++i) {
         CGeom* g = scene.GetSolid(i)->GetGeometry();
         if (g && g != except && name == g->GetName())
@@ -335,6 +337,8 @@ CGeom* find_geometry(CScene& scene, const std::string& name, const CGeom* except
 
 CVol* find_volume(CScene& scene, const std::string& name, const CVol* except)
 {
+    if (name.empty())
+        return nullptr; // a reference that names nothing has no target
     for (int i = 0; i < scene.GetSolidCount(); ++i) {
         CVol* v = scene.GetSolid(i)->GetVolume();
         if (v && v != except && name == v->GetName())
@@ -345,6 +349,8 @@ CVol* find_volume(CScene& scene, const std::string& name, const CVol* except)
 
 CEvent* find_event(CScene& scene, const std::string& name, const CEvent* except)
 {
+    if (name.empty())
+        return nullptr; // a reference that names nothing has no target
     for (int i = 0; i < scene.GetSolidCount(); ++i) {
         CSolid* solid = scene.GetSolid(i);
         for (int j = 0; j < solid->GetEventCount(); ++j) {
@@ -412,23 +418,27 @@ bool CMSXMLSceneDocument::ReadEventRef(XmlNode node, const std::string& parentId
 
 void CMSXMLSceneDocument::ResolveReferences()
 {
+    if (!m_scene)
+        return;
+    // Every reference points at the object its name finds now: one whose target was deleted lets
+    // go of it (the old pointer is compared, never followed), one whose name came later or was
+    // built again takes the new object.
     for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
         CSolid* solid = m_scene->GetSolid(i);
         CGeom* g = solid->GetGeometry();
         if (g && g->IsKind(KIND_REFERENCE)) {
             auto* ref = static_cast<CGeomRef*>(g);
-            if (!ref->GetTarget() && !ref->GetReferencedName().empty())
-                ref->SetTarget(find_geometry(*m_scene, ref->GetReferencedName(), ref));
+            CGeom* found = find_geometry(*m_scene, ref->GetReferencedName(), ref);
+            if (found != ref->GetTarget())
+                ref->SetTarget(found);
         }
         CVol* v = solid->GetVolume();
         if (v && v->IsKind(KIND_VOL_REF)) {
             auto* ref = static_cast<CVolRef*>(v);
-            if (!ref->GetTarget() && !ref->GetReferencedName().empty())
-                ref->SetTarget(find_volume(*m_scene, ref->GetReferencedName(), ref));
+            ref->SetTarget(find_volume(*m_scene, ref->GetReferencedName(), ref));
         }
         for (int j = 0; j < solid->GetEventCount(); ++j) {
-            auto* ref = dynamic_cast<CEventRef*>(solid->GetEvent(j));
-            if (ref && !ref->GetTarget() && !ref->GetReferencedName().empty())
+            if (auto* ref = dynamic_cast<CEventRef*>(solid->GetEvent(j)))
                 ref->SetTarget(find_event(*m_scene, ref->GetReferencedName(), ref));
         }
     }

@@ -83,7 +83,8 @@ private:
     // Depth-first over the page's elements: the "XML" island whose id is the source id.
     bool FindIsland(CPageElement& element);
     bool FinishScene();
-    // References whose target came later in the document are resolved once everything is built.
+    // Points every reference at what its name finds now: after a build (a target that came later),
+    // and after every edit (a target deleted or built again).
     void ResolveReferences();
     // The live page behind the page object; null when there is none or it has closed.
     CPageDocument* Page() const;

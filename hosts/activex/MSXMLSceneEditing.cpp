@@ -54,7 +54,11 @@ void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
     XmlNode element = FindNodeById(nodeId);
     if (!element || !m_scene)
         return;
-    guarded([&] { BuildElement(element); }); // an element never appended has no parent: nothing
+    guarded([&] {
+        BuildElement(element); // an element never appended has no parent: nothing
+        if (!m_walking)
+            ResolveReferences();
+    });
     // Appended and built: from now on it is an element of the island like any other.
     if (!m_walking && IsBelow(element, m_msdom.GetDocumentElement()))
         EndCreated(element);
@@ -90,7 +94,11 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!m_msdom.RemoveChild(parent, element))
         return;
     ForgetTree(element);
-    guarded([&] { RemoveSceneObject(e, nodeId, parentId, grandParentId); });
+    guarded([&] {
+        RemoveSceneObject(e, nodeId, parentId, grandParentId);
+        if (!m_walking)
+            ResolveReferences();
+    });
 }
 
 std::string CMSXMLSceneDocument::GetExtraParam(const std::string& nodeId, const std::string& param)

@@ -292,10 +292,42 @@ TEST_F(MSXMLScene, ReferenceElementsBuildReferenceObjects)
     EXPECT_FLOAT_EQ(scene->FindLimit()->GetMax().x, 1.8f);
 }
 
+TEST_F(MSXMLScene, ReferencesLetGoOfTargetsThatGoAndFollowTheirNames)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="copy"><GeomRef id="gr" ref="g"/><VolRef id="vr" ref="v"/>)"
+                                R"(<EventRef id="er" ref="click"/></Solid>)"
+                                R"(<Solid id="orig"><GeomCube id="g" length="2"/><VolBox id="v"/>)"
+                                R"(<UserEvent id="click" eventType="left_click_down" handler="onClick"/></Solid>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    CSolid* copy = Solid("copy");
+    auto* geometry = static_cast<CGeomRef*>(copy->GetGeometry());
+    auto* volume = static_cast<CVolRef*>(copy->GetVolume());
+    auto* event = static_cast<CEventRef*>(copy->GetEvent(0));
+    doc->RemoveXMLNode("orig");
+    EXPECT_EQ(geometry->GetTarget(), nullptr);
+    EXPECT_EQ(volume->GetTarget(), nullptr);
+    EXPECT_EQ(event->GetTarget(), nullptr);
+
+    // Elements of those names built again become the targets.
+    doc->CreateNode("Solid", "again");
+    doc->AppendChild("world", "again");
+    doc->CreateNode("GeomSphere", "g");
+    doc->AppendChild("again", "g");
+    doc->CreateNode("VolSphere", "v");
+    doc->AppendChild("again", "v");
+    doc->UpdateXMLNode("again");
+    CSolid* again = Solid("again");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(geometry->GetTarget(), again->GetGeometry());
+    EXPECT_EQ(volume->GetTarget(), again->GetVolume());
+    EXPECT_EQ(event->GetTarget(), nullptr);
+}
+
 TEST_F(MSXMLScene, OnlyUserEventsCountAsUserEvents)
 {
+    // References answer nothing, on a solid or on the scene itself.
     AddIsland("plain", in_scene(R"(<Solid id="a"><CollideEvent id="c" handler="hit"/><EventRef id="er" ref="c"/>)"
-                                R"(<TimerEvent id="t" handler="tick"/></Solid>)"));
+                                R"(<TimerEvent id="t" handler="tick"/></Solid><EventRef id="sr" ref="t"/>)"));
     ASSERT_TRUE(LoadIsland("plain"));
     EXPECT_FALSE(scene->HasUserEvents());
     EXPECT_EQ(scene->GetTimerEventCount(), 1);
