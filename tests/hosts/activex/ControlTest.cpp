@@ -16,6 +16,7 @@
 #include "hosts/activex/ControlView.h"
 #include "hosts/activex/VantriTypeLib.h"
 #include "platform/com/Bstr.h"
+#include "platform/html/PageElement.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
 #include "player/DownloadManager.h"
@@ -400,6 +401,24 @@ TEST_F(ControlTest, XmlIdDropsTheShownSceneEverywhere)
     Put("XMLID", "island");
     headless_advance(100);
     EXPECT_EQ(page.control->GetControlView()->GetScene(), page.control->GetScene());
+}
+
+TEST_F(ControlTest, XmlSourcesPlayThroughOneInternalIslandOfThePage)
+{
+    page.AddFile("other.xml", R"(<Scene id="world"><Solid id="other"/></Scene>)");
+    ActivateComplete();
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    EXPECT_NE(page.control->GetScene()->FindSolid("box"), nullptr);
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"other.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    EXPECT_NE(page.control->GetScene()->FindSolid("other"), nullptr);
+    EXPECT_EQ(page.control->GetScene()->FindSolid("box"), nullptr);
+    CPageElement& root = page.Document().GetDocumentElement();
+    int islands = 0;
+    for (std::size_t i = 0; i < root.GetChildCount(); ++i)
+        islands += root.GetChild(i)->GetAttributeText("id") == "internalXMLTag";
+    EXPECT_EQ(islands, 1);
 }
 
 TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)

@@ -129,6 +129,9 @@ TEST_F(MSXMLScene, IslandsAreFoundByExactIdAndTag)
     auto div = std::make_unique<CPageElement>(page(), "DIV");
     div->SetAttribute("id", "scene"); // the id without the tag: not an island
     CPageElement* holder = page().GetDocumentElement().AppendChild(std::move(div));
+    auto lower = std::make_unique<CPageElement>(page(), "xml"); // the tag in lower case: not an island
+    lower->SetAttribute("id", "scene");
+    page().GetDocumentElement().AppendChild(std::move(lower));
     AddIsland("Scene", in_scene(R"(<Solid id="wrong"/>)"));
     EXPECT_FALSE(LoadIsland("scene"));
     // Depth first: an island nested in another element is found.
@@ -361,6 +364,16 @@ TEST_F(MSXMLScene, DuplicateIdsAndRemovalThenRebuildMakeFreshObjects)
     const int count = scene->GetSolidCount();
     doc->UpdateXMLNode("world");
     EXPECT_EQ(scene->GetSolidCount(), count);
+
+    // The id of a removed geometry, used again: a new object, of the new element's class.
+    doc->RemoveXMLNode("g2");
+    EXPECT_EQ(Solid("b")->GetGeometry(), nullptr);
+    doc->CreateNode("GeomCylinder", "g");
+    doc->AppendChild("b", "g");
+    doc->UpdateXMLNode("b");
+    ASSERT_NE(Solid("b")->GetGeometry(), nullptr);
+    EXPECT_EQ(Solid("b")->GetGeometry()->GetKind(), KIND_GEOM_CYLINDER);
+    EXPECT_EQ(Solid("a")->GetGeometry()->GetKind(), KIND_GEOM_CUBE);
 }
 
 TEST_F(MSXMLScene, RefusedEditsChangeNothing)
