@@ -193,6 +193,20 @@ TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
     EXPECT_GT(pixels.CountOtherThanCorner(), pixels.width * pixels.height / 10);
 }
 
+// A scene source set by a script comes through the page's cache into the control's own island.
+TEST_F(ControlPageTest, ScriptSourceIsPlayedFromThePageCacheThroughAnIsland)
+{
+    std::ofstream(Site("ball.xml")) << R"(<Scene id="w"><Solid id="ball" fixed="1">)"
+                                       R"(<GeomSphere id="ballShape" radius="1" color="0.9 0.1 0.1"/></Solid></Scene>)";
+    OpenHtml(Object("") + R"(<script><![CDATA[
+setTimeout(function () { vt.VTSetSource('ball.xml'); console.log(vt.VTGetAttribute('ballShape', 'radius')); }, 100);
+]]></script>)");
+    page->Run(300);
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"1.000000"});
+    EXPECT_GT(count(Snapshot("ball.png"), red), 200);
+}
+
 // The example pages whose scene lives in a data island, played as ./run.sh plays them without a
 // display (five seconds, 640 x 480): what their comments claim, as log lines and as pixels of the
 // last frame (at least, or exactly 0 where something must be gone).

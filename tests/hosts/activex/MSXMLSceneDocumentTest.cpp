@@ -415,3 +415,26 @@ TEST_F(MSXMLScene, IslandFilesPullInNoExternalEntity)
                                       "<Scene id=\"w\"><Solid id=\"a\"><ExtraParam name=\"p\">[&x;]</ExtraParam></Solid></Scene>"));
     EXPECT_EQ(doc->GetExtraParam("a", "p"), "[]");
 }
+
+TEST_F(MSXMLScene, EntityExpansionIsCappedInIslandsAndTheirFiles)
+{
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE Scene [\n<!ENTITY l0 \"lollollollol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<Scene id=\"w\"><Solid id=\"b\"><ExtraParam name=\"p\">&l9;</ExtraParam></Solid></Scene>";
+    // Inline: the island does not parse, so one message box says why and nothing is built.
+    AddIsland("scene", laughs);
+    EXPECT_FALSE(LoadIsland("scene"));
+    ASSERT_EQ(headless_message_boxes().size(), 1u);
+    EXPECT_NE(headless_message_boxes()[0].text.find("expansion"), std::string::npos) << headless_message_boxes()[0].text;
+    EXPECT_EQ(Solid("b"), nullptr);
+    // From a file: refused the same way, silently.
+    doc->SetSourceId("");
+    EXPECT_FALSE(LoadFile("laughs.xml", laughs));
+    EXPECT_EQ(Solid("b"), nullptr);
+    EXPECT_EQ(headless_message_boxes().size(), 1u);
+}
