@@ -224,7 +224,9 @@ TEST_F(ControlPageTest, IslandExamplePagesShowWhatTheirCommentsSay)
     };
     const std::vector<Claim> claims = {
         // No Limit and no camera in the island: the control's own box and camera show all three.
-        {"island", {}, {{"cube", red, 1500}, {"ball", blue, 1500}, {"ground", green, 5000}}},
+        {"island",
+         {"limit -3.600000 -1.100000 -3.600000 to 3.600000 1.600000 3.600000", "cam at 7.200000 2.950000 7.200000"},
+         {{"cube", red, 1500}, {"ball", blue, 1500}, {"ground", green, 5000}}},
         // The island loads tower.xml; its timer event calls the page.
         {"tower",
          {"tower timer: tower started"},
