@@ -56,13 +56,14 @@ void BuildScene(CScene& scene, bool events)
         CSolid* b = box.get();
         scene.AddSolid(std::move(box));
         if (events) {
-            auto* e = new CCollideEvent();
+            auto e = std::make_unique<CCollideEvent>();
             e->SetName("hit");
             e->SetHandler("onHit");
             e->SetTargets("floor");
             e->SetOwner(b);
-            b->AddEvent(e);
-            scene.AddEvent(e);
+            CEvent* filed = e.get();
+            b->AddEvent(std::move(e));
+            scene.FileEvent(filed);
         }
         b->BuildVolumeShape();
         b->CreateBody();

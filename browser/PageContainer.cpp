@@ -151,6 +151,12 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         return false;
     CPageDocument& document = m_window.GetDocument();
     document.SetResolver([this](const std::string& url, std::string& path, std::string& reason) {
+        // The page's own cache copies are readable too: the control downloads a scene source
+        // there and loads the copy into a data island, as a browser's XML parser reads its cache.
+        if (m_cache && m_cache->Holds(url)) {
+            path = url;
+            return true;
+        }
         return ResolveUrl(url, path, reason);
     });
     m_cache = std::make_unique<CPageCache>([this](const std::string& url, std::string& path, std::string& reason) {

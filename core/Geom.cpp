@@ -12,7 +12,17 @@ CGeom::CGeom()
     m_kind = KIND_GEOM;
 }
 
-CGeom::~CGeom() = default;
+CGeom::~CGeom()
+{
+    // References to this geometry draw with our owner's drawable and point at us: both go now.
+    InvalidateRenderNodes();
+    for (CGeom* child : m_children) {
+        if (child)
+            child->OnParentDeleted(this);
+    }
+}
+
+void CGeom::OnParentDeleted(CGeom*) {}
 
 std::string CGeom::GetAttribute(const std::string& name)
 {

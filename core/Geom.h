@@ -50,6 +50,9 @@ public:
     void InvalidateRenderNodes();
 
 protected:
+    // Told by a geometry this one is a child of, as that geometry is deleted.
+    virtual void OnParentDeleted(CGeom* parent);
+
     unsigned char m_visible = 1;
     std::unique_ptr<CEnvMap> m_envMap;
     std::vector<CGeom*> m_children;

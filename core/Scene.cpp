@@ -6,6 +6,7 @@
 #include "core/CollideEvent.h"
 #include "core/EnvMap.h"
 #include "core/Event.h"
+#include "core/EventRef.h"
 #include "core/Force.h"
 #include "core/Geom.h"
 #include "core/Limit.h"
@@ -28,6 +29,11 @@ namespace {
 bool same_name(const CSceneElement* e, const char* name)
 {
     return e && name && std::strcmp(e->GetName(), name) == 0;
+}
+
+bool is_reference(const CEvent* event)
+{
+    return dynamic_cast<const CEventRef*>(event) != nullptr;
 }
 
 template <class T>
@@ -85,6 +91,7 @@ void CScene::Initialize()
     m_started = 0;
     m_userEventCount = 0;
     m_jointCount = 0;
+    m_cameraCount = 0;
     m_environment = CPhysEnvironment::Create();
     if (m_environment)
         m_environment->SetGravity({0.0, 0.0, 0.0});
@@ -121,6 +128,8 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         joints = solid->GetForce(i)->IsKind(KIND_SPRING_FORCE);
     if (joints)
         CountJoint();
+    if (solid->IsKind(KIND_SOLID_CAMERA))
+        ++m_cameraCount;
     m_solidsByName[solid->GetName()].push_back(solid.get());
     m_solids.push_back(std::move(solid));
 }
@@ -322,7 +331,9 @@ void CScene::FileEvent(CEvent* event)
     case EVENT_PROXIMITY: m_proximityEvents.push_back(event); break;
     default:
         m_userEvents.push_back(event);
-        CountUserEvent();
+        // A reference answers nothing, so it gives the view no reason to pick on mouse moves.
+        if (!is_reference(event))
+            CountUserEvent();
         break;
     }
 }
@@ -340,7 +351,7 @@ void CScene::UnfileEvent(CEvent* event)
             s->ForgetProximityTarget(static_cast<CProximityEvent*>(event));
         break;
     default:
-        if (std::find(m_userEvents.begin(), m_userEvents.end(), event) != m_userEvents.end())
+        if (!is_reference(event) && std::find(m_userEvents.begin(), m_userEvents.end(), event) != m_userEvents.end())
             --m_userEventCount;
         erase_all(m_userEvents, event);
         break;

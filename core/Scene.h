@@ -81,6 +81,18 @@ public:
     int GetSettingCount() const { return int(m_settings.size()); }
     CLimit* FindLimit() const;
 
+    // Finishing a scene that brings no Limit or camera of its own (SceneFinishing.cpp).
+    bool HasLimit() const { return FindLimit() != nullptr; }
+    // A Limit "limit" around every solid's geometry box (translated by the solid's position, not
+    // rotated), grown by 40 % of its size on every side; the zero box at the origin when no solid
+    // has geometry.
+    void AddAutomaticLimit();
+    // Cameras that AddSolid has counted since the scene was initialised.
+    int GetCameraCount() const { return m_cameraCount; }
+    // A fixed camera "cam" looking at the centre of the (last) Limit from one half-diagonal
+    // beyond its maximum corner, up along y.
+    void AddDefaultCamera();
+
     CTimerEvent* GetTimerEvent(int i) const;
     int GetTimerEventCount() const { return int(m_timerEvents.size()); }
     void CountUserEvent() { ++m_userEventCount; }
@@ -152,5 +164,6 @@ private:
     unsigned char m_started = 0; // the first running tick has been seen
     std::int32_t m_userEventCount = 0;
     std::int32_t m_jointCount = 0;
+    std::int32_t m_cameraCount = 0;
     CSceneObserver* m_observer = nullptr;
 };

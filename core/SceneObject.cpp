@@ -11,7 +11,7 @@ CSceneObject::CSceneObject() = default;
 CSceneObject::~CSceneObject()
 {
     // The node goes first: it may point at the geometry.
-    m_drawable.reset();
+    DropDrawable();
     m_geometry.reset();
 }
 
@@ -31,18 +31,26 @@ CGeom* CSceneObject::FindGeometry(const char* name) const
 
 std::unique_ptr<CGeom> CSceneObject::DetachGeometry()
 {
-    std::unique_ptr<CGeom> old = std::move(m_geometry);
-    m_drawable.reset();
-    return old;
+    DropDrawable();
+    return std::move(m_geometry);
 }
 
 void CSceneObject::SetDrawable(std::unique_ptr<CRenderNode> node)
 {
+    DropDrawable();
     m_drawable = std::move(node);
 }
 
 void CSceneObject::DeleteDrawable()
 {
+    DropDrawable();
+}
+
+void CSceneObject::DropDrawable()
+{
+    // Solids whose geometry refers to ours draw with our drawable: they must let go of it first.
+    if (m_drawable && m_geometry)
+        m_geometry->InvalidateRenderNodes();
     m_drawable.reset();
 }
 

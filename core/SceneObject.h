@@ -44,4 +44,8 @@ protected:
     std::int32_t m_objectId = -1;
     std::unique_ptr<CRenderNode> m_drawable;
     std::unique_ptr<CGeom> m_geometry;
+
+private:
+    // Every way the node goes passes here.
+    void DropDrawable();
 };

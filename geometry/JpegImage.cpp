@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "geometry/JpegTrace.h"
 #include "geometry/QemLimits.h"
 
 namespace {
@@ -52,6 +53,8 @@ struct DecodeRequest {
     int outWidth = 0;
     int outHeight = 0;
     int outComponents = 0;
+    // The file loader reports its progress through jpeg_trace.
+    bool trace = false;
 };
 
 // Kept free of objects with destructors: libjpeg leaves a fatal error through longjmp.
@@ -115,7 +118,15 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
         return 0;
     }
     const JDIMENSION rowLength = cinfo.output_width * JDIMENSION(components);
+    if (req->trace) {
+        char line[160];
+        std::snprintf(line, sizeof line, "before buffer width = %d, height = %d, nbComponents = %d, row_stride = %d",
+                      int(cinfo.output_width), int(cinfo.output_height), components, int(rowLength));
+        jpeg_trace(line);
+    }
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowLength, 1);
+    if (req->trace)
+        jpeg_trace("after imagePtr");
 
     const std::int64_t limit = width * height;
     // A declared step below 3 keeps what fits of each pixel; it never writes past the buffer.
@@ -136,6 +147,10 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
     }
     err.endIsFatal = false;
     std::memset(buffer + stored * step, 0, std::size_t(size - stored * step));
+    if (req->trace) {
+        jpeg_trace("before if (cinfo.src->bytes_in_buffer)");
+        jpeg_trace("before jpeg_finish_decompress");
+    }
     if (cinfo.output_scanline < cinfo.output_height)
         jpeg_abort_decompress(&cinfo);
     else
@@ -172,12 +187,14 @@ int jpeg_load_file(const std::string& path, int& width, int& height, int& compon
     if (failed || tooLarge || data.empty())
         return 0;
     DecodeRequest req;
+    req.trace = true;
     if (!decode(data.data(), data.size(), &req))
         return req.overBudget ? JPEG_OVER_BUDGET : JPEG_FAILED;
     pixels = image_pixels_adopt(req.pixels, req.bytes);
     width = req.outWidth;
     height = req.outHeight;
     components = req.outComponents;
+    jpeg_trace("before return 1");
     return JPEG_DECODED;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/Drawable.h"
 #include "core/Geom.h"
+#include "core/GeomRef.h"
 #include "core/Limit.h"
 #include "core/ParticleEmitter.h"
 #include "core/ParticleSystem.h"
@@ -284,10 +285,10 @@ void CRenderer::CreateDrawable(CSolid* solid)
     node->SetAttached(std::move(drawable));
 }
 
-CGeom* CRenderer::ReferenceTarget(CGeom*)
+CGeom* CRenderer::ReferenceTarget(CGeom* reference)
 {
-    // Only the control makes geometry references; it follows them to their target geometry.
-    return nullptr;
+    auto* ref = dynamic_cast<CGeomRef*>(reference);
+    return ref ? ref->GetFinalTarget() : nullptr;
 }
 
 std::shared_ptr<CDrawable> CRenderer::FindDrawableByName(const char* name)

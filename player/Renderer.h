@@ -96,8 +96,8 @@ public:
     CParticleRendererBase* GetParticleRenderer() const { return m_particleRenderer.get(); }
 
 protected:
-    // The geometry a reference element stands for (followed through nested references); none by
-    // default, since only the control makes references.
+    // The geometry a reference element stands for, followed through nested references; null
+    // when the chain has no end.
     virtual CGeom* ReferenceTarget(CGeom* reference);
     // The Limit's absorb and cycle effects on one solid; false when the solid was removed.
     bool ApplyLimit(const CLimit& limit, CSolid* solid);

@@ -1,8 +1,10 @@
-// Readers of the scene element and of the lights. The solid and camera readers differ between
-// bindings and live with each binding.
+// Readers of the scene element, of the lights and of the attributes that every binding's solid and
+// camera readers share. The solid and camera readers themselves differ between bindings and live
+// with each binding.
 
 #include "core/ElementKind.h"
 #include "core/Scene.h"
+#include "core/SolidCamera.h"
 #include "core/SolidDirLight.h"
 #include "core/SolidLight.h"
 #include "core/SolidPointLight.h"
@@ -90,4 +92,51 @@ bool CXmlSceneDocument::ReadSolidSpotLight(XmlNode node)
     if (ReadFloatAttribute(node, "cutOffAngle", v))
         light->SetCutOffAngle(v);
     return ReadSolidDirLight(node, light);
+}
+
+void CXmlSceneDocument::ReadSolidAttributes(XmlNode node, CSolid* solid)
+{
+    if (!node || !solid)
+        return;
+    solid->SetChanged(true);
+    float v = 0.0f;
+    if (ReadFloatAttribute(node, "mass", v))
+        solid->SetMass(v);
+    bool fixed = false;
+    if (ReadBoolAttribute(node, "fixed", fixed))
+        solid->SetFixed(fixed);
+    if (ReadFloatAttribute(node, "stiffness", v))
+        solid->SetStiffness(v);
+    if (ReadFloatAttribute(node, "roughness", v))
+        solid->SetRoughness(v);
+    Point p;
+    if (ReadPointAttribute(node, "position", p)) {
+        solid->SetPosition(p);
+        solid->SetHasPosition(true);
+    }
+    if (ReadPointAttribute(node, "rotation", p))
+        solid->SetRotation(p);
+    if (ReadPointAttribute(node, "velocity", p))
+        solid->SetVelocity(p);
+    if (ReadPointAttribute(node, "angularVelocity", p))
+        solid->SetAngularVelocity(p);
+    float inertia[9];
+    ReadMatrixAttribute(node, "inertiaMatrix", inertia); // accepted and not used
+    m_currentSolid = solid;
+}
+
+void CXmlSceneDocument::ReadCameraAttributes(XmlNode node, CSolidCamera* camera)
+{
+    if (!node || !camera)
+        return;
+    Point p;
+    if (ReadPointAttribute(node, "orientation", p))
+        camera->SetOrientation(p);
+    if (ReadPointAttribute(node, "targetPoint", p))
+        camera->SetTargetPoint(p);
+    if (ReadPointAttribute(node, "direction", p))
+        camera->SetDirection(p);
+    float headLight = 0.0f;
+    if (ReadFloatAttribute(node, "headLight", headLight))
+        camera->SetHeadLight(headLight);
 }

@@ -140,31 +140,7 @@ bool CXercesSceneDocument::ReadSolid(XmlNode node, CSolid* solid)
         if (!solid || solid->GetKind() != KIND_SOLID)
             return false;
     }
-    solid->SetChanged(true);
-    float v = 0.0f;
-    if (ReadFloatAttribute(node, "mass", v))
-        solid->SetMass(v);
-    bool fixed = false;
-    if (ReadBoolAttribute(node, "fixed", fixed))
-        solid->SetFixed(fixed);
-    if (ReadFloatAttribute(node, "stiffness", v))
-        solid->SetStiffness(v);
-    if (ReadFloatAttribute(node, "roughness", v))
-        solid->SetRoughness(v);
-    Point p;
-    if (ReadPointAttribute(node, "position", p)) {
-        solid->SetPosition(p);
-        solid->SetHasPosition(true);
-    }
-    if (ReadPointAttribute(node, "rotation", p))
-        solid->SetRotation(p);
-    if (ReadPointAttribute(node, "velocity", p))
-        solid->SetVelocity(p);
-    if (ReadPointAttribute(node, "angularVelocity", p))
-        solid->SetAngularVelocity(p);
-    float inertia[9];
-    ReadMatrixAttribute(node, "inertiaMatrix", inertia); // accepted and not used
-    m_currentSolid = solid;
+    ReadSolidAttributes(node, solid);
     return true;
 }
 
@@ -177,16 +153,7 @@ bool CXercesSceneDocument::ReadSolidCamera(XmlNode node)
     if (!solid || solid->GetKind() != KIND_SOLID_CAMERA)
         return false;
     auto* camera = static_cast<CSolidCamera*>(solid);
-    Point p;
-    if (ReadPointAttribute(node, "orientation", p))
-        camera->SetOrientation(p);
-    if (ReadPointAttribute(node, "targetPoint", p))
-        camera->SetTargetPoint(p);
-    if (ReadPointAttribute(node, "direction", p))
-        camera->SetDirection(p);
-    float headLight = 0.0f;
-    if (ReadFloatAttribute(node, "headLight", headLight))
-        camera->SetHeadLight(headLight);
+    ReadCameraAttributes(node, camera);
     camera->DeleteDrawable();
     if (CGeom* geometry = camera->GetGeometry())
         geometry->InvalidateRenderNodes();

@@ -10,8 +10,6 @@
 #include "player/XercesSceneParser.h"
 #include "player/XmlSceneDocument.h"
 
-class CSceneSetting;
-
 // The plug-in's scene document on Xerces-C: parses the local XML file (see CXercesSceneParser for
 // what the parser refuses to read), builds the scene, keeps the DOM for the page scripts' node
 // operations, and shows parse problems as page alerts.
@@ -53,16 +51,6 @@ protected:
     // Reading an attribute the element lacks adds it with an empty value.
     std::string GetAttributeText(XmlNode element, std::string_view name) override;
 
-    CGeom* CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId) override;
-    CVol* CreateVolume(XmlNode node, const std::string& id, const std::string& parentId) override;
-    CForce* CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId) override;
-    CLink* CreateLink(XmlNode node, const std::string& id, const std::string& parentId) override;
-    CDeformer* CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId) override;
-    CEvent* CreateEvent(XmlNode node, const std::string& id, const std::string& parentId) override;
-    CForce* CreateSceneForce(XmlNode node, const std::string& id) override;
-    CSceneSetting* CreateSetting(XmlNode node, const std::string& id) override;
-    void FileSetting(CSceneSetting* setting) override;
-
     bool ReadSolid(XmlNode node, CSolid* solid) override;
     bool ReadSolidCamera(XmlNode node) override;
     bool ReadTimerEvent(XmlNode node, const std::string& parentId) override;
@@ -91,6 +79,4 @@ private:
     // Elements removed while a walk was running (a script run from inside a reader); released
     // after it.
     std::vector<XmlNode> m_removedElements;
-    // A Limit made by the factory, owned here until ReadLimit files it with the scene.
-    std::unique_ptr<CSceneSetting> m_unfiledSetting;
 };

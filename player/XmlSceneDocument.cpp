@@ -1,6 +1,7 @@
 #include "player/XmlSceneDocument.h"
 
 #include "core/FontList.h"
+#include "core/SceneSetting.h"
 #include "core/GeomText.h"
 #include "platform/win32/FontGlyphSource.h"
 
@@ -271,8 +272,26 @@ bool CXmlSceneDocument::ReadElement(Element e, XmlNode node, const std::string* 
     case Element::EnvMap: return ReadEnvMap(node, pid);
     case Element::ParticleSystem: return ReadParticleSystem(node, pid);
     case Element::DeformerSinus: return ReadDeformerSinus(node, pid);
+    case Element::GeomRef: return ReadGeomRef(node, pid);
+    case Element::VolRef: return ReadVolRef(node, pid);
+    case Element::EventRef: return ReadEventRef(node, pid);
     default: return false;
     }
+}
+
+bool CXmlSceneDocument::ReadGeomRef(XmlNode, const std::string&)
+{
+    return false;
+}
+
+bool CXmlSceneDocument::ReadVolRef(XmlNode, const std::string&)
+{
+    return false;
+}
+
+bool CXmlSceneDocument::ReadEventRef(XmlNode, const std::string&)
+{
+    return false;
 }
 
 void CXmlSceneDocument::FinishSolid(CSolid* solid)
@@ -358,6 +377,13 @@ void CXmlSceneDocument::RebuildIdIndex()
         File(created[i], numbers[i]);
     if (m_dom && m_dom->GetDocumentElement())
         FileTree(m_dom->GetDocumentElement());
+}
+
+void CXmlSceneDocument::ClearIdIndex()
+{
+    m_ids.clear();
+    m_idOf.clear();
+    m_createdCount = 0;
 }
 
 void CXmlSceneDocument::FileCreated(XmlNode element)
@@ -550,19 +576,21 @@ CEventTarget* CXmlSceneDocument::FindEventOwner(const std::string& name)
 
 // --- typed attribute parsers
 
-bool CXmlSceneDocument::AcceptAttributeText(XmlNode, std::string_view name, std::string& text)
+bool CXmlSceneDocument::ReadAttributeText(XmlNode element, std::string_view name, std::string& text)
 {
+    text = GetAttributeText(element, name);
     return AcceptAttribute(std::string(name), text);
 }
 
 bool CXmlSceneDocument::ReadStringAttribute(XmlNode element, std::string_view name, std::string& out)
 {
-    std::string text = GetAttributeText(element, name);
+    std::string text;
+    const bool applies = ReadAttributeText(element, name, text);
     // The id is delivered whatever the update state says: an attribute update finds the element's
     // existing objects through it.
     if (is_id_name(name))
         out = text;
-    if (!AcceptAttributeText(element, name, text) || text.empty())
+    if (!applies || text.empty())
         return false;
     out = std::move(text);
     return true;
@@ -579,24 +607,24 @@ bool CXmlSceneDocument::ReadBoolAttribute(XmlNode element, std::string_view name
 
 bool CXmlSceneDocument::ReadIntAttribute(XmlNode element, std::string_view name, int& out)
 {
-    std::string text = GetAttributeText(element, name);
-    if (!AcceptAttributeText(element, name, text))
+    std::string text;
+    if (!ReadAttributeText(element, name, text))
         return false;
     return text_scan_int(text, out);
 }
 
 bool CXmlSceneDocument::ReadFloatAttribute(XmlNode element, std::string_view name, float& out)
 {
-    std::string text = GetAttributeText(element, name);
-    if (!AcceptAttributeText(element, name, text))
+    std::string text;
+    if (!ReadAttributeText(element, name, text))
         return false;
     return text_scan_float(text, out);
 }
 
 bool CXmlSceneDocument::ReadPointAttribute(XmlNode element, std::string_view name, Point& out)
 {
-    std::string text = GetAttributeText(element, name);
-    if (!AcceptAttributeText(element, name, text))
+    std::string text;
+    if (!ReadAttributeText(element, name, text))
         return false;
     float v[3];
     if (text_scan_floats(text.c_str(), v, 3) != 3)
@@ -625,8 +653,8 @@ bool CXmlSceneDocument::ReadMaterialAttribute(XmlNode element, std::string_view 
 
 bool CXmlSceneDocument::ReadMatrixAttribute(XmlNode element, std::string_view name, float (&out)[9])
 {
-    std::string text = GetAttributeText(element, name);
-    if (!AcceptAttributeText(element, name, text))
+    std::string text;
+    if (!ReadAttributeText(element, name, text))
         return false;
     float v[9];
     if (text_scan_floats(text.c_str(), v, 9) != 9)

@@ -24,6 +24,7 @@ class CSceneSetting;
 class CFontList;
 class CGlyphOutlineSource;
 class CSolid;
+class CSolidCamera;
 class CSolidDirLight;
 class CSolidLight;
 class CVol;
@@ -136,32 +137,65 @@ protected:
 
     // --- supplied by the binding
 
-    // The attribute's text as the DOM holds it; the binding decides what reading a missing
-    // attribute does to the document.
+    // The attribute's text as the DOM holds it, whatever the update state; the binding decides
+    // what reading a missing attribute does to the document.
     virtual std::string GetAttributeText(XmlNode element, std::string_view name) = 0;
-    // Whether a text just read applies in the current update state; may replace the text.
-    virtual bool AcceptAttributeText(XmlNode element, std::string_view name, std::string& text);
+    // The one read of every typed parser: text receives the attribute as read, and the answer says
+    // whether it applies in the current update state (an update may replace the text). The update
+    // states are applied here and only here, so a binding whose DOM read already applies them
+    // overrides this, and nothing filters the text a second time. The default reads
+    // GetAttributeText and asks CSceneDocument::AcceptAttribute, which compares the element being
+    // applied (m_currentNodeId) with the update's target; on refusal text stays as read.
+    virtual bool ReadAttributeText(XmlNode element, std::string_view name, std::string& text);
 
     // Factories: find the object of that name in its owner, or make and attach it. Null when the
     // owner is missing, the name is unknown, or the name is held by an object of another class.
-    virtual CGeom* CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId) = 0;
-    virtual CVol* CreateVolume(XmlNode node, const std::string& id, const std::string& parentId) = 0;
-    virtual CForce* CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId) = 0;
-    virtual CLink* CreateLink(XmlNode node, const std::string& id, const std::string& parentId) = 0;
-    virtual CDeformer* CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId) = 0;
-    virtual CEvent* CreateEvent(XmlNode node, const std::string& id, const std::string& parentId) = 0;
-    virtual CForce* CreateSceneForce(XmlNode node, const std::string& id) = 0;
+    // These defaults find objects in their owners only (SceneFactories.cpp); a binding with other
+    // rules (registries, references) overrides them and makes objects with the helpers below.
+    virtual CGeom* CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId);
+    virtual CVol* CreateVolume(XmlNode node, const std::string& id, const std::string& parentId);
+    virtual CForce* CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId);
+    virtual CLink* CreateLink(XmlNode node, const std::string& id, const std::string& parentId);
+    virtual CDeformer* CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId);
+    virtual CEvent* CreateEvent(XmlNode node, const std::string& id, const std::string& parentId);
+    virtual CForce* CreateSceneForce(XmlNode node, const std::string& id);
     // A new Limit is not filed here: ReadLimit files it once its box is known (FileSetting).
-    virtual CSceneSetting* CreateSetting(XmlNode node, const std::string& id) = 0;
-    virtual void FileSetting(CSceneSetting* setting) = 0;
+    virtual CSceneSetting* CreateSetting(XmlNode node, const std::string& id);
+    virtual void FileSetting(CSceneSetting* setting);
+
+    // Makers of the factories: a new object of the element's class (null for another element),
+    // and the attaching rules every binding keeps.
+    std::unique_ptr<CGeom> NewGeometry(Element e, const std::string& id);
+    std::unique_ptr<CVol> NewVolume(Element e, const std::string& id);
+    std::unique_ptr<CEvent> NewEvent(Element e, const std::string& id);
+    // Replaces the owner's geometry; the previous one leaves the download waiters and goes.
+    CGeom* AttachGeometry(CSolid* owner, std::unique_ptr<CGeom> geometry);
+    // Gives the event to its owner. The scene files and owns its own events; a solid owns its
+    // events, the scene files a solid's timer, collide and proximity events and counts its user
+    // events; a reference is neither filed nor counted.
+    CEvent* AttachEvent(CEventTarget* owner, std::unique_ptr<CEvent> event);
+    // Whether an existing event is of the class that element e makes.
+    static bool IsEventOfElement(const CEvent* event, Element e);
 
     // Readers that differ between bindings.
     virtual bool ReadSolid(XmlNode node, CSolid* solid) = 0;
     virtual bool ReadSolidCamera(XmlNode node) = 0;
     virtual bool ReadTimerEvent(XmlNode node, const std::string& parentId) = 0;
+    // The reference elements; by default they build nothing.
+    virtual bool ReadGeomRef(XmlNode node, const std::string& parentId);
+    virtual bool ReadVolRef(XmlNode node, const std::string& parentId);
+    virtual bool ReadEventRef(XmlNode node, const std::string& parentId);
 
     // --- shared readers (each returns true when it applied its object)
-    bool ReadElement(Element e, XmlNode node, const std::string* parentId);
+
+    // Dispatches to the element's reader; parentId is null for the document element. A binding
+    // that builds nothing for some element of the vocabulary answers false for it here.
+    virtual bool ReadElement(Element e, XmlNode node, const std::string* parentId);
+    // The attributes every solid reads (mass to inertiaMatrix), applied to the given solid, which
+    // becomes the current solid.
+    void ReadSolidAttributes(XmlNode node, CSolid* solid);
+    // The attributes both bindings read for a camera: orientation, targetPoint, direction, headLight.
+    void ReadCameraAttributes(XmlNode node, CSolidCamera* camera);
     bool ReadScene(XmlNode node);
     bool ReadSolidDirLight(XmlNode node, CSolidDirLight* light);
     bool ReadSolidPointLight(XmlNode node, CSolidLight* light);
@@ -234,6 +268,8 @@ protected:
     // id it set (RefileElement), forgets what it removes (ForgetTree) and marks what it appended
     // and built (EndCreated).
     void RebuildIdIndex();
+    // Empties the index, created elements included (a binding whose DOM frees them on reload).
+    void ClearIdIndex();
     void FileCreated(XmlNode element);
     void FileTree(XmlNode root);
     void RefileElement(XmlNode element);
@@ -258,6 +294,8 @@ protected:
     CXmlDom* m_dom = nullptr;         // the binding's adapter
     CSolid* m_currentSolid = nullptr; // not owned
     bool m_walking = false;           // inside BuildElement
+    // A Limit made by the factory, owned here until ReadLimit files it with the scene.
+    std::unique_ptr<CSceneSetting> m_unfiledSetting;
 
 private:
     // One filed element: its creation number when CreateNode made it and it still counts as

@@ -7,12 +7,13 @@
 #include "hosts/activex/AboutDialog.h"
 #include "hosts/activex/ControlModule.h"
 #include "hosts/activex/ControlView.h"
+#include "hosts/activex/MSXMLSceneDocument.h"
 #include "hosts/activex/VantriCtlIds.h"
 #include "platform/html/UrlDownload.h"
 #include "platform/win32/Win32.h"
 #include "player/DownloadManager.h"
+#include "player/JpegTraceFile.h"
 #include "player/Renderer.h"
-#include "player/XercesSceneDocument.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ CVantriCtl::CVantriCtl()
 {
     CControlModule& module = CControlModule::Get();
     module.Lock();
+    // The JPEG loader traces into the folder the environment names, and only then; the setting is
+    // read again for every new control.
+    jpeg_trace_install_from_environment();
     // The player owns the view; the control keeps a pointer for its own operations.
     auto view = std::make_unique<CControlView>();
     m_controlView = view.get();
@@ -123,10 +127,14 @@ IUnknown* CVantriCtl::GetControllingUnknown()
 
 void CVantriCtl::CreateSceneDocument()
 {
-    auto document = std::make_unique<CXercesSceneDocument>();
-    CSceneDocument* raw = document.get();
+    // The scene lives in a data island of the page (XMLID), or in the island the document
+    // inserts and loads a source path into.
+    auto document = std::make_unique<CMSXMLSceneDocument>();
+    CMSXMLSceneDocument* raw = document.get();
     SetSceneDocument(std::move(document));
     raw->SetPlayer(this);
+    raw->SetPage(m_pageDocument.Get());
+    raw->SetWindow(m_window);
 }
 
 void CVantriCtl::ClearInterval(std::int32_t id)

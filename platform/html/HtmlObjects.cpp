@@ -10,6 +10,8 @@
 namespace {
 
 constexpr DISPID kDispidXmlDocument = 1;
+// Answered only by the document object of this file: how html_page_document knows its own objects.
+constexpr IID IID_PageDocumentObject = {0x9B3C1E52, 0x7A40, 0x4F6D, {0x8E, 0x21, 0x5C, 0x0A, 0x93, 0x6B, 0x14, 0xD8}};
 const std::u16string kXmlDocumentName = u"XMLDocument";
 
 // What every page object holds: the page window, checked for life before each call.
@@ -344,6 +346,8 @@ public:
             *object = static_cast<IHTMLDocument3*>(this);
         else if (iid == IID_IOleContainer)
             *object = static_cast<IOleContainer*>(this);
+        else if (iid == IID_PageDocumentObject)
+            *object = static_cast<IHTMLDocument2*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -398,6 +402,7 @@ public:
         return found ? html_hand_out(element_object(m_page, *found), element) : S_FALSE;
     }
     HRESULT LockContainer(BOOL) override { return S_OK; }
+    CPageDocument* LivePage() const { return m_page.Alive() ? &Document() : nullptr; }
 
 private:
     ~DocumentObject() = default;
@@ -420,4 +425,17 @@ ComPtr<IHTMLDocument2> html_document_object(CPageWindow& window)
 ComPtr<IHTMLDocument2> html_document_object(CPageDocument& document)
 {
     return html_document_object(document.GetParentWindow());
+}
+
+CPageDocument* html_page_document(IHTMLDocument2* document)
+{
+    if (!document)
+        return nullptr;
+    void* raw = nullptr;
+    if (document->QueryInterface(IID_PageDocumentObject, &raw) != S_OK || !raw)
+        return nullptr;
+    auto* object = static_cast<DocumentObject*>(static_cast<IHTMLDocument2*>(raw));
+    CPageDocument* page = object->LivePage();
+    object->Release();
+    return page;
 }

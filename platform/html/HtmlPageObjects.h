@@ -14,3 +14,8 @@ class CPageWindow;
 ComPtr<IHTMLDocument2> html_document_object(CPageWindow& window);
 ComPtr<IHTMLDocument2> html_document_object(CPageDocument& document);
 ComPtr<IHTMLWindow2> html_window_object(CPageWindow& window);
+
+// The page document behind a document object that html_document_object made, while its page
+// window lives; null for a page that is gone or for any other object. The control's scene document
+// reads the page's XML data islands through it.
+CPageDocument* html_page_document(IHTMLDocument2* document);

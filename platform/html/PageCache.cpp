@@ -1,5 +1,7 @@
 #include "platform/html/PageCache.h"
 
+#include <algorithm>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,6 +105,11 @@ bool CPageCache::MakeFolder(std::string& why)
     }
     m_folder = buffer.data();
     return true;
+}
+
+bool CPageCache::Holds(const std::string& path) const
+{
+    return std::find(m_files.begin(), m_files.end(), path) != m_files.end();
 }
 
 bool CPageCache::Download(const std::string& url, std::string& cachePath, std::string& why)

@@ -20,6 +20,8 @@ public:
 
     // The local copy of url in cachePath; false with the reason in why.
     bool Download(const std::string& url, std::string& cachePath, std::string& why);
+    // Whether path is, exactly, a file this cache made (a page's data island may load it).
+    bool Holds(const std::string& path) const;
     // Empty until the first download made the folder.
     const std::string& GetFolder() const { return m_folder; }
 

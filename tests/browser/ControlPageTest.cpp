@@ -1,8 +1,11 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,25 @@
 #include "support/ModelFixtures.h"
 
 namespace {
+
+using Rgb = bool (*)(int r, int g, int b);
+bool red(int r, int g, int b) { return r > 150 && g < 110 && b < 110; }
+bool orange(int r, int g, int b) { return r > 150 && g > 70 && g < 170 && b < 60; }
+bool yellow(int r, int g, int b) { return r > 140 && g > 120 && b < 90 && r - g < 60; }
+bool green(int r, int g, int b) { return g > 110 && r < 110 && b < 110; }
+bool blue(int r, int g, int b) { return b > 130 && b > r + 60 && b > g + 20; }
+bool grey(int r, int g, int b) { return r > 60 && r < 210 && std::abs(r - g) < 15 && std::abs(r - b) < 25; }
+
+int count(const PngPixels& png, Rgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x) {
+            const std::uint8_t* p = png.At(x, y);
+            n += colour(p[0], p[1], p[2]);
+        }
+    return n;
+}
 
 // Pages that host the control of this build, registered into a registry file of the test as
 // vantri-regsvr does it. The log (the browser's lines and the page's, in order) is kept whole.
@@ -169,6 +191,86 @@ TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
     PngPixels pixels;
     ASSERT_TRUE(pixels.Read(Site("control.png"))) << r.output;
     EXPECT_GT(pixels.CountOtherThanCorner(), pixels.width * pixels.height / 10);
+}
+
+// A scene source set by a script comes through the page's cache into the control's own island.
+TEST_F(ControlPageTest, ScriptSourceIsPlayedFromThePageCacheThroughAnIsland)
+{
+    std::ofstream(Site("ball.xml")) << R"(<Scene id="w"><Solid id="ball" fixed="1">)"
+                                       R"(<GeomSphere id="ballShape" radius="1" color="0.9 0.1 0.1"/></Solid></Scene>)";
+    OpenHtml(Object("") + R"(<script><![CDATA[
+setTimeout(function () { vt.VTSetSource('ball.xml'); console.log(vt.VTGetAttribute('ballShape', 'radius')); }, 100);
+]]></script>)");
+    page->Run(300);
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"1.000000"});
+    EXPECT_GT(count(Snapshot("ball.png"), red), 200);
+}
+
+// The example pages whose scene lives in a data island, played as ./run.sh plays them without a
+// display (five seconds, 640 x 480): what their comments claim, as log lines and as pixels of the
+// last frame (at least, or exactly 0 where something must be gone).
+TEST_F(ControlPageTest, IslandExamplePagesShowWhatTheirCommentsSay)
+{
+    struct Pixels {
+        const char* what;
+        Rgb colour;
+        int atLeast; // 0: none at all
+    };
+    struct Claim {
+        const char* page;
+        std::vector<std::string> console;
+        std::vector<Pixels> pixels;
+    };
+    const std::vector<Claim> claims = {
+        // No Limit and no camera in the island: the control's own box and camera show all three.
+        {"island",
+         {"limit -3.600000 -1.100000 -3.600000 to 3.600000 1.600000 3.600000", "cam at 7.200000 2.950000 7.200000"},
+         {{"cube", red, 1500}, {"ball", blue, 1500}, {"ground", green, 5000}}},
+        // The island loads tower.xml; its timer event calls the page.
+        {"tower",
+         {"tower timer: tower started"},
+         {{"top", red, 2000}, {"middle", orange, 2000}, {"bottom", yellow, 2000}, {"plinth", grey, 5000}}},
+        // The script's edits: a yellow lamp built from created elements, the box read back, its
+        // label, the green ball removed; the rebuilt box is blue again.
+        {"island-editing",
+         {"box colour 0.950000 0.500000 0.050000", "box label: the crate", "edited",
+          "box colour 0.100000 0.200000 0.900000"},
+         {{"lamp", yellow, 1000}, {"box", blue, 2000}, {"removed ball", green, 0}}},
+    };
+    for (const Claim& claim : claims) {
+        const std::string page = claim.page;
+        CommandResult r = run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + dir.Path("site") + "' '" VT_SOURCE_DIR
+                                      "/scripts/play.sh' '" VT_BROWSER_PATH "' '" VT_SOURCE_DIR "/examples/" +
+                                      page + ".html'");
+        ASSERT_EQ(r.exitCode, 0) << page << ": " << r.output;
+        EXPECT_EQ(r.output.find("error"), std::string::npos) << page << ": " << r.output;
+        std::vector<std::string> console;
+        for (std::size_t at = r.output.find("console: "); at != std::string::npos; at = r.output.find("console: ", at + 1))
+            console.push_back(r.output.substr(at + 9, r.output.find('\n', at) - at - 9));
+        EXPECT_EQ(console, claim.console) << page;
+        PngPixels png;
+        ASSERT_TRUE(png.Read(Site(page + ".png"))) << page << ": " << r.output;
+        ASSERT_EQ(png.width, 640);
+        for (const Pixels& p : claim.pixels) {
+            if (p.atLeast == 0)
+                EXPECT_EQ(count(png, p.colour), 0) << page << ": " << p.what;
+            else
+                EXPECT_GE(count(png, p.colour), p.atLeast) << page << ": " << p.what;
+        }
+    }
+}
+
+// Between the edit and the rebuild, the box shows the colour the script gave the scene only.
+TEST_F(ControlPageTest, EditedBoxIsOrangeUntilTheIslandRebuildsIt)
+{
+    Open(VT_SOURCE_DIR "/examples/island-editing.html");
+    page->Run(2000);
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+    PngPixels edited = Snapshot("edited.png");
+    EXPECT_GE(count(edited, orange), 2000);
+    EXPECT_EQ(count(edited, blue), 0);
+    EXPECT_EQ(count(edited, green), 0);
 }
 
 } // namespace

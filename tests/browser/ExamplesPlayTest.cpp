@@ -74,6 +74,10 @@ const std::vector<ExampleClaim>& claims()
         // The ball that falls out at the bottom comes back in at the top: after five seconds it is
         // still in the box.
         {"settings", {}, {{"ball", warm, 0, 0, 640, 480, 200}}},
+        // The tower stands on its plinth; its timer event calls the page once.
+        {"tower",
+         {"console: tower timer: tower started"},
+         {{"top", red, 0, 0, 640, 480, 2000}, {"bottom", yellow, 0, 0, 640, 480, 2000}}},
         // The table holds the box and the ball.
         {"solids", {}, {{"ball", red, 0, 0, 640, 480, 500}, {"box", blue, 0, 0, 640, 480, 1000}}},
         // Every volume collides with the ground: none has fallen through it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/JpegImage.h"
+#include "geometry/JpegTrace.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -107,4 +108,37 @@ TEST(JpegImage, CorruptDataAndOversizedHeadersFailOnlyTheImage)
     // Declared sizes beyond the caps are refused.
     EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 100000, 1, 3), JPEG_BAD_SIZE);
     EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 0, 1, 3), JPEG_BAD_SIZE);
+}
+
+TEST(JpegImage, FileLoaderTracesFiveLinesThroughTheInstalledSinkOnly)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("red.jpg");
+    const std::vector<unsigned char> bytes = jpeg_make_solid(16, 8, {250, 10, 10});
+    ASSERT_TRUE(write_bytes(path, bytes));
+    std::vector<std::string> lines;
+    int w = 0, h = 0, c = 0;
+    ImagePixels px;
+
+    // No sink: nothing is traced and nothing fails.
+    ASSERT_EQ(jpeg_load_file(path, w, h, c, px), 1);
+
+    jpeg_set_trace_sink([&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(jpeg_load_file(path, w, h, c, px), 1);
+    // Decoding from memory (embedded images) and a failed file leave no lines.
+    EXPECT_EQ(jpeg_decode_memory(bytes.data(), bytes.size(), px, 16, 8, 3), 1);
+    EXPECT_EQ(jpeg_load_file(dir.Path("none.jpg"), w, h, c, px), 0);
+    jpeg_set_trace_sink(nullptr);
+    ASSERT_EQ(jpeg_load_file(path, w, h, c, px), 1);
+
+    const std::vector<std::string> expected = {
+        "before buffer width = 16, height = 8, nbComponents = 3, row_stride = 48",
+        "after imagePtr",
+        "before if (cinfo.src->bytes_in_buffer)",
+        "before jpeg_finish_decompress",
+        "before return 1",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(w, 16);
+    EXPECT_NEAR(px[0], 250, 3);
 }

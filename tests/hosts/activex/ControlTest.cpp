@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "FakePage.h"
 #include "core/GeomURL.h"
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/VolBox.h"
+#include "geometry/JpegImage.h"
+#include "geometry/JpegTrace.h"
 #include "hosts/activex/ControlView.h"
 #include "hosts/activex/VantriTypeLib.h"
 #include "platform/com/Bstr.h"
+#include "platform/html/PageElement.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
 #include "player/DownloadManager.h"
 #include "player/SceneDocument.h"
+#include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
 namespace {
@@ -395,6 +403,24 @@ TEST_F(ControlTest, XmlIdDropsTheShownSceneEverywhere)
     EXPECT_EQ(page.control->GetControlView()->GetScene(), page.control->GetScene());
 }
 
+TEST_F(ControlTest, XmlSourcesPlayThroughOneInternalIslandOfThePage)
+{
+    page.AddFile("other.xml", R"(<Scene id="world"><Solid id="other"/></Scene>)");
+    ActivateComplete();
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    EXPECT_NE(page.control->GetScene()->FindSolid("box"), nullptr);
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"other.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    EXPECT_NE(page.control->GetScene()->FindSolid("other"), nullptr);
+    EXPECT_EQ(page.control->GetScene()->FindSolid("box"), nullptr);
+    CPageElement& root = page.Document().GetDocumentElement();
+    int islands = 0;
+    for (std::size_t i = 0; i < root.GetChildCount(); ++i)
+        islands += root.GetChild(i)->GetAttributeText("id") == "internalXMLTag";
+    EXPECT_EQ(islands, 1);
+}
+
 TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)
 {
     Put("ANIMATION", "off");
@@ -415,6 +441,42 @@ TEST_F(ControlTest, AboutDialogIsRecordedAndClosedByItsCloseBox)
     EXPECT_EQ(headless_dialogs()[0].id, 105u);
     EXPECT_EQ(headless_dialogs()[0].result, 1);
     EXPECT_EQ(headless_dialogs()[0].texts.size(), 3u);
+}
+
+// The JPEG loader's trace is the control's: a control made while VANTRI_JPEG_TRACE names a folder
+// traces the file loads there; one made without the setting turns the trace off again.
+TEST(ControlJpegTrace, TheControlTracesOnlyWhenTheEnvironmentAsks)
+{
+    CTempDir traces;
+    CTempDir images;
+    ASSERT_TRUE(write_bytes(images.Path("t.jpg"), jpeg_make_solid(4, 4, {0, 200, 0})));
+    auto load = [&] {
+        int w = 0, h = 0, c = 0;
+        ImagePixels px;
+        ASSERT_EQ(jpeg_load_file(images.Path("t.jpg"), w, h, c, px), JPEG_DECODED);
+    };
+    auto lines = [&] {
+        std::ifstream in(traces.Path("myDebug.txt"));
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        return std::count(all.begin(), all.end(), '\n');
+    };
+    {
+        ::setenv("VANTRI_JPEG_TRACE", traces.Path("").c_str(), 1);
+        FakePage page;
+        page.CreateControl();
+        load();
+        EXPECT_EQ(lines(), 5);
+    }
+    ::unsetenv("VANTRI_JPEG_TRACE");
+    {
+        FakePage page;
+        page.CreateControl();
+        load();
+        EXPECT_EQ(lines(), 5);
+    }
+    jpeg_set_trace_sink(nullptr);
 }
 
 } // namespace

@@ -24,14 +24,23 @@ FakePage::FakePage()
     headless_reset();
     char tmpl[] = "/tmp/vt-page-XXXXXX";
     m_folder = ::mkdtemp(tmpl) ? tmpl : "/tmp";
-    // The browser's rule, in small: names under the page folder only.
-    m_cache = std::make_unique<CPageCache>([this](const std::string& url, std::string& path, std::string& why) {
+    // The browser's rule, in small: names under the page folder only; a data island may also
+    // read the cache's own copies.
+    auto underFolder = [this](const std::string& url, std::string& path, std::string& why) {
         if (url.empty() || url[0] == '/' || url.find("..") != std::string::npos || url.find(':') != std::string::npos) {
             why = "outside the page folder";
             return false;
         }
         path = m_folder + "/" + url;
         return true;
+    };
+    m_cache = std::make_unique<CPageCache>(underFolder);
+    m_window.GetDocument().SetResolver([this, underFolder](const std::string& url, std::string& path, std::string& why) {
+        if (m_cache && m_cache->Holds(url)) {
+            path = url;
+            return true;
+        }
+        return underFolder(url, path, why);
     });
     m_documentObject = html_document_object(m_window.GetDocument());
     WNDCLASS wc{};

@@ -113,6 +113,19 @@ private:
     IOleClientSite* m_site;
 };
 
+TEST(HtmlPageObjects, PageDocumentBehindTheObjectWhileThePageLives)
+{
+    ComPtr<IHTMLDocument2> document;
+    {
+        CPageWindow window;
+        document = html_document_object(window.GetDocument());
+        EXPECT_EQ(html_page_document(document.Get()), &window.GetDocument());
+        // No object, no page.
+        EXPECT_EQ(html_page_document(nullptr), nullptr);
+    }
+    EXPECT_EQ(html_page_document(document.Get()), nullptr); // the page closed
+}
+
 TEST(UrlDownload, GoesThroughTheCallersSite)
 {
     FakeSite site;

@@ -38,6 +38,11 @@ TEST(PageCache, CopiesIntoAPrivateFolderRemovedWithTheCache)
         EXPECT_EQ(first.substr(first.size() - 4), ".vtz");
         EXPECT_NE(first, second);
         EXPECT_EQ(read_all(first), std::string("\x1f\x8b model\0bytes", 14));
+        // Only the files it made, named exactly, are its own.
+        EXPECT_TRUE(cache.Holds(first));
+        EXPECT_FALSE(cache.Holds(folder));
+        EXPECT_FALSE(cache.Holds(folder + "/../" + first.substr(folder.size() + 1)));
+        EXPECT_FALSE(cache.Holds(page.Path("model.vtz")));
     }
     struct stat st;
     EXPECT_NE(::stat(first.c_str(), &st), 0);

@@ -1,6 +1,7 @@
-// The factories of the Xerces binding: each finds the object of an id in its owner, or makes it
-// and attaches it. An id that already names an object of another class gives no object, so that
-// no reader ever looks at an object as a class it is not.
+// The factories that every binding starts from: each finds the object of an id in its owner, or
+// makes it and attaches it. An id that already names an object of another class gives no object,
+// so that no reader ever looks at an object as a class it is not. A binding with other rules for
+// finding objects overrides the factory and still makes and attaches through the helpers here.
 
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "core/GeomCube.h"
 #include "core/GeomCylinder.h"
 #include "core/GeomPlan.h"
+#include "core/GeomRef.h"
 #include "core/EnvMap.h"
 #include "core/GeomSphere.h"
 #include "core/GeomText.h"
@@ -43,9 +45,11 @@
 #include "core/VolGeom.h"
 #include "core/VolPlan.h"
 #include "core/VolRay.h"
+#include "core/VolRef.h"
 #include "core/VolSphere.h"
 #include "core/WindForce.h"
-#include "player/XercesSceneDocument.h"
+#include "core/EventRef.h"
+#include "player/XmlSceneDocument.h"
 
 namespace {
 
@@ -60,34 +64,43 @@ T* same_class(T* found, int kind)
 
 } // namespace
 
-CGeom* CXercesSceneDocument::CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId)
+CGeom* CXmlSceneDocument::CreateGeometry(XmlNode node, const std::string& id, const std::string& parentId)
 {
     CSolid* owner = FindOwnerSolid(parentId);
-    if (!owner || !node)
+    if (!owner || !node || !m_dom)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CGeom* found = owner->FindGeometry(id.c_str()))
         return same_class(found, KindOfElement(e));
+    return AttachGeometry(owner, NewGeometry(e, id));
+}
 
-    std::unique_ptr<CGeom> geometry;
+std::unique_ptr<CGeom> CXmlSceneDocument::NewGeometry(Element e, const std::string& id)
+{
     const char* name = id.c_str();
     switch (e) {
-    case Element::GeomURL: geometry = std::make_unique<CGeomURL>(name); break;
-    case Element::GeomBlock: geometry = std::make_unique<CGeomBlock>(name, 0.0f, 0.0f, 0.0f); break;
-    case Element::GeomCone: geometry = std::make_unique<CGeomCone>(name, 0.0f, 0.0f); break;
-    case Element::GeomCube: geometry = std::make_unique<CGeomCube>(name, 1.0f); break;
-    case Element::GeomCylinder: geometry = std::make_unique<CGeomCylinder>(name, 0.0f, 0.0f); break;
-    case Element::GeomPlan: geometry = std::make_unique<CGeomPlan>(name, 0.0f, 0.0f); break;
-    case Element::GeomSphere: geometry = std::make_unique<CGeomSphere>(name, 0.0f); break;
+    case Element::GeomURL: return std::make_unique<CGeomURL>(name);
+    case Element::GeomBlock: return std::make_unique<CGeomBlock>(name, 0.0f, 0.0f, 0.0f);
+    case Element::GeomCone: return std::make_unique<CGeomCone>(name, 0.0f, 0.0f);
+    case Element::GeomCube: return std::make_unique<CGeomCube>(name, 1.0f);
+    case Element::GeomCylinder: return std::make_unique<CGeomCylinder>(name, 0.0f, 0.0f);
+    case Element::GeomPlan: return std::make_unique<CGeomPlan>(name, 0.0f, 0.0f);
+    case Element::GeomSphere: return std::make_unique<CGeomSphere>(name, 0.0f);
+    case Element::GeomRef: return std::make_unique<CGeomRef>(name, ""); // the reader names its target
     case Element::GeomText: {
         auto text = std::make_unique<CGeomText>(name);
         text->SetDeviceContext(GetGlyphSource());
         text->SetFontList(GetFontList());
-        geometry = std::move(text);
-        break;
+        return text;
     }
     default: return nullptr;
     }
+}
+
+CGeom* CXmlSceneDocument::AttachGeometry(CSolid* owner, std::unique_ptr<CGeom> geometry)
+{
+    if (!owner || !geometry)
+        return nullptr;
     CGeom* raw = geometry.get();
     geometry->SetOwner(owner);
     // One geometry per solid: the previous one goes, after the drawable that may point at it.
@@ -101,27 +114,17 @@ CGeom* CXercesSceneDocument::CreateGeometry(XmlNode node, const std::string& id,
     return raw;
 }
 
-CVol* CXercesSceneDocument::CreateVolume(XmlNode node, const std::string& id, const std::string& parentId)
+CVol* CXmlSceneDocument::CreateVolume(XmlNode node, const std::string& id, const std::string& parentId)
 {
     CSolid* owner = FindOwnerSolid(parentId);
-    if (!owner || !node)
+    if (!owner || !node || !m_dom)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CVol* found = owner->FindVolume(id.c_str()))
         return same_class(found, KindOfElement(e));
-
-    std::unique_ptr<CVol> volume;
-    const char* name = id.c_str();
-    switch (e) {
-    case Element::VolBox: volume = std::make_unique<CVolBox>(name); break;
-    case Element::VolBounding: volume = std::make_unique<CVolBounding>(name); break;
-    case Element::VolCylinder: volume = std::make_unique<CVolCylinder>(name); break;
-    case Element::VolGeom: volume = std::make_unique<CVolGeom>(name); break;
-    case Element::VolPlan: volume = std::make_unique<CVolPlan>(name); break;
-    case Element::VolRay: volume = std::make_unique<CVolRay>(name); break;
-    case Element::VolSphere: volume = std::make_unique<CVolSphere>(name); break;
-    default: return nullptr;
-    }
+    std::unique_ptr<CVol> volume = NewVolume(e, id);
+    if (!volume)
+        return nullptr;
     CVol* raw = volume.get();
     // The previous volume goes: a model it still waited for is no longer waited for.
     ForgetDownloads(owner->GetVolume());
@@ -129,12 +132,28 @@ CVol* CXercesSceneDocument::CreateVolume(XmlNode node, const std::string& id, co
     return raw;
 }
 
-CForce* CXercesSceneDocument::CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId)
+std::unique_ptr<CVol> CXmlSceneDocument::NewVolume(Element e, const std::string& id)
+{
+    const char* name = id.c_str();
+    switch (e) {
+    case Element::VolBox: return std::make_unique<CVolBox>(name);
+    case Element::VolBounding: return std::make_unique<CVolBounding>(name);
+    case Element::VolCylinder: return std::make_unique<CVolCylinder>(name);
+    case Element::VolGeom: return std::make_unique<CVolGeom>(name);
+    case Element::VolPlan: return std::make_unique<CVolPlan>(name);
+    case Element::VolRay: return std::make_unique<CVolRay>(name);
+    case Element::VolSphere: return std::make_unique<CVolSphere>(name);
+    case Element::VolRef: return std::make_unique<CVolRef>(name, ""); // the reader names its target
+    default: return nullptr;
+    }
+}
+
+CForce* CXmlSceneDocument::CreateSolidForce(XmlNode node, const std::string& id, const std::string& parentId)
 {
     CSolid* owner = FindOwnerSolid(parentId);
     if (!owner || !node)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CForce* found = owner->FindForce(id.c_str())) {
         // The Archimedean force carries the generic solid-force code: check its class itself.
         if (e == Element::ArchimedeanForce)
@@ -167,12 +186,12 @@ CForce* CXercesSceneDocument::CreateSolidForce(XmlNode node, const std::string& 
     return raw;
 }
 
-CLink* CXercesSceneDocument::CreateLink(XmlNode node, const std::string& id, const std::string& parentId)
+CLink* CXmlSceneDocument::CreateLink(XmlNode node, const std::string& id, const std::string& parentId)
 {
     CSolid* owner = FindOwnerSolid(parentId);
     if (!owner || !node)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CLink* found = owner->FindLink(id.c_str()))
         return same_class(found, KindOfElement(e));
 
@@ -191,12 +210,12 @@ CLink* CXercesSceneDocument::CreateLink(XmlNode node, const std::string& id, con
     return raw;
 }
 
-CDeformer* CXercesSceneDocument::CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId)
+CDeformer* CXmlSceneDocument::CreateDeformer(XmlNode node, const std::string& id, const std::string& parentId)
 {
     CSolid* owner = FindOwnerSolid(parentId);
     if (!owner || !node)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     // Every deformer carries the same code: the class itself decides.
     if (CDeformer* found = owner->FindDeformer(id.c_str()))
         return e == Element::DeformerSinus ? dynamic_cast<CDeformerSinus*>(found) : nullptr;
@@ -209,11 +228,11 @@ CDeformer* CXercesSceneDocument::CreateDeformer(XmlNode node, const std::string&
     return raw;
 }
 
-CForce* CXercesSceneDocument::CreateSceneForce(XmlNode node, const std::string& id)
+CForce* CXmlSceneDocument::CreateSceneForce(XmlNode node, const std::string& id)
 {
     if (!m_scene || !node)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CForce* found = m_scene->FindGlobalForce(id.c_str()))
         return same_class(found, KindOfElement(e));
 
@@ -232,11 +251,11 @@ CForce* CXercesSceneDocument::CreateSceneForce(XmlNode node, const std::string& 
     return raw;
 }
 
-CSceneSetting* CXercesSceneDocument::CreateSetting(XmlNode node, const std::string& id)
+CSceneSetting* CXmlSceneDocument::CreateSetting(XmlNode node, const std::string& id)
 {
     if (!m_scene || !node)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CSceneSetting* found = m_scene->FindSetting(id.c_str()))
         return same_class(found, KindOfElement(e));
 
@@ -259,45 +278,63 @@ CSceneSetting* CXercesSceneDocument::CreateSetting(XmlNode node, const std::stri
     }
 }
 
-void CXercesSceneDocument::FileSetting(CSceneSetting* setting)
+void CXmlSceneDocument::FileSetting(CSceneSetting* setting)
 {
     if (!m_scene || !setting || setting != m_unfiledSetting.get())
         return; // already filed
     m_scene->AddSetting(std::move(m_unfiledSetting)).reset();
 }
 
-CEvent* CXercesSceneDocument::CreateEvent(XmlNode node, const std::string& id, const std::string& parentId)
+CEvent* CXmlSceneDocument::CreateEvent(XmlNode node, const std::string& id, const std::string& parentId)
 {
     CEventTarget* owner = FindEventOwner(parentId);
-    if (!owner || !node)
+    if (!owner || !node || !m_dom)
         return nullptr;
-    const Element e = ElementFromName(m_xdom.GetName(node));
+    const Element e = ElementFromName(m_dom->GetName(node));
     if (CEvent* found = owner->FindEvent(id.c_str())) {
         // The scene's look-up also sees the solids' events it files: a found event must be this
         // owner's and of the element's type.
-        if (found->GetOwner() != owner)
-            return nullptr;
-        const int type = found->GetEventType();
-        bool same = false;
-        switch (e) {
-        case Element::CollideEvent: same = type == EVENT_COLLIDE; break;
-        case Element::ProximityEvent: same = type == EVENT_PROXIMITY; break;
-        case Element::TimerEvent: same = type == EVENT_TIMER; break;
-        case Element::UserEvent: same = event_type_is_user(type); break;
-        default: break;
-        }
-        return same ? found : nullptr;
+        return found->GetOwner() == owner && IsEventOfElement(found, e) ? found : nullptr;
     }
+    return AttachEvent(owner, NewEvent(e, id));
+}
 
+bool CXmlSceneDocument::IsEventOfElement(const CEvent* event, Element e)
+{
+    if (!event)
+        return false;
+    // A reference carries no event code of its own: only its class tells it from a user event.
+    const bool reference = dynamic_cast<const CEventRef*>(event) != nullptr;
+    const int type = event->GetEventType();
+    switch (e) {
+    case Element::CollideEvent: return type == EVENT_COLLIDE;
+    case Element::ProximityEvent: return type == EVENT_PROXIMITY;
+    case Element::TimerEvent: return type == EVENT_TIMER;
+    case Element::UserEvent: return !reference && event_type_is_user(type);
+    case Element::EventRef: return reference;
+    default: return false;
+    }
+}
+
+std::unique_ptr<CEvent> CXmlSceneDocument::NewEvent(Element e, const std::string& id)
+{
     std::unique_ptr<CEvent> event;
     switch (e) {
     case Element::CollideEvent: event = std::make_unique<CCollideEvent>(); break;
     case Element::ProximityEvent: event = std::make_unique<CProximityEvent>(); break;
     case Element::TimerEvent: event = std::make_unique<CTimerEvent>(); break;
     case Element::UserEvent: event = std::make_unique<CUserEvent>(); break;
+    case Element::EventRef: event = std::make_unique<CEventRef>(); break;
     default: return nullptr;
     }
     event->SetName(id.c_str());
+    return event;
+}
+
+CEvent* CXmlSceneDocument::AttachEvent(CEventTarget* owner, std::unique_ptr<CEvent> event)
+{
+    if (!owner || !event || !m_scene)
+        return nullptr;
     CEvent* raw = event.get();
     if (owner == m_scene) {
         m_scene->AddEvent(std::move(event)); // files it and records the owner
@@ -305,8 +342,12 @@ CEvent* CXercesSceneDocument::CreateEvent(XmlNode node, const std::string& id, c
     }
     raw->SetOwner(owner);
     owner->AddEvent(std::move(event));
-    // A solid's user events are dispatched by the solid; the scene only counts them.
-    if (e == Element::UserEvent)
+    // A solid's user events are dispatched by the solid; the scene only counts them, so that the
+    // view picks on mouse moves only when some event may answer. A reference answers nothing and
+    // is neither filed nor counted.
+    if (dynamic_cast<CEventRef*>(raw) != nullptr)
+        return raw;
+    if (raw->IsUserEvent())
         m_scene->CountUserEvent();
     else
         m_scene->FileEvent(raw);

@@ -1,0 +1,445 @@
+#include "hosts/activex/MSXMLSceneDocument.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/ElementKind.h"
+#include "core/EventRef.h"
+#include "core/Geom.h"
+#include "core/GeomRef.h"
+#include "core/Scene.h"
+#include "core/SceneSetting.h"
+#include "core/ScriptText.h"
+#include "core/Solid.h"
+#include "core/SolidCamera.h"
+#include "core/TimerEvent.h"
+#include "core/Vol.h"
+#include "core/VolRef.h"
+#include "platform/html/HtmlPageObjects.h"
+#include "platform/html/PageDocument.h"
+#include "platform/html/PageElement.h"
+#include "platform/html/PageWindow.h"
+#include "platform/html/XmlIsland.h"
+
+namespace {
+
+// The island the document inserts for a source path, as a page would write it.
+const char* const INTERNAL_ISLAND_HTML = "<XML id=\"internalXMLTag\" VALIDATEONPARSE=\"TRUE\" ASYNC=\"FALSE\"></XML>";
+
+// Runs a build step; the scene model may fail to allocate, and nothing may reach the control.
+template <class F>
+bool guarded(F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+CMSXMLSceneDocument::CMSXMLSceneDocument()
+{
+    m_dom = &m_msdom;
+}
+
+CMSXMLSceneDocument::~CMSXMLSceneDocument()
+{
+    ClearIdIndex();
+    m_msdom.Bind(nullptr);
+}
+
+CPageDocument* CMSXMLSceneDocument::Page() const
+{
+    return html_page_document(m_page.Get());
+}
+
+CPageWindow* CMSXMLSceneDocument::PageWindow() const
+{
+    CPageDocument* page = Page();
+    return page ? &page->GetParentWindow() : nullptr;
+}
+
+// --- loading
+
+bool CMSXMLSceneDocument::Load()
+{
+    if (!ResetScene())
+        return false; // nothing to build into
+    // Whatever fails below leaves the scene empty: the player owns the scene object and shows
+    // nothing of it.
+    CPageDocument* page = Page();
+    if (!page)
+        return false;
+    CPageElement& root = page->GetDocumentElement();
+    if (!m_sourceId.empty() || m_sourceFile.empty()) {
+        if (!FindIsland(root))
+            return false;
+        return FinishScene();
+    }
+    m_sourceId = kInternalIslandId;
+    if (!FindIsland(root)) {
+        if (!root.InsertAdjacentHtml("afterBegin", INTERNAL_ISLAND_HTML) || !FindIsland(root))
+            return false;
+    }
+    CXmlDomDocument* xml = m_msdom.GetDocument();
+    const bool loaded = xml->Load(m_sourceFile);
+    // Loading replaced the island's content: the adapter and the id index follow it.
+    m_msdom.Bind(xml);
+    ClearIdIndex();
+    RebuildIdIndex();
+    if (!loaded)
+        return false;
+    return FinishScene();
+}
+
+bool CMSXMLSceneDocument::FindIsland(CPageElement& start)
+{
+    // Iterative, so that a deeply nested page cannot exhaust the stack; children in order.
+    std::vector<CPageElement*> pending{&start};
+    while (!pending.empty()) {
+        CPageElement* element = pending.back();
+        pending.pop_back();
+        std::string id;
+        CXmlIsland* island = element->AsIsland();
+        if (island && element->GetTagName() == "XML" && element->GetAttribute("id", id) && id == m_sourceId) {
+            CXmlDomDocument& xml = island->GetXmlDocument();
+            m_msdom.Bind(&xml);
+            ClearIdIndex();
+            RebuildIdIndex();
+            const XmlParseError& error = xml.GetParseError();
+            if (error.errorCode == 0)
+                return true;
+            // The first island of the id decides: one message per load, however many share it.
+            const std::string caption = "XML Error line " + std::to_string(error.line);
+            const std::string text = error.reason + "\n" + error.srcText;
+            MessageBox(m_window, text.c_str(), caption.c_str(), MB_OK);
+            return false;
+        }
+        for (std::size_t i = element->GetChildCount(); i > 0; --i) {
+            if (CPageElement* child = element->GetChild(i - 1))
+                pending.push_back(child);
+        }
+    }
+    return false;
+}
+
+bool CMSXMLSceneDocument::FinishScene()
+{
+    if (!m_scene || !m_msdom.IsCurrent())
+        return false;
+    return guarded([&] {
+        BuildElement(m_msdom.GetDocumentElement());
+        ResolveReferences();
+        m_updateState = UPDATE_LOADED;
+        if (!m_scene->HasLimit())
+            m_scene->AddAutomaticLimit();
+        if (m_scene->GetCameraCount() == 0)
+            m_scene->AddDefaultCamera();
+        return true;
+    });
+}
+
+void CMSXMLSceneDocument::CancelPageTimers(CTimerEvent& timer)
+{
+    CPageWindow* window = PageWindow();
+    if (!window)
+        return;
+    if (timer.GetAtTimerId() != 0)
+        window->ClearTimeout(timer.GetAtTimerId());
+    // -1 marks an interval the view has not started.
+    if (timer.GetIntervalTimerId() != 0 && timer.GetIntervalTimerId() != -1)
+        window->ClearInterval(timer.GetIntervalTimerId());
+}
+
+bool CMSXMLSceneDocument::ResetScene()
+{
+    m_updateState = UPDATE_NOTHING_LOADED;
+    ClearIdIndex();
+    m_currentSolid = nullptr;
+    if (!m_scene)
+        return false; // the player gives the scene before every load
+    // No timer script of the old scene may fire into the new one.
+    for (int i = 0; i < m_scene->GetTimerEventCount(); ++i) {
+        if (CTimerEvent* timer = m_scene->GetTimerEvent(i))
+            CancelPageTimers(*timer);
+    }
+    m_unfiledSetting.reset();
+    m_scene->Clear();
+    m_scene->Initialize();
+    return true;
+}
+
+// --- look-ups
+
+void CMSXMLSceneDocument::DropStaleNodes()
+{
+    // The island loaded new content behind the document's back: every indexed node is gone.
+    if (!m_msdom.IsCurrent())
+        ClearIdIndex();
+}
+
+XmlNode CMSXMLSceneDocument::FindNodeById(const std::string& id)
+{
+    return FindNodeById(id, m_msdom.GetDocumentElement());
+}
+
+XmlNode CMSXMLSceneDocument::FindNodeById(const std::string& id, XmlNode start)
+{
+    DropStaleNodes();
+    if (XmlNode created = FindCreatedById(id))
+        return created;
+    return start ? CXmlSceneDocument::FindNodeById(id, start) : nullptr;
+}
+
+// --- attribute policy
+
+std::string CMSXMLSceneDocument::GetAttributeText(XmlNode element, std::string_view name)
+{
+    std::string value;
+    m_msdom.GetAttribute(element, name, value); // a missing attribute stays missing
+    return value;
+}
+
+bool CMSXMLSceneDocument::ReadAttributeText(XmlNode element, std::string_view name, std::string& text)
+{
+    text = GetAttributeText(element, name);
+    if (name == "id")
+        return true;
+    if (m_updateState == UPDATE_RUNNING) {
+        // The update's target is this element's own id, whichever element is being applied.
+        if (name == m_updateAttrName && PeekId(element) == m_updateNodeId) {
+            text = m_updateAttrValue;
+            m_updateState = UPDATE_APPLIED;
+            return true;
+        }
+        text.clear();
+        return false;
+    }
+    if (m_updateState == UPDATE_APPLIED) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+// --- readers particular to the control
+
+bool CMSXMLSceneDocument::ReadElement(Element e, XmlNode node, const std::string* parentId)
+{
+    if (e == Element::ArchimedeanForce)
+        return false; // the control has no Archimedean force
+    return CXmlSceneDocument::ReadElement(e, node, parentId);
+}
+
+bool CMSXMLSceneDocument::ReadSolid(XmlNode node, CSolid* solid)
+{
+    if (!node || !m_scene)
+        return false;
+    std::string id = ReadCurrentId(node);
+    if (!solid) {
+        solid = GetOrCreateSolid(node, id);
+        if (!solid || solid->GetKind() != KIND_SOLID)
+            return false;
+    }
+    // The clock stands still while the solid takes its attributes, then goes on as it was.
+    const bool running = m_scene->IsRunning();
+    m_scene->SetRunning(false);
+    ReadSolidAttributes(node, solid);
+    m_scene->SetRunning(running);
+    return true;
+}
+
+bool CMSXMLSceneDocument::ReadSolidCamera(XmlNode node)
+{
+    if (!node)
+        return false;
+    std::string id = ReadCurrentId(node);
+    CSolid* solid = GetOrCreateSolid(node, id);
+    if (!solid || solid->GetKind() != KIND_SOLID_CAMERA)
+        return false;
+    auto* camera = static_cast<CSolidCamera*>(solid);
+    ReadCameraAttributes(node, camera);
+    std::string target;
+    if (ReadStringAttribute(node, "target", target)) {
+        CSolid* aimed = GetOrCreateSolid(FindNodeById(target, m_msdom.GetDocumentElement()), target);
+        if (aimed && aimed != camera)
+            camera->SetTarget(aimed);
+    }
+    float fieldOfView = 0.0f;
+    if (ReadFloatAttribute(node, "fieldOfView", fieldOfView) && fieldOfView >= 0.0f && fieldOfView <= 180.0f)
+        camera->SetFieldOfView(fieldOfView);
+    camera->DeleteDrawable();
+    if (CGeom* geometry = camera->GetGeometry())
+        geometry->InvalidateRenderNodes();
+    return ReadSolid(node, camera);
+}
+
+bool CMSXMLSceneDocument::ReadTimerEvent(XmlNode node, const std::string& parentId)
+{
+    CEvent* event = ReadEventAttributes(node, parentId);
+    if (!event || event->GetEventType() != EVENT_TIMER)
+        return false;
+    auto* timer = static_cast<CTimerEvent*>(event);
+    const CEventTarget* owner = timer->GetOwner();
+    // handler("owner", "event"): the handler is page code, the names are escaped.
+    const std::string call = std::string(timer->GetHandler()) + "(\"" +
+                             script_escape_js(owner ? owner->GetName() : "") + "\", \"" +
+                             script_escape_js(timer->GetName()) + "\")";
+    CPageWindow* window = *timer->GetHandler() ? PageWindow() : nullptr;
+
+    float at = 0.0f;
+    if (ReadFloatAttribute(node, "at", at)) {
+        timer->SetAt(at);
+        if (at >= 0.0f && window) {
+            if (timer->GetAtTimerId() == 0) {
+                const long delay = at < 2147483647.0f ? long(at) : 2147483647L;
+                timer->SetAtTimerId(window->SetTimeout(call, delay, "javascript"));
+            } else {
+                // A rebuild while the timeout is pending cancels it and starts none.
+                window->ClearTimeout(timer->GetAtTimerId());
+                timer->SetAtTimerId(0);
+            }
+        }
+    }
+    float every = 0.0f;
+    if (ReadFloatAttribute(node, "every", every)) {
+        timer->SetEvery(every);
+        // -1 asks the view to start the interval, with the new period.
+        if (every > 0.0f) {
+            if (window && timer->GetIntervalTimerId() > 0)
+                window->ClearInterval(timer->GetIntervalTimerId());
+            timer->SetIntervalTimerId(-1);
+        }
+    }
+    return true;
+}
+
+// --- reference elements
+
+namespace {
+
+CGeom* find_geometry(CScene& scene, const std::string& name, const CGeom* except)
+{
+    if (name.empty())
+        return nullptr; // a reference that names nothing has no target
+    for (int i = 0; i < scene.GetSolidCount(); ++i) {
+        CGeom* g = scene.GetSolid(i)->GetGeometry();
+        if (g && g != except && name == g->GetName())
+            return g;
+    }
+    return nullptr;
+}
+
+CVol* find_volume(CScene& scene, const std::string& name, const CVol* except)
+{
+    if (name.empty())
+        return nullptr; // a reference that names nothing has no target
+    for (int i = 0; i < scene.GetSolidCount(); ++i) {
+        CVol* v = scene.GetSolid(i)->GetVolume();
+        if (v && v != except && name == v->GetName())
+            return v;
+    }
+    return nullptr;
+}
+
+CEvent* find_event(CScene& scene, const std::string& name, const CEvent* except)
+{
+    if (name.empty())
+        return nullptr; // a reference that names nothing has no target
+    for (int i = 0; i < scene.GetSolidCount(); ++i) {
+        CSolid* solid = scene.GetSolid(i);
+        for (int j = 0; j < solid->GetEventCount(); ++j) {
+            CEvent* e = solid->GetEvent(j);
+            if (e && e != except && name == e->GetName())
+                return e;
+        }
+    }
+    CEvent* e = scene.FindEvent(name.c_str());
+    return e != except ? e : nullptr;
+}
+
+} // namespace
+
+bool CMSXMLSceneDocument::ReadGeomRef(XmlNode node, const std::string& parentId)
+{
+    if (!node || !m_scene)
+        return false;
+    std::string id = ReadCurrentId(node);
+    CGeom* geometry = CreateGeometry(node, id, parentId);
+    if (!geometry || !geometry->IsKind(KIND_REFERENCE))
+        return false;
+    auto* ref = static_cast<CGeomRef*>(geometry);
+    std::string name;
+    if (ReadStringAttribute(node, "ref", name)) {
+        ref->SetReferencedName(name.c_str());
+        ref->SetTarget(find_geometry(*m_scene, name, ref));
+    }
+    RefreshOwnerDrawable(parentId);
+    return true;
+}
+
+bool CMSXMLSceneDocument::ReadVolRef(XmlNode node, const std::string& parentId)
+{
+    if (!node || !m_scene)
+        return false;
+    std::string id = ReadCurrentId(node);
+    CVol* volume = CreateVolume(node, id, parentId);
+    if (!volume || !volume->IsKind(KIND_VOL_REF))
+        return false;
+    auto* ref = static_cast<CVolRef*>(volume);
+    std::string name;
+    if (ReadStringAttribute(node, "ref", name)) {
+        ref->SetReferencedName(name.c_str());
+        ref->SetTarget(find_volume(*m_scene, name, ref));
+    }
+    return true;
+}
+
+bool CMSXMLSceneDocument::ReadEventRef(XmlNode node, const std::string& parentId)
+{
+    if (!node || !m_scene)
+        return false;
+    std::string id = ReadCurrentId(node);
+    auto* ref = dynamic_cast<CEventRef*>(CreateEvent(node, id, parentId));
+    if (!ref)
+        return false;
+    std::string name;
+    if (ReadStringAttribute(node, "ref", name)) {
+        ref->SetReferencedName(name.c_str());
+        ref->SetTarget(find_event(*m_scene, name, ref));
+    }
+    return true;
+}
+
+void CMSXMLSceneDocument::ResolveReferences()
+{
+    if (!m_scene)
+        return;
+    // Every reference points at the object its name finds now: one whose target was deleted lets
+    // go of it (the old pointer is compared, never followed), one whose name came later or was
+    // built again takes the new object.
+    for (int i = 0; i < m_scene->GetSolidCount(); ++i) {
+        CSolid* solid = m_scene->GetSolid(i);
+        CGeom* g = solid->GetGeometry();
+        if (g && g->IsKind(KIND_REFERENCE)) {
+            auto* ref = static_cast<CGeomRef*>(g);
+            CGeom* found = find_geometry(*m_scene, ref->GetReferencedName(), ref);
+            if (found != ref->GetTarget())
+                ref->SetTarget(found);
+        }
+        CVol* v = solid->GetVolume();
+        if (v && v->IsKind(KIND_VOL_REF)) {
+            auto* ref = static_cast<CVolRef*>(v);
+            ref->SetTarget(find_volume(*m_scene, ref->GetReferencedName(), ref));
+        }
+        for (int j = 0; j < solid->GetEventCount(); ++j) {
+            if (auto* ref = dynamic_cast<CEventRef*>(solid->GetEvent(j)))
+                ref->SetTarget(find_event(*m_scene, ref->GetReferencedName(), ref));
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/activex/MSXMLDom.h"
+#include "platform/html/HtmlInterfaces.h"
+#include "platform/win32/Win32.h"
+#include "player/XmlSceneDocument.h"
+
+class CPageDocument;
+class CPageElement;
+class CPageWindow;
+class CTimerEvent;
+
+// The control's scene document: the scene lives in an XML data island of the page that hosts the
+// control, one the page holds (found by the source id) or "internalXMLTag", which the document
+// inserts at the start of the page's root element and loads the source path into. It shares the
+// element readers with the plug-in's document; what differs lives here:
+// - a missing attribute reads as empty and is not added to the element;
+// - the read applies the attribute-update states itself (ReadAttributeText), so an update
+//   reaches the reader once, with its new value;
+// - the solid reader holds the simulation clock while it applies a solid, the camera reader also
+//   reads "target" and "fieldOfView", timer events run on the page window directly, and the
+//   reference elements GeomRef, VolRef and EventRef build reference objects;
+// - ArchimedeanForce builds nothing;
+// - a finished build gets a Limit and a camera when the scene has none.
+class CMSXMLSceneDocument : public CXmlSceneDocument {
+public:
+    static constexpr const char* kInternalIslandId = "internalXMLTag";
+
+    CMSXMLSceneDocument();
+    ~CMSXMLSceneDocument() override;
+
+    // The page that hosts the control, as its container hands it out (one reference held; null:
+    // the control has no container), and the control's window, which owns the parse-error message
+    // boxes. A page that has closed since reads as none.
+    void SetPage(IHTMLDocument2* page) { m_page = ComPtr<IHTMLDocument2>(page); }
+    void SetWindow(HWND window) { m_window = window; }
+
+    // Finds the island (inserting and loading "internalXMLTag" for a source path) and builds its
+    // scene. A page without the island, a source that does not load or a malformed island (one
+    // message box "XML Error line N") leave the scene empty and answer false. The scene object is
+    // kept, emptied, since the player owns it; without one nothing is built.
+    bool Load() override;
+    // Cancels the scene's page timers on the page window, then clears and re-initialises it;
+    // forgets the created elements. False without a scene (the player gives its own).
+    bool ResetScene() override;
+
+    // Node operations of the page scripts on the island's DOM. An id that names nothing, or an
+    // edit the DOM refuses, changes neither the island nor the scene.
+    void AppendChild(const std::string& parentId, const std::string& nodeId) override;
+    void CreateNode(const std::string& nodeType, const std::string& nodeId) override;
+    void RemoveXMLNode(const std::string& nodeId) override;
+    void SetAttribute(const std::string& nodeId, const std::string& attributeName,
+                      const std::string& attributeValue) override;
+    void UpdateXMLNode(const std::string& nodeId) override;
+    void UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
+                           const std::string& attrValue) override;
+    std::string GetExtraParam(const std::string& nodeId, const std::string& param) override;
+    void SetExtraParam(const std::string& parent, const std::string& paramName,
+                       const std::string& paramText) override;
+
+    // A created element of that id (the first made), else the island's first element of that id.
+    XmlNode FindNodeById(const std::string& id);
+    XmlNode FindNodeById(const std::string& id, XmlNode start) override;
+    CMSXMLDom& GetMSXMLDom() { return m_msdom; }
+
+protected:
+    std::string GetAttributeText(XmlNode element, std::string_view name) override;
+    bool ReadAttributeText(XmlNode element, std::string_view name, std::string& text) override;
+
+    bool ReadElement(Element e, XmlNode node, const std::string* parentId) override;
+    bool ReadSolid(XmlNode node, CSolid* solid) override;
+    bool ReadSolidCamera(XmlNode node) override;
+    bool ReadTimerEvent(XmlNode node, const std::string& parentId) override;
+    bool ReadGeomRef(XmlNode node, const std::string& parentId) override;
+    bool ReadVolRef(XmlNode node, const std::string& parentId) override;
+    bool ReadEventRef(XmlNode node, const std::string& parentId) override;
+
+private:
+    // Depth-first over the page's elements: the "XML" island whose id is the source id.
+    bool FindIsland(CPageElement& element);
+    bool FinishScene();
+    // Points every reference at what its name finds now: after a build (a target that came later),
+    // and after every edit (a target deleted or built again).
+    void ResolveReferences();
+    // The live page behind the page object; null when there is none or it has closed.
+    CPageDocument* Page() const;
+    CPageWindow* PageWindow() const;
+    void CancelPageTimers(CTimerEvent& timer);
+    // The created elements are nodes of the island's content; content loaded since frees them.
+    void DropStaleNodes();
+
+    ComPtr<IHTMLDocument2> m_page;
+    HWND m_window = nullptr;
+    CMSXMLDom m_msdom;
+};

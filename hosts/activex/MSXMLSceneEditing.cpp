@@ -1,0 +1,139 @@
+// The node operations of the page scripts on the island's DOM. Every DOM result is checked: an
+// element that cannot be made, named or placed leaves the island and the scene as they were.
+
+#include "core/Scene.h"
+#include "hosts/activex/MSXMLSceneDocument.h"
+
+namespace {
+
+const char* const EXTRA_PARAM = "ExtraParam";
+
+template <class F>
+void guarded(F&& f) noexcept
+{
+    try {
+        f();
+    } catch (...) {
+        // The scene model may fail to allocate; nothing reaches the script interface.
+    }
+}
+
+} // namespace
+
+void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::string& nodeId)
+{
+    DropStaleNodes();
+    guarded([&] {
+        XmlNode element = m_msdom.CreateElement(nodeType);
+        // Listed only when complete: a refused name or id leaves nothing behind.
+        if (element && m_msdom.SetAttribute(element, "id", nodeId))
+            FileCreated(element);
+    });
+}
+
+void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::string& nodeId)
+{
+    DropStaleNodes();
+    XmlNode child = FindCreatedById(nodeId);
+    if (!child)
+        return;
+    if (XmlNode parent = FindNodeById(parentId))
+        m_msdom.AppendChild(parent, child); // refused under its own subtree or a second root
+}
+
+void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::string& attributeName,
+                                       const std::string& attributeValue)
+{
+    XmlNode element = FindNodeById(nodeId);
+    if (element && m_msdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+        RefileElement(element);
+}
+
+void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
+{
+    XmlNode element = FindNodeById(nodeId);
+    if (!element || !m_scene)
+        return;
+    guarded([&] {
+        BuildElement(element); // an element never appended has no parent: nothing
+        if (!m_walking)
+            ResolveReferences();
+    });
+    // Appended and built: from now on it is an element of the island like any other.
+    if (!m_walking && IsBelow(element, m_msdom.GetDocumentElement()))
+        EndCreated(element);
+}
+
+void CMSXMLSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
+                                            const std::string& attrValue)
+{
+    BeginAttributeUpdate(nodeId, attrName, attrValue);
+    UpdateXMLNode(nodeId);
+    m_updateNodeId.clear();
+    m_updateAttrName.clear();
+    m_updateAttrValue.clear();
+    // Back to a loaded document: a later rebuild reads every attribute and finds the objects the
+    // first build made in their owners.
+    EndAttributeUpdate();
+}
+
+void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
+{
+    XmlNode element = FindNodeById(nodeId);
+    if (!element)
+        return;
+    XmlNode parent = m_msdom.GetParent(element);
+    // The document element stands in the document itself; removing it is not a scene edit.
+    if (!parent || !m_msdom.IsElement(parent))
+        return;
+    const std::string parentId = PeekId(parent);
+    XmlNode grandParent = m_msdom.GetParent(parent);
+    const std::string grandParentId = m_msdom.IsElement(grandParent) ? PeekId(grandParent) : std::string();
+    const Element e = ElementFromName(m_msdom.GetName(element));
+    // The DOM first: when it refuses, the scene keeps its object too.
+    if (!m_msdom.RemoveChild(parent, element))
+        return;
+    ForgetTree(element);
+    guarded([&] {
+        RemoveSceneObject(e, nodeId, parentId, grandParentId);
+        if (!m_walking)
+            ResolveReferences();
+    });
+}
+
+std::string CMSXMLSceneDocument::GetExtraParam(const std::string& nodeId, const std::string& param)
+{
+    XmlNode element = FindNodeById(nodeId);
+    if (!element)
+        return std::string();
+    for (XmlNode child = m_msdom.GetFirstChild(element); child; child = m_msdom.GetNextSibling(child)) {
+        if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM && GetAttributeText(child, "name") == param)
+            return m_msdom.GetText(child);
+    }
+    return std::string();
+}
+
+void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::string& paramName,
+                                        const std::string& paramText)
+{
+    XmlNode element = FindNodeById(parent);
+    if (!element)
+        return;
+    guarded([&] {
+        XmlNode extra = m_msdom.CreateElement(EXTRA_PARAM);
+        if (!extra || !m_msdom.SetAttribute(extra, "name", paramName) || !m_msdom.AppendText(extra, paramText))
+            return; // never placed: the island is unchanged
+        for (XmlNode child = m_msdom.GetFirstChild(element); child; child = m_msdom.GetNextSibling(child)) {
+            if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
+                GetAttributeText(child, "name") == paramName) {
+                if (m_msdom.ReplaceChild(element, extra, child)) {
+                    ForgetTree(child);
+                    FileTree(extra);
+                }
+                return;
+            }
+        }
+        if (m_msdom.AppendChild(element, extra))
+            FileTree(extra);
+    });
+}
