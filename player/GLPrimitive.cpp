@@ -25,8 +25,13 @@ int CGLPrimitive::BuildPrimitive(int triangleCount)
         return m_triangleCount;
     AllocateRecords(1);
     BuildMaterial(m_firstRecord, m_element->GetAppearance());
-    m_cache->BeginGeometryList(m_firstRecord);
-    CompileGeometry();
-    m_cache->EndGeometryList();
+    CGLResourceCache::GeometryKey key;
+    if (GetGeometryKey(key)) {
+        m_cache->UseSharedGeometry(m_firstRecord, key, [this] { CompileGeometry(); });
+    } else {
+        m_cache->BeginGeometryList(m_firstRecord);
+        CompileGeometry();
+        m_cache->EndGeometryList();
+    }
     return m_triangleCount;
 }

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -43,6 +44,20 @@ bool is_axis_box(const std::vector<btVector3>& corners, btVector3& half)
     return seen == 0xffu;
 }
 
+void report_no_hull()
+{
+    std::fputs("*** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build convex "
+               "hull! Skipping object...\n",
+               stderr);
+}
+
+// The margin rounds the corners; a shape is shrunk by it first so that the surface stays where
+// the sizes put it. Thin shapes get a thinner margin.
+double margin_for(double innerRadius)
+{
+    return std::min(kHullMargin, 0.25 * innerRadius);
+}
+
 }  // namespace
 
 CPhysSurface::~CPhysSurface() = default;
@@ -51,12 +66,43 @@ std::shared_ptr<CPhysSurface> CPhysSurface::FromPointCloud(const std::vector<Phy
 {
     CConvexHull hull;
     if (!hull.Build(points)) {
-        std::fputs("*** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build convex "
-                   "hull! Skipping object...\n",
-                   stderr);
+        report_no_hull();
         return nullptr;
     }
     return CBulletSurface::FromHull(hull);
+}
+
+std::shared_ptr<CPhysSurface> CPhysSurface::Box(const PhysVec3& halfExtents)
+{
+    const btVector3 half = phys_to_bt(halfExtents).absolute();
+    if (!phys_is_finite(halfExtents) || half.x() <= 0.0 || half.y() <= 0.0 || half.z() <= 0.0) {
+        report_no_hull();
+        return nullptr;
+    }
+    const double innerRadius = std::min({half.x(), half.y(), half.z()});
+    auto box = std::make_unique<btBoxShape>(half);
+    box->setMargin(margin_for(innerRadius));
+    const btVector3 square = half * half;
+    const btVector3 unitInertia((square.y() + square.z()) / 3.0, (square.x() + square.z()) / 3.0,
+                                (square.x() + square.y()) / 3.0);
+    return std::make_shared<CBulletSurface>(std::move(box), std::vector<std::unique_ptr<btCollisionShape>>(),
+                                            btVector3(0.0, 0.0, 0.0), unitInertia, innerRadius);
+}
+
+std::shared_ptr<CPhysSurface> CPhysSurface::Cylinder(double radius, double length)
+{
+    const double r = std::fabs(radius), half = 0.5 * std::fabs(length);
+    if (!std::isfinite(r) || !std::isfinite(half) || r <= 0.0 || half <= 0.0) {
+        report_no_hull();
+        return nullptr;
+    }
+    const double innerRadius = std::min(r, half);
+    auto cylinder = std::make_unique<btCylinderShape>(btVector3(r, half, r));
+    cylinder->setMargin(margin_for(innerRadius));
+    const double across = (3.0 * r * r + 4.0 * half * half) / 12.0;
+    const btVector3 unitInertia(across, 0.5 * r * r, across);
+    return std::make_shared<CBulletSurface>(std::move(cylinder), std::vector<std::unique_ptr<btCollisionShape>>(),
+                                            btVector3(0.0, 0.0, 0.0), unitInertia, innerRadius);
 }
 
 CBulletSurface::CBulletSurface(std::unique_ptr<btCollisionShape> shape,
@@ -85,9 +131,7 @@ std::shared_ptr<CBulletSurface> CBulletSurface::FromHull(const CConvexHull& hull
     }
     const btVector3 extent = hi - lo;
     const double innerRadius = 0.5 * std::min({extent.x(), extent.y(), extent.z()});
-    // The margin rounds the corners; the shape is shrunk by it first so that the surface stays
-    // where the points put it. Thin shapes get a thinner margin.
-    const double margin = std::min(kHullMargin, 0.25 * innerRadius);
+    const double margin = margin_for(innerRadius);
 
     std::unique_ptr<btCollisionShape> shape;
     btVector3 half;
