@@ -1,5 +1,6 @@
 #include "browser/BrowserMain.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,8 +35,18 @@ std::string source_url(const std::string& source)
 
 } // namespace
 
+void browser_set_up_allocator()
+{
+    // The software rasteriser allocates and frees large blocks around every frame. With the
+    // defaults each of them is mapped and unmapped again, or the top of the heap is given back
+    // and taken again, and every frame pays the page faults of touching fresh memory.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 int browser_main(int argc, const char* const argv[])
 {
+    browser_set_up_allocator();
     BrowserOptions options;
     std::string error;
     if (!browser_parse_options(argc, argv, options, error)) {
