@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
+#include "browser/BrowserMain.h"
 #include "core/Scene.h"
 #include "player/Player.h"
 #include "player/XMLErrorHandler.h"
@@ -124,6 +126,29 @@ double bare_parse_seconds(const std::string& path)
     return elapsed.count();
 }
 
+// Loads the scene and simulates its first frame; the seconds of each.
+std::pair<double, double> load_first_frame(const std::string& path, CPlayer& host, int solids)
+{
+    auto document = std::make_unique<CXercesSceneDocument>();
+    document->SetPlayer(&host);
+    document->SetSourceFile(path);
+    auto start = Clock::now();
+    bool loaded = document->Load();
+    const auto loadEnd = Clock::now();
+    if (!loaded || !document->GetScene() || document->GetScene()->GetSolidCount() != solids)
+        std::abort();
+    std::unique_ptr<CScene> scene(document->GetScene()); // the player's part: it owns the scene
+    // The first frame: the clock starts, then one frame's time is simulated.
+    scene->SetRunning(true);
+    scene->Simulate(0);
+    scene->Simulate(20);
+    const auto frameEnd = Clock::now();
+    document.reset();
+    scene.reset();
+    const std::chrono::duration<double> load = loadEnd - start, step = frameEnd - loadEnd;
+    return {load.count(), step.count()};
+}
+
 // Load-to-first-frame times by kind and size, for the growth exponents printed at the end.
 std::map<int, std::map<int, double>>& first_frame_times()
 {
@@ -139,29 +164,17 @@ void BM_Load(benchmark::State& state)
     double loadTotal = 0.0;
     double parseTotal = 0.0;
     double stepTotal = 0.0;
+    // One load before the timed ones: a large scene makes few iterations and a small one many, so
+    // without it the large one would pay alone for the heap's first growth (page faults that a
+    // later load in the same process does not have).
+    load_first_frame(path, host, int(state.range(0)));
     for (auto _ : state) {
         // The bare parse runs first, on the heap as the last iteration left it, like the load.
         parseTotal += bare_parse_seconds(path);
-        auto document = std::make_unique<CXercesSceneDocument>();
-        document->SetPlayer(&host);
-        document->SetSourceFile(path);
-        auto start = Clock::now();
-        bool loaded = document->Load();
-        const auto loadEnd = Clock::now();
-        if (!loaded || !document->GetScene() || document->GetScene()->GetSolidCount() != state.range(0))
-            std::abort();
-        std::unique_ptr<CScene> scene(document->GetScene()); // the player's part: it owns the scene
-        // The first frame: the clock starts, then one frame's time is simulated.
-        scene->SetRunning(true);
-        scene->Simulate(0);
-        scene->Simulate(20);
-        const auto frameEnd = Clock::now();
-        document.reset();
-        scene.reset();
-        const std::chrono::duration<double> load = loadEnd - start, step = frameEnd - loadEnd;
-        state.SetIterationTime(load.count() + step.count());
-        loadTotal += load.count();
-        stepTotal += step.count();
+        const auto [load, step] = load_first_frame(path, host, int(state.range(0)));
+        state.SetIterationTime(load + step);
+        loadTotal += load;
+        stepTotal += step;
     }
     const double n = double(state.iterations());
     state.counters["solids"] = double(state.range(0));
@@ -183,6 +196,8 @@ BENCHMARK(BM_Load)
 
 int main(int argc, char** argv)
 {
+    // The heap set up as vantri-browser sets it, for the process a scene is played in.
+    browser_set_up_allocator();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
