@@ -4,14 +4,27 @@
 # snapshot (scripts/play.sh). A page script beside the scene (same name, ".js") is the page.
 #   ./run.sh examples/bounce.xml [vantri-browser options, e.g. --time 3000 --snapshot out.png --log]
 set -euo pipefail
+usage="usage: ./run.sh SCENE [vantri-browser options]
+       ./run.sh --version
+Plays SCENE (an .xml scene or a .vtz model) in vantri-browser: in a window when a display is
+available, else headless for 5 s of virtual time, writing the last frame as a PNG. The page script
+beside the scene (same name, \".js\") is the page. Options after SCENE, for example --time 3000,
+--snapshot out.png, --size 320x240, --log or --param backColor=#203040, go to vantri-browser;
+'build/release/browser/vantri-browser --help' lists them all."
 if [ $# -lt 1 ]; then
-  echo "usage: ./run.sh SCENE [vantri-browser options]" >&2
+  echo "$usage" >&2
   exit 2
 fi
+version=""
+case "$1" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  -v|--version) version=1 ;;
+  -*) printf 'run.sh: SCENE comes first, not the option %s\n%s\n' "$1" "$usage" >&2; exit 2 ;;
+esac
 scene="$1"
 shift
 # Paths are taken from where the command was given.
-if [[ "$scene" != *://* ]]; then
+if [ -z "$version" ] && [[ "$scene" != *://* ]]; then
   if [ ! -f "$scene" ]; then
     echo "run.sh: no such scene: $scene" >&2
     exit 2
@@ -26,4 +39,7 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build" --target vantri-browser -j "${VANTRI_JOBS:-$(nproc)}"
 cd "$here"
+if [ -n "$version" ]; then
+  exec "$root/$build/browser/vantri-browser" --version
+fi
 exec "$root/scripts/play.sh" "$root/$build/browser/vantri-browser" "$scene" "$@"

@@ -5,19 +5,28 @@
 // Both sides do the same work: the same bodies (unit boxes with the kit's margin 0.01 and mass 1,
 // the floor as the kit makes a plane volume: a box 2,000 wide and 0.02 thick with margin 0.0025),
 // the same materials (friction 0.5, restitution 0: the boxes land and settle into a pile), the same
-// gravity, sleep speeds, continuous collision and solver settings. The kit's own work on top is
-// what the ratio shows: its per-step passes (contacts for the listeners, damping) and the scene
-// model's frame.
+// gravity, collision filters, sleep speeds, continuous collision and solver settings, and a
+// balanced broad phase. The kit's own work on top is what the ratio shows: its per-step passes
+// (contacts for the listeners, damping) and the scene model's frame.
+//
+// The second pair gives every box a collide event on the floor: the scene model reports each
+// impact to the event (the kit reads the contact manifolds after every step), and bare Bullet walks
+// the same manifolds after every step to find the pairs that started touching.
 
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/CollideEvent.h"
 #include "core/GravityForce.h"
 #include "core/Scene.h"
 #include "core/Solid.h"
@@ -39,41 +48,74 @@ Point box_position(int i)
     return Point(float(column) * 1.5f - 7.0f, 1.0f + float(layer) * 1.5f, float(row) * 1.5f - 7.0f);
 }
 
-void BM_SceneModel(benchmark::State& state)
+// The scene model's world; with events, every box reports its impacts on the floor.
+void BuildScene(CScene& scene, bool events)
 {
+    scene.AddGlobalForce(std::make_unique<CGravityForce>(&scene));
+    auto floor = std::make_unique<CSolid>("floor", &scene);
+    floor->SetFixed(true);
+    floor->SetRoughness(kRoughness);
+    floor->SetStiffness(kStiffness);
+    floor->SetVolume(std::make_unique<CVolPlan>("plane"));
+    CSolid* f = floor.get();
+    scene.AddSolid(std::move(floor));
+    f->BuildVolumeShape();
+    f->CreateBody();
+    for (int i = 0; i < kBoxes; ++i) {
+        auto box = std::make_unique<CSolid>("box", &scene);
+        box->SetPosition(box_position(i));
+        box->SetRoughness(kRoughness);
+        box->SetStiffness(kStiffness);
+        box->SetVolume(std::make_unique<CVolBox>("v"));
+        CSolid* b = box.get();
+        scene.AddSolid(std::move(box));
+        if (events) {
+            auto* e = new CCollideEvent();
+            e->SetName("hit");
+            e->SetHandler("onHit");
+            e->SetTargets("floor");
+            e->SetOwner(b);
+            b->AddEvent(e);
+            scene.AddEvent(e);
+        }
+        b->BuildVolumeShape();
+        b->CreateBody();
+    }
+    scene.SetRunning(true);
+}
+
+void RunScene(benchmark::State& state, bool events)
+{
+    std::size_t scriptBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CScene scene;
-        scene.AddGlobalForce(std::make_unique<CGravityForce>(&scene));
-        auto floor = std::make_unique<CSolid>("floor", &scene);
-        floor->SetFixed(true);
-        floor->SetRoughness(kRoughness);
-        floor->SetStiffness(kStiffness);
-        floor->SetVolume(std::make_unique<CVolPlan>("plane"));
-        CSolid* f = floor.get();
-        scene.AddSolid(std::move(floor));
-        f->BuildVolumeShape();
-        f->CreateBody();
-        for (int i = 0; i < kBoxes; ++i) {
-            auto box = std::make_unique<CSolid>("box", &scene);
-            box->SetPosition(box_position(i));
-            box->SetRoughness(kRoughness);
-            box->SetStiffness(kStiffness);
-            box->SetVolume(std::make_unique<CVolBox>("v"));
-            CSolid* b = box.get();
-            scene.AddSolid(std::move(box));
-            b->BuildVolumeShape();
-            b->CreateBody();
-        }
-        scene.SetRunning(true);
+        BuildScene(scene, events);
         state.ResumeTiming();
-        for (int t = 0; t <= 2000; t += 20)
+        for (int t = 0; t <= 2000; t += 20) {
             scene.Simulate(t);
+            if (events)
+                scriptBytes += scene.GetCollisionEventScript().size();
+        }
     }
+    benchmark::DoNotOptimize(scriptBytes);
 }
 
-void BM_BareBullet(benchmark::State& state)
+void BM_SceneModel(benchmark::State& state)
 {
+    RunScene(state, false);
+}
+
+void BM_SceneModelCollideEvents(benchmark::State& state)
+{
+    RunScene(state, true);
+}
+
+// Bare Bullet's world with the same boxes; with contacts, every step ends with a walk over the
+// manifolds that keeps the sorted set of touching pairs and counts the pairs new to it.
+void RunBullet(benchmark::State& state, bool contacts)
+{
+    std::size_t started = 0;
     for (auto _ : state) {
         state.PauseTiming();
         btDefaultCollisionConfiguration config;
@@ -84,14 +126,16 @@ void BM_BareBullet(benchmark::State& state)
         world.setGravity(btVector3(0, double(-9.81f), 0));
         world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0;
         world.setForceUpdateAllAabbs(false);
-        // The kit's plane volume: a thin box whose top face is y = 0.
-        btBoxShape slab(btVector3(1000.0, 0.01, 1000.0));
+        // The same world as the kit makes: the plane volume's thin slab, boxes with the kit's
+        // margins, material, filters, sleep speeds and swept spheres.
+        btBoxShape slab(btVector3(1000, 0.01, 1000));
         slab.setMargin(0.0025);
-        btTransform slabPose;
-        slabPose.setIdentity();
-        slabPose.setOrigin(btVector3(0.0, double(-0.02f) / 2.0, 0.0));
-        btDefaultMotionState slabState(slabPose);
-        btRigidBody ground(0, &slabState, &slab);
+        btTransform below;
+        below.setIdentity();
+        below.setOrigin(btVector3(0, double(-0.02f) / 2.0, 0));
+        btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &slab);
+        groundInfo.m_startWorldTransform = below;
+        btRigidBody ground(groundInfo);
         ground.setFriction(kRoughness);
         ground.setRestitution(kStiffness);
         world.addRigidBody(&ground, kGroupFixed, kGroupMovable);
@@ -112,53 +156,98 @@ void BM_BareBullet(benchmark::State& state)
             body.setFriction(kRoughness);
             body.setRestitution(kStiffness);
             body.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
-            body.setCcdMotionThreshold(0.5 * 0.5);
-            body.setCcdSweptSphereRadius(0.8 * 0.5);
+            body.setCcdMotionThreshold(0.25);
+            body.setCcdSweptSphereRadius(0.4);
             world.addRigidBody(&body, kGroupMovable, kGroupMovable | kGroupFixed | kGroupSensor);
         }
         // The kit adds bodies in an order that keeps the broad phase's tree shallow; the grid order
         // here would build a deep one, so it is rebuilt balanced, as the kit's would be.
         broadphase.optimize();
+        using Pair = std::pair<std::uintptr_t, std::uintptr_t>;
+        std::vector<Pair> touching, found, fresh;
         state.ResumeTiming();
-        for (int step = 0; step < 240; ++step)
+        for (int step = 0; step < 240; ++step) {
             world.stepSimulation(kStep, 0, kStep);
+            if (!contacts)
+                continue;
+            found.clear();
+            for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+                const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+                if (manifold->getNumContacts() == 0)
+                    continue;
+                const auto a = reinterpret_cast<std::uintptr_t>(manifold->getBody0());
+                const auto b = reinterpret_cast<std::uintptr_t>(manifold->getBody1());
+                found.emplace_back(std::min(a, b), std::max(a, b));
+            }
+            std::sort(found.begin(), found.end());
+            fresh.clear();
+            std::set_difference(found.begin(), found.end(), touching.begin(), touching.end(),
+                                std::back_inserter(fresh));
+            started += fresh.size();
+            touching.swap(found);
+        }
         state.PauseTiming();
         for (auto& body : bodies)
             world.removeRigidBody(body.get());
         world.removeRigidBody(&ground);
         state.ResumeTiming();
     }
+    benchmark::DoNotOptimize(started);
+}
+
+void BM_BareBullet(benchmark::State& state)
+{
+    RunBullet(state, false);
+}
+
+void BM_BareBulletContacts(benchmark::State& state)
+{
+    RunBullet(state, true);
+}
+
+// Three iterations a run, seven runs; the fastest run is the one least disturbed by whatever else
+// the machine does, so the ratios compare the fastest runs.
+void Measure(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 } // namespace
 
-BENCHMARK(BM_SceneModel)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SceneModel)->Apply(Measure);
+BENCHMARK(BM_BareBullet)->Apply(Measure);
+BENCHMARK(BM_SceneModelCollideEvents)->Apply(Measure);
+BENCHMARK(BM_BareBulletContacts)->Apply(Measure);
 
 namespace {
 
-// Prints the runs as usual, then the scene model's time over bare Bullet's.
+// Prints the runs as usual, then the scene model's fastest run over bare Bullet's for each pair.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs) {
-            if (run.benchmark_name().find("SceneModel") != std::string::npos)
-                m_scene = run.GetAdjustedRealTime();
-            else if (run.benchmark_name().find("BareBullet") != std::string::npos)
-                m_bullet = run.GetAdjustedRealTime();
-        }
+        for (const Run& run : runs)
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (m_bullet > 0)
-            std::printf("scene model / bare Bullet, matched: %.2f (target: at most 1.15)\n", m_scene / m_bullet);
+        Ratio("scene model / bare Bullet, matched", "BM_SceneModel", "BM_BareBullet");
+        Ratio("with collide events / with the manifold walk", "BM_SceneModelCollideEvents", "BM_BareBulletContacts");
     }
 
 private:
-    double m_scene = 0, m_bullet = 0;
+    void Ratio(const char* what, const std::string& scene, const std::string& bullet)
+    {
+        auto s = m_times.find(scene + "/iterations:3/repeats:7_min");
+        auto b = m_times.find(bullet + "/iterations:3/repeats:7_min");
+        if (s != m_times.end() && b != m_times.end() && b->second > 0)
+            std::printf("%s: %.2f (target: at most 1.15)\n", what, s->second / b->second);
+    }
+
+    std::map<std::string, double> m_times;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "browser/JavaPeer.h"
+#include "browser/SourceCheck.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
@@ -109,14 +111,43 @@ std::string mime_type_of(const std::string& path)
     return "application/octet-stream";
 }
 
+// A byte-for-byte copy; an empty file copies as an empty file. A failed copy leaves nothing behind.
 bool copy_file(const std::string& from, const std::string& to)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!in || !out)
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
-    out << in.rdbuf();
-    return bool(out);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(out, buffer + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += ok ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
 }
 
 } // namespace
@@ -151,7 +182,18 @@ struct CBrowser::StreamJob {
     int step = 0;
     NPStream stream{};
     std::string mime;
-    std::string cacheFile;
+    std::string cacheFile; // the browser's copy, removed with the job: whatever way the job ends
+
+    StreamJob() = default;
+    StreamJob(const StreamJob&) = delete;
+    StreamJob& operator=(const StreamJob&) = delete;
+    ~StreamJob() { RemoveCopy(); }
+    void RemoveCopy()
+    {
+        if (!cacheFile.empty() && cacheFile != path)
+            ::unlink(cacheFile.c_str());
+        cacheFile.clear();
+    }
 };
 
 CBrowser::CBrowser(BrowserConfig config) : m_config(std::move(config)), m_resolver(m_config.baseFolder)
@@ -184,6 +226,14 @@ void CBrowser::Log(const std::string& line)
         m_log.push_back(line);
     if (m_config.logSink)
         m_config.logSink(line);
+}
+
+void CBrowser::Say(const std::string& text)
+{
+    if (m_config.messageSink)
+        m_config.messageSink(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool CBrowser::Open(std::string& error)
@@ -260,7 +310,7 @@ bool CBrowser::Open(std::string& error)
     std::string exception = m_runtime.GetPendingException();
     if (!exception.empty()) {
         m_javaErrors.push_back(exception);
-        std::fprintf(stderr, "vantri-browser: Java: %s\n", exception.c_str());
+        Say("vantri-browser: Java: " + exception);
         m_runtime.ClearException();
     }
     m_runtime.PopFrame(0);
@@ -365,7 +415,7 @@ void CBrowser::Layout()
         std::memset(&copy, 0xcd, sizeof copy);
         m_runtime.PopFrame(0);
         if (rc != NPERR_NO_ERROR)
-            std::fprintf(stderr, "vantri-browser: the plug-in did not take its window (error %d)\n", int(rc));
+            Say("vantri-browser: the plug-in did not take its window (error " + std::to_string(rc) + ")");
     }
 }
 
@@ -492,7 +542,8 @@ bool CBrowser::RunScript(const std::string& code, std::string* error)
 void CBrowser::OnAlert(const std::string& text)
 {
     Log("alert: " + text);
-    std::fprintf(stderr, "alert: %s\n", text.c_str());
+    if (m_config.alertsOnStderr)
+        Say("alert: " + text);
 }
 
 void CBrowser::OnConsole(const std::string& text)
@@ -509,7 +560,7 @@ void CBrowser::OnStatus(const std::string& text)
 void CBrowser::OnScriptError(const std::string& text)
 {
     m_scriptErrors.push_back(text);
-    std::fprintf(stderr, "vantri-browser: page script error: %s\n", text.c_str());
+    Say("vantri-browser: page script error: " + text);
 }
 
 void CBrowser::StartPageTimer(std::int32_t id, std::int32_t delayMs, bool)
@@ -586,6 +637,15 @@ void CBrowser::StepStreams()
     }
 }
 
+void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& message)
+{
+    if (m_loadError.empty())
+        m_loadError = message;
+    // The page's first source is reported by whoever embedded it.
+    if (!job.pageLoad)
+        Say("vantri-browser: " + message);
+}
+
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
 {
     const std::string message = "cannot load " + job.requestedUrl + ": " + why;
@@ -596,7 +656,7 @@ void CBrowser::FailJob(StreamJob& job, const std::string& why)
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
     } else if (!job.pageLoad) {
         // The page's first source is reported by whoever embedded it.
-        std::fprintf(stderr, "vantri-browser: %s\n", message.c_str());
+        Say("vantri-browser: " + message);
     }
 }
 
@@ -633,26 +693,45 @@ bool CBrowser::StepJob(StreamJob& job)
                 m_cacheFolder = pattern;
         }
         std::size_t slash = job.path.find_last_of('/');
-        job.cacheFile = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
-        if (m_cacheFolder.empty() || !copy_file(job.path, job.cacheFile))
-            job.cacheFile = job.path;
+        std::string copy = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
+        if (m_cacheFolder.empty() || !copy_file(job.path, copy)) {
+            m_streamTrace.push_back("end " + job.requestedUrl);
+            if (m_pluginFuncs.destroystream)
+                m_pluginFuncs.destroystream(instance, &job.stream, NPRES_NETWORK_ERR);
+            FailJob(job, "the browser could not copy it to its cache");
+            return false;
+        }
+        job.cacheFile = copy;
+        if (job.source) {
+            // The plug-in shows nothing for a file that is not a scene, mostly without a word.
+            std::string why = browser_check_source(job.path, job.requestedUrl);
+            if (!why.empty())
+                ReportSourceFailure(job, why);
+        }
         m_streamTrace.push_back("file " + job.requestedUrl);
         if (m_pluginFuncs.asfile)
             m_pluginFuncs.asfile(instance, &job.stream, job.cacheFile.c_str());
         job.step = 2;
         return true;
     }
-    case 2:
+    case 2: {
         m_streamTrace.push_back("end " + job.requestedUrl);
+        const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+        const std::size_t boxesBefore = boxes.size();
         if (m_pluginFuncs.destroystream)
             m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
-        if (job.cacheFile != job.path)
-            ::unlink(job.cacheFile.c_str());
+        job.RemoveCopy();
         // The page has loaded: it is laid out once more, as a browser reflows a loaded page.
         if (job.pageLoad)
             Layout();
+        // A model source is read as it is shown, at the end of its stream or at that layout; the
+        // only boxes the plug-in shows then are the model reader's, which refused the file.
+        if (job.source && job.embed && job.embed->alive && mime_type_of(job.path) == "application/x-vtz" &&
+            boxes.size() > boxesBefore)
+            ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " + boxes[boxesBefore].text);
         job.step = 3;
         return job.notify;
+    }
     case 3:
         if (job.notify)
             m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
@@ -698,7 +777,7 @@ void CBrowser::ReportMessageBoxes()
         return;
     }
     for (; m_reportedBoxes < boxes.size(); ++m_reportedBoxes)
-        std::fprintf(stderr, "%s: %s\n", boxes[m_reportedBoxes].caption.c_str(), boxes[m_reportedBoxes].text.c_str());
+        Say(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
 }
 
 bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
@@ -715,6 +794,13 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
     UpdateWindow(window);
     m_runtime.PopFrame(0);
     if (!wgl_write_png(path)) {
+        // The system's reason when the file is what failed.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0) {
+            error = "cannot write the snapshot " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
         error = "no frame could be read back for " + path;
         return false;
     }

@@ -33,6 +33,10 @@ struct BrowserConfig {
     std::function<void(const std::string&)> logSink;
     // Whether the log is also kept for GetLog (a long run in a window would grow it for ever).
     bool keepLog = true;
+    // Whether alerts also go to stderr (not when the log already shows them in the same place).
+    bool alertsOnStderr = true;
+    // Each message for the user (one line, without its line break); empty: written to stderr.
+    std::function<void(const std::string&)> messageSink;
 };
 
 // A small browser that hosts the plug-in through its entry points only: the page window, the
@@ -98,12 +102,17 @@ private:
     struct StreamJob;
 
     void Log(const std::string& line);
+    // A message for the user: to the message sink, else to stderr.
+    void Say(const std::string& text);
     // Places the plug-in windows side by side in the page window and gives each instance its
     // window (NPP_SetWindow), as a browser does on every layout of the page.
     void Layout();
     void Queue(std::unique_ptr<StreamJob> job);
     void StepStreams();
     void FailJob(StreamJob& job, const std::string& why);
+    // A source that arrived but cannot be shown: the load error, on stderr unless the embedder
+    // reports it.
+    void ReportSourceFailure(const StreamJob& job, const std::string& message);
     bool StepJob(StreamJob& job);
     PageEmbed* FindEmbed(NPP instance) const;
     NPError RequestUrl(PageEmbed* embed, const char* url, const char* target, bool notify, void* notifyData);

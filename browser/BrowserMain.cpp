@@ -1,15 +1,59 @@
 #include "browser/BrowserMain.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
+#include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
 
 namespace {
+
+// The signal that asked the program to stop (SIGINT or SIGTERM), 0 while none has.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void on_stop_signal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+// Asks for SIGINT and SIGTERM to stop the run rather than end the process, so that the snapshot
+// is still written and every temporary folder is removed; the old handlers come back at the end.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        // Once: a second SIGINT while the run winds down ends the process at once.
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &m_oldInt);
+        ::sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~StopSignals()
+    {
+        ::sigaction(SIGINT, &m_oldInt, nullptr);
+        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
 
 std::string folder_of(const std::string& path)
 {
@@ -19,11 +63,16 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool is_url(const std::string& source)
+{
+    return source.compare(0, 5, "file:") == 0 || source.find("://") != std::string::npos;
+}
+
 // The source as a URL under the page folder: a path given on the command line is taken from the
 // current folder, so it is made relative to the page folder when it lies inside it.
 std::string source_url(const std::string& source)
 {
-    if (source.find("://") != std::string::npos || source.compare(0, 5, "file:") == 0)
+    if (is_url(source))
         return source;
     if (!source.empty() && source[0] == '/')
         return source;
@@ -31,6 +80,120 @@ std::string source_url(const std::string& source)
     if (!::getcwd(cwd, sizeof cwd))
         return source;
     return std::string(cwd) + "/" + source;
+}
+
+// The page script beside a scene file: the same name with ".js", when that is a file.
+std::string page_beside(const std::string& source)
+{
+    if (is_url(source))
+        return std::string();
+    std::size_t slash = source.find_last_of('/');
+    std::size_t dot = source.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string page = source.substr(0, dot) + ".js";
+    struct stat st {};
+    return ::stat(page.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? page : std::string();
+}
+
+// Whether the snapshot can be written there, tried before anything is played; an existing file
+// stays as it is until the new frame replaces it. Never blocks, even on a pipe without a reader.
+bool snapshot_writable(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed)
+        ::unlink(path.c_str());
+    return true;
+}
+
+// Whether two descriptors write to the same file, pipe or terminal.
+bool same_place(int a, int b)
+{
+    struct stat sa {}, sb {};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The text with every mention of the path the browser was given replaced by the user's name.
+std::string as_named(std::string text, const std::string& path, const std::string& name)
+{
+    if (path.empty() || path == name)
+        return text;
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size()))
+        text.replace(at, path.size(), name);
+    return text;
+}
+
+// One updating line on a terminal: the time played, the frames drawn and how much faster than
+// real time the run goes. Every other line the program writes first erases it, so that lines
+// never run into it; it is shown again at the next update.
+class ProgressLine {
+public:
+    ProgressLine() = default;
+    ~ProgressLine() { Erase(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void Start(long totalMs)
+    {
+        m_shown = true;
+        m_totalMs = totalMs;
+        m_start = Clock::now();
+    }
+    void Show(long playedMs)
+    {
+        if (!m_shown)
+            return;
+        const auto now = Clock::now();
+        if (m_updated && now - m_last < std::chrono::milliseconds(200))
+            return;
+        m_last = now;
+        m_updated = true;
+        const double real = std::chrono::duration<double>(now - m_start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "\rplaying: %.1f s of %.1f s, %llu frames, %.1fx real time\033[K",
+                      double(playedMs) / 1000.0, double(m_totalMs) / 1000.0,
+                      static_cast<unsigned long long>(wgl_swap_count()), real > 0.0 ? playedMs / 1000.0 / real : 0.0);
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+        m_onScreen = true;
+    }
+    void Erase()
+    {
+        if (m_onScreen) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        }
+        m_onScreen = false;
+    }
+    void Stop()
+    {
+        Erase();
+        m_shown = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool m_shown = false;
+    long m_totalMs = 0;
+    Clock::time_point m_start;
+    Clock::time_point m_last;
+    bool m_updated = false;
+    bool m_onScreen = false;
+};
+
+constexpr int kRunSliceMs = 100;
+
+int stopped_status()
+{
+    std::fprintf(stderr, "vantri-browser: stopped by %s\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    return 128 + int(g_stopSignal);
 }
 
 } // namespace
@@ -57,11 +220,30 @@ int browser_main(int argc, const char* const argv[])
         std::fputs(browser_usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(browser_version(), stdout);
+        return 0;
+    }
+    if (!options.pageGiven)
+        options.pageScript = page_beside(options.source);
+    if (!options.snapshot.empty() && !snapshot_writable(options.snapshot, error)) {
+        std::fprintf(stderr, "vantri-browser: cannot write the snapshot %s: %s\n", options.snapshot.c_str(),
+                     error.c_str());
+        return 1;
+    }
 
     BrowserConfig config;
     config.pageScript = options.pageScript;
-    std::string sourcePath = source_url(options.source);
-    bool sourceIsUrl = options.source.compare(0, 5, "file:") == 0 || options.source.find("://") != std::string::npos;
+    const bool sourceIsUrl = is_url(options.source);
+    const std::string sourcePath = source_url(options.source);
+    struct stat sourceStat {};
+    if (!sourceIsUrl && ::stat(sourcePath.c_str(), &sourceStat) != 0) {
+        // Said before the page folder, which may be the missing file's missing folder.
+        std::fprintf(stderr, "vantri-browser: cannot load %s: no such file\n", options.source.c_str());
+        return 1;
+    }
+    // Messages name the source as the user wrote it, not as the browser resolved it.
+    auto named = [&](const std::string& text) { return as_named(text, sourcePath, options.source); };
     config.baseFolder = !options.pageScript.empty() ? folder_of(options.pageScript)
                         : sourceIsUrl                ? std::string(".")
                                                      : folder_of(sourcePath);
@@ -70,12 +252,22 @@ int browser_main(int argc, const char* const argv[])
     config.headless = options.headless;
     config.pluginPath = options.plugin;
     config.keepLog = false;
-    if (options.log)
-        config.logSink = [](const std::string& line) {
+    ProgressLine progress;
+    config.messageSink = [&progress](const std::string& line) {
+        progress.Erase();
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    if (options.log) {
+        config.logSink = [&progress](const std::string& line) {
+            progress.Erase();
             std::fprintf(stdout, "%s\n", line.c_str());
             std::fflush(stdout);
         };
+        // The log already shows each alert where stderr would show it again.
+        config.alertsOnStderr = !same_place(STDOUT_FILENO, STDERR_FILENO);
+    }
 
+    StopSignals signals;
     CBrowser browser(config);
     if (!browser.Open(error)) {
         std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
@@ -86,32 +278,52 @@ int browser_main(int argc, const char* const argv[])
         std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
                      options.timeMs >= 0 ? options.timeMs : 5000L);
     if (browser.Embed(sourceIsUrl ? options.source : sourcePath, options.params, "player", error) < 0) {
-        std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
+        std::fprintf(stderr, "vantri-browser: %s\n", named(error).c_str());
         return 1;
     }
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
+    const long total = time;
     // The source arrives first: a failed load ends the run at once.
     browser.Run(0);
-    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && browser.Run(10)) {
+    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !g_stopSignal &&
+           browser.Run(10)) {
+        // Never below 0: a negative time means "until the window closes".
         if (time >= 0) {
-            time -= 10;
-            if (time <= 0)
+            time = std::max(0L, time - 10);
+            if (time == 0)
                 break;
         }
     }
     if (!browser.GetLoadError().empty()) {
-        std::fprintf(stderr, "vantri-browser: %s\n", browser.GetLoadError().c_str());
+        std::fprintf(stderr, "vantri-browser: %s\n", named(browser.GetLoadError()).c_str());
         return 1;
     }
-    if (time != 0)
-        browser.Run(time < 0 ? -1 : int(time));
+    if (headless && total > 0 && ::isatty(STDERR_FILENO))
+        progress.Start(total);
+    // In slices, so that a stop signal is seen soon and the progress line moves.
+    while (time != 0 && !g_stopSignal) {
+        int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
+        if (!browser.Run(slice))
+            break;
+        if (time > 0)
+            time -= slice;
+        progress.Show(total - time);
+    }
+    progress.Stop();
     if (!options.snapshot.empty()) {
         if (!browser.WriteSnapshot(options.snapshot, error)) {
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
-            return 1;
+            return g_stopSignal ? stopped_status() : 1;
         }
-        std::fprintf(stderr, "vantri-browser: wrote %s\n", options.snapshot.c_str());
+        std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
     }
+    if (g_stopSignal)
+        return stopped_status();
+    // Each script error was reported as it happened; together they fail the run.
+    const std::size_t scriptErrors = browser.GetScriptErrors().size();
+    if (scriptErrors > 0)
+        std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s\n", scriptErrors,
+                     scriptErrors == 1 ? "" : "s");
     // A source the page set later and that failed was reported when it failed.
-    return browser.GetLoadError().empty() ? 0 : 1;
+    return browser.GetLoadError().empty() && scriptErrors == 0 ? 0 : 1;
 }

@@ -23,10 +23,11 @@ bool parse_long(const char* text, long lo, long hi, long& out)
 
 const char* browser_usage()
 {
-    return "usage: vantri-browser [options] SOURCE\n"
+    return "usage: vantri-browser [options] [--] SOURCE\n"
            "  SOURCE               an .xml scene or .vtz model, a path or a URL under the page folder\n"
            "  --page FILE          page script (JavaScript) run before the plug-in starts; its folder is\n"
-           "                       the page's base (default: the folder of SOURCE)\n"
+           "                       the page's base (default: the file beside SOURCE with the same name\n"
+           "                       and \".js\", when there is one; --page= plays without a page)\n"
            "  --param NAME=VALUE   an embedding-tag parameter; repeatable, in order\n"
            "  --size WxH           window size, default 640x480\n"
            "  --headless           never open a window\n"
@@ -34,39 +35,93 @@ const char* browser_usage()
            "                       headless, until the window closes otherwise)\n"
            "  --snapshot FILE      write the last frame as PNG\n"
            "  --log                print the page's log to stdout, one event a line\n"
-           "  --plugin FILE        the plug-in library (default: the one of this build)\n";
+           "  --plugin FILE        the plug-in library (default: the one of this build)\n"
+           "  --version, -v        print the version\n"
+           "  --help, -h           print this text\n"
+           "Options take their value as the next argument or joined (--time=3000); -- ends the\n"
+           "options. A failed load, a page script that failed or a bad option exits non-zero with\n"
+           "a message on stderr.\n";
+}
+
+const char* browser_version()
+{
+    return "vantri-browser " VT_VERSION "\n";
 }
 
 bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& options, std::string& error)
 {
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                error = std::string("option ") + name + " needs a value";
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (!options.source.empty()) {
+                error = "only one SOURCE may be given (" + options.source + ", " + arg + ")";
+                return false;
+            }
+            options.source = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" is "--name value".
+        std::string name = arg;
+        std::string joined;
+        bool hasJoined = false;
+        std::size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            joined = arg.substr(eq + 1);
+            hasJoined = true;
+        }
+        auto value = [&]() -> const char* {
+            if (hasJoined)
+                return joined.c_str();
+            if (i + 1 >= argc || !argv[i + 1]) {
+                error = "option " + name + " needs a value";
                 return nullptr;
             }
             return argv[++i];
         };
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--page") {
-            const char* v = value("--page");
+        auto flag = [&](bool& target) {
+            if (hasJoined) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            if (!flag(options.help))
+                return false;
+        } else if (name == "--version" || name == "-v") {
+            if (!flag(options.version))
+                return false;
+        } else if (name == "--headless") {
+            if (!flag(options.headless))
+                return false;
+        } else if (name == "--log") {
+            if (!flag(options.log))
+                return false;
+        } else if (name == "--page") {
+            const char* v = value();
             if (!v)
                 return false;
             options.pageScript = v;
-        } else if (arg == "--param") {
-            const char* v = value("--param");
+            options.pageGiven = true;
+        } else if (name == "--param") {
+            const char* v = value();
             if (!v)
                 return false;
-            const char* eq = std::strchr(v, '=');
-            if (!eq || eq == v) {
+            const char* sep = std::strchr(v, '=');
+            if (!sep || sep == v) {
                 error = std::string("--param needs NAME=VALUE, not ") + v;
                 return false;
             }
-            options.params.emplace_back(std::string(v, std::size_t(eq - v)), std::string(eq + 1));
-        } else if (arg == "--size") {
-            const char* v = value("--size");
+            options.params.emplace_back(std::string(v, std::size_t(sep - v)), std::string(sep + 1));
+        } else if (name == "--size") {
+            const char* v = value();
             if (!v)
                 return false;
             const char* x = std::strchr(v, 'x');
@@ -78,39 +133,34 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
             }
             options.width = int(w);
             options.height = int(h);
-        } else if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--time") {
-            const char* v = value("--time");
+        } else if (name == "--time") {
+            const char* v = value();
             if (!v)
                 return false;
             if (!parse_long(v, 0, 86400000L, options.timeMs)) {
                 error = std::string("--time needs milliseconds from 0 to 86400000, not ") + v;
                 return false;
             }
-        } else if (arg == "--snapshot") {
-            const char* v = value("--snapshot");
+        } else if (name == "--snapshot") {
+            const char* v = value();
             if (!v)
                 return false;
+            if (!*v) {
+                error = "--snapshot needs a file name";
+                return false;
+            }
             options.snapshot = v;
-        } else if (arg == "--log") {
-            options.log = true;
-        } else if (arg == "--plugin") {
-            const char* v = value("--plugin");
+        } else if (name == "--plugin") {
+            const char* v = value();
             if (!v)
                 return false;
             options.plugin = v;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else if (options.source.empty()) {
-            options.source = arg;
         } else {
-            error = "only one SOURCE may be given (" + options.source + ", " + arg + ")";
+            error = "unknown option " + name;
             return false;
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return true;
     if (options.source.empty()) {
         error = "no SOURCE given";

@@ -8,6 +8,7 @@
 struct BrowserOptions {
     std::string source;
     std::string pageScript;
+    bool pageGiven = false; // --page given; otherwise the page script beside the source is taken
     std::vector<std::pair<std::string, std::string>> params;
     int width = 640;
     int height = 480;
@@ -17,8 +18,12 @@ struct BrowserOptions {
     bool log = false;
     std::string plugin;
     bool help = false;
+    bool version = false;
 };
 
-// False with a message in error for a bad option or a missing source.
+// False with a message in error for a bad option or a missing source. Options take their value
+// as the next argument or joined ("--time=3000"); "--" ends the options.
 bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& options, std::string& error);
 const char* browser_usage();
+// "vantri-browser VERSION", one line.
+const char* browser_version();

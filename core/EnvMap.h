@@ -22,14 +22,15 @@ public:
     // Taken only in [0, 1].
     void SetTransparency(float v);
     float GetTransparency() const { return m_transparency; }
-    // The image belongs to the image cache.
-    void SetImage(CCachedImage* image) { m_image = image; }
+    // The image belongs to the image cache; the map takes over the reference acquired for it and
+    // gives it back when the image is replaced or the map goes.
+    void SetImage(CCachedImage* image);
     CCachedImage* GetImage() const { return m_image; }
     void SetOwnerGeometry(CGeom* geometry) { m_ownerGeometry = geometry; }
     CGeom* GetOwnerGeometry() const { return m_ownerGeometry; }
 
 private:
-    CCachedImage* m_image = nullptr; // not owned
+    CCachedImage* m_image = nullptr; // not owned; one reference held
     CGeom* m_ownerGeometry = nullptr;
     std::string m_typeMap;
     float m_transparency = 1.0f;

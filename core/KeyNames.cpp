@@ -1,6 +1,6 @@
 #include "core/KeyNames.h"
 
-#include <strings.h>
+#include "core/math/AsciiText.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ int key_name_to_code(const char* name)
     if (!name)
         return -1;
     for (const KeyName& k : kKeys) {
-        if (strcasecmp(k.name, name) == 0)
+        if (ascii_equal_nocase(k.name, name))
             return k.code;
     }
     return -1;
@@ -67,7 +67,7 @@ int event_type_from_name(const char* name)
     if (!name)
         return -1;
     for (int i = 1; i < int(sizeof kEventNames / sizeof kEventNames[0]); ++i) {
-        if (kEventNames[i] && strcasecmp(kEventNames[i], name) == 0)
+        if (kEventNames[i] && ascii_equal_nocase(kEventNames[i], name))
             return i;
     }
     return -1;

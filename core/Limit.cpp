@@ -1,6 +1,6 @@
 #include "core/Limit.h"
 
-#include <strings.h>
+#include "core/math/AsciiText.h"
 
 CLimit::CLimit()
 {
@@ -27,13 +27,13 @@ void CLimit::SetEffect(const char* text)
 {
     if (!text)
         return;
-    if (strcasecmp(text, "absorb") == 0)
+    if (ascii_equal_nocase(text, "absorb"))
         m_effect = EFFECT_ABSORB;
-    else if (strcasecmp(text, "collidable") == 0)
+    else if (ascii_equal_nocase(text, "collidable"))
         m_effect = EFFECT_COLLIDABLE;
-    else if (strcasecmp(text, "cycle") == 0)
+    else if (ascii_equal_nocase(text, "cycle"))
         m_effect = EFFECT_CYCLE;
-    else if (strcasecmp(text, "none") == 0)
+    else if (ascii_equal_nocase(text, "none"))
         m_effect = EFFECT_NONE;
 }
 
@@ -41,9 +41,9 @@ void CLimit::SetStyle(const char* text)
 {
     if (!text)
         return;
-    if (strcasecmp(text, "opaque") == 0)
+    if (ascii_equal_nocase(text, "opaque"))
         m_style = STYLE_OPAQUE;
-    else if (strcasecmp(text, "transparent") == 0)
+    else if (ascii_equal_nocase(text, "transparent"))
         m_style = STYLE_TRANSPARENT;
 }
 

@@ -10,6 +10,7 @@
 #include "core/Solid.h"
 #include "core/math/Angles.h"
 #include "core/math/Random.h"
+#include "geometry/CachedImage.h"
 
 namespace {
 
@@ -58,6 +59,9 @@ CParticleEmitter::CParticleEmitter(CParticleSystem* system, int maximumNumber, c
       m_pool(new Particle[std::size_t(m_maximumNumber)]),
       m_image(image)
 {
+    // The emitter may outlive its system (it finishes its particles): it keeps the image itself.
+    if (m_image)
+        m_image->AddRef();
     m_free.resize(std::size_t(m_maximumNumber));
     for (int i = 0; i < m_maximumNumber; ++i)
         m_free[std::size_t(i)] = &m_pool[std::size_t(i)];
@@ -71,6 +75,8 @@ CParticleEmitter::~CParticleEmitter()
 {
     if (m_system)
         m_system->ForgetEmitter(this);
+    if (m_image)
+        m_image->Release();
 }
 
 void CParticleEmitter::DetachSystem()

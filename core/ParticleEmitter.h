@@ -172,7 +172,7 @@ private:
     float m_weightVariation = 0.0f;
     int m_emission = 0;
     int m_emissionVariation = 0;
-    CCachedImage* m_image; // the image cache's
+    CCachedImage* m_image; // the image cache's; one reference held
     unsigned m_textureName = 0;
     int m_lastTime = -1;
     int m_previousTime = 0;

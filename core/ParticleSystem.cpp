@@ -3,6 +3,7 @@
 #include "core/ParticleEmitter.h"
 #include "core/Solid.h"
 #include "core/math/NumberText.h"
+#include "geometry/CachedImage.h"
 
 CParticleSystem::CParticleSystem(const char* name)
 {
@@ -25,6 +26,16 @@ CParticleSystem::~CParticleSystem()
     }
     if (m_owner)
         m_owner->RemoveParticleSystem(this).release();
+    SetTextureImage(nullptr);
+}
+
+void CParticleSystem::SetTextureImage(CCachedImage* image)
+{
+    // The reference acquired for the new image is this element's now, even when the image is the
+    // same: the old one goes back.
+    if (m_textureImage)
+        m_textureImage->Release();
+    m_textureImage = image;
 }
 
 void CParticleSystem::SetDefaults()

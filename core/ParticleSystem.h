@@ -25,8 +25,9 @@ public:
     // The owner solid (not owned); the owner keeps the system in its list.
     void SetOwner(CSolid* owner) { m_owner = owner; }
     CSolid* GetOwner() const { return m_owner; }
-    // The decoded particleTexture (the image cache's, not owned).
-    void SetTextureImage(CCachedImage* image) { m_textureImage = image; }
+    // The decoded particleTexture (the image cache's, not owned): the system takes over the
+    // reference acquired for it and gives it back when the image is replaced or the system goes.
+    void SetTextureImage(CCachedImage* image);
     CCachedImage* GetTextureImage() const { return m_textureImage; }
 
     // The emitter, created and configured on first use. The system holds it until TakeEmitter.

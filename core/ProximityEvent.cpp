@@ -1,7 +1,6 @@
 #include "core/ProximityEvent.h"
 
-#include <strings.h>
-
+#include "core/math/AsciiText.h"
 #include "core/math/NumberText.h"
 
 CProximityEvent::CProximityEvent()
@@ -28,11 +27,11 @@ void CProximityEvent::SetWhen(const char* text)
 {
     if (!text)
         return;
-    if (strcasecmp(text, "in") == 0)
+    if (ascii_equal_nocase(text, "in"))
         m_when = WHEN_IN;
-    else if (strcasecmp(text, "out") == 0)
+    else if (ascii_equal_nocase(text, "out"))
         m_when = WHEN_OUT;
-    else if (strcasecmp(text, "inout") == 0)
+    else if (ascii_equal_nocase(text, "inout"))
         m_when = WHEN_INOUT;
 }
 

@@ -202,8 +202,19 @@ void CSolid::SetPosition(const Point& p)
     if (!finite3(p))
         return;
     m_position = p;
+    // The body's own orientation, not the stored angles: those are refreshed only when read.
     if (m_body)
-        m_body->SetPose(KitOrientation(), to_kit(m_position));
+        MoveBody(m_body->GetOrientation(), to_kit(m_position));
+}
+
+void CSolid::MoveBody(const PhysQuat& orientation, const PhysVec3& position)
+{
+    // Moving a body is no push: it keeps its speed and spin.
+    const PhysVec3 velocity = m_body->GetLinearVelocity();
+    const PhysVec3 spin = m_body->GetAngularVelocity();
+    m_body->SetPose(orientation, position);
+    m_body->SetLinearVelocity(velocity);
+    m_body->SetAngularVelocity(spin);
 }
 
 Point CSolid::GetPosition()
@@ -218,8 +229,9 @@ void CSolid::SetRotation(const Point& degrees)
     if (!finite3(degrees))
         return;
     m_rotation = degrees;
+    // The body's own position, not the stored one: that is refreshed only when read.
     if (m_body)
-        m_body->SetPose(KitOrientation(), to_kit(m_position));
+        MoveBody(KitOrientation(), m_body->GetPosition());
 }
 
 Point CSolid::GetRotation()

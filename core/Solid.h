@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ class CProximityEvent;
 class CScene;
 class CVol;
 struct PhysQuat;
+using PhysVec3 = std::array<double, 3>;
 struct PhysTemplate;
 
 // A rigid body with geometry, collision volume, mass, pose and velocities, bound to one body of
@@ -138,6 +140,8 @@ protected:
     std::unique_ptr<CEvent> TakeEvent(CEvent* event);
     // The orientation for the kit: each angle wrapped and turned into radians.
     PhysQuat KitOrientation() const;
+    // Puts the body at the pose, keeping its velocities.
+    void MoveBody(const PhysQuat& orientation, const PhysVec3& position);
 
     std::unique_ptr<CPhysBody> m_body;
     std::unique_ptr<PhysTemplate> m_template;

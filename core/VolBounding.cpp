@@ -1,11 +1,10 @@
 #include "core/VolBounding.h"
 
-#include <strings.h>
-
 #include "core/Geom.h"
 #include "core/Solid.h"
 #include "core/VolBox.h"
 #include "core/VolSphere.h"
+#include "core/math/AsciiText.h"
 
 CVolBounding::CVolBounding(const char* name)
 {
@@ -26,9 +25,9 @@ void CVolBounding::SetBoundingType(const char* text)
 {
     if (!text)
         return;
-    if (strcasecmp(text, "bbox") == 0)
+    if (ascii_equal_nocase(text, "bbox"))
         m_boundingType = BBOX;
-    else if (strcasecmp(text, "bsphere") == 0)
+    else if (ascii_equal_nocase(text, "bsphere"))
         m_boundingType = BSPHERE;
 }
 

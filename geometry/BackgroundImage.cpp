@@ -2,8 +2,7 @@
 
 #include <utility>
 
-CBackgroundImage::CBackgroundImage(int word, int width, int height, int components,
-                                   std::unique_ptr<unsigned char[]> pixels)
+CBackgroundImage::CBackgroundImage(int word, int width, int height, int components, ImagePixels pixels)
     : m_word(word), m_width(width), m_height(height), m_components(components), m_pixels(std::move(pixels))
 {
 }

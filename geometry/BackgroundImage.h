@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "geometry/ImageBudget.h"
+
 // The background image of a binary model (BGIM chunk): the decoded pixels with the sizes the chunk
 // declares.
 class CBackgroundImage {
 public:
-    CBackgroundImage(int word, int width, int height, int components, std::unique_ptr<unsigned char[]> pixels);
+    CBackgroundImage(int word, int width, int height, int components, ImagePixels pixels);
     CBackgroundImage(const CBackgroundImage&) = delete;
     CBackgroundImage& operator=(const CBackgroundImage&) = delete;
     virtual ~CBackgroundImage();
@@ -23,5 +25,5 @@ private:
     int m_width;
     int m_height;
     int m_components;
-    std::unique_ptr<unsigned char[]> m_pixels;
+    ImagePixels m_pixels;
 };

@@ -1,12 +1,24 @@
 #include "geometry/CachedImage.h"
 
+#include <atomic>
+
 #include "geometry/JpegImage.h"
 
-CCachedImage::CCachedImage() = default;
+namespace {
+
+std::uint64_t next_serial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
+} // namespace
+
+CCachedImage::CCachedImage() : m_serial(next_serial()) {}
 
 CCachedImage::~CCachedImage() = default;
 
 bool CCachedImage::Decode(const std::string& file)
 {
-    return jpeg_load_file(file, m_width, m_height, m_components, m_pixels) != 0;
+    return jpeg_load_file(file, m_width, m_height, m_components, m_pixels) == JPEG_DECODED;
 }

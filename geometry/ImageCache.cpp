@@ -1,5 +1,7 @@
 #include "geometry/ImageCache.h"
 
+#include <algorithm>
+
 CImageCache::CImageCache() = default;
 
 CImageCache::~CImageCache() = default;
@@ -16,6 +18,7 @@ CCachedImage* CImageCache::Acquire(const std::string& name, const std::string& f
     }
     if (file.empty())
         return nullptr;
+    ReleaseUnused();
     auto entry = std::make_unique<CCachedImage>();
     if (!entry->Decode(file))
         return nullptr;
@@ -23,4 +26,13 @@ CCachedImage* CImageCache::Acquire(const std::string& name, const std::string& f
     entry->AddRef();
     m_entries.push_back(std::move(entry));
     return m_entries.back().get();
+}
+
+int CImageCache::ReleaseUnused()
+{
+    const auto unused = [](const std::unique_ptr<CCachedImage>& e) { return e->GetRefCount() == 0; };
+    const auto first = std::remove_if(m_entries.begin(), m_entries.end(), unused);
+    const int freed = int(m_entries.end() - first);
+    m_entries.erase(first, m_entries.end());
+    return freed;
 }

@@ -6,8 +6,9 @@
 
 #include "geometry/CachedImage.h"
 
-// Decoded texture images, shared by the URL under which they were requested. Entries live as long
-// as the cache.
+// Decoded texture images, shared by the URL under which they were requested. An entry lives while
+// a holder keeps a reference to it (CCachedImage); entries that nobody keeps are freed before a new
+// image is decoded, so their bytes go back to the image budget.
 class CImageCache {
 public:
     CImageCache();
@@ -16,9 +17,12 @@ public:
     virtual ~CImageCache();
 
     // The entry held under name (one more reference), else the local file decoded into a new
-    // entry; null for an empty name, or when there is no entry and the file is empty or cannot be
-    // decoded (nothing is kept then).
+    // entry with one reference, which belongs to the caller; null for an empty name, or when there
+    // is no entry and the file is empty, cannot be decoded or passes the image budget (nothing is
+    // kept then).
     CCachedImage* Acquire(const std::string& name, const std::string& file);
+    // Frees the entries that no holder keeps; how many.
+    int ReleaseUnused();
     int GetCount() const { return int(m_entries.size()); }
 
 private:

@@ -10,5 +10,6 @@ constexpr int KERNEL_MAX_CURVE_POINTS = 1 << 20;
 constexpr long long KERNEL_MAX_GRID_POINTS = 1 << 22;
 // Data points of one interpolating curve: its linear system is solved densely.
 constexpr int KERNEL_MAX_INTERPOLATION_POINTS = 1024;
-// NURBS degree in each direction.
+// NURBS surface degree in each direction; the model reader refuses a NURB chunk that asks for
+// more, so the kernel never sees one.
 constexpr int NURBS_MAX_DEGREE = 10;

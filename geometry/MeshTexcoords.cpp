@@ -138,9 +138,11 @@ void projection_mapping(Mesh* mesh, Texture& t)
             hi[k] += 0.001 * r;
             range[k] = hi[k] - lo[k] > 0.0 ? hi[k] - lo[k] : 1.0;
         }
-        if (t.procedural && t.pixels)
+        if (t.procedural && t.pixels) {
             proctex_render(t.procedural.get(), t.pixels.get(), t.width, t.height, float(lo[0]), float(hi[0]),
                            float(lo[1]), float(hi[1]));
+            t.rendered = 1;
+        }
         for (int i = 0; i < count; ++i)
             for (int k = 0; k < 2; ++k)
                 uv[2 * std::size_t(i) + k] = (uv[2 * std::size_t(i) + k] - lo[k]) / range[k];

@@ -19,8 +19,8 @@ constexpr std::int64_t QEM_MAX_JPEG_PIXELS = std::int64_t(32) << 20;
 constexpr int QEM_MAX_SUBDIVISION_LEVEL = 5;
 constexpr std::int64_t QEM_MAX_SUBDIVIDED_FACES = std::int64_t(4) << 20;
 
-// NURBS surfaces: the degree, the samples per knot span and the tessellated points in all.
-constexpr int QEM_MAX_NURBS_DEGREE = 15;
+// NURBS surfaces: the samples per knot span and the tessellated points in all (the degree is the
+// kernel's NURBS_MAX_DEGREE).
 constexpr int QEM_MAX_NURBS_SAMPLES = 256;
 constexpr std::int64_t QEM_MAX_NURBS_POINTS = std::int64_t(4) << 20;
 

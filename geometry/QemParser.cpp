@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "geometry/FogCommand.h"
+#include "geometry/JpegImage.h"
 #include "geometry/MoveCommand.h"
 #include "geometry/QemSurface.h"
 #include "geometry/ScaleCommand.h"
@@ -27,17 +28,20 @@ void read_view(QemParseContext& ctx)
     ctx.viewGiven = true;
 }
 
-// Returns false when the image could not be decoded.
+// Returns false when the image could not be decoded. One whose declared size is out of the caps or
+// which the image budget cannot afford is only left out: the model loads without a background.
 bool read_background(QemParseContext& ctx)
 {
     CQemStream& s = ctx.stream;
     const int word = s.ReadInt(), width = s.ReadInt(), height = s.ReadInt(), components = s.ReadInt();
     const int n = s.ReadInt();
-    qem_check_image_size(width, height, components, "BGIM");
     if (n < 0)
         throw QemFormatError("negative image length in BGIM");
-    std::unique_ptr<unsigned char[]> pixels;
-    if (!qem_read_embedded_jpeg(ctx, n, width, height, components, pixels))
+    ImagePixels pixels;
+    const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, pixels);
+    if (result < 0)
+        return true;
+    if (result != JPEG_DECODED)
         return false;
     ctx.background = std::make_unique<CBackgroundImage>(word, width, height, components, std::move(pixels));
     return true;

@@ -9,6 +9,7 @@
 #include "core/math/Mesh.h"
 #include "core/math/Point.h"
 #include "geometry/BackgroundImage.h"
+#include "geometry/ImageBudget.h"
 #include "geometry/ModelAnimation.h"
 #include "geometry/QemLimits.h"
 #include "geometry/QemStream.h"
@@ -84,12 +85,10 @@ void qem_read_group(QemParseContext& ctx, const std::string& name);
 Mesh& qem_new_shape(QemParseContext& ctx, ShapeGroup& group);
 
 // Decodes the next n bytes of the stream as a JPEG of the declared size (n bytes are consumed in
-// every case); 1 on success, 0 when decoding fails.
+// every case): JPEG_DECODED, JPEG_FAILED when the data cannot be decoded, or a refusal below 0
+// (JPEG_BAD_SIZE, JPEG_OVER_BUDGET) after which the image alone is missing and reading goes on.
 int qem_read_embedded_jpeg(QemParseContext& ctx, std::int64_t n, int width, int height, int components,
-                           std::unique_ptr<unsigned char[]>& pixels);
-
-// Throws unless the declared size of an embedded image is within the caps and has 3 or 4 components.
-void qem_check_image_size(int width, int height, int components, const char* chunk);
+                           ImagePixels& pixels);
 
 // Shape sub-chunks shared by shape bodies and surface material sub-chunks.
 void qem_read_matl(QemParseContext& ctx, Mesh& shape);

@@ -5,6 +5,7 @@
 
 #include "geometry/MemoryHint.h"
 #include "geometry/JpegImage.h"
+#include "geometry/KernelLimits.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/NurbsSurface.h"
 #include "geometry/Noise.h"
@@ -135,7 +136,7 @@ void read_nurb(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     if (nu < 1 || nv < 1)
         throw QemFormatError("NURB with no control points");
     const std::int64_t degU = std::int64_t(ku) - nu - 1, degV = std::int64_t(kv) - nv - 1;
-    if (degU < 1 || degV < 1 || degU > QEM_MAX_NURBS_DEGREE || degV > QEM_MAX_NURBS_DEGREE)
+    if (degU < 1 || degV < 1 || degU > NURBS_MAX_DEGREE || degV > NURBS_MAX_DEGREE)
         throw QemFormatError("NURB degree out of range");
     const int stride = rational ? 4 : 3;
     s.RequireCount(std::int64_t(ku) + kv, 4, "NURB knots");
@@ -221,11 +222,11 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
         share_image(t, shared_source(ctx, src, 0, "TXBU"), src);
         return true;
     }
-    qem_check_image_size(width, height, components, "TXBU");
-    std::unique_ptr<unsigned char[]> pixels;
-    if (!qem_read_embedded_jpeg(ctx, n, width, height, components, pixels)) {
+    ImagePixels pixels;
+    const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, pixels);
+    if (result != JPEG_DECODED) {
         t.width = t.height = t.components = 0;
-        return false;
+        return result < 0; // a refused image fails alone
     }
     t.pixels = std::move(pixels);
     t.sourceShape = -1;
@@ -416,17 +417,8 @@ int qem_texture_mode(int code)
     return code == 2 ? 1 : code == 3 ? 4 : 2;
 }
 
-void qem_check_image_size(int width, int height, int components, const char* chunk)
-{
-    if (components != 3 && components != 4)
-        throw QemFormatError(std::string(chunk) + " image with a component count other than 3 or 4");
-    if (width < 1 || height < 1 || width > QEM_MAX_IMAGE_SIDE || height > QEM_MAX_IMAGE_SIDE ||
-        std::int64_t(width) * height * components > QEM_MAX_IMAGE_BYTES)
-        throw QemFormatError(std::string(chunk) + " image size out of range");
-}
-
 int qem_read_embedded_jpeg(QemParseContext& ctx, std::int64_t n, int width, int height, int components,
-                           std::unique_ptr<unsigned char[]>& pixels)
+                           ImagePixels& pixels)
 {
     CQemStream& s = ctx.stream;
     s.Require(n, "embedded JPEG");
@@ -491,10 +483,12 @@ void qem_read_matl(QemParseContext& ctx, Mesh& shape)
         }
         if (n < 0)
             throw QemFormatError("negative image length in MATL");
-        qem_check_image_size(w, h, comp, "MATL");
-        std::unique_ptr<unsigned char[]> pixels;
-        if (!qem_read_embedded_jpeg(ctx, n, w, h, comp, pixels)) {
+        ImagePixels pixels;
+        const int result = qem_read_embedded_jpeg(ctx, n, w, h, comp, pixels);
+        if (result != JPEG_DECODED) {
             t.width = t.height = t.components = 0;
+            if (result < 0)
+                continue; // a refused image fails alone
             break; // the remaining materials keep their defaults
         }
         t.pixels = std::move(pixels);
@@ -537,9 +531,8 @@ void qem_read_mapp(QemParseContext& ctx, Mesh& shape)
         share_image(t, shared_source(ctx, src, 0, "MAPP"), src);
         return;
     }
-    qem_check_image_size(width, height, components, "MAPP");
-    std::unique_ptr<unsigned char[]> pixels;
-    if (qem_read_embedded_jpeg(ctx, n, width, height, components, pixels)) {
+    ImagePixels pixels;
+    if (qem_read_embedded_jpeg(ctx, n, width, height, components, pixels) == JPEG_DECODED) {
         t.pixels = std::move(pixels);
         t.decoded = 1;
         t.sourceShape = -1;
@@ -584,6 +577,7 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     ramp.keyCount = keys;
 
     Texture& t = new_texture(shape, TEXTURE_PROCEDURAL);
+    t.mode = 1; // modulate: the image is lit like the material it colours
     t.mapping = mapping;
     set_inverted_placement(t, rows);
     t.uScale = coords[0];
@@ -594,7 +588,12 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     t.width = side;
     t.height = side;
     t.components = 4;
-    t.pixels = std::shared_ptr<unsigned char[]>(new unsigned char[std::size_t(side) * side * 4]());
+    // Charged to the image budget like a decoded image; one it cannot afford leaves the texture
+    // without pixels.
+    if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4))
+        t.pixels = std::move(pixels);
+    else
+        t.width = t.height = t.components = 0;
     noise_init();
 }
 

@@ -157,12 +157,13 @@ void CGLModel::BuildShapeGroup(const ShapeGroup& group, const Point& centre, con
             continue;
         const int materials = m_model->GetMaterialCount(shape);
         if (materials == 1) {
+            // The shape is built first: building it renders a procedural texture's image, which
+            // the material list uploads.
+            const float* vertices = m_model->GetVertices(shape);
             const Material* material = m_model->GetMaterial(shape, 0);
             ArrayShape s{record, shape, centre, 1.0f, 1.0f, textured(material)};
             if (material)
                 m_cache->BuildModelMaterialList(record, *material, colour, s.sScale, s.tScale, envMap);
-            // Builds the shape's render mesh on first use.
-            const float* vertices = m_model->GetVertices(shape);
             if (CheckedTriangles(shape))
                 m_triangleCount += m_model->GetTriangleCount(shape);
             CompileArrays(s, vertices);

@@ -13,6 +13,7 @@
 #include "core/math/Material.h"
 #include "core/math/Texture.h"
 #include "geometry/CachedImage.h"
+#include "geometry/ImageBudget.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ CGLResourceCache::~CGLResourceCache()
 {
     if (!m_makeCurrent || m_makeCurrent())
         ReleaseAll();
+    else
+        ForgetTextures(); // they go with the context; their bytes come back all the same
 }
 
 bool CGLResourceCache::MakeContextCurrent()
@@ -51,10 +54,17 @@ void CGLResourceCache::Abandon()
     m_nextRecord = 0;
     ++m_generation;
     m_records.clear();
-    m_textures.clear();
+    ForgetTextures();
     m_deadLists.clear();
     m_sharedGeometry.clear();
     m_makeCurrent = nullptr;
+}
+
+void CGLResourceCache::ForgetTextures()
+{
+    for (const TextureEntry& t : m_textures)
+        CImageBudget::Get().Release(t.bytes);
+    m_textures.clear();
 }
 
 float CGLResourceCache::ClampShininess(float exponent)
@@ -364,19 +374,49 @@ void CGLResourceCache::ReleaseAll()
     FlushDeleted();
     for (const TextureEntry& t : m_textures)
         glDeleteTextures(1, &t.name);
-    m_textures.clear();
+    ForgetTextures();
 }
 
 unsigned CGLResourceCache::TextureForImage(const CCachedImage* image)
 {
     if (!image)
         return 0;
-    return TextureForPixels(image, image->GetWidth(), image->GetHeight(), image->GetComponents(), image->GetPixels());
+    for (auto t = m_textures.begin(); t != m_textures.end(); ++t) {
+        if (t->key != image)
+            continue;
+        if (t->serial == image->GetSerial())
+            return t->name;
+        // Another image now lives where a freed one was: its texture is stale.
+        glDeleteTextures(1, &t->name);
+        CImageBudget::Get().Release(t->bytes);
+        m_textures.erase(t);
+        break;
+    }
+    return MakeTexture(image, image->GetSerial(), image->GetWidth(), image->GetHeight(), image->GetComponents(),
+                       image->GetPixels());
+}
+
+std::int64_t CGLResourceCache::UploadMipmaps(int width, int height, int components, const unsigned char* pixels)
+{
+    // The mipmaps below the image add a third to it.
+    const std::int64_t bytes = std::int64_t(width) * height * components * 4 / 3;
+    if (!CImageBudget::Get().Reserve(bytes))
+        return 0;
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows are packed without padding
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, components == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE,
+                      pixels);
+    glPopClientAttrib();
+    return bytes;
 }
 
 unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float& sScale, float& tScale)
 {
     if (!texture)
+        return 0;
+    // A procedural image is rendered when its shape is built; made earlier, the texture would keep
+    // the empty image for good.
+    if (texture->kind == TEXTURE_PROCEDURAL && !texture->rendered)
         return 0;
     for (const TextureEntry& t : m_textures) {
         if (t.key == texture) {
@@ -389,6 +429,7 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     float s = 1.0f, t = 1.0f;
+    std::int64_t bytes = 0;
     const int width = texture->width, height = texture->height, components = texture->components;
     const unsigned char* pixels = texture->pixels.get();
     // Only 3 and 4 components have a pixel layout that OpenGL can read from these buffers.
@@ -397,24 +438,25 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
         const int w = power_of_two(width), h = power_of_two(height);
         s = float(width) / float(w);
         t = float(height) / float(h);
-        const GLenum format = components == 3 ? GL_RGB : GL_RGBA;
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (w != width || h != height || texture->decoded) {
             const std::size_t row = std::size_t(width) * std::size_t(components);
             const std::size_t stride = std::size_t(w) * std::size_t(components);
-            std::vector<unsigned char> padded(stride * std::size_t(h), 0);
-            for (int y = 0; y < height; ++y) {
-                const int from = texture->decoded ? height - 1 - y : y;
-                std::memcpy(&padded[std::size_t(y) * stride], pixels + std::size_t(from) * row, row);
+            // The padded copy is a moment's work memory, charged while it lives.
+            const std::int64_t copyBytes = std::int64_t(stride) * h;
+            if (CImageBudget::Get().Reserve(copyBytes)) {
+                std::vector<unsigned char> padded(stride * std::size_t(h), 0);
+                for (int y = 0; y < height; ++y) {
+                    const int from = texture->decoded ? height - 1 - y : y;
+                    std::memcpy(&padded[std::size_t(y) * stride], pixels + std::size_t(from) * row, row);
+                }
+                bytes = UploadMipmaps(w, h, components, padded.data());
+                CImageBudget::Get().Release(copyBytes);
             }
-            gluBuild2DMipmaps(GL_TEXTURE_2D, components, w, h, format, GL_UNSIGNED_BYTE, padded.data());
         } else {
-            gluBuild2DMipmaps(GL_TEXTURE_2D, components, w, h, format, GL_UNSIGNED_BYTE, pixels);
+            bytes = UploadMipmaps(w, h, components, pixels);
         }
-        glPopClientAttrib();
     }
-    m_textures.push_back({texture, name, s, t});
+    m_textures.push_back({texture, 0, name, s, t, bytes});
     sScale = s;
     tScale = t;
     return name;
@@ -426,17 +468,18 @@ unsigned CGLResourceCache::TextureForPixels(const void* key, int width, int heig
     for (const TextureEntry& t : m_textures)
         if (t.key == key)
             return t.name;
+    return MakeTexture(key, 0, width, height, components, pixels);
+}
+
+unsigned CGLResourceCache::MakeTexture(const void* key, std::uint64_t serial, int width, int height, int components,
+                                       const unsigned char* pixels)
+{
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    if (pixels && width > 0 && height > 0 && (components == 3 || components == 4)) {
-        // Rows are packed without padding.
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, components == 3 ? GL_RGB : GL_RGBA,
-                          GL_UNSIGNED_BYTE, pixels);
-        glPopClientAttrib();
-    }
-    m_textures.push_back({key, name, 1.0f, 1.0f});
+    std::int64_t bytes = 0;
+    if (pixels && width > 0 && height > 0 && (components == 3 || components == 4))
+        bytes = UploadMipmaps(width, height, components, pixels);
+    m_textures.push_back({key, serial, name, 1.0f, 1.0f, bytes});
     return name;
 }

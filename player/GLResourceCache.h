@@ -90,6 +90,9 @@ public:
 
     // The texture of a decoded image, made once: 3 components as RGB, 4 as RGBA, any other count a
     // texture without image.
+    //
+    // Every texture image (with its mipmaps) is charged to the image budget while the texture
+    // exists; one the budget cannot afford gives a texture without image.
     unsigned TextureForImage(const CCachedImage* image);
     // The texture of a model texture, made once, padded to powers of two (turned upside down when
     // a JPEG was decoded into it); sScale and tScale receive the part the image fills.
@@ -124,12 +127,19 @@ private:
     };
     struct TextureEntry {
         const void* key;
+        std::uint64_t serial; // of an image: a freed image's address may come back for another
         unsigned name;
         float sScale;
         float tScale;
+        std::int64_t bytes; // charged to the image budget
     };
 
     Record* Find(int number);
+    unsigned MakeTexture(const void* key, std::uint64_t serial, int width, int height, int components,
+                         const unsigned char* pixels);
+    // Builds the mipmaps of the bound texture when the budget affords them; the bytes charged.
+    static std::int64_t UploadMipmaps(int width, int height, int components, const unsigned char* pixels);
+    void ForgetTextures();
     // Queues the record's own lists; its shared geometry list only when no other record uses it.
     void QueueLists(Record& record);
     void ReleaseSharedGeometry(Record& record);

@@ -6,6 +6,7 @@
 #include "core/ParticleEmitter.h"
 #include "core/math/Matrix4.h"
 #include "geometry/CachedImage.h"
+#include "geometry/ImageBudget.h"
 
 CParticleRenderer::CParticleRenderer(std::function<bool()> makeCurrent) : m_makeCurrent(std::move(makeCurrent)) {}
 
@@ -37,6 +38,11 @@ void CParticleRenderer::ReleaseItem(std::unique_ptr<CParticleEmitter> emitter)
     const GLuint name = emitter->GetTextureName();
     if (name != 0 && ContextCurrent())
         glDeleteTextures(1, &name);
+    // A texture left undeleted goes with its context: its bytes come back either way.
+    if (auto charged = m_textureBytes.find(name); name != 0 && charged != m_textureBytes.end()) {
+        CImageBudget::Get().Release(charged->second);
+        m_textureBytes.erase(charged);
+    }
 }
 
 void CParticleRenderer::Add(std::unique_ptr<CParticleEmitter> emitter)
@@ -56,7 +62,10 @@ unsigned CParticleRenderer::CreateTexture(const CCachedImage* image)
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     const int components = image->GetComponents();
-    if (image->GetPixels() && image->GetWidth() > 0 && image->GetHeight() > 0 && (components == 3 || components == 4)) {
+    const std::int64_t bytes = std::int64_t(image->GetWidth()) * image->GetHeight() * components * 4 / 3;
+    if (image->GetPixels() && image->GetWidth() > 0 && image->GetHeight() > 0 && (components == 3 || components == 4) &&
+        CImageBudget::Get().Reserve(bytes)) {
+        m_textureBytes[name] = bytes;
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->GetWidth(), image->GetHeight(),

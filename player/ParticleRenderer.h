@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "player/ParticleRendererBase.h"
@@ -34,8 +36,9 @@ public:
 protected:
     // Deletes the emitter's texture, then the emitter.
     virtual void ReleaseItem(std::unique_ptr<CParticleEmitter> emitter);
-    // A texture of the image: RGB with 3 components, RGBA with 4, without image otherwise; 0 when
-    // the context cannot be made current.
+    // A texture of the image: RGB with 3 components, RGBA with 4, without image otherwise or when
+    // the image budget cannot afford it (the image and its mipmaps are charged until the texture is
+    // deleted); 0 when the context cannot be made current.
     virtual unsigned CreateTexture(const CCachedImage* image);
 
 private:
@@ -43,4 +46,5 @@ private:
 
     std::vector<std::unique_ptr<CParticleEmitter>> m_emitters;
     std::function<bool()> m_makeCurrent;
+    std::unordered_map<unsigned, std::int64_t> m_textureBytes; // charged to the image budget, by name
 };

@@ -1,11 +1,10 @@
 #include "player/Player.h"
 
-#include <strings.h>
-
 #include "core/EventType.h"
 #include "core/Scene.h"
 #include "core/ScriptText.h"
 #include "core/Solid.h"
+#include "core/math/AsciiText.h"
 #include "core/math/NumberText.h"
 #include "player/DownloadManager.h"
 #include "player/Renderer.h"
@@ -17,9 +16,9 @@ namespace {
 // 1 for "on", 0 for "off" (any case), -1 for anything else.
 int on_off(const std::string& text)
 {
-    if (strcasecmp(text.c_str(), "on") == 0)
+    if (ascii_equal_nocase(text.c_str(), "on"))
         return 1;
-    if (strcasecmp(text.c_str(), "off") == 0)
+    if (ascii_equal_nocase(text.c_str(), "off"))
         return 0;
     return -1;
 }

@@ -77,6 +77,10 @@ public:
     virtual CSceneDocument* GetSceneDocument();
     virtual void SetXMLFilePath(const std::string& path);
     virtual std::string GetXMLFilePath();
+    // What the page called the XML source (its URL), for messages: the file itself may be a
+    // private copy whose name means nothing to the user. Empty: messages name the file.
+    void SetXMLSourceName(const std::string& name) { m_xmlSourceName = name; }
+    const std::string& GetXMLSourceName() const { return m_xmlSourceName; }
     virtual CView* GetView();
     virtual void SetXMLId(const std::string& id);
     virtual std::string GetXMLId();
@@ -130,6 +134,7 @@ protected:
     std::unique_ptr<CScene> m_scene;
     bool m_sceneShown = true;
     std::string m_xmlFilePath;
+    std::string m_xmlSourceName;
     std::string m_xmlId;
     bool m_sourceIsXMLId = false;
     std::unique_ptr<CView> m_view;

@@ -44,9 +44,10 @@ bool CPlayer::DisplayScene()
                 m_sceneDocument->SetSourceId(m_xmlId);
             m_sceneDocument->Load();
             AdoptDocumentScene();
-            if (m_scene)
-                m_sceneShown = true;
         }
+        // Tried once: a source that builds no scene (an empty or broken file) is not read and
+        // reported again at the next layout; a new source starts over.
+        m_sceneShown = true;
     } else if (m_sourceIsModel) {
         BuildModelScene();
         m_sceneShown = true;

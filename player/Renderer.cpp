@@ -160,8 +160,8 @@ bool CRenderer::ApplyLimit(const CLimit& limit, CSolid* solid)
             m_scene->RemoveSolid(solid);
             return false;
         } else {
-            bool running = m_scene->IsRunning();
-            m_scene->SetRunning(false);
+            // The wrap only moves the solid: its body keeps its speed and spin, and the clock
+            // runs on, so the other solids lose no simulated time.
             Point lo = limit.GetMin(), hi = limit.GetMax();
             if (pos.z >= hi.z || pos.z <= lo.z)
                 pos.z = -pos.z;
@@ -169,10 +169,7 @@ bool CRenderer::ApplyLimit(const CLimit& limit, CSolid* solid)
                 pos.y = -pos.y;
             if (pos.x >= hi.x || pos.x <= lo.x)
                 pos.x = -pos.x;
-            Point velocity = solid->GetVelocity();
             solid->SetPosition(pos);
-            solid->SetVelocity(velocity);
-            m_scene->SetRunning(running);
             solid->SetInsideLimit(false);
         }
     } else if (!solid->IsInsideLimit() && inside) {

@@ -1,5 +1,6 @@
 #include "player/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -147,9 +148,10 @@ bool CView::RenderFrame()
         }
         m_triangleCount = m_renderer->GetTriangleCount();
         ++m_frameCount;
-        m_drawTime += float(t1 - t0);
-        // Frames drawn faster than the clock's resolution count as 1 ms, so the rate stays finite.
-        float fps = float(m_frameCount) * 1000.0f / (m_drawTime > 0.0f ? m_drawTime : 1.0f);
+        // A frame drawn faster than the clock's resolution counts as 1 ms, so the rate stays
+        // finite and does not grow with the number of such frames in the window.
+        m_drawTime += float(std::max<std::uint32_t>(t1 - t0, 1));
+        float fps = float(m_frameCount) * 1000.0f / m_drawTime;
         m_player->SetMeasuredFramesPerSecond(fps);
         m_player->ShowStatus(FormatStatistics(m_triangleCount, fps));
         return true;

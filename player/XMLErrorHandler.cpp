@@ -43,7 +43,10 @@ void CXMLErrorHandler::Report(const char* kind, const XERCES_CPP_NAMESPACE::SAXP
     m_nextMessage.clear();
     if (!m_player)
         return;
-    std::string text = FormatReport(kind, exception.getLineNumber(), exception.getColumnNumber(),
-                                    xerces_to_utf8(exception.getSystemId()), message);
+    // The source file is named as the page named it.
+    std::string systemId = xerces_to_utf8(exception.getSystemId());
+    if (!m_player->GetXMLSourceName().empty() && systemId == m_player->GetXMLFilePath())
+        systemId = m_player->GetXMLSourceName();
+    std::string text = FormatReport(kind, exception.getLineNumber(), exception.getColumnNumber(), systemId, message);
     m_player->ReportError(text);
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "core/SolidDirLight.h"
 #include "core/SolidPointLight.h"
 #include "core/SolidSpotLight.h"
+#include "core/math/AsciiText.h"
 #include "core/math/NumberText.h"
 #include "player/Player.h"
 
@@ -86,7 +86,7 @@ static_assert(std::is_sorted(ELEMENTS.begin(), ELEMENTS.end(),
 
 bool is_id_name(std::string_view name)
 {
-    return name.size() == 2 && strncasecmp(name.data(), "id", 2) == 0;
+    return name.size() == 2 && ascii_equal_nocase_n(name.data(), "id", 2);
 }
 
 } // namespace

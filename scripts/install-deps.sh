@@ -8,6 +8,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev xvfb xauth libpng-dev duktape-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  locales
   libosd-dev
 )
 

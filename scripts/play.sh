@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays a scene with a built vantri-browser: in a window when a display is available, else
-# headless on virtual time, writing the last frame as a PNG and saying where. A page script
-# beside the scene (same name, ".js") is the page. Options after SCENE go to vantri-browser
-# and win over these defaults (--time, --snapshot, --page, --size ...).
+# headless on virtual time, writing the last frame as a PNG (vantri-browser says where). A page
+# script beside the scene (same name, ".js") is the page. Options after SCENE go to vantri-browser
+# and win over these defaults (--time, --snapshot, --page, --size ...). A play that fails says
+# so and exits with vantri-browser's status.
 #   scripts/play.sh BROWSER SCENE [vantri-browser options]
 # VANTRI_HEADLESS=1 plays headless even with a display; VANTRI_SNAPSHOTS is the folder of the
 # PNG (default: build/snapshots beside this script's folder).
@@ -20,7 +21,7 @@ page="${scene%.*}.js"
 if [ -f "$page" ]; then args+=(--page "$page"); fi
 
 if [ -n "${DISPLAY:-}" ] && { [ -z "${VANTRI_HEADLESS:-}" ] || [ "${VANTRI_HEADLESS}" = "0" ]; }; then
-  exec "$browser" "${args[@]}" "$@" "$scene"
+  exec "$browser" "${args[@]}" "$@" -- "$scene"
 fi
 
 # The snapshot goes where the caller asked, else into the snapshots folder.
@@ -28,14 +29,19 @@ snapshot=""
 previous=""
 for a in "$@"; do
   if [ "$previous" = "--snapshot" ]; then snapshot="$a"; fi
+  if [[ "$a" == --snapshot=* ]]; then snapshot="${a#--snapshot=}"; fi
   previous="$a"
 done
 if [ -z "$snapshot" ]; then
   folder="${VANTRI_SNAPSHOTS:-$(cd "$(dirname "$0")/.." && pwd)/build/snapshots}"
   mkdir -p "$folder"
   name="$(basename "$scene")"
-  snapshot="$(cd "$folder" && pwd)/${name%.*}.png"
-  args+=(--snapshot "$snapshot")
+  args+=(--snapshot "$(cd "$folder" && pwd)/${name%.*}.png")
 fi
-"$browser" --headless "${args[@]}" "$@" "$scene"
-echo "No display: played headless; the last frame is in $snapshot"
+echo "No display: playing headless"
+status=0
+"$browser" --headless "${args[@]}" "$@" -- "$scene" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "play.sh: the play of $scene failed (vantri-browser exited with $status)" >&2
+  exit "$status"
+fi

@@ -44,6 +44,19 @@ bool skip_blanks_and_sign(const char*& p)
     return negative;
 }
 
+// The text of a value that rounds to zero starts after its sign: a body at rest reads
+// "0.000000", not "-0.000000".
+const char* unsigned_zero(const char* begin, const char* end)
+{
+    if (*begin != '-')
+        return begin;
+    for (const char* p = begin + 1; p < end; ++p) {
+        if (*p != '0' && *p != '.')
+            return begin;
+    }
+    return begin + 1;
+}
+
 } // namespace
 
 void text_append_f(std::string& out, double v)
@@ -54,7 +67,7 @@ void text_append_f(std::string& out, double v)
         out += "0.000000";
         return;
     }
-    out.append(buf, res.ptr);
+    out.append(unsigned_zero(buf, res.ptr), static_cast<const char*>(res.ptr));
 }
 
 std::string text_format_fixed(double v, int precision)
@@ -63,7 +76,7 @@ std::string text_format_fixed(double v, int precision)
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
     if (res.ec != std::errc())
         return "0";
-    return std::string(buf, res.ptr);
+    return std::string(unsigned_zero(buf, res.ptr), static_cast<const char*>(res.ptr));
 }
 
 std::string text_format_f(double v)

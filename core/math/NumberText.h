@@ -6,7 +6,7 @@
 // Numbers as text, the way the C conversions "%f", "%d" and "%x" write and read them, but
 // independent of the process locale (a host application may have switched LC_NUMERIC).
 
-// "%f": six decimals.
+// "%f": six decimals. A value that rounds to zero is written without a sign.
 std::string text_format_f(double v);
 void text_append_f(std::string& out, double v);
 // "%.<precision>f"

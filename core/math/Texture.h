@@ -35,6 +35,7 @@ struct Texture {
     int height = 0;
     int components = 0;
     MeshPart<ProceduralTexture> procedural;
+    int rendered = 0; // procedural: 1 once the image has been rendered (until then it is all zero)
     // width x height x components bytes, rows top first; shared with the source shape's texture.
     std::shared_ptr<unsigned char[]> pixels;
 };

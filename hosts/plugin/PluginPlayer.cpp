@@ -1,11 +1,10 @@
 #include "hosts/plugin/PluginPlayer.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstring>
 
 #include "core/ScriptText.h"
+#include "core/math/AsciiText.h"
 #include "core/math/NumberText.h"
 #include "hosts/plugin/BrowserCalls.h"
 #include "hosts/plugin/JavaClassTables.h"
@@ -174,21 +173,21 @@ void CPluginPlayer::ReadParameters(int argc, char* argn[], char* argv[])
         const char* value = argv[i] ? argv[i] : "";
         if (!name)
             continue;
-        if (strcasecmp(name, "animation") == 0)
+        if (ascii_equal_nocase(name, "animation"))
             SetAnimationText(value);
-        else if (strcasecmp(name, "backColor") == 0)
+        else if (ascii_equal_nocase(name, "backColor"))
             SetBackColorText(value);
-        else if (strcasecmp(name, "contextMenu") == 0)
+        else if (ascii_equal_nocase(name, "contextMenu"))
             SetContextMenuText(value);
-        else if (strcasecmp(name, "examiner") == 0)
+        else if (ascii_equal_nocase(name, "examiner"))
             SetExaminerText(value);
-        else if (strcasecmp(name, "framesPerSecond") == 0)
+        else if (ascii_equal_nocase(name, "framesPerSecond"))
             SetFramesPerSecond(read_rate(value));
-        else if (strcasecmp(name, "href") == 0)
+        else if (ascii_equal_nocase(name, "href"))
             SetHref(value);
-        else if (strcasecmp(name, "showStats") == 0)
+        else if (ascii_equal_nocase(name, "showStats"))
             SetShowStatsText(value);
-        else if (strcasecmp(name, "trianglesPerSecond") == 0)
+        else if (ascii_equal_nocase(name, "trianglesPerSecond"))
             SetTrianglesPerSecond(read_rate(value));
     }
 }
@@ -264,6 +263,7 @@ void CPluginPlayer::StreamAsFile(NPStream* stream, const char* fname)
     case StreamKind::Xml:
         m_sceneShown = false;
         SetXMLFilePath(local.empty() ? std::string(fname) : local);
+        SetXMLSourceName(stream->url ? stream->url : "");
         break;
     case StreamKind::Model:
         // A new model source is displayed when its stream ends, window or not.

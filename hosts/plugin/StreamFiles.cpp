@@ -84,7 +84,9 @@ std::string CStreamFiles::Keep(const std::string& path)
         ::close(from);
         return std::string();
     }
-    std::string suffix = "_" + safe_base_name(path);
+    // Appended rather than "_" + name: g++ 12 warns falsely (-Wrestrict) on that form.
+    std::string suffix = "_";
+    suffix += safe_base_name(path);
     std::string name = m_folder + "/XXXXXX" + suffix;
     int to = ::mkstemps(name.data(), int(suffix.size()));
     if (to < 0) {

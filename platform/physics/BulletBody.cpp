@@ -303,6 +303,24 @@ void CBulletBody::AddAngularVelocity(const PhysVec3& w)
     m_rigid->activate(true);
 }
 
+void CBulletBody::SetLinearVelocity(const PhysVec3& v)
+{
+    if (!IsMovable() || !phys_is_finite(v)) {
+        return;
+    }
+    m_rigid->setLinearVelocity(phys_to_bt(v));
+    m_rigid->activate(true);
+}
+
+void CBulletBody::SetAngularVelocity(const PhysVec3& w)
+{
+    if (!IsMovable() || !phys_is_finite(w)) {
+        return;
+    }
+    m_rigid->setAngularVelocity(phys_to_bt(w));
+    m_rigid->activate(true);
+}
+
 void CBulletBody::ApplyImpulse(const PhysVec3& impulse, const PhysVec3& worldPoint)
 {
     if (!IsMovable() || !phys_is_finite(impulse) || !phys_is_finite(worldPoint)) {

@@ -58,6 +58,8 @@ public:
     PhysVec3 GetAngularVelocity() const override;
     void AddLinearVelocity(const PhysVec3& v) override;
     void AddAngularVelocity(const PhysVec3& w) override;
+    void SetLinearVelocity(const PhysVec3& v) override;
+    void SetAngularVelocity(const PhysVec3& w) override;
     void ApplyImpulse(const PhysVec3& impulse, const PhysVec3& worldPoint) override;
     void ApplyCentralImpulse(const PhysVec3& impulse) override;
 

@@ -163,7 +163,10 @@ void CBulletEnvironment::Step()
     }
     // No sub-steps: Bullet takes exactly one step of the given length.
     m_world->stepSimulation(kStep, 0, kStep);
-    FindContacts();
+    m_contacts.Update(*m_dispatcher);
+    if (!m_sensors.empty()) {
+        FindSensorSets();
+    }
     ReportImpacts();
 }
 
@@ -182,53 +185,6 @@ void CBulletEnvironment::RunControllers()
             }
             controller->DoStep(kStep, sensor->OverlapSet());
         }
-    }
-}
-
-bool CBulletEnvironment::WasTouching(const BodyPair& pair) const
-{
-    return std::binary_search(m_touching.begin(), m_touching.end(), pair);
-}
-
-void CBulletEnvironment::FindContacts()
-{
-    m_found.clear();
-    const int manifolds = m_dispatcher->getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
-        const int contacts = manifold->getNumContacts();
-        CBulletBody* a = body_of(manifold->getBody0());
-        CBulletBody* b = body_of(manifold->getBody1());
-        if (contacts == 0 || !a || !b || a == b) {
-            continue;
-        }
-        double nearest = manifold->getContactPoint(0).getDistance();
-        for (int c = 1; c < contacts; ++c) {
-            nearest = std::min(nearest, static_cast<double>(manifold->getContactPoint(c).getDistance()));
-        }
-        BodyPair pair;
-        if (a->GetSerial() < b->GetSerial()) {
-            pair = {a->GetSerial(), b->GetSerial(), a, b};
-        } else {
-            pair = {b->GetSerial(), a->GetSerial(), b, a};
-        }
-        // A pair starts touching within the base length and stays touching while Bullet keeps any
-        // contact point for it, so a resting contact that jitters is not a new impact.
-        if (nearest < kBaseLength || WasTouching(pair)) {
-            m_found.push_back(pair);
-        }
-    }
-    // Compound shapes have a manifold per piece.
-    std::sort(m_found.begin(), m_found.end());
-    m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
-
-    m_started.clear();
-    std::set_difference(m_found.begin(), m_found.end(), m_touching.begin(), m_touching.end(),
-                        std::back_inserter(m_started));
-    m_touching.swap(m_found);
-
-    if (!m_sensors.empty()) {
-        FindSensorSets();
     }
 }
 
@@ -258,23 +214,24 @@ void CBulletEnvironment::FindSensorSets()
         sensor->OverlapSet().clear();
     }
     std::sort(m_sensorHits.begin(), m_sensorHits.end());
-    for (const BodyPair& hit : m_sensorHits) {
+    for (const BulletBodyPair& hit : m_sensorHits) {
         hit.a->OverlapSet().push_back(hit.b);
     }
 }
 
 void CBulletEnvironment::ReportImpacts()
 {
-    for (std::size_t i = 0; i < m_started.size(); ++i) {
+    const std::vector<BulletBodyPair>& started = m_contacts.Started();
+    for (std::size_t i = 0; i < started.size(); ++i) {
         for (int side = 0; side < 2; ++side) {
-            CBulletBody* own = side == 0 ? m_started[i].a : m_started[i].b;
+            CBulletBody* own = side == 0 ? started[i].a : started[i].b;
             if (!own || own->GetListeners().empty()) {
                 continue;
             }
             m_listenerCalls = own->GetListeners();
             for (CPhysCollisionListener* listener : m_listenerCalls) {
                 // A listener may delete a body (the pair is then cleared) or remove other listeners.
-                const BodyPair& pair = m_started[i];
+                const BulletBodyPair& pair = started[i];
                 if (!pair.a || !pair.b) {
                     break;
                 }
@@ -288,7 +245,7 @@ void CBulletEnvironment::ReportImpacts()
             }
         }
     }
-    m_started.clear();
+    m_contacts.ClearStarted();
 }
 
 void CBulletEnvironment::RegisterBody(CBulletBody& body)
@@ -300,14 +257,7 @@ void CBulletEnvironment::UnregisterBody(CBulletBody& body)
 {
     LeaveWorld(body);
     slot_remove(m_bodies, body);
-    auto involves = [&body](const BodyPair& p) { return p.a == &body || p.b == &body; };
-    m_touching.erase(std::remove_if(m_touching.begin(), m_touching.end(), involves), m_touching.end());
-    for (BodyPair& p : m_started) {
-        if (involves(p)) {
-            p.a = nullptr;
-            p.b = nullptr;
-        }
-    }
+    m_contacts.Forget(body);
     for (CBulletBody* sensor : m_sensors) {
         auto& set = sensor->OverlapSet();
         set.erase(std::remove(set.begin(), set.end(), &body), set.end());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/BulletContactTracker.h"
 #include "platform/physics/BulletMath.h"
 
 class btBroadphaseInterface;
@@ -16,8 +17,9 @@ class CBulletLink;
 
 // One Bullet world stepped at the fixed internal step. Before each step it runs the sensors'
 // controllers (on the sets found after the step before), the force links and the bodies'
-// damping; after it, it finds the pairs that started touching (for the listeners) and the
-// sensors' sets (the tracked movable bodies whose bounding boxes overlap the sensor's).
+// damping; after it, its contact tracker finds the pairs that started touching (for the
+// listeners) and it renews the sensors' sets (the tracked movable bodies whose bounding boxes
+// overlap the sensor's).
 class CBulletEnvironment final : public CPhysEnvironment {
 public:
     CBulletEnvironment();
@@ -60,25 +62,14 @@ public:
     void LeaveWorld(CBulletBody& body);
 
 private:
-    // Two bodies whose contact the environment follows, ordered by serial.
-    struct BodyPair {
-        std::uint64_t first = 0, second = 0;
-        CBulletBody* a = nullptr;
-        CBulletBody* b = nullptr;
-        bool operator<(const BodyPair& o) const { return first != o.first ? first < o.first : second < o.second; }
-        bool operator==(const BodyPair& o) const { return first == o.first && second == o.second; }
-    };
-
     // A body of this environment that is still in it.
     CBulletBody* Own(CPhysBody& body) const;
     void Step();
     // Adds the waiting bodies to the world in an order that keeps the broad phase's trees shallow.
     void EnterWaitingBodies();
     void RunControllers();
-    void FindContacts();
     void FindSensorSets();
     void ReportImpacts();
-    bool WasTouching(const BodyPair& pair) const;
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
@@ -99,11 +90,8 @@ private:
     std::vector<CBulletBody*> m_sensors;
     std::vector<CBulletLink*> m_links;
 
-    // Pair tracking, with buffers kept between steps.
-    std::vector<BodyPair> m_touching;  // sorted
-    std::vector<BodyPair> m_found;
-    std::vector<BodyPair> m_started;   // bodies nulled when one goes during the reports
-    std::vector<BodyPair> m_sensorHits;  // (sensor, body)
+    CBulletContactTracker m_contacts;
+    std::vector<BulletBodyPair> m_sensorHits;  // (sensor, body), kept between steps
     std::vector<CPhysCollisionListener*> m_listenerCalls;
     std::vector<CPhysController*> m_controllerCalls;
 };

@@ -9,8 +9,11 @@ inline constexpr double kMaxJump = 0.25;
 // Whole steps one call may take at most (guards against rounding at huge times).
 inline constexpr long long kMaxStepsPerCall = 31;
 
-// The base length of the distance settings: two bodies start touching when they come closer than it.
+// The base length of the distance settings: two bodies start touching when they come closer than it
+// (or when the solver pushes them apart, wherever their contact point lies) ...
 inline constexpr double kBaseLength = 0.001;
+// ... and come apart again when they are further apart than this.
+inline constexpr double kSeparationLength = 0.01;
 
 // Collision margins: hulls are shrunk by theirs so their surface stays in place; pieces of a
 // compound (often flat triangles) are thickened by theirs.

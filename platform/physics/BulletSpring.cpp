@@ -2,6 +2,7 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/BulletBody.h"
@@ -74,11 +75,15 @@ void CBulletSpring::PreStep(double dt)
     if (!link_line(*m_first, m_anchorA, *m_second, m_anchorB, line)) {
         return;
     }
-    // The relative speed v along the line after the step solves
-    // v' = v + dt * w * (-k (x + dt v') - c v'), w being the inverse mass felt along the line.
+    // Semi-implicit Euler: the spring force comes from the stretch before the step and Bullet then
+    // moves the bodies with the new speed, which keeps an undamped spring's energy over any number
+    // of periods. That needs omega * dt below 2; a spring too stiff for the step acts with the
+    // stiffness the step can follow (omega * dt = 1), which only changes stretches already far
+    // below a millimetre. Damping is taken implicitly, so any amount of it stays stable.
     const double x = line.length - m_restLength;
     const double v = line.separationSpeed;
     const double w = line.inverseMass;
-    const double after = (v - dt * m_constant * x * w) / (1.0 + dt * m_damping * w + dt * dt * m_constant * w);
+    const double stiffness = std::min(m_constant * w, 1.0 / (dt * dt));  // omega squared
+    const double after = (v - dt * stiffness * x) / (1.0 + dt * m_damping * w);
     link_push(line, (after - v) / w);
 }

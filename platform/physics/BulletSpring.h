@@ -5,8 +5,9 @@
 
 // A spring between two anchors (body coordinates). Before every step it changes the bodies'
 // speeds along the line between the anchors as the force -constant * (length - rest length)
-// - damping * (speed of separation) would over the step, solved implicitly so that stiff springs
-// on light bodies stay stable.
+// - damping * (speed of separation) would over the step: the stretch term explicitly, so that an
+// undamped spring keeps its energy, with the stiffness capped at what the step can follow, and
+// the damping term implicitly, so that stiff or heavily damped springs on light bodies stay stable.
 class CBulletSpring final : public CPhysSpring, public CBulletLink {
 public:
     // An inert spring.

@@ -162,6 +162,9 @@ public:
     virtual PhysVec3 GetAngularVelocity() const = 0;
     virtual void AddLinearVelocity(const PhysVec3& v) = 0;
     virtual void AddAngularVelocity(const PhysVec3& w) = 0;
+    // Replace the velocities (a moved body keeps its motion with these).
+    virtual void SetLinearVelocity(const PhysVec3& v) = 0;
+    virtual void SetAngularVelocity(const PhysVec3& w) = 0;
     // One push with the impulse at a world point (changes linear and angular velocity).
     virtual void ApplyImpulse(const PhysVec3& impulse, const PhysVec3& worldPoint) = 0;
     // Adds to the body's speed change at its centre, scaled by the inverse mass (for controllers).

@@ -291,6 +291,7 @@ bool CEglState::Swap(HDC dc)
     auto it = m_surfaces.find(window);
     if (window == nullptr || it == m_surfaces.end() || window != m_currentWindow)
         return false;
+    ++m_swaps;
     if (m_backend == Win32Backend::X11)
         return eglSwapBuffers(m_display, it->second.surface) == EGL_TRUE;
     // Off-screen there is nothing to show: the frame is complete once drawn. A window that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,6 +41,7 @@ public:
     HGLRC CurrentContext() const { return m_current; }
     HDC CurrentDC() const { return m_currentDC; }
     bool Swap(HDC dc);
+    std::uint64_t SwapCount() const { return m_swaps; }
     bool ReadPixels(WglImage& image);
     void SetMakeCurrentFailure(bool fail) { m_failMakeCurrent = fail; }
 
@@ -77,4 +79,5 @@ private:
     HDC m_currentDC = nullptr;
     HWND m_currentWindow = nullptr;
     bool m_failMakeCurrent = false;
+    std::uint64_t m_swaps = 0;
 };

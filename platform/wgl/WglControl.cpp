@@ -23,6 +23,11 @@ bool wgl_available()
     return CEglState::Get().Available();
 }
 
+std::uint64_t wgl_swap_count()
+{
+    return CEglState::Get().SwapCount();
+}
+
 bool wgl_read_pixels(WglImage& image)
 {
     return CEglState::Get().ReadPixels(image);

@@ -2,6 +2,7 @@
 
 // Test hooks of the OpenGL binding. The settings hold until the window layer is restarted.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ void wgl_use_display_pixel_formats();
 void wgl_set_make_current_failure(bool fail);
 // Whether EGL could be set up for the running backend.
 bool wgl_available();
+// How many frames have been completed (buffer swaps of a current window) since the window
+// layer started; progress reports count frames with it.
+std::uint64_t wgl_swap_count();
 // Reads the current surface (what has been drawn since the last swap).
 bool wgl_read_pixels(WglImage& image);
 // Reads the current surface and writes it as a PNG file.

@@ -137,4 +137,42 @@ TEST(BrowserOptionsTest, ParsesTheCommandLineAndRefusesBadOptions)
     }
 }
 
+TEST(BrowserOptionsTest, TakesJoinedValuesVersionAndTheEndOfOptions)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::string source;
+        std::string snapshot;
+        long timeMs;
+        bool version;
+        bool pageGiven;
+    };
+    const Case cases[] = {
+        {{"b", "--time=250", "--snapshot=a=b.png", "s.xml"}, "s.xml", "a=b.png", 250, false, false},
+        {{"b", "--", "--odd name.xml"}, "--odd name.xml", "", -1, false, false},
+        {{"b", "--time", "7", "--", "-s.xml"}, "-s.xml", "", 7, false, false},
+        {{"b", "--page=", "s.xml"}, "s.xml", "", -1, false, true},
+        {{"b", "--version"}, "", "", -1, true, false},
+        {{"b", "-v"}, "", "", -1, true, false},
+    };
+    for (const Case& c : cases) {
+        BrowserOptions o;
+        std::string error;
+        ASSERT_TRUE(browser_parse_options(int(c.args.size()), c.args.data(), o, error)) << c.args[1] << ": " << error;
+        EXPECT_EQ(o.source, c.source) << c.args[1];
+        EXPECT_EQ(o.snapshot, c.snapshot) << c.args[1];
+        EXPECT_EQ(o.timeMs, c.timeMs) << c.args[1];
+        EXPECT_EQ(o.version, c.version) << c.args[1];
+        EXPECT_EQ(o.pageGiven, c.pageGiven) << c.args[1];
+    }
+    std::vector<std::vector<const char*>> bad = {
+        {"b", "--log=yes", "s"}, {"b", "--time=", "s"}, {"b", "--bogus=1", "s"}, {"b", "--", "s", "t"}};
+    for (const auto& args : bad) {
+        BrowserOptions x;
+        std::string error;
+        EXPECT_FALSE(browser_parse_options(int(args.size()), args.data(), x, error)) << args[1];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 } // namespace

@@ -8,8 +8,8 @@
 namespace {
 
 // Ids with both quotes: every script text the plug-in builds must still be one well-formed call.
-// The ball drops onto the floor (a collide event), the backdrop answers clicks, and the scene
-// has a timer event.
+// The ball drops onto the floor and stays there (one collide event), the backdrop answers clicks,
+// and the scene has a timer event.
 constexpr const char* kEventScene = R"(<Scene id="w'o&quot;rld">
   <GravityForce id="gravity" vector="0 -9.81 0"/>
   <SolidCamera id="camera" position="0 0 10" targetPoint="0 0 0" fixed="1"/>
@@ -21,7 +21,7 @@ constexpr const char* kEventScene = R"(<Scene id="w'o&quot;rld">
     <GeomBlock id="floorShape" lengthX="3" lengthY="1" lengthZ="3"/>
     <VolBox id="floorVolume" lengthX="3" lengthY="1" lengthZ="3"/>
   </Solid>
-  <Solid id="b&quot;all" position="-3 -1.5 0">
+  <Solid id="b&quot;all" position="-3 -1.5 0" stiffness="0">
     <GeomSphere id="ballShape" radius="0.4"/>
     <VolSphere id="ballVolume" radius="0.4"/>
     <CollideEvent id="h'it" target="fl'oor" handler="onHit"/>
@@ -95,7 +95,7 @@ TEST_F(BrowserScriptsTest, HandlerNotDefinedYetIsRetriedOnceAtTheNextTick)
     Write("scene.xml", kEventScene);
     CBrowser& b = Open("function onTick() {} function onHit() {}");
     ASSERT_EQ(Embed("scene.xml"), 0);
-    b.Run(100);
+    b.Run(600);  // the ball has landed: its call comes before the clicks
     const std::string call = R"(onClick("back","cl\'ick","10","10");)";
 
     Click(0, 10, 10); // no onClick yet: the call fails and is kept

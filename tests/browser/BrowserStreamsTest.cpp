@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 #include "BrowserPage.h"
 #include "platform/win32/HeadlessControl.h"
@@ -112,6 +116,77 @@ function report() {
     EXPECT_EQ(Console().back(), "[1.000000 2.000000 3.000000][][false]");
     EXPECT_NE(b.GetLoadError().find("nowhere.xml"), std::string::npos);
     EXPECT_TRUE(b.GetScriptErrors().empty());
+}
+
+// A source that cannot be shown is the load error, named as the page named it, and the plug-in's
+// alert names it the same way, once.
+TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamedThem)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* loadError;
+        int alerts;
+    };
+    const std::vector<unsigned char> cube = cube_model();
+    std::vector<unsigned char> badSum = cube;
+    badSum.back() ^= 0x5a;
+    const Case cases[] = {
+        {"broken.xml", "<Scene><Solid>", "broken.xml: line 1, column 15: input ended before", 1},
+        {"badsum.vtz", std::string(badSum.begin(), badSum.end()), "cannot show badsum.vtz: Invalid Checksum", 0},
+        {"empty.xml", "", "empty.xml: line 1, column 1: ", 1},
+        // Checked within the plug-in's own limits: no expansion into gigabytes.
+        {"long.xml", "<!DOCTYPE Scene [<!ENTITY a \"" + std::string(20000, 'x') + "\">]><Scene id=\"&a;\"/>",
+         "long.xml: the entity 'a' has more than 16384 characters", 1},
+        {"laughs.xml",
+         "<!DOCTYPE Scene [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<Scene id=\"&d;&d;\"/>",
+         "laughs.xml: line 1, column ", 1},
+        {"other.xml", "<Page/>", "not a scene or a model file: other.xml", 0},
+        {"text.vtz", "hello", "not a scene or a model file: text.vtz", 0},
+        {"notes.md", "# notes", "not a scene or a model file: notes.md", 0},
+        {"scene.xml", "<Scene id=\"s\"/>", "", 0},
+        {"cube.vtz", std::string(cube.begin(), cube.end()), "", 0},
+    };
+    for (const Case& c : cases) {
+        Write(c.name, c.content);
+        CBrowser& b = Open("");
+        ASSERT_EQ(Embed(c.name), 0);
+        b.Run(200);
+        EXPECT_EQ(b.GetLoadError().substr(0, std::strlen(c.loadError)), c.loadError) << c.name;
+        EXPECT_EQ(b.GetLoadError().empty(), !*c.loadError) << b.GetLoadError();
+        std::vector<std::string> alerts = Lines("alert: ");
+        ASSERT_EQ(int(alerts.size()), c.alerts) << c.name;
+        for (const std::string& alert : alerts) {
+            EXPECT_NE(alert.find("file://" + Path(c.name)), std::string::npos) << alert;
+            EXPECT_EQ(alert.find("vantri-plugin-"), std::string::npos) << alert;
+        }
+    }
+}
+
+// Every copy and temporary folder goes with the browser, whatever the size of the files.
+TEST_F(BrowserStreamsTest, EmptyFilesStreamAsCopiesAndNoTemporaryFolderStays)
+{
+    char tmp[] = "/tmp/vt-browser-tmpdir-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmp), nullptr);
+    const char* old = std::getenv("TMPDIR");
+    const std::string oldTmp = old ? old : "";
+    ::setenv("TMPDIR", tmp, 1);
+    Write("empty.xml", "");
+    Write("scene.xml", "<Scene id=\"s\"/>");
+    CBrowser& b = Open("");
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    b.Run(100);
+    Script("player.VTSetSource('empty.xml');");
+    b.Run(200);
+    EXPECT_EQ(b.GetLoadError().find("cannot load"), std::string::npos) << b.GetLoadError();
+    browser.reset();
+    if (old)
+        ::setenv("TMPDIR", oldTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(::rmdir(tmp), 0) << "something was left in " << tmp;
 }
 
 } // namespace

@@ -36,4 +36,61 @@ TEST_F(ExamplePagesTest, BouncePageRecoloursTheBallOnImpactAndShowsWhereAClickFo
     EXPECT_TRUE(browser->GetScriptErrors().empty());
 }
 
+// examples/events.xml with its page: the ball bounces on the floor four times in five seconds and
+// hits the post once; the page hears each impact once.
+TEST_F(ExamplePagesTest, EventsPageHearsEveryImpactOnce)
+{
+    BrowserConfig config;
+    config.pageScript = VT_SOURCE_DIR "/examples/events.js";
+    config.baseFolder = VT_SOURCE_DIR "/examples";
+    config.width = 160;
+    config.height = 120;
+    config.headless = true;
+    browser = std::make_unique<CBrowser>(config);
+    std::string error;
+    ASSERT_TRUE(browser->Open(error)) << error;
+    ASSERT_GE(browser->Embed("events.xml", {}, "player", error), 0) << error;
+    browser->Run(5000);
+
+    int floor = 0, post = 0;
+    for (const std::string& line : Console()) {
+        floor += line == "ball bumped into floor";
+        post += line == "ball bumped into post";
+    }
+    EXPECT_EQ(floor, 4);
+    EXPECT_EQ(post, 1);
+    EXPECT_TRUE(browser->GetScriptErrors().empty());
+}
+
+// examples/editing.xml with its page: a click on the pedestal counts the visit in an ExtraParam
+// and, the first time, builds a statue on it.
+TEST_F(ExamplePagesTest, EditingPageBuildsAStatueOnTheFirstClick)
+{
+    BrowserConfig config;
+    config.pageScript = VT_SOURCE_DIR "/examples/editing.js";
+    config.baseFolder = VT_SOURCE_DIR "/examples";
+    config.width = 160;
+    config.height = 120;
+    config.headless = true;
+    browser = std::make_unique<CBrowser>(config);
+    std::string error;
+    ASSERT_TRUE(browser->Open(error)) << error;
+    ASSERT_GE(browser->Embed("editing.xml", {}, "player", error), 0) << error;
+    browser->Run(100);
+    const int before = Snapshot().CountOtherThanCorner();
+
+    // The pedestal's front face, below the middle of the window.
+    headless_pump();
+    HWND window = browser->GetPluginWindow(0);
+    headless_mouse_down(window, HeadlessButton::Left, 80, 77);
+    headless_mouse_up(window, HeadlessButton::Left, 80, 77);
+    browser->Run(100);
+    EXPECT_EQ(Console(), std::vector<std::string>{"A pedestal\nwaiting for a statue (visit 1)"});
+    Script("console.log(player.VTGetAttribute('statue', 'position'));");
+    EXPECT_EQ(Console().back(), "0.000000 0.500000 0.000000");
+    // The statue stands on the pedestal in the frame.
+    EXPECT_GT(Snapshot().CountOtherThanCorner(), before + 80);
+    EXPECT_TRUE(browser->GetScriptErrors().empty());
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "BrowserPage.h"
 
 namespace {
@@ -12,8 +15,21 @@ class PlayCommandTest : public BrowserPageTest {
 protected:
     CommandResult Play(const std::string& scene, const std::string& options)
     {
-        return run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR "/scripts/play.sh' '" +
-                          std::string(VT_BROWSER_PATH) + "' '" + scene + "' " + options);
+        return run_command("timeout 120 env -u DISPLAY VANTRI_SNAPSHOTS='" + Folder() + "' '" VT_SOURCE_DIR
+                           "/scripts/play.sh' '" VT_BROWSER_PATH "' '" + scene + "' " + options);
+    }
+    // vantri-browser itself, started in the page folder without a display.
+    CommandResult Browser(const std::string& arguments)
+    {
+        // A run that would not end fails the test instead of holding it up.
+        return run_command("cd '" + Folder() + "' && timeout 120 env -u DISPLAY '" VT_BROWSER_PATH "' " + arguments);
+    }
+    static int Count(const std::string& text, const std::string& part)
+    {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
     }
 };
 
@@ -42,6 +58,117 @@ TEST_F(PlayCommandTest, MissingSceneOrBadOptionFailsWithAMessage)
     CommandResult bad = Play(VT_SOURCE_DIR "/examples/bounce.xml", "--time soon");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.output.find("--time needs milliseconds"), std::string::npos) << bad.output;
+    CommandResult notAScene = Play(VT_SOURCE_DIR "/README.md", "--time 100");
+    EXPECT_EQ(notAScene.exitCode, 1);
+    EXPECT_NE(notAScene.output.find("not a scene or a model file: "), std::string::npos) << notAScene.output;
+    EXPECT_NE(notAScene.output.find("the play of " VT_SOURCE_DIR "/README.md failed"), std::string::npos)
+        << notAScene.output;
+    EXPECT_EQ(notAScene.output.find("last frame"), std::string::npos) << notAScene.output;
+}
+
+// What a new user types: each run says what it did or what failed, naming the user's own files.
+TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    // The page beside the scene is taken without --page.
+    Write("scene.js", "console.log('page beside'); alert('hello');");
+    Write("notes.md", "# notes");
+    Write("bad.js", "function (");
+    // A pipe that nobody reads: the check must not wait for a reader.
+    ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    Track("pipe.png");
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--version", 0, "vantri-browser 0."},
+        {"-v", 0, "vantri-browser 0."},
+        {"notes.md", 1, "vantri-browser: not a scene or a model file: notes.md\n"},
+        {"missing.xml", 1, "vantri-browser: cannot load missing.xml: "},
+        {"--snapshot /nonexistent/dir/x.png scene.xml", 1,
+         "cannot write the snapshot /nonexistent/dir/x.png: No such file or directory"},
+        {"--snapshot . scene.xml", 1, "cannot write the snapshot .: Is a directory"},
+        {"--snapshot pipe.png scene.xml", 1, "cannot write the snapshot pipe.png: "},
+        {"--time=100 --log -- scene.xml", 0, "console: page beside"},
+        {"--page= --time 100 --log scene.xml", 0, "status: "},
+        {"--time 5 --log scene.xml", 0, "console: page beside"},
+        {"nowhere/scene.xml", 1, "vantri-browser: cannot load nowhere/scene.xml: no such file"},
+        {"--page bad.js --time 100 scene.xml", 1, "vantri-browser: the page's scripts failed 1 time"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = Browser(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << ": " << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << c.arguments << ": " << r.output;
+        EXPECT_EQ(r.output.find(Folder()), std::string::npos) << c.arguments << ": " << r.output;
+    }
+    EXPECT_EQ(Browser("--page= --time 100 --log scene.xml").output.find("page beside"), std::string::npos);
+
+    // With the log and stderr in one place, each alert and the snapshot's place show once.
+    Track("out.png");
+    CommandResult logged = Browser("--time 100 --log --snapshot out.png scene.xml");
+    EXPECT_EQ(Count(logged.output, "hello"), 1) << logged.output;
+    EXPECT_EQ(Count(logged.output, "out.png"), 1) << logged.output;
+}
+
+TEST_F(PlayCommandTest, RunShHelpPrintsTheUsage)
+{
+    CommandResult r = run_command("'" VT_SOURCE_DIR "/run.sh' --help");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.rfind("usage: ./run.sh SCENE", 0), 0u) << r.output;
+}
+
+// SIGINT and SIGTERM end a long run at once and cleanly: the snapshot is written and no
+// temporary folder of the browser or the plug-in stays.
+TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("scene.js", "setTimeout(function() { console.log('running'); }, 100);");
+    for (const char* signal : {"INT", "TERM"}) {
+        const std::string tmp = Path(std::string("tmp-") + signal);
+        const std::string log = Path("log.txt");
+        Track("log.txt");
+        Track("out.png");
+        // The signal is sent once the page's timer has run, so the run is well under way.
+        CommandResult r = run_command("cd '" + Folder() + "' && mkdir '" + tmp + "' && { TMPDIR='" + tmp +
+                                      "' env -u DISPLAY '" VT_BROWSER_PATH "' --time 86400000 --log "
+                                      "--snapshot out.png scene.xml > '" + log + "' 2>&1 & pid=$!; "
+                                      "for i in $(seq 600); do grep -q 'console: running' '" + log +
+                                      "' && break; sleep 0.05; done; kill -" + signal +
+                                      " $pid; wait $pid; echo \"status $?\"; cat '" + log +
+                                      "'; ls -A '" + tmp + "'; rmdir '" + tmp + "'; }");
+        const int status = 128 + (std::string(signal) == "INT" ? 2 : 15);
+        EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(std::string("stopped by SIG") + signal), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
+        PngPixels pixels;
+        EXPECT_TRUE(pixels.Read(Path("out.png")));
+        ::unlink(Path("out.png").c_str());
+    }
+}
+
+// On a terminal, a long headless run shows how far it got on one updating line.
+TEST_F(PlayCommandTest, HeadlessRunShowsProgressOnATerminal)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("scene.js", "setInterval(function() { console.log('tick'); }, 300);");
+    CommandResult r = run_command("cd '" + Folder() + "' && script -qec \"env -u DISPLAY '" VT_BROWSER_PATH
+                                  "' --log --time 2000 scene.xml\" /dev/null");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("\rplaying: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" s of 2.0 s, "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" frames, "), std::string::npos) << r.output;
+    // Other lines start on a line of their own: the progress line is erased before each.
+    int ticks = 0;
+    for (std::size_t at = r.output.find("console: tick"); at != std::string::npos;
+         at = r.output.find("console: tick", at + 1), ++ticks)
+        EXPECT_TRUE(at >= 4 && (r.output[at - 1] == '\n' || r.output.compare(at - 4, 4, "\r\033[K") == 0))
+            << r.output.substr(at < 40 ? 0 : at - 40, 60);
+    EXPECT_GT(ticks, 3);
+    // Without a terminal there is no such line.
+    EXPECT_EQ(Browser("--time 2000 scene.xml").output.find("playing: "), std::string::npos);
 }
 
 } // namespace

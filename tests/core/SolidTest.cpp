@@ -77,6 +77,44 @@ TEST(Solid, VelocitiesAddToTheBody)
     EXPECT_NEAR(s->GetBody()->GetAngularVelocity()[1], 3.0, 1e-9);
 }
 
+// A pose edit of a moving solid changes only its own half of the pose: the other half is where
+// the body is now, not where the solid was last placed, and the motion goes on.
+TEST(Solid, PoseEditsOfAMovingSolidKeepTheOtherHalfAndTheMotion)
+{
+    for (bool editRotation : {true, false}) {
+        SCOPED_TRACE(editRotation ? "SetRotation" : "SetPosition");
+        CScene scene;
+        CSolid* s = AddSolid(scene, "s");
+        s->SetPosition(Point(0, 10, 0));
+        s->CreateBody();
+        s->SetVelocity(Point(0, -3, 0));
+        s->SetAngularVelocity(Point(0, 2, 0));
+        scene.GetEnvironment()->SimulateUntil(0.5);  // falls 1.5 and turns 1 radian
+        const PhysVec3 position = s->GetBody()->GetPosition();
+        const PhysQuat orientation = s->GetBody()->GetOrientation();
+        if (editRotation)
+            s->SetRotation(Point(30, 0, 0));
+        else
+            s->SetPosition(Point(4, 5, 6));
+
+        CPhysBody* body = s->GetBody();
+        const PhysVec3 p = body->GetPosition();
+        const PhysQuat q = body->GetOrientation();
+        if (editRotation) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(p[i], position[i], 1e-6) << i;
+            EXPECT_NEAR(s->GetRotation().x, 30.0f, 1e-3f);
+        } else {
+            EXPECT_NEAR(std::fabs(q.w * orientation.w + q.x * orientation.x + q.y * orientation.y +
+                                  q.z * orientation.z),
+                        1.0, 1e-9);
+            EXPECT_EQ(s->GetAttribute("position"), "4.000000 5.000000 6.000000");
+        }
+        EXPECT_NEAR(body->GetLinearVelocity()[1], -3.0, 1e-9);
+        EXPECT_NEAR(body->GetAngularVelocity()[1], 2.0, 1e-9);
+    }
+}
+
 TEST(Solid, DefaultBodiesAndCollisionTracking)
 {
     CScene scene;

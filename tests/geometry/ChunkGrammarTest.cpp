@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/FogCommand.h"
+#include "geometry/KernelLimits.h"
 #include "geometry/MeshAdjacency.h"
 #include "geometry/MeshLibrary.h"
 #include "geometry/MoveCommand.h"
@@ -465,7 +466,6 @@ TEST(ChunkGrammar, SweepOptionValues)
 TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
 {
     using Build = std::function<void(CQemWriter&)>;
-    const std::vector<unsigned char> jpeg = red_jpeg();
     const std::vector<std::pair<const char*, Build>> cases = {
         {"negative skip", [](CQemWriter& w) { w.Tag("JUNK").Int(-4).Eof(); }},
         {"skip past the end", [](CQemWriter& w) { w.Tag("JUNK").Int(1000).Eof(); }},
@@ -479,20 +479,6 @@ TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
         {"uv index",
          [](CQemWriter& w) { w.Shap().Uvfa({{0, 1, 5}}, {{0, 0}, {1, 1}}).Itrs(cube_points(), {{0, 1, 2}}).ShapEnd().Eof(); }},
         {"material index", [](CQemWriter& w) { w.Shap().Itrs(cube_points(), {{0, 1, 2}}).Mafa({1}).ShapEnd().Eof(); }},
-        {"image components",
-         [&](CQemWriter& w) {
-             CQemWriter::TxbuChunk t;
-             t.components = 2;
-             t.jpeg = jpeg;
-             w.Shap().Txbu(t).ShapEnd().Eof();
-         }},
-        {"image size",
-         [&](CQemWriter& w) {
-             CQemWriter::MappChunk t;
-             t.width = 100000;
-             t.jpeg = jpeg;
-             w.Shap().Mapp(t).ShapEnd().Eof();
-         }},
         {"jpeg past the end", [](CQemWriter& w) { w.Tag("BGIM").Int(0).Int(8).Int(8).Int(3).Int(100).Int(0); }},
         {"shared image of the same shape",
          [](CQemWriter& w) {
@@ -541,6 +527,111 @@ TEST(ChunkGrammar, MalformedFilesGiveAnErrorAndAnEmptyModel)
             ASSERT_EQ(messages.Messages().size(), 1u) << name;
             EXPECT_EQ(messages.Messages()[0].text, "CQEMReader error while reading file") << name;
             EXPECT_FALSE(r.GetError().empty()) << name;
+        }
+    }
+}
+
+TEST(ChunkGrammar, NurbsDegreesUpToTheKernelsLimitMakeSurfacesAndHigherOnesAreMalformed)
+{
+    for (int degree = 9; degree <= 16; ++degree) {
+        // A flat clamped surface of that degree in u and degree 2 in v.
+        CQemWriter::NurbChunk n;
+        n.nu = degree + 1;
+        n.knotsU.assign(std::size_t(degree + 1), 0.0f);
+        n.knotsU.resize(std::size_t(2 * (degree + 1)), 1.0f);
+        for (int j = 0; j < n.nv; ++j)
+            for (int i = 0; i < n.nu; ++i)
+                n.net.insert(n.net.end(), {float(i) / float(degree), float(j) * 0.5f, 0.0f});
+        CQemWriter w;
+        w.Grou(1).Shap().Nurb(n).ShapEnd().GrouEnd().Eof();
+        CMessageRecorder messages;
+        CQEMReader r(256);
+        const bool accepted = degree <= NURBS_MAX_DEGREE;
+        EXPECT_EQ(load(r, w), accepted ? 0 : 1) << degree;
+        if (accepted) {
+            EXPECT_GT(r.GetTriangleCount(0), 0) << degree;
+            EXPECT_TRUE(messages.Messages().empty()) << degree;
+        } else {
+            EXPECT_EQ(r.m_numShapes, 0) << degree;
+            EXPECT_EQ(r.GetError(), "NURB degree out of range") << degree;
+            EXPECT_EQ(messages.Messages().size(), 1u) << degree;
+        }
+    }
+}
+
+TEST(ChunkGrammar, ImageDeclarationsFailOnlyTheImageAndOddComponentCountsDecode)
+{
+    struct Case {
+        int components;
+        int width;
+        bool decoded;
+    } cases[] = {{1, 8, true}, {2, 8, true}, {5, 8, true}, {3, 8, true}, {0, 8, false}, {-3, 8, false},
+                 {3, 100000, false}, {3, -4, false}};
+    for (const char* chunk : {"BGIM", "TXBU", "MAPP", "MATL"}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(chunk) + " " + std::to_string(c.components) + " " + std::to_string(c.width);
+            CQemWriter w(3);
+            if (std::string(chunk) == "BGIM")
+                w.Bgim(0, c.width, 8, c.components, red_jpeg());
+            w.Grou(1).Shap();
+            if (std::string(chunk) == "TXBU") {
+                CQemWriter::TxbuChunk t;
+                t.width = c.width;
+                t.components = c.components;
+                t.jpeg = red_jpeg();
+                w.Txbu(t);
+            } else if (std::string(chunk) == "MAPP") {
+                CQemWriter::MappChunk t;
+                t.width = c.width;
+                t.components = c.components;
+                t.jpeg = red_jpeg();
+                w.Mapp(t);
+            } else if (std::string(chunk) == "MATL") {
+                // The second material comes after the image: the list goes on past it.
+                CQemWriter::MaterialEntry m;
+                m.width = c.width;
+                m.height = 8;
+                m.components = c.components;
+                m.jpeg = red_jpeg();
+                CQemWriter::MaterialEntry plain;
+                plain.bytes[3] = 7;
+                w.Matl({m, plain});
+            }
+            w.Cull(1).ShapEnd().Shap().ShapEnd().GrouEnd().Eof();
+            CMessageRecorder messages;
+            CQEMReader r(256);
+            ASSERT_EQ(load(r, w), 0) << what << ": " << r.GetError();
+            EXPECT_TRUE(messages.Messages().empty()) << what;
+            EXPECT_EQ(r.m_numShapes, 2) << what;
+            EXPECT_EQ(r.GetShape(0)->cull, 1) << what; // the shape body went on after the image
+            const unsigned char* pixels = nullptr;
+            if (std::string(chunk) == "BGIM") {
+                const CBackgroundImage* bg = r.GetBackgroundImage();
+                pixels = bg ? bg->GetPixels() : nullptr;
+            } else {
+                const Texture* t = r.GetMaterial(0, 0)->texture.get();
+                ASSERT_NE(t, nullptr) << what;
+                pixels = t->pixels.get();
+                if (c.decoded) {
+                    EXPECT_EQ(t->components, c.components) << what;
+                }
+                if (std::string(chunk) == "MATL") {
+                    EXPECT_NEAR(r.GetMaterial(0, 1)->diffuse[0], 7.0f / 255.0f, 1e-6f) << what;
+                }
+            }
+            EXPECT_EQ(pixels != nullptr, c.decoded) << what;
+            if (c.decoded && pixels) {
+                // Red first, then what fits of green and blue; a fourth and fifth byte stay 0. The
+                // last pixel ends exactly at the buffer's end (ASan watches it).
+                const std::size_t last = std::size_t(8 * 8 - 1) * std::size_t(c.components);
+                EXPECT_GT(pixels[last], 240) << what;
+                if (c.components >= 2) {
+                    EXPECT_LT(pixels[last + 1], 15) << what;
+                }
+                if (c.components == 5) {
+                    EXPECT_EQ(pixels[last + 4], 0) << what;
+                }
+            }
         }
     }
 }

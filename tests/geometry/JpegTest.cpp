@@ -20,7 +20,7 @@ TEST(JpegImage, LoadsAColourFile)
     const std::string path = dir.Path("red.jpg");
     ASSERT_TRUE(write_bytes(path, jpeg_make_solid(16, 8, {250, 10, 10})));
     int w = 0, h = 0, c = 0;
-    std::unique_ptr<unsigned char[]> px;
+    ImagePixels px;
     ASSERT_EQ(jpeg_load_file(path, w, h, c, px), 1);
     EXPECT_EQ(w, 16);
     EXPECT_EQ(h, 8);
@@ -35,7 +35,7 @@ TEST(JpegImage, GreyscaleComesOutGrey)
     const std::string path = dir.Path("grey.jpg");
     ASSERT_TRUE(write_bytes(path, jpeg_make_grey(8, 8, 128)));
     int w = 0, h = 0, c = 0;
-    std::unique_ptr<unsigned char[]> px;
+    ImagePixels px;
     ASSERT_EQ(jpeg_load_file(path, w, h, c, px), 1);
     EXPECT_EQ(c, 3);
     for (int i = 0; i < 8 * 8 * 3; ++i)
@@ -51,7 +51,7 @@ TEST(JpegImage, MissingOrCorruptFilesFailCleanly)
 {
     CTempDir dir;
     int w = 0, h = 0, c = 0;
-    std::unique_ptr<unsigned char[]> px;
+    ImagePixels px;
     EXPECT_EQ(jpeg_load_file(dir.Path("none.jpg"), w, h, c, px), 0);
     std::vector<unsigned char> jpeg = jpeg_make_solid(16, 16, {1, 2, 3});
     const std::string cut = dir.Path("cut.jpg");
@@ -66,7 +66,7 @@ TEST(JpegImage, MissingOrCorruptFilesFailCleanly)
 TEST(JpegImage, DeclaredSizeGovernsTheBuffer)
 {
     const std::vector<unsigned char> jpeg = halves(8, 2);
-    std::unique_ptr<unsigned char[]> px;
+    ImagePixels px;
     // Four bytes a pixel: the fourth stays 0.
     ASSERT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 8, 2, 4), 1);
     EXPECT_GT(px[0], 200);
@@ -88,7 +88,7 @@ TEST(JpegImage, DeclaredSizeGovernsTheBuffer)
 TEST(JpegImage, CorruptDataAndOversizedHeadersFailOnlyTheImage)
 {
     std::vector<unsigned char> jpeg = jpeg_make_solid(16, 16, {9, 9, 9});
-    std::unique_ptr<unsigned char[]> px;
+    ImagePixels px;
     // Every cut and a few byte changes: decoding returns, whatever it answers.
     for (std::size_t n = 0; n < jpeg.size(); n += 7)
         jpeg_decode_memory(jpeg.data(), n, px, 16, 16, 3);
@@ -105,6 +105,6 @@ TEST(JpegImage, CorruptDataAndOversizedHeadersFailOnlyTheImage)
         }
     EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 16, 16, 3), 0);
     // Declared sizes beyond the caps are refused.
-    EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 100000, 1, 3), 0);
-    EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 0, 1, 3), 0);
+    EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 100000, 1, 3), JPEG_BAD_SIZE);
+    EXPECT_EQ(jpeg_decode_memory(jpeg.data(), jpeg.size(), px, 0, 1, 3), JPEG_BAD_SIZE);
 }

@@ -239,6 +239,9 @@ TEST_F(GLModelTest, EnvironmentMapBlendsItsImageOverAPrimitive)
     EXPECT_TRUE(c.b > 200 && c.r < 60) << c.r << " " << c.g << " " << c.b;
     // Two maps of one image share one texture.
     EXPECT_EQ(renderer->GetResourceCache()->GetTextureCount(), 1);
+    // The image is this test's own: the maps give their references back before it goes.
+    scene.Clear();
+    renderer->AttachScene(&scene);
 }
 
 TEST_F(GLModelTest, WithoutSeparateSpecularTheHighlightIsASecondPass)
@@ -317,4 +320,53 @@ TEST_F(GLModelTest, ParticleTextureModulatesTheSquares)
     EXPECT_NE(renderer->GetGLParticleRenderer()->GetEmitter(0)->GetTextureName(), 0u);
     const Rgb c = Centre();
     EXPECT_TRUE(c.g > 200 && c.r < 30 && c.b < 30) << c.r << " " << c.g << " " << c.b;
+    // The image is this test's own: the system and its emitter give their references back first.
+    scene.Clear();
+    renderer->AttachScene(&scene);
+}
+
+TEST_F(GLModelTest, ProceduralTexturesShowLitOnPolygonAndNurbsShapes)
+{
+    // A unit square facing the camera, as one polygon and as a flat bi-quadratic surface.
+    const std::vector<Vec> corners = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    CQemWriter::NurbChunk surface;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            surface.net.insert(surface.net.end(), {float(j) * 0.5f - 0.5f, float(i) * 0.5f - 0.5f, 0.0f});
+    struct Case {
+        bool nurbs;
+        float texture[3];
+        bool red; // a red material (COLR): the texture modulates the lit colour
+        bool (*expected)(Rgb);
+    } cases[] = {
+        {false, {0, 1, 0}, false, [](Rgb c) { return c.g > 100 && c.r < 60 && c.b < 60; }},
+        {true, {0, 1, 0}, false, [](Rgb c) { return c.g > 100 && c.r < 60 && c.b < 60; }},
+        {false, {1, 1, 1}, true, is_red},
+        {true, {1, 1, 1}, true, is_red},
+    };
+    for (const Case& c : cases) {
+        CQemWriter::Tx2dChunk tx;
+        for (float position : {0.0f, 1.0f})
+            tx.keys.push_back({{c.texture[0], c.texture[1], c.texture[2]}, position, 0.0f, 0});
+        CQemWriter w;
+        w.Grou(1).Shap();
+        if (c.nurbs)
+            w.Nurb(surface);
+        else
+            w.Geom(corners, 1, {4, 0, 1, 2, 3});
+        if (c.red)
+            w.Colr(255, 0, 0);
+        w.Tx2d(tx).ShapEnd().GrouEnd().Eof();
+        CQEMReader* model = Load(w.Finish());
+        scene.Clear();
+        scene.Initialize();
+        AddCamera(Point(0, 0, 2));
+        AddModel(model);
+        renderer->AttachScene(&scene);
+        Frame();
+        const Rgb centre = Centre();
+        EXPECT_TRUE(c.expected(centre)) << c.nurbs << " " << c.red << ": " << centre.r << " " << centre.g << " "
+                                        << centre.b;
+        EXPECT_EQ(renderer->GetResourceCache()->GetTextureCount(), 1);
+    }
 }

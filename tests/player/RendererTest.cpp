@@ -7,6 +7,7 @@
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/SolidCamera.h"
+#include "platform/physics/PhysicsKit.h"
 #include "support/FakeView.h"
 #include "support/RecordingPlayer.h"
 
@@ -63,6 +64,32 @@ TEST_F(RendererFixture, CycleMovesALeavingSolidToTheOppositeFace)
     EXPECT_EQ(s->GetVelocity().x, 2.0f);
     EXPECT_FALSE(s->IsInsideLimit());
     EXPECT_EQ(onFace->GetPosition().x, 5.0f);
+}
+
+// A puck crossing a cycle Limit again and again keeps its speed and spin, and the wraps cost the
+// scene no simulated time.
+TEST_F(RendererFixture, CycleKeepsTheMotionAndTheClock)
+{
+    AddLimit("cycle");
+    CSolid* puck = AddSolid("puck", Point(0, 0, 0));
+    renderer.AttachScene(&scene);
+    scene.SetRunning(true);
+    puck->CreateBody();
+    puck->SetVelocity(Point(5, 0, 0));
+    puck->SetAngularVelocity(Point(0, 1, 0));
+    int wraps = 0;
+    float lastX = 0.0f;
+    for (int tick = 0; tick <= 8000; tick += 20) {
+        renderer.RebuildScene(std::uint32_t(tick));
+        const float x = puck->GetPosition().x;
+        wraps += x < lastX ? 1 : 0;
+        lastX = x;
+    }
+    EXPECT_GE(wraps, 3);
+    const PhysVec3 v = puck->GetBody()->GetLinearVelocity();
+    EXPECT_NEAR(v[0], 5.0, 1e-9);
+    EXPECT_NEAR(puck->GetBody()->GetAngularVelocity()[1], 1.0, 1e-9);
+    EXPECT_EQ(scene.GetTime(), 8000);
 }
 
 TEST_F(RendererFixture, AbsorbRemovesOnlySolidsThatWereInside)

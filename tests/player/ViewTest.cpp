@@ -81,6 +81,22 @@ TEST_F(ViewFixture, StatisticsWindowOf101Frames)
     EXPECT_FLOAT_EQ(player.GetMeasuredFramesPerSecond(), 50.0f);
 }
 
+// Frames that took no measurable time count as 1 ms each, so the rate stays at 1000 frames/s
+// however many of them the window holds; mixed with measured ones they still count 1 ms.
+TEST_F(ViewFixture, StatisticsCountInstantFramesAsOneMillisecond)
+{
+    player.SetShowStats(true);
+    renderer->drawMs = 0;
+    for (int frames : {1, 2, 50}) {
+        while (player.Texts("ShowStatus").size() < std::size_t(frames))
+            view->RenderFrame();
+        EXPECT_FLOAT_EQ(player.GetMeasuredFramesPerSecond(), 1000.0f) << frames;
+    }
+    renderer->drawMs = 4;
+    view->RenderFrame();  // 50 frames of 1 ms and one of 4 ms
+    EXPECT_FLOAT_EQ(player.GetMeasuredFramesPerSecond(), 51.0f * 1000.0f / 54.0f);
+}
+
 TEST_F(ViewFixture, LinkGoesToTheStatusLineUnlessExamining)
 {
     player.SetHref("http://example.com/");

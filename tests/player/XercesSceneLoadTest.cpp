@@ -300,3 +300,9 @@ TEST_F(XercesSceneLoad, DownloadsCountOnTheOwnerAndTheSceneLoadsWhenTheyEnd)
     deliver(outer);
     EXPECT_TRUE(Scene()->IsLoaded());
 }
+
+TEST_F(XercesSceneLoad, TimerDelaysReachTheHostClampedAsThePlugInClampsThem)
+{
+    ASSERT_TRUE(Load(InScene(R"(<TimerEvent id="late" handler="late" at="3.4e38"/>)")));
+    EXPECT_EQ(player.Texts("SetTimeout"), std::vector<std::string>{"late(\"world\",\"late\");@2147483647"});
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Scene.h"
+#include "core/Solid.h"
 #include "support/XmlSceneFixture.h"
 
 namespace {
@@ -56,3 +57,29 @@ INSTANTIATE_TEST_SUITE_P(Scenes, XmlExamples, ::testing::ValuesIn(example_scenes
                              std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum((unsigned char)c); }, '_');
                              return name;
                          });
+
+// examples/forces.xml: the damped spring holds the weight under the hook, stretched past its resting
+// length by the weight's pull (m g / k = 9.81 / 20), and the swing dies down.
+TEST_F(XmlSceneFixture, ForcesExampleSpringHoldsTheWeightUnderTheHook)
+{
+    doc->SetSourceFile(VT_EXAMPLES_DIR "/forces.xml");
+    ASSERT_TRUE(doc->Load());
+    ASSERT_NE(Scene(), nullptr);
+    player.ReplaceScene(std::unique_ptr<CScene>(Scene()));
+    CSolid* weight = dynamic_cast<CSolid*>(Scene()->FindElement("weight"));
+    ASSERT_NE(weight, nullptr);
+    Scene()->SetRunning(true);
+    int now = 0;
+    auto run_to = [&](int until) {
+        for (; now <= until; now += 20)
+            Scene()->Simulate(now);
+    };
+    run_to(29000);
+    const Point before = weight->GetPosition();
+    run_to(30000);
+    // The hook is at y = 4, the spring ends 0.3 above the weight's centre.
+    const Point p = weight->GetPosition();
+    EXPECT_NEAR(p.x, -4.0f, 0.01f);
+    EXPECT_NEAR(p.y, 4.0f - 2.0f - 9.81f / 20.0f - 0.3f, 0.03f);
+    EXPECT_NEAR(p.y, before.y, 0.005f);
+}

@@ -1,5 +1,6 @@
 #include "support/ModelFixtures.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,6 +38,36 @@ std::vector<unsigned char> cube_model(int version)
 {
     CQemWriter w(version);
     w.Grou(1).Shap().Geom(cube_points(), 6, cube_faces()).Cran(30).ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
+std::vector<unsigned char> column_model()
+{
+    constexpr int sides = 32;
+    constexpr int bands = 30;
+    constexpr float radius = 0.4f;
+    constexpr float height = 3.0f;
+    std::vector<Vec> points;
+    for (int r = 0; r <= bands; ++r)
+        for (int s = 0; s < sides; ++s) {
+            const double a = 2.0 * 3.14159265358979323846 * s / sides;
+            points.push_back({float(radius * std::cos(a)), -height / 2 + height * float(r) / bands,
+                              float(radius * std::sin(a))});
+        }
+    // Every face's corners run counter-clockwise seen from outside.
+    std::vector<int> faces;
+    auto at = [](int r, int s) { return r * sides + (s % sides); };
+    for (int r = 0; r < bands; ++r)
+        for (int s = 0; s < sides; ++s)
+            faces.insert(faces.end(), {4, at(r, s + 1), at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+    faces.push_back(sides);
+    for (int s = 0; s < sides; ++s)
+        faces.push_back(at(0, s));
+    faces.push_back(sides);
+    for (int s = sides; s > 0; --s)
+        faces.push_back(at(bands, s));
+    CQemWriter w;
+    w.Grou(1).Shap().Geom(points, bands * sides + 2, faces).Colr(230, 175, 70).Cran(60).ShapEnd().GrouEnd().Eof();
     return w.Finish();
 }
 

@@ -17,6 +17,11 @@ void grid_mesh(int w, int h, std::vector<CQemWriter::Vec>& points, std::vector<s
 // A version-2 model of one group holding the cube, with the view derived from its box.
 std::vector<unsigned char> cube_model(int version = 2);
 
+// The column of examples/column.vtz: a version-2 model of one group, a gold cylinder of radius
+// 0.4 and height 3 about the y axis, centred on the origin, closed at both ends, with 32 sides
+// and 30 bands so that a deformer bends its surface smoothly.
+std::vector<unsigned char> column_model();
+
 // Valid models that between them use every chunk of the grammar (for the hostile-input sweeps),
 // each with its name.
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures();

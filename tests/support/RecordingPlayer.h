@@ -52,13 +52,24 @@ public:
     void OpenLink(const std::string& url) override { calls.push_back({"OpenLink", url}); }
     std::int32_t SetTimeout(const std::string& code, float ms) override
     {
-        calls.push_back({"SetTimeout", code + "@" + std::to_string(long(ms))});
+        calls.push_back({"SetTimeout", code + "@" + std::to_string(ClampDelay(ms))});
         return ++nextTimerId;
     }
     std::int32_t SetInterval(const std::string& code, float ms) override
     {
-        calls.push_back({"SetInterval", code + "@" + std::to_string(long(ms))});
+        calls.push_back({"SetInterval", code + "@" + std::to_string(ClampDelay(ms))});
         return ++nextTimerId;
+    }
+
+    // The delay as the plug-in hands it to the page: whole milliseconds, none for a delay that is
+    // not positive (or NaN), at most the largest 32-bit delay.
+    static std::int32_t ClampDelay(float ms)
+    {
+        if (!(ms > 0.0f))
+            return 0;
+        if (ms >= 2147483647.0f)
+            return 2147483647;
+        return std::int32_t(ms);
     }
 
     std::vector<std::string> Texts(const std::string& service) const

@@ -15,6 +15,25 @@ TEST(NumberText, FormatsLikePercentF)
     EXPECT_EQ(text_format_d(-42), "-42");
 }
 
+TEST(NumberText, ZeroHasNoSign)
+{
+    struct Case {
+        double value;
+        const char* f;
+        const char* fixed2;
+    } cases[] = {
+        {-0.0, "0.000000", "0.00"},          {-1e-9, "0.000000", "0.00"},
+        {-4e-7, "0.000000", "0.00"},         {-0.004, "-0.004000", "0.00"},
+        {-0.000001, "-0.000001", "0.00"},    {-0.006, "-0.006000", "-0.01"},
+        {1e-9, "0.000000", "0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_format_f(c.value), c.f) << c.value;
+        EXPECT_EQ(text_format_fixed(c.value, 2), c.fixed2) << c.value;
+    }
+    EXPECT_EQ(text_format_f3(-0.0, 1.0, -1e-12), "0.000000 1.000000 0.000000");
+}
+
 TEST(NumberText, ScansLikePercentF)
 {
     struct Case {

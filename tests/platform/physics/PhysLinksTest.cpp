@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "PhysTestWorld.h"
 
@@ -54,6 +56,35 @@ TEST(PhysLinks, SpringSettlesAtItsRestLength)
     spring->SetRestLength(3.0);
     run_frames(*w.env, 12.0);
     EXPECT_NEAR(distance(a->GetPosition(), b->GetPosition()), 3.0, 0.01);
+}
+
+TEST(PhysLinks, UndampedSpringKeepsItsSwingForTenPeriods)
+{
+    struct Case {
+        double constant, mass;
+    };
+    for (const Case c : {Case{100.0, 1.0}, Case{20.0, 1.0}, Case{1000.0, 0.5}, Case{5.0, 3.0}}) {
+        SCOPED_TRACE(c.constant);
+        NoGravity w;
+        auto anchor = w.Ball("anchor", {0.0, 0.0, 0.0}, true);
+        auto weight = w.env->CreateBall(phys_template("weight", false, c.mass), 0.2, kUnrotated, {3.0, 0.0, 0.0});
+        auto spring = w.env->CreateSpring(*anchor, {0, 0, 0}, *weight, {0, 0, 0}, 2.0, c.constant, 0.0);
+        // The swing of one period: the largest stretch or squeeze seen in it.
+        const double period = 2.0 * std::numbers::pi * std::sqrt(c.mass / c.constant);
+        auto swing = [&](double until) {
+            double largest = 0.0;
+            while (w.env->GetTime() < until) {
+                w.env->SimulateUntil(w.env->GetTime() + w.env->GetStep());
+                largest = std::max(largest, std::fabs(weight->GetPosition()[0] - 2.0));
+            }
+            return largest;
+        };
+        const double first = swing(period);
+        swing(9.0 * period);
+        const double tenth = swing(10.0 * period);
+        EXPECT_NEAR(first, 1.0, 0.03);
+        EXPECT_NEAR(tenth, first, 0.03 * first);
+    }
 }
 
 TEST(PhysLinks, StiffSpringOnALightBodyStaysStable)

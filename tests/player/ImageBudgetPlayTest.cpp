@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLSceneFixture.h"
+#include "core/EnvMap.h"
+#include "core/ParticleSystem.h"
+#include "geometry/CachedImage.h"
+#include "geometry/ImageBudget.h"
+#include "player/DownloadManager.h"
+#include "player/GLResourceCache.h"
+#include "player/ParticleRenderer.h"
+#include "player/XercesSceneDocument.h"
+#include "support/ImageBudgetLimit.h"
+#include "support/JpegMaker.h"
+#include "support/ModelFixtures.h"
+#include "support/RecordingPlayer.h"
+
+namespace {
+
+constexpr std::int64_t MiB = std::int64_t(1) << 20;
+
+// The JPEG with the size in its frame header changed: its data stay those of the real image.
+std::vector<unsigned char> declaring(std::vector<unsigned char> jpeg, int width, int height)
+{
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+            jpeg[i + 5] = (unsigned char)(height >> 8);
+            jpeg[i + 6] = (unsigned char)height;
+            jpeg[i + 7] = (unsigned char)(width >> 8);
+            jpeg[i + 8] = (unsigned char)width;
+            break;
+        }
+    return jpeg;
+}
+
+using ImageBudgetPlay = GLRendererTest;
+
+} // namespace
+
+TEST_F(ImageBudgetPlay, TexturesAreChargedAndOnePastTheBudgetHasNoImage)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("sky.jpg");
+    ASSERT_TRUE(write_bytes(path, jpeg_make_solid(64, 64, {0, 0, 255})));
+    CCachedImage image;
+    ASSERT_TRUE(image.Decode(path));
+    renderer->AttachScene(&scene);
+    CGLResourceCache* cache = renderer->GetResourceCache();
+    const std::int64_t mipmapped = 64 * 64 * 3 * 4 / 3;
+    for (bool affordable : {true, false}) {
+        CImageBudgetLimit limit(CImageBudget::Get().GetUsed() + (affordable ? mipmapped : mipmapped - 1));
+        const std::int64_t before = CImageBudget::Get().GetUsed();
+        const unsigned name = cache->TextureForImage(&image);
+        ASSERT_NE(name, 0u);
+        GLint width = 0;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, affordable ? 64 : 0);
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before + (affordable ? mipmapped : 0));
+        cache->ReleaseAll();
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ImageBudgetPlay, ParticleTexturesAreChargedWhileTheirEmitterLives)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("spark.jpg");
+    ASSERT_TRUE(write_bytes(path, jpeg_make_solid(32, 32, {0, 255, 0})));
+    CCachedImage image;
+    ASSERT_TRUE(image.Decode(path));
+    const std::int64_t before = CImageBudget::Get().GetUsed();
+    AddCamera();
+    CSolid* fountain = AddSolid("fountain", nullptr, Point(0, 0, 0));
+    auto system = std::make_unique<CParticleSystem>("sparks");
+    system->SetEmission(100);
+    system->SetTextureImage(&image);
+    fountain->AddParticleSystem(std::move(system));
+    renderer->AttachScene(&scene);
+    Frame();
+    ASSERT_EQ(renderer->GetGLParticleRenderer()->GetEmitterCount(), 1);
+    EXPECT_EQ(CImageBudget::Get().GetUsed(), before + 32 * 32 * 3 * 4 / 3);
+    scene.Clear();
+    renderer->AttachScene(&scene);
+    EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
+}
+
+// Forty texture files whose headers declare 4096 x 4096 pixels in a few hundred bytes, and forty
+// real images of which the budget holds only some: the scene loads and plays, each image that is
+// refused reports a failed image, and the memory in use never passes the budget.
+TEST_F(ImageBudgetPlay, SceneWithFortyHugeImagesPlaysWithinTheBudget)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> jpeg;
+        std::int64_t limit;
+        int fewestRefused, mostRefused;
+    } cases[] = {
+        {"declared huge", declaring(jpeg_make_solid(16, 16, {200, 0, 0}), 4096, 4096), CImageBudget::kDefaultLimit, 40,
+         40},
+        // Each takes 3 MiB decoded (and 4 MiB as a texture): some fit, most do not.
+        {"more than the budget holds", jpeg_make_solid(1024, 1024, {0, 0, 200}), 48 * MiB, 20, 39},
+    };
+    for (Case& c : cases) {
+        CTempDir dir;
+        std::string xml = R"(<Scene id="world"><SolidCamera id="camera" position="0 0 12" targetPoint="0 0 0" fixed="1"/>)";
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            ASSERT_TRUE(write_bytes(dir.Path("image" + n + ".jpg"), c.jpeg));
+            xml += "<Solid id=\"s" + n + "\" fixed=\"1\" position=\"" + std::to_string(i % 8 - 4) + " " +
+                   std::to_string(i / 8 - 2) + " 0\"><GeomSphere id=\"g" + n +
+                   "\" radius=\"0.4\"><EnvMap id=\"m" + n + "\" url=\"image" + n + ".jpg\"/></GeomSphere></Solid>";
+        }
+        xml += "</Scene>";
+        const std::string scenePath = dir.Path("scene.xml");
+        ASSERT_TRUE(write_bytes(scenePath, std::vector<unsigned char>(xml.begin(), xml.end())));
+
+        CImageBudgetLimit limit(c.limit);
+        const std::int64_t before = CImageBudget::Get().GetUsed();
+        {
+            RecordingPlayer player;
+            auto document = std::make_unique<CXercesSceneDocument>();
+            CXercesSceneDocument* doc = document.get();
+            doc->SetPlayer(&player);
+            player.SetSceneDocument(std::move(document));
+            doc->SetSourceFile(scenePath);
+            ASSERT_TRUE(doc->Load()) << c.name;
+            CScene* loaded = doc->GetScene();
+            ASSERT_NE(loaded, nullptr);
+            player.ReplaceScene(std::unique_ptr<CScene>(loaded));
+            CDownloadManager* manager = player.GetDownloadManager();
+            manager->SetScene(loaded);
+            ASSERT_EQ(player.downloads.size(), 40u) << c.name;
+            // The host's part: every file arrives.
+            for (const auto& [url, element] : player.downloads) {
+                if (manager->AddRequest(url, element))
+                    manager->OnDownloadDone(url, dir.Path(url));
+            }
+            EXPECT_TRUE(loaded->IsLoaded()) << c.name;
+            int refused = 0;
+            for (const RecordingPlayer::Call& call : player.calls)
+                refused += call.text.rfind("alert('Error while downloading file: image", 0) == 0;
+            EXPECT_GE(refused, c.fewestRefused) << c.name;
+            EXPECT_LE(refused, c.mostRefused) << c.name;
+
+            renderer->SetPlayer(&player);
+            ASSERT_EQ(renderer->AttachScene(loaded), 0);
+            for (int i = 0; i < 5; ++i) {
+                Frame();
+                headless_advance_clock(20);
+            }
+            EXPECT_LT(Count(is_white), image.width * image.height) << c.name << ": an empty frame";
+            EXPECT_LE(CImageBudget::Get().GetPeak(), c.limit) << c.name;
+            renderer->SetPlayer(nullptr);
+            renderer->AttachScene(nullptr);
+        }
+        // With the player gone every image and texture has given its bytes back.
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before) << c.name;
+    }
+}
