@@ -12,7 +12,8 @@
 //   0  a cube drawn, a sphere volume: each body is a kit ball;
 //   1  a cube drawn, a box volume: each body is a kit box;
 //   2  a model drawn (GeomURL), a sphere volume: every solid waits for its model file, so the
-//      load makes no body at all and shows the document and the model alone.
+//      load makes no body at all and shows the document and the model alone;
+//   3  empty solids, all at the origin: each body is a kit ball that meets nothing.
 //
 // The solids lie in a grid in the order of the file, the order that builds the worst bounding-box
 // tree when nothing rebalances it.
@@ -62,6 +63,10 @@ public:
         for (int i = 0; i < solids; ++i) {
             std::string id = "s";
             id += std::to_string(i);
+            if (kind == 3) {
+                out << "  <Solid id=\"" << id << "\"/>\n";
+                continue;
+            }
             out << "  <Solid id=\"" << id << "\" mass=\"1\" position=\"" << (i % 100) * 2 << " " << (i / 100) * 2
                 << " 0\">\n"
                 << (kind == 2 ? "    <GeomURL id=\"" : "    <GeomCube id=\"") << id << "g\""
@@ -247,6 +252,8 @@ BENCHMARK(BM_Load)
     ->ArgsProduct({{5000, 8000, 20000, 32000}, {0, 1}})
     ->Args({5000, 2})
     ->Args({20000, 2})
+    ->Args({5000, 3})
+    ->Args({20000, 3})
     ->UseManualTime()
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
@@ -263,7 +270,7 @@ int main(int argc, char** argv)
     if (updates.count(1000) && updates.count(16000) && updates.at(1000) > 0.0)
         std::printf("attribute update by id: %.2f us at 1,000 solids, %.2f us at 16,000: x%.2f\n", updates.at(1000),
                     updates.at(16000), updates.at(16000) / updates.at(1000));
-    const char* kinds[] = {"sphere volumes", "box volumes", "models"};
+    const char* kinds[] = {"sphere volumes", "box volumes", "models", "empty solids in one place"};
     for (const auto& [kind, times] : first_frame_times()) {
         // Each size against the next, and against four times itself (goal: 32,000 within 4.4
         // times 8,000).

@@ -1,6 +1,5 @@
 #include "platform/physics/BulletEnvironment.h"
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "platform/physics/BulletBody.h"
+#include "platform/physics/BulletBroadphase.h"
 #include "platform/physics/BulletConstraint.h"
 #include "platform/physics/BulletDragActuator.h"
 #include "platform/physics/BulletKitSettings.h"
@@ -72,7 +72,7 @@ std::unique_ptr<CPhysEnvironment> CPhysEnvironment::Create()
 CBulletEnvironment::CBulletEnvironment()
     : m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       m_dispatcher(std::make_unique<btCollisionDispatcher>(m_configuration.get())),
-      m_broadphase(std::make_unique<btDbvtBroadphase>()),
+      m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
                                                         m_configuration.get()))
