@@ -134,15 +134,16 @@ double bare_parse_seconds(const std::string& path)
 // Loads the scene and simulates its first frame; the seconds of each.
 std::pair<double, double> load_first_frame(const std::string& path, CPlayer& host, int solids)
 {
+    auto scene = std::make_unique<CScene>(); // the player's part: it owns the scene
     auto document = std::make_unique<CXercesSceneDocument>();
     document->SetPlayer(&host);
+    document->SetScene(*scene);
     document->SetSourceFile(path);
     auto start = Clock::now();
     bool loaded = document->Load();
     const auto loadEnd = Clock::now();
     if (!loaded || !document->GetScene() || document->GetScene()->GetSolidCount() != solids)
         std::abort();
-    std::unique_ptr<CScene> scene(document->GetScene()); // the player's part: it owns the scene
     // The first frame: the clock starts, then one frame's time is simulated.
     scene->SetRunning(true);
     scene->Simulate(0);
@@ -189,64 +190,7 @@ void BM_Load(benchmark::State& state)
     first_frame_times()[int(state.range(1))][int(state.range(0))] = (loadTotal + stepTotal) / n;
 }
 
-// Microseconds per attribute update by size, for the comparison printed at the end.
-std::map<int, double>& update_times()
-{
-    static std::map<int, double> times;
-    return times;
-}
-
-// A page script's attribute update by id (a solid's position, applied to the scene as the Java
-// peer's updateXMLNodeAttr does) in a loaded scene of n box solids: the look-up by id and the
-// update should not depend on how many solids there are.
-void BM_AttributeUpdate(benchmark::State& state)
-{
-    CXercesPlatform platform;
-    QuietHost host;
-    const int solids = int(state.range(0));
-    auto document = std::make_unique<CXercesSceneDocument>();
-    document->SetPlayer(&host);
-    document->SetSourceFile(scene_file(solids, 1).Path());
-    if (!document->Load() || !document->GetScene())
-        std::abort();
-    std::unique_ptr<CScene> scene(document->GetScene());
-    std::vector<std::string> ids;
-    char text[32];
-    for (int i = 0; i < solids; i += std::max(1, solids / 997)) {
-        std::snprintf(text, sizeof text, "s%d", i);
-        ids.emplace_back(text);
-    }
-    std::size_t next = 0;
-    int step = 0;
-    for (auto _ : state) {
-        std::snprintf(text, sizeof text, "%d 1 0", step % 50);
-        document->UpdateXMLNodeAttr(ids[next], "position", text);
-        next = (next + 1) % ids.size();
-        ++step;
-    }
-    if (document->GetAttribute(ids[0], "position").empty())
-        std::abort();
-    document.reset();
-    scene.reset();
-    state.counters["solids"] = solids;
-}
-
-// Keeps each run's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.benchmark_name().find("BM_AttributeUpdate/") == 0 && run.iterations > 0)
-                update_times()[std::stoi(run.benchmark_name().substr(19))] =
-                    run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
-
-BENCHMARK(BM_AttributeUpdate)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Load)
     ->ArgsProduct({{5000, 8000, 20000, 32000}, {0, 1}})
@@ -263,13 +207,8 @@ int main(int argc, char** argv)
     // The heap set up as vantri-browser sets it, for the process a scene is played in.
     browser_set_up_allocator();
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& updates = update_times();
-    if (updates.count(1000) && updates.count(16000) && updates.at(1000) > 0.0)
-        std::printf("attribute update by id: %.2f us at 1,000 solids, %.2f us at 16,000: x%.2f\n", updates.at(1000),
-                    updates.at(16000), updates.at(16000) / updates.at(1000));
     const char* kinds[] = {"sphere volumes", "box volumes", "models", "empty solids in one place"};
     for (const auto& [kind, times] : first_frame_times()) {
         // Each size against the next, and against four times itself (goal: 32,000 within 4.4

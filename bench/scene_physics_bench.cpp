@@ -70,13 +70,13 @@ void BuildScene(CScene& scene, bool events)
         CSolid* b = box.get();
         scene.AddSolid(std::move(box));
         if (events) {
-            auto* e = new CCollideEvent();
+            auto e = std::make_unique<CCollideEvent>();
             e->SetName("hit");
             e->SetHandler("onHit");
             e->SetTargets("floor");
             e->SetOwner(b);
-            b->AddEvent(e);
-            scene.AddEvent(e);
+            scene.FileEvent(e.get());
+            b->AddEvent(std::move(e));
         }
         b->BuildVolumeShape();
         b->CreateBody();

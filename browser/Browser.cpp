@@ -660,6 +660,17 @@ void CBrowser::FailJob(StreamJob& job, const std::string& why)
     }
 }
 
+bool CBrowser::IsInPageFolder(const std::string& path) const
+{
+    // The resolver's answers are canonical paths: a prefix test on whole segments is enough.
+    const std::string& base = m_resolver.GetBase();
+    if (base.empty())
+        return false;
+    if (base == "/")
+        return path.size() > 1 && path[0] == '/';
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/';
+}
+
 // Runs the job's next step; true while it has more.
 bool CBrowser::StepJob(StreamJob& job)
 {
@@ -685,23 +696,29 @@ bool CBrowser::StepJob(StreamJob& job)
         return true;
     }
     case 1: {
-        // The browser's own cache copy, deleted once the stream has ended.
-        if (m_cacheFolder.empty()) {
+        // A file that already lies in the page folder is handed over as it is: a copy would only
+        // write it out once more, in full even when it is sparse. Anything else gets the
+        // browser's own cache copy, deleted once the stream has ended.
+        if (IsInPageFolder(job.path)) {
+            job.cacheFile = job.path;
+        } else if (m_cacheFolder.empty()) {
             const char* tmp = ::getenv("TMPDIR");
             std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantri-browser-XXXXXX";
             if (::mkdtemp(pattern.data()))
                 m_cacheFolder = pattern;
         }
-        std::size_t slash = job.path.find_last_of('/');
-        std::string copy = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
-        if (m_cacheFolder.empty() || !copy_file(job.path, copy)) {
-            m_streamTrace.push_back("end " + job.requestedUrl);
-            if (m_pluginFuncs.destroystream)
-                m_pluginFuncs.destroystream(instance, &job.stream, NPRES_NETWORK_ERR);
-            FailJob(job, "the browser could not copy it to its cache");
-            return false;
+        if (job.cacheFile.empty()) {
+            std::size_t slash = job.path.find_last_of('/');
+            std::string copy = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
+            if (m_cacheFolder.empty() || !copy_file(job.path, copy)) {
+                m_streamTrace.push_back("end " + job.requestedUrl);
+                if (m_pluginFuncs.destroystream)
+                    m_pluginFuncs.destroystream(instance, &job.stream, NPRES_NETWORK_ERR);
+                FailJob(job, "the browser could not copy it to its cache");
+                return false;
+            }
+            job.cacheFile = copy;
         }
-        job.cacheFile = copy;
         if (job.source) {
             // The plug-in shows nothing for a file that is not a scene, mostly without a word.
             std::string why = browser_check_source(job.path, job.requestedUrl);

@@ -81,6 +81,8 @@ public:
     // Each stream callback the browser made, in order: "new URL", "file URL", "end URL",
     // "notify URL REASON".
     const std::vector<std::string>& GetStreamTrace() const { return m_streamTrace; }
+    // The folder of the browser's cache copies; empty while it made none.
+    const std::string& GetCacheFolder() const { return m_cacheFolder; }
     CPageScript& GetPage() { return *m_page; }
     CJavaRuntime& GetRuntime() { return m_runtime; }
     HWND GetPageWindow() const { return m_pageWindow; }
@@ -114,6 +116,8 @@ private:
     // reports it.
     void ReportSourceFailure(const StreamJob& job, const std::string& message);
     bool StepJob(StreamJob& job);
+    // Whether a resolved path lies in the page folder.
+    bool IsInPageFolder(const std::string& path) const;
     PageEmbed* FindEmbed(NPP instance) const;
     NPError RequestUrl(PageEmbed* embed, const char* url, const char* target, bool notify, void* notifyData);
     void DefinePlayerObject(PageEmbed& embed);

@@ -14,6 +14,8 @@
 
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
+#include "browser/PageContainer.h"
+#include "browser/PagePlay.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
 
@@ -224,13 +226,15 @@ int browser_main(int argc, const char* const argv[])
         std::fputs(browser_version(), stdout);
         return 0;
     }
-    if (!options.pageGiven)
-        options.pageScript = page_beside(options.source);
     if (!options.snapshot.empty() && !snapshot_writable(options.snapshot, error)) {
         std::fprintf(stderr, "vantri-browser: cannot write the snapshot %s: %s\n", options.snapshot.c_str(),
                      error.c_str());
         return 1;
     }
+    if (browser_is_page_file(options.source))
+        return browser_play_page(options);
+    if (!options.pageGiven)
+        options.pageScript = page_beside(options.source);
 
     BrowserConfig config;
     config.pageScript = options.pageScript;

@@ -24,7 +24,13 @@ bool parse_long(const char* text, long lo, long hi, long& out)
 const char* browser_usage()
 {
     return "usage: vantri-browser [options] [--] SOURCE\n"
-           "  SOURCE               an .xml scene or .vtz model, a path or a URL under the page folder\n"
+           "  SOURCE               an .xml scene or .vtz model, a path or a URL under the page folder;\n"
+           "                       or a page file (.html, .xhtml, .htm): well-formed XHTML whose\n"
+           "                       <embed src=\"M.vtz\" type=\"application/x-vtz\"/> hosts the plug-in (its\n"
+           "                       attributes are the parameters), <object id=\"vt\" classid=\"clsid:...\">\n"
+           "                       with <param name=\"URL\" value=\"M.vtz\"/> hosts a registered control\n"
+           "                       (registry file: VANTRI_REGISTRY), <xml id=\"s\"> holds a data island\n"
+           "                       (inline or src=), <script> runs in document order; see docs/browser.md\n"
            "  --page FILE          page script (JavaScript) run before the plug-in starts; its folder is\n"
            "                       the page's base (default: the file beside SOURCE with the same name\n"
            "                       and \".js\", when there is one; --page= plays without a page)\n"

@@ -1,8 +1,7 @@
 #include "core/EventTarget.h"
 
+#include "core/Event.h"
 #include "core/ScriptText.h"
-
-void CEventTarget::RemoveEvent(CEvent*) {}
 
 std::string CEventTarget::GetKeyEventScript(int, int, int)
 {
@@ -14,7 +13,12 @@ CEvent* CEventTarget::FindEvent(const char*)
     return nullptr;
 }
 
-void CEventTarget::AddEvent(CEvent*) {}
+void CEventTarget::AddEvent(std::unique_ptr<CEvent>) {}
+
+std::unique_ptr<CEvent> CEventTarget::TakeEvent(CEvent*)
+{
+    return nullptr;
+}
 
 std::string CEventTarget::FormatScriptCall(const std::string* args, int n)
 {

@@ -2,11 +2,7 @@
 
 #include "core/Drawable.h"
 
-CRenderNode::~CRenderNode()
-{
-    if (m_attached && m_ownsAttached)
-        delete m_attached;
-}
+CRenderNode::~CRenderNode() = default;
 
 void CRenderNode::UpdateTransform() {}
 
@@ -17,12 +13,9 @@ void CRenderNode::SetElement(CSceneObject* element)
     m_element = element;
 }
 
-void CRenderNode::SetAttached(CDrawable* drawable)
+void CRenderNode::SetAttached(std::shared_ptr<CDrawable> drawable)
 {
-    // A replaced drawable that this node owns would otherwise be lost.
-    if (m_attached && m_attached != drawable && m_ownsAttached)
-        delete m_attached;
-    m_attached = drawable;
+    m_attached = std::move(drawable);
 }
 
 void CRenderNode::SetSpin(float, float) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/SceneElement.h"
 
 class CDrawable;
@@ -16,20 +18,21 @@ public:
     virtual void DrawAttached();
     virtual void SetElement(CSceneObject* element);
     virtual void Update() = 0;
-    // Null asks for a rebuild: the renderer makes a new drawable on the next frame.
-    virtual void SetAttached(CDrawable* drawable);
+    // The drawable drawn at this node. Nodes of geometry references share the drawable of their
+    // target's node: it lives as long as the last node that holds it, so neither deletes it under
+    // the other. Null asks for a rebuild: the renderer makes a new drawable on the next frame.
+    virtual void SetAttached(std::shared_ptr<CDrawable> drawable);
     // The examiner rotation of the current step; only the camera node uses it.
     virtual void SetSpin(float angleX, float angleY);
 
-    // 0 marks a drawable shared with another node: this node then does not delete it.
-    void SetOwnsAttached(bool owns) { m_ownsAttached = owns ? 1 : 0; }
-    CDrawable* GetAttached() const { return m_attached; }
+    CDrawable* GetAttached() const { return m_attached.get(); }
+    // For another node that shares the drawable.
+    const std::shared_ptr<CDrawable>& ShareAttached() const { return m_attached; }
     CSceneObject* GetElement() const { return m_element; }
 
 protected:
     CSceneObject* m_element = nullptr; // not owned
-    unsigned char m_ownsAttached = 1;
-    CDrawable* m_attached = nullptr; // owned when m_ownsAttached is 1
+    std::shared_ptr<CDrawable> m_attached;
 };
 
 // The base of the renderer's solid node.

@@ -102,6 +102,7 @@ void CScene::Clear()
     m_ownedEvents.clear();
     m_settings.clear();
     m_solids.clear();
+    m_solidsByName.clear();
     m_name.clear();
     m_onLoad.clear();
     m_environment.reset();
@@ -120,6 +121,7 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         joints = solid->GetForce(i)->IsKind(KIND_SPRING_FORCE);
     if (joints)
         CountJoint();
+    m_solidsByName[solid->GetName()].push_back(solid.get());
     m_solids.push_back(std::move(solid));
 }
 
@@ -128,16 +130,21 @@ void CScene::RemoveSolid(CSolid* solid)
     std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
     if (!owned)
         return;
+    if (auto named = m_solidsByName.find(solid->GetName()); named != m_solidsByName.end()) {
+        std::erase(named->second, solid);
+        if (named->second.empty())
+            m_solidsByName.erase(named);
+    }
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
     // A solid that still waited for files no longer holds the scene back.
-    if (!solid->IsLoaded())
+    if (solid->IsSceneWaiting())
         RemovePendingLoad();
     for (int i = 0; i < solid->GetEventCount(); ++i) {
         CEvent* e = solid->GetEvent(i);
         int type = e->GetEventType();
         if (type == EVENT_TIMER || type == EVENT_COLLIDE || type == EVENT_PROXIMITY)
-            RemoveEvent(e);
+            UnfileEvent(e);
     }
     for (const auto& other : m_solids) {
         other->ForgetSolid(solid);
@@ -153,11 +160,8 @@ CSolid* CScene::FindSolid(const char* name) const
 {
     if (!name)
         return nullptr;
-    for (const auto& s : m_solids) {
-        if (std::strcmp(s->GetName(), name) == 0)
-            return s.get();
-    }
-    return nullptr;
+    auto named = m_solidsByName.find(name);
+    return named == m_solidsByName.end() ? nullptr : named->second.front();
 }
 
 CSolid* CScene::GetSolid(int i) const
@@ -308,7 +312,7 @@ CLimit* CScene::FindLimit() const
 
 // --- events
 
-void CScene::AddEvent(CEvent* event)
+void CScene::FileEvent(CEvent* event)
 {
     if (!event)
         return;
@@ -323,7 +327,7 @@ void CScene::AddEvent(CEvent* event)
     }
 }
 
-void CScene::RemoveEvent(CEvent* event)
+void CScene::UnfileEvent(CEvent* event)
 {
     if (!event)
         return;
@@ -343,20 +347,21 @@ void CScene::RemoveEvent(CEvent* event)
     }
 }
 
-void CScene::AddOwnedEvent(std::unique_ptr<CEvent> event)
+void CScene::AddEvent(std::unique_ptr<CEvent> event)
 {
     if (!event)
         return;
     event->SetOwner(this);
-    AddEvent(event.get());
+    FileEvent(event.get());
     m_ownedEvents.push_back(std::move(event));
 }
 
-void CScene::DeleteOwnedEvent(CEvent* event)
+std::unique_ptr<CEvent> CScene::TakeEvent(CEvent* event)
 {
     std::unique_ptr<CEvent> owned = take_out(m_ownedEvents, event);
     if (owned)
-        RemoveEvent(event);
+        UnfileEvent(event);
+    return owned;
 }
 
 CEvent* CScene::FindEvent(const char* name)

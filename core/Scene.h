@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EventTarget.h"
@@ -34,11 +35,15 @@ public:
     CScene();
     ~CScene() override;
 
-    void RemoveEvent(CEvent* event) override;
     std::string GetKeyEventScript(int eventType, int virtualKey, int character) override;
     CEvent* FindEvent(const char* name) override;
-    // Files the event by its type (not owned: solids own their events).
-    void AddEvent(CEvent* event) override;
+    // The scene's own events: owned, and filed like its solids' events.
+    void AddEvent(std::unique_ptr<CEvent> event) override;
+    std::unique_ptr<CEvent> TakeEvent(CEvent* event) override;
+    // The index of events by type, which owns nothing: a solid's event is filed here once the
+    // solid owns it, and unfiled before the solid lets it go.
+    void FileEvent(CEvent* event);
+    void UnfileEvent(CEvent* event);
     virtual int GetCheckedEventCount() const;
 
     // Defaults, empty lists, a new environment (gravity 0, base length 0.001).
@@ -79,10 +84,6 @@ public:
     int GetSettingCount() const { return int(m_settings.size()); }
     CLimit* FindLimit() const;
 
-    // Events the scene itself owns.
-    void AddOwnedEvent(std::unique_ptr<CEvent> event);
-    // Unfiles and deletes an event the scene owns.
-    void DeleteOwnedEvent(CEvent* event);
     CTimerEvent* GetTimerEvent(int i) const;
     int GetTimerEventCount() const { return int(m_timerEvents.size()); }
     void CountUserEvent() { ++m_userEventCount; }
@@ -140,6 +141,9 @@ private:
     std::vector<std::unique_ptr<CSceneSetting>> m_settings;
     std::vector<std::unique_ptr<CForce>> m_globalForces;
     std::vector<std::unique_ptr<CSolid>> m_solids;
+    // The solids of each name in scene order, so that FindSolid costs the same in a scene of any
+    // size (a solid keeps the name it was added with).
+    std::unordered_map<std::string, std::vector<CSolid*>> m_solidsByName;
     std::int32_t m_pendingLoads = 0;
     unsigned char m_loaded = 1;
     std::int32_t m_running = 0;

@@ -545,19 +545,13 @@ void CSolid::DeleteDeformers()
 
 // --- events
 
-void CSolid::AddEvent(CEvent* event)
+void CSolid::AddEvent(std::unique_ptr<CEvent> event)
 {
     if (!event)
         return;
-    m_events.emplace_back(event);
     if (event->IsUserEvent())
         m_hasUserEvents = 1;
-}
-
-void CSolid::RemoveEvent(CEvent* event)
-{
-    // Takes the event out without deleting it: the caller owns it from now on.
-    TakeEvent(event).release();
+    m_events.push_back(std::move(event));
 }
 
 void CSolid::DeleteEvent(CEvent* event)
@@ -569,6 +563,7 @@ void CSolid::DeleteEvent(CEvent* event)
         ForgetProximityTarget(static_cast<CProximityEvent*>(event));
 }
 
+// Takes the event out of the list (handed back) and recomputes the user-event flag.
 std::unique_ptr<CEvent> CSolid::TakeEvent(CEvent* event)
 {
     std::unique_ptr<CEvent> taken = take_out(m_events, event);

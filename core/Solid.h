@@ -30,11 +30,11 @@ public:
     ~CSolid() override;
 
     std::string GetAttribute(const std::string& name) override;
-    void RemoveEvent(CEvent* event) override;
     std::string GetKeyEventScript(int eventType, int virtualKey, int character) override;
     CEvent* FindEvent(const char* name) override;
     // The solid takes ownership of the event.
-    void AddEvent(CEvent* event) override;
+    void AddEvent(std::unique_ptr<CEvent> event) override;
+    std::unique_ptr<CEvent> TakeEvent(CEvent* event) override;
     // Object-to-world from the body; nothing is written without a body.
     void GetTransform(Matrix4& out) override;
 
@@ -77,8 +77,14 @@ public:
     void DestroyBody();
     void AddPendingLoad() { ++m_pendingLoads; }
     void RemovePendingLoad() { --m_pendingLoads; }
-    bool IsLoaded() const { return m_pendingLoads <= 0; }
+    // Exactly 0: a host that delivers inside the request takes the count to -1 for a moment.
+    bool IsLoaded() const { return m_pendingLoads == 0; }
     int GetPendingLoads() const { return m_pendingLoads; }
+    // Whether the scene counts this solid among those it waits for: set when the solid's element
+    // ended with files still pending, cleared when the last one is released. The scene's count
+    // goes down exactly for the solids it went up for.
+    void SetSceneWaiting(bool waiting) { m_sceneWaiting = waiting; }
+    bool IsSceneWaiting() const { return m_sceneWaiting; }
 
     // Forces (owned).
     void AddForce(std::unique_ptr<CForce> force);
@@ -136,8 +142,6 @@ public:
     void ForgetSolid(CSolid* other);
 
 protected:
-    // Takes the event out of the list (handed back) and recomputes the user-event flag.
-    std::unique_ptr<CEvent> TakeEvent(CEvent* event);
     // The orientation for the kit: each angle wrapped and turned into radians.
     PhysQuat KitOrientation() const;
     // Puts the body at the pose, keeping its velocities.
@@ -165,4 +169,5 @@ protected:
     float m_stiffness = 1.0f;
     float m_roughness = 0.0f;
     int m_pendingLoads = 0;
+    bool m_sceneWaiting = false;
 };

@@ -13,22 +13,74 @@
 
 namespace {
 
-// Whether a download reported as `reported` delivers the file requested as `requested`: the same
-// URL, or one that ends with the request as whole path segments (so "a.vtz" is never served by
-// "ba.vtz"). Leading "./" segments of a relative request name nothing.
-bool url_serves(const std::string& reported, std::string requested)
+// A URL as the manager compares it: the fragment dropped, the query apart, and the path with its
+// "." and ".." segments resolved, so that "sub/../a.vtz", "./a.vtz" and "a.vtz?v=1" all name the
+// file a.vtz. A ".." that would climb above a relative path's start stays (it names nothing the
+// page folder serves); above an absolute path's root it is dropped.
+struct CanonicalUrl {
+    std::string path;
+    std::string query;
+    bool hasQuery = false;
+};
+
+CanonicalUrl canonical_url(const std::string& url)
 {
-    while (requested.compare(0, 2, "./") == 0)
-        requested.erase(0, 2);
-    if (requested.empty())
+    CanonicalUrl out;
+    std::string rest = url.substr(0, url.find('#'));
+    const std::size_t q = rest.find('?');
+    if (q != std::string::npos) {
+        out.query = rest.substr(q + 1);
+        out.hasQuery = true;
+        rest.erase(q);
+    }
+    // The scheme and authority ("file://", "http://host") are kept as they stand.
+    std::size_t pathStart = 0;
+    const std::size_t scheme = rest.find("://");
+    if (scheme != std::string::npos && rest.find('/') > scheme) {
+        const std::size_t slash = rest.find('/', scheme + 3);
+        pathStart = slash == std::string::npos ? rest.size() : slash;
+    }
+    const bool absolute = pathStart < rest.size() && rest[pathStart] == '/';
+    std::vector<std::string> segments;
+    std::size_t at = absolute ? pathStart + 1 : pathStart;
+    while (at <= rest.size()) {
+        std::size_t end = rest.find('/', at);
+        if (end == std::string::npos)
+            end = rest.size();
+        std::string segment = rest.substr(at, end - at);
+        if (segment == "..") {
+            if (!segments.empty() && segments.back() != "..")
+                segments.pop_back();
+            else if (!absolute)
+                segments.push_back(segment);
+        } else if (segment != "." && !(segment.empty() && end < rest.size())) {
+            segments.push_back(segment);
+        }
+        at = end + 1;
+    }
+    out.path = rest.substr(0, pathStart) + (absolute ? "/" : "");
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        out.path += (i ? "/" : "") + segments[i];
+    return out;
+}
+
+// Whether a download reported as `reported` delivers the file requested as `requested`: the same
+// canonical URL, or one whose path ends with the request's path as whole path segments (so
+// "a.vtz" is never served by "ba.vtz"). A reported query must be the request's; a reported URL
+// without one (a browser that names the file it stored) serves any query.
+bool url_serves(const CanonicalUrl& reported, const CanonicalUrl& requested)
+{
+    if (reported.hasQuery && (!requested.hasQuery || reported.query != requested.query))
         return false;
-    if (reported == requested)
+    const std::string& r = reported.path;
+    const std::string& q = requested.path;
+    if (q.empty())
+        return false;
+    if (r == q)
         return true;
-    if (reported.size() <= requested.size())
+    if (r.size() <= q.size() || r.compare(r.size() - q.size(), q.size(), q) != 0)
         return false;
-    if (reported.compare(reported.size() - requested.size(), requested.size(), requested) != 0)
-        return false;
-    return requested.front() == '/' || reported[reported.size() - requested.size() - 1] == '/';
+    return q.front() == '/' || r[r.size() - q.size() - 1] == '/';
 }
 
 } // namespace
@@ -54,21 +106,38 @@ bool CDownloadManager::AddRequest(const std::string& url, CSceneElement* element
     return true;
 }
 
-void CDownloadManager::OnDownloadDone(const std::string& url, const std::string& localFile)
+int CDownloadManager::OnDownloadDone(const std::string& url, const std::string& localFile)
 {
+    const CanonicalUrl reported = canonical_url(url);
+    // A host that reports the url it requested names exactly one file: when a record has that
+    // canonical url, a shorter record that it merely ends with is not the same file.
+    bool exact = false;
+    for (const DownloadRecord& r : m_records) {
+        const CanonicalUrl requested = canonical_url(r.url);
+        if (requested.path == reported.path && url_serves(reported, requested))
+            exact = true;
+    }
+    int served = 0;
     // Delivery may add requests (a model that names further files): index, not iterators.
     for (std::size_t i = 0; i < m_records.size(); ++i) {
-        if (!url_serves(url, m_records[i].url))
+        const CanonicalUrl requested = canonical_url(m_records[i].url);
+        if (!url_serves(reported, requested) || (exact && requested.path != reported.path))
             continue;
         m_records[i].localFile = localFile;
         m_records[i].failed = localFile.empty();
-        std::vector<CSceneElement*> waiters = std::move(m_records[i].waiters);
-        m_records[i].waiters.clear();
         // The caches are keyed by the URL as requested, whichever path delivers it.
-        const std::string requested = m_records[i].url;
-        for (CSceneElement* waiter : waiters)
-            DeliverFile(requested, localFile, waiter);
+        const std::string requestedUrl = m_records[i].url;
+        // One waiter at a time, each taken off the record just before its delivery: a delivery
+        // runs page scripts, which may remove elements still waiting here (ForgetElement finds
+        // them in the record) or request more files (the records may move).
+        while (!m_records[i].waiters.empty()) {
+            CSceneElement* waiter = m_records[i].waiters.front();
+            m_records[i].waiters.erase(m_records[i].waiters.begin());
+            DeliverFile(requestedUrl, localFile, waiter);
+            ++served;
+        }
     }
+    return served;
 }
 
 CSolid* CDownloadManager::OwnerSolidOf(CSceneElement* element)
@@ -102,51 +171,64 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
 {
     if (!element)
         return;
-    const std::string error = "Error while downloading file: " + url;
     CSolid* solid = OwnerSolidOf(element);
+    bool served = true;
     switch (element->GetKind()) {
     case KIND_GEOM_URL:
         if (auto* g = dynamic_cast<CGeomURL*>(element)) {
             if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
                 g->SetModel(model);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     case KIND_VOL_GEOM:
         if (auto* v = dynamic_cast<CVolGeom*>(element)) {
             if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
                 v->SetModel(model);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     case KIND_ENV_MAP:
         if (auto* m = dynamic_cast<CEnvMap*>(element)) {
             if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
                 m->SetImage(image);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     case KIND_PARTICLE_SYSTEM:
         if (auto* p = dynamic_cast<CParticleSystem*>(element)) {
             if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
                 p->SetTextureImage(image);
-            else if (m_player)
-                m_player->ReportError(error);
+            else
+                served = false;
         }
         break;
     default:
         return;
     }
+    ReleasePendingLoad(solid);
+    // The alert comes last: it runs page code, which may remove the element or its solid.
+    if (!served && m_player)
+        m_player->ReportError("Error while downloading file: " + url);
+}
+
+void CDownloadManager::ReleasePendingLoad(CSolid* solid)
+{
     if (!solid)
         return;
     solid->RemovePendingLoad();
-    if (solid->IsLoaded() && m_scene && m_scene->ContainsSolid(solid)) {
-        solid->BuildVolumeShape();
-        solid->CreateBody();
-        solid->DeleteDrawable();
+    if (!solid->IsLoaded() || !m_scene || !m_scene->ContainsSolid(solid))
+        return;
+    solid->BuildVolumeShape();
+    solid->CreateBody();
+    solid->DeleteDrawable();
+    // A solid still inside its first reading was never counted by the scene; its element's end
+    // makes its body.
+    if (solid->IsSceneWaiting()) {
+        solid->SetSceneWaiting(false);
         m_scene->RemovePendingLoad();
     }
 }
@@ -160,10 +242,21 @@ void CDownloadManager::ForgetSolid(const CSolid* solid)
     }
 }
 
-void CDownloadManager::ForgetElement(const CSceneElement* element)
+void CDownloadManager::ForgetElement(CSceneElement* element)
 {
-    for (DownloadRecord& r : m_records)
-        r.waiters.erase(std::remove(r.waiters.begin(), r.waiters.end(), element), r.waiters.end());
+    if (!element)
+        return;
+    // Each dropped wait held one pending load of the element's solid: released as a delivery
+    // would, so that the solid and the scene do not wait for ever.
+    CSolid* solid = OwnerSolidOf(element);
+    int dropped = 0;
+    for (DownloadRecord& r : m_records) {
+        const auto kept = std::remove(r.waiters.begin(), r.waiters.end(), element);
+        dropped += int(r.waiters.end() - kept);
+        r.waiters.erase(kept, r.waiters.end());
+    }
+    for (int i = 0; i < dropped; ++i)
+        ReleasePendingLoad(solid);
 }
 
 void CDownloadManager::ForgetAllWaiters()

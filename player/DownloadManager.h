@@ -35,16 +35,20 @@ public:
 
     // True when the url was not requested before: the caller starts the download.
     bool AddRequest(const std::string& url, CSceneElement* element);
-    // A download ended; every record whose url ends the reported url, as whole path segments, is
-    // served.
-    void OnDownloadDone(const std::string& url, const std::string& localFile);
+    // A download ended. Both urls are compared in a canonical form (no fragment, dot segments
+    // resolved, the query only when the report carries one): the record of that url is served,
+    // or, when none has it, every record whose url ends the reported one as whole path segments.
+    // Answers how many waiting elements it was delivered to.
+    int OnDownloadDone(const std::string& url, const std::string& localFile);
     // Gives the file to one waiting element.
     void DeliverFile(const std::string& url, const std::string& localFile, CSceneElement* element);
 
     // A solid is being deleted: its elements wait no more.
     void ForgetSolid(const CSolid* solid);
-    // An element is being deleted on its own (a script removed its node).
-    void ForgetElement(const CSceneElement* element);
+    // An element is being deleted or replaced on its own (a script removed its node, a later
+    // element of its solid took its place): its waits end, and each releases the pending load
+    // it held on the element's solid. Call while the element still knows its owner.
+    void ForgetElement(CSceneElement* element);
     // The scene is being cleared: no element waits any more (arrived files stay known).
     void ForgetAllWaiters();
 
@@ -56,6 +60,9 @@ public:
     static CSolid* OwnerSolidOf(CSceneElement* element);
 
 private:
+    // One file less for the solid; the last one builds its body and ends the scene's wait for it.
+    void ReleasePendingLoad(CSolid* solid);
+
     CPlayer* m_player; // not owned
     CScene* m_scene = nullptr;
     CImageCache m_imageCache;

@@ -56,9 +56,9 @@ void CGLLight::UpdateTransform()
     Apply();
 }
 
-void CGLLight::SetAttached(CDrawable* drawable)
+void CGLLight::SetAttached(std::shared_ptr<CDrawable> drawable)
 {
-    CGLSolid::SetAttached(drawable);
+    CGLSolid::SetAttached(std::move(drawable));
 }
 
 void CGLLight::Apply()

@@ -24,7 +24,7 @@ public:
     void SetElement(CSceneObject* element) override;
     // Moves the OpenGL light with a solid that is not fixed.
     void Update() override;
-    void SetAttached(CDrawable* drawable) override;
+    void SetAttached(std::shared_ptr<CDrawable> drawable) override;
 
     // GL_LIGHT0 + i while it holds one, else -1.
     int GetLight() const { return m_light; }

@@ -32,9 +32,9 @@ void CGLSolid::Update()
         UpdateTransform();
 }
 
-void CGLSolid::SetAttached(CDrawable* drawable)
+void CGLSolid::SetAttached(std::shared_ptr<CDrawable> drawable)
 {
-    CObjectNode::SetAttached(drawable);
+    CObjectNode::SetAttached(std::move(drawable));
     if (m_element)
         UpdateTransform();
 }

@@ -18,7 +18,7 @@ public:
     // Follows the solid's transform unless the solid is fixed.
     void Update() override;
     // Stores the drawable and, with a solid bound, reads its transform.
-    void SetAttached(CDrawable* drawable) override;
+    void SetAttached(std::shared_ptr<CDrawable> drawable) override;
 
     CSolid* GetSolid() const { return m_solid; }
     const float* GetMatrix() const { return m_matrix; }

@@ -278,6 +278,28 @@ std::string CPlayer::GetXMLId()
 
 void CPlayer::ShowAbout() {}
 
+// --- scripts
+
+bool CPlayer::ExecScriptRetriedByCaller(const std::string& text)
+{
+    if (text.empty())
+        return true; // nothing to run, and the failed flag would be that of an older script
+    const std::size_t before = m_pendingScript.size();
+    ExecScript(text);
+    if (!m_scriptFailed)
+        return true;
+    // The host appended the text, after ";\n" when something was pending; scripts of a frame
+    // drawn for it may follow, each after its own ";\n", and stay.
+    const std::size_t start = before == 0 ? 0 : before + 2;
+    if (start <= m_pendingScript.size() && m_pendingScript.compare(start, text.size(), text) == 0) {
+        std::size_t end = start + text.size();
+        if (before == 0 && end < m_pendingScript.size())
+            end += 2; // the separator after it
+        m_pendingScript.erase(before, end - before);
+    }
+    return false;
+}
+
 // --- errors
 
 void CPlayer::ReportError(const std::string& text)

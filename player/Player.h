@@ -10,6 +10,7 @@ class CDownloadManager;
 class CQEMReader;
 class CSceneDocument;
 class CSceneElement;
+class CTimerEvent;
 class CView;
 
 // The host-independent player, one per embedded instance. A host derives from it and implements
@@ -90,6 +91,10 @@ public:
     // Shows the text to the user as a page alert. The text is plain (real line breaks); it is
     // escaped for the script literal here.
     void ReportError(const std::string& text);
+    // Runs a text whose caller retries it itself (the scene's onLoad): a failed text is taken
+    // back out of the pending script, so the page runs it once when it is ready, not twice.
+    // True when the page ran it.
+    bool ExecScriptRetriedByCaller(const std::string& text);
     std::string& GetPendingScript() { return m_pendingScript; }
     void ClearPendingScript() { m_pendingScript.clear(); }
 
@@ -108,9 +113,13 @@ public:
     void OnSolidRemoved(CSolid* solid) override;
     void OnSceneCleared(CScene* scene) override;
 
+    // Cancels the page time-outs and intervals of the scene's timer events, before the scene is
+    // emptied for a new source, so that none of them fires into what comes next.
+    void CancelPageTimers(const CScene& scene);
+    // The same for one timer event that is going (its element or its solid removed).
+    void CancelPageTimers(const CTimerEvent& timer);
+
 protected:
-    // Takes the scene that the document built (the same object on every reload).
-    void AdoptDocumentScene();
     // The default scene around a binary model: one fixed solid, a camera from the model's view and
     // a Limit box around it.
     void BuildModelScene();

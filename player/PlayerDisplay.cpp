@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "core/EventType.h"
 #include "core/GeomURL.h"
 #include "core/Limit.h"
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/SolidCamera.h"
+#include "core/TimerEvent.h"
 #include "core/VolBox.h"
 #include "geometry/QEMReader.h"
 #include "player/DownloadManager.h"
@@ -42,8 +44,12 @@ bool CPlayer::DisplayScene()
                 m_sceneDocument->SetSourceFile(m_xmlFilePath);
             else
                 m_sceneDocument->SetSourceId(m_xmlId);
+            // The player owns the one scene; the document fills it (a model scene before it is
+            // emptied like any other).
+            if (!m_scene)
+                m_scene = std::make_unique<CScene>();
+            m_sceneDocument->SetScene(*m_scene);
             m_sceneDocument->Load();
-            AdoptDocumentScene();
         }
         // Tried once: a source that builds no scene (an empty or broken file) is not read and
         // reported again at the next layout; a new source starts over.
@@ -64,19 +70,28 @@ bool CPlayer::DisplayScene()
     return shown;
 }
 
-void CPlayer::AdoptDocumentScene()
+void CPlayer::CancelPageTimers(const CTimerEvent& timer)
 {
-    // The document builds its scene once and reuses that object on every load; the player owns it.
-    CScene* built = m_sceneDocument->GetScene();
-    if (built != m_scene.get()) {
-        m_scene.release();
-        m_scene.reset(built);
+    if (timer.GetAtTimerId() != 0)
+        ClearTimeout(timer.GetAtTimerId());
+    if (timer.GetIntervalTimerId() != 0)
+        ClearInterval(timer.GetIntervalTimerId());
+}
+
+void CPlayer::CancelPageTimers(const CScene& scene)
+{
+    for (int i = 0; i < scene.GetTimerEventCount(); ++i) {
+        if (const CTimerEvent* timer = scene.GetTimerEvent(i))
+            CancelPageTimers(*timer);
     }
 }
 
 void CPlayer::BuildModelScene()
 {
     if (m_scene) {
+        // As a reload does: the page timers of an XML scene shown before must not fire into
+        // the model's scene.
+        CancelPageTimers(*m_scene);
         m_scene->Clear();
         m_scene->Initialize();
     } else {
@@ -121,6 +136,11 @@ void CPlayer::BuildModelScene()
 
 void CPlayer::OnSolidRemoved(CSolid* solid)
 {
+    // Its timer events go with it: their handlers must not be called for a solid that is gone.
+    for (int i = 0; i < solid->GetEventCount(); ++i) {
+        if (const CEvent* event = solid->GetEvent(i); event && event->GetEventType() == EVENT_TIMER)
+            CancelPageTimers(static_cast<const CTimerEvent&>(*event));
+    }
     if (m_view)
         m_view->ForgetSolid(solid);
     m_downloadManager->ForgetSolid(solid);

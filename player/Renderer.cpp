@@ -184,9 +184,9 @@ void CRenderer::RebuildScene(std::uint32_t tick)
         return;
     CScene* scene = m_scene;
     if (m_player && scene->IsOnLoadPending()) {
+        // Retried here on every frame until the page runs it, never through the pending script.
         scene->SetOnLoadPending(false);
-        m_player->ExecScript(scene->GetOnLoad());
-        if (m_player->GetScriptFailed())
+        if (!m_player->ExecScriptRetriedByCaller(scene->GetOnLoad()))
             scene->SetOnLoadPending(true);
     }
     if (scene->IsLoaded())
@@ -250,17 +250,16 @@ void CRenderer::CreateDrawable(CSolid* solid)
         return;
     CRenderNode* node = solid->GetDrawable();
     CGeom* geom = solid->GetGeometry();
-    CDrawable* drawable = nullptr;
-    bool shared = false;
+    std::shared_ptr<CDrawable> drawable;
     switch (geom->GetKind()) {
-    case KIND_GEOM_URL: drawable = CreateModelDrawable(geom); break;
-    case KIND_GEOM_CUBE: drawable = CreateCubeDrawable(geom); break;
-    case KIND_GEOM_SPHERE: drawable = CreateSphereDrawable(geom); break;
-    case KIND_GEOM_CYLINDER: drawable = CreateCylinderDrawable(geom); break;
-    case KIND_GEOM_CONE: drawable = CreateConeDrawable(geom); break;
-    case KIND_GEOM_BLOCK: drawable = CreateBlockDrawable(geom); break;
-    case KIND_GEOM_PLAN: drawable = CreatePlanDrawable(geom); break;
-    case KIND_GEOM_TEXT: drawable = CreateTextDrawable(geom); break;
+    case KIND_GEOM_URL: drawable.reset(CreateModelDrawable(geom)); break;
+    case KIND_GEOM_CUBE: drawable.reset(CreateCubeDrawable(geom)); break;
+    case KIND_GEOM_SPHERE: drawable.reset(CreateSphereDrawable(geom)); break;
+    case KIND_GEOM_CYLINDER: drawable.reset(CreateCylinderDrawable(geom)); break;
+    case KIND_GEOM_CONE: drawable.reset(CreateConeDrawable(geom)); break;
+    case KIND_GEOM_BLOCK: drawable.reset(CreateBlockDrawable(geom)); break;
+    case KIND_GEOM_PLAN: drawable.reset(CreatePlanDrawable(geom)); break;
+    case KIND_GEOM_TEXT: drawable.reset(CreateTextDrawable(geom)); break;
     case KIND_REFERENCE: {
         CGeom* target = ReferenceTarget(geom);
         drawable = target ? FindDrawableByName(target->GetName()) : nullptr;
@@ -268,8 +267,7 @@ void CRenderer::CreateDrawable(CSolid* solid)
             solid->DeleteDrawable();
             return;
         }
-        shared = true;
-        break;
+        break; // shared with the target's node
     }
     default:
         break;
@@ -283,8 +281,7 @@ void CRenderer::CreateDrawable(CSolid* solid)
     if (!drawable)
         return;
     drawable->Build();
-    node->SetOwnsAttached(!shared);
-    node->SetAttached(drawable);
+    node->SetAttached(std::move(drawable));
 }
 
 CGeom* CRenderer::ReferenceTarget(CGeom*)
@@ -293,7 +290,7 @@ CGeom* CRenderer::ReferenceTarget(CGeom*)
     return nullptr;
 }
 
-CDrawable* CRenderer::FindDrawableByName(const char* name)
+std::shared_ptr<CDrawable> CRenderer::FindDrawableByName(const char* name)
 {
     if (!m_scene || !name)
         return nullptr;
@@ -303,7 +300,7 @@ CDrawable* CRenderer::FindDrawableByName(const char* name)
             continue;
         CGeom* geom = node->GetAttached()->GetElement();
         if (geom && std::strcmp(geom->GetName(), name) == 0)
-            return node->GetAttached();
+            return node->ShareAttached();
     }
     return nullptr;
 }

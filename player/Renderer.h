@@ -64,7 +64,7 @@ public:
     virtual CDrawable* CreateSphereDrawable(CGeom* geometry) = 0;
     virtual CDrawable* CreateCylinderDrawable(CGeom* geometry) = 0;
     virtual CDrawable* CreateConeDrawable(CGeom* geometry) = 0;
-    virtual CDrawable* FindDrawableByName(const char* name);
+    virtual std::shared_ptr<CDrawable> FindDrawableByName(const char* name);
     virtual CQEMReader* GetSolidModel(CSolid* solid) = 0;
     // 1 when the solid still has no node or its node no drawable.
     virtual int EnsureNode(CSolid* solid);

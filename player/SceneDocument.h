@@ -23,9 +23,9 @@ public:
     CSceneDocument& operator=(const CSceneDocument&) = delete;
     virtual ~CSceneDocument();
 
-    // Parses the source and builds the scene into m_scene.
+    // Parses the source and builds it into the player's scene (SetScene); false without one.
     virtual bool Load() = 0;
-    // Makes m_scene an empty scene, cancelling the old scene's page timers through the player.
+    // Empties the player's scene, cancelling its page timers through the player.
     virtual bool ResetScene() = 0;
     virtual void AppendChild(const std::string& parentId, const std::string& nodeId);
     virtual void CreateNode(const std::string& nodeType, const std::string& nodeId);
@@ -45,7 +45,11 @@ public:
     // Stores a local path; a browser may write the drive colon as a bar, so every "|" becomes ":".
     void SetSourceFile(const std::string& path);
     void SetSourceId(const std::string& id);
+    // The scene the document builds into and edits: the player's, which alone owns it.
+    void SetScene(CScene& scene) { m_scene = &scene; }
     CScene* GetScene() const { return m_scene; }
+    // The player deleted the scene this document built: the next load builds a new one.
+    void ForgetScene() { m_scene = nullptr; }
     CPlayer* GetPlayer() const { return m_player; }
 
     // Every typed attribute parser asks this before it applies an attribute whose text it has read
@@ -70,7 +74,7 @@ protected:
     std::string m_currentNodeId;
     std::int32_t m_updateState = UPDATE_NOTHING_LOADED;
     std::string m_updateNodeId;
-    CScene* m_scene = nullptr; // owned by the player
+    CScene* m_scene = nullptr; // the player's scene, never owned here
     std::string m_sourceFile;
     std::string m_sourceId;
 };

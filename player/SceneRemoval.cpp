@@ -116,21 +116,12 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
         // The scene's look-up also sees the solids' events it files; only the owner may delete one.
         if (!event || event->GetOwner() != owner)
             return true;
-        if (event->GetEventType() == EVENT_TIMER && m_player) {
-            auto* timer = static_cast<CTimerEvent*>(event);
-            if (timer->GetAtTimerId() != 0)
-                m_player->ClearTimeout(timer->GetAtTimerId());
-            if (timer->GetIntervalTimerId() != 0)
-                m_player->ClearInterval(timer->GetIntervalTimerId());
-        }
-        if (owner == m_scene) {
-            m_scene->DeleteOwnedEvent(event);
-        } else {
-            // Unfiling a proximity event also forgets it in every solid it tested.
-            owner->RemoveEvent(event);
-            m_scene->RemoveEvent(event);
-            std::unique_ptr<CEvent> deleted(event);
-        }
+        if (event->GetEventType() == EVENT_TIMER && m_player)
+            m_player->CancelPageTimers(*static_cast<CTimerEvent*>(event));
+        // Unfiling a proximity event also forgets it in every solid it tested.
+        if (owner != m_scene)
+            m_scene->UnfileEvent(event);
+        owner->TakeEvent(event).reset();
         return true;
     }
     case Element::VolBounding:
@@ -170,7 +161,7 @@ bool CXmlSceneDocument::RemoveSceneObject(Element e, const std::string& nodeId, 
     }
 }
 
-void CXmlSceneDocument::ForgetDownloads(const CSceneElement* element)
+void CXmlSceneDocument::ForgetDownloads(CSceneElement* element)
 {
     if (element && m_player && m_player->GetDownloadManager())
         m_player->GetDownloadManager()->ForgetElement(element);

@@ -200,6 +200,17 @@ bool CXercesDom::RemoveChild(XmlNode parent, XmlNode child)
     });
 }
 
+void CXercesDom::ReleaseRemoved(XmlNode element)
+{
+    xerces_guarded(false, [&] {
+        DOMNode* n = ToNode(element);
+        if (!n || n->getParentNode())
+            return false; // still in a tree: never released from under it
+        n->release();
+        return true;
+    });
+}
+
 bool CXercesDom::GetFirstText(XmlNode element, std::string& text)
 {
     text.clear();

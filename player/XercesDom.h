@@ -43,6 +43,9 @@ public:
     XmlNode CreateElement(std::string_view name) override;
     bool AppendChild(XmlNode parent, XmlNode child) override;
     bool RemoveChild(XmlNode parent, XmlNode child) override;
+    // The document keeps removed nodes until they are released: without this, a page that adds
+    // and removes elements grows its document for ever.
+    void ReleaseRemoved(XmlNode element) override;
     bool GetFirstText(XmlNode element, std::string& text) override;
     bool SetFirstText(XmlNode element, std::string_view text) override;
     bool AppendText(XmlNode element, std::string_view text) override;

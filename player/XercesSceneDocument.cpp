@@ -41,7 +41,7 @@ CXercesSceneDocument::~CXercesSceneDocument()
 {
     // The handles go before their documents, the documents before the parser, and all of it
     // before the platform member ends Xerces.
-    m_createdNodes.clear();
+    m_removedElements.clear(); // released with their documents
     m_xdom.SetDocument(nullptr);
     m_documents.clear();
     m_parser.reset();
@@ -59,6 +59,8 @@ bool CXercesSceneDocument::Load()
 {
     if (!m_parser || m_sourceFile.empty())
         return true;
+    if (!m_scene)
+        return false; // nothing to build into
 
     DocumentPtr parsed;
     const bool parsedWithoutException = xerces_guarded(false, [&] {
@@ -75,6 +77,7 @@ bool CXercesSceneDocument::Load()
 
     m_documents.push_back(std::move(parsed));
     m_xdom.SetDocument(m_documents.back().get());
+    RebuildIdIndex();
     ReleaseUnusedDocuments();
 
     return xerces_guarded(false, [&] {
@@ -88,10 +91,11 @@ bool CXercesSceneDocument::Load()
 void CXercesSceneDocument::ReleaseUnusedDocuments()
 {
     DOMDocument* current = m_xdom.GetDocument();
+    const std::vector<XmlNode> created = GetCreatedElements();
     auto used = [&](const DocumentPtr& doc) {
         if (doc.get() == current)
             return true;
-        for (XmlNode node : m_createdNodes) {
+        for (XmlNode node : created) {
             DOMNode* n = CXercesDom::ToNode(node);
             if (n && n->getOwnerDocument() == doc.get())
                 return true;
@@ -104,26 +108,15 @@ void CXercesSceneDocument::ReleaseUnusedDocuments()
 
 bool CXercesSceneDocument::ResetScene()
 {
-    if (!m_scene) {
-        // The player takes the scene over and deletes it; the document only ever reuses it.
-        m_scene = new CScene();
-    } else {
-        // No timer script of the old scene may fire into the new one.
-        for (int i = 0; i < m_scene->GetTimerEventCount(); ++i) {
-            CTimerEvent* timer = m_scene->GetTimerEvent(i);
-            if (!timer || !m_player)
-                continue;
-            if (timer->GetAtTimerId() != 0)
-                m_player->ClearTimeout(timer->GetAtTimerId());
-            if (timer->GetIntervalTimerId() != 0)
-                m_player->ClearInterval(timer->GetIntervalTimerId());
-        }
-        m_unfiledSetting.reset();
-        m_scene->Clear();
-        m_scene->Initialize();
-    }
+    if (!m_scene)
+        return false;
+    // No timer script of the old scene may fire into the new one.
+    if (m_player)
+        m_player->CancelPageTimers(*m_scene);
+    m_unfiledSetting.reset();
+    m_scene->Clear();
+    m_scene->Initialize();
     m_currentSolid = nullptr;
-    InvalidateIndexes();
     return true;
 }
 

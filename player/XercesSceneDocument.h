@@ -26,7 +26,7 @@ public:
     // without a document element (unreadable, empty, refused by the parser) leaves the scene and
     // the document that the page scripts edit as they were and answers false.
     bool Load() override;
-    // Cancels the old scene's page timers, then clears and re-initialises the same scene.
+    // Cancels the scene's page timers, then clears and re-initialises it; false without a scene.
     bool ResetScene() override;
 
     // Node operations of the page scripts. An operation that finds nothing, or that the XML
@@ -43,8 +43,9 @@ public:
     void SetExtraParam(const std::string& parent, const std::string& paramName,
                        const std::string& paramText) override;
 
-    // The first element made by CreateNode whose id equals id; null when none.
-    XmlNode FindElementById(const std::string& id);
+    // The first element made by CreateNode whose id equals id and that still counts as created
+    // (see FindCreatedById); null when none.
+    XmlNode FindElementById(const std::string& id) { return FindCreatedById(id); }
     bool HasParser() const { return m_parser != nullptr; }
     bool HasDocument() const { return m_xdom.GetDocument() != nullptr; }
 
@@ -76,6 +77,8 @@ private:
     XmlNode FindAnyElement(const std::string& id);
     // Releases the documents that no longer hold the current DOM or a created element.
     void ReleaseUnusedDocuments();
+    // Gives back the memory of removed elements, once no walk can be holding them.
+    void ReleaseRemovedElements();
 
     // Declared first: Xerces stays initialised until every other member is gone.
     CXercesPlatform m_platform;
@@ -83,10 +86,11 @@ private:
     CXMLErrorHandler m_errorHandler;
     std::unique_ptr<CXercesSceneParser> m_parser;
     // Parsed documents taken over from the parser; the last one is current. An earlier one stays
-    // while an element that CreateNode made in it is still listed.
+    // while an element that CreateNode made in it still counts as created.
     std::vector<DocumentPtr> m_documents;
-    // Elements made by CreateNode, in creation order; never shortened while the document lives.
-    std::vector<XmlNode> m_createdNodes;
+    // Elements removed while a walk was running (a script run from inside a reader); released
+    // after it.
+    std::vector<XmlNode> m_removedElements;
     // A Limit made by the factory, owned here until ReadLimit files it with the scene.
     std::unique_ptr<CSceneSetting> m_unfiledSetting;
 };

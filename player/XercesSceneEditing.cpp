@@ -13,15 +13,6 @@ const char* const EXTRA_PARAM = "ExtraParam";
 
 } // namespace
 
-XmlNode CXercesSceneDocument::FindElementById(const std::string& id)
-{
-    for (XmlNode node : m_createdNodes) {
-        if (PeekId(node) == id)
-            return node;
-    }
-    return nullptr;
-}
-
 XmlNode CXercesSceneDocument::FindAnyElement(const std::string& id)
 {
     if (XmlNode node = FindNodeById(id, m_xdom.GetDocumentElement()))
@@ -38,7 +29,7 @@ void CXercesSceneDocument::CreateNode(const std::string& nodeType, const std::st
         // A refused name or id leaves nothing behind: the element is listed only when complete.
         if (!element || !m_xdom.SetAttribute(element, "id", nodeId))
             return false;
-        m_createdNodes.push_back(element);
+        FileCreated(element);
         return true;
     });
 }
@@ -62,8 +53,9 @@ void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::st
 {
     if (!HasDocument())
         return;
-    if (XmlNode element = FindAnyElement(nodeId))
-        m_xdom.SetAttribute(element, attributeName, attributeValue);
+    XmlNode element = FindAnyElement(nodeId);
+    if (element && m_xdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+        RefileElement(element);
 }
 
 void CXercesSceneDocument::UpdateXMLNode(const std::string& nodeId)
@@ -79,6 +71,11 @@ void CXercesSceneDocument::UpdateXMLNode(const std::string& nodeId)
         BuildElement(element); // a created element that was never appended has no parent: nothing
         return true;
     });
+    // Appended and built: from now on it is an element of the document like any other, and its
+    // creation is no longer remembered.
+    if (!m_walking && IsBelow(element, m_xdom.GetDocumentElement()))
+        EndCreated(element);
+    ReleaseRemovedElements();
 }
 
 void CXercesSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
@@ -112,7 +109,20 @@ void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
     // The DOM first: when it refuses, the scene keeps its object too.
     if (!m_xdom.RemoveChild(parent, element))
         return;
+    ForgetTree(element);
+    m_removedElements.push_back(element);
     xerces_guarded(false, [&] { return RemoveSceneObject(e, nodeId, parentId, grandParentId); });
+    ReleaseRemovedElements();
+}
+
+void CXercesSceneDocument::ReleaseRemovedElements()
+{
+    // A walk holds the elements it is reading: nothing is released under it.
+    if (m_walking)
+        return;
+    for (XmlNode element : m_removedElements)
+        m_xdom.ReleaseRemoved(element);
+    m_removedElements.clear();
 }
 
 std::string CXercesSceneDocument::GetExtraParam(const std::string& nodeId, const std::string& param)
@@ -162,6 +172,9 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
         XmlNode extra = m_xdom.CreateElement(EXTRA_PARAM);
         if (!extra || !m_xdom.SetAttribute(extra, "name", paramName) || !m_xdom.AppendText(extra, paramText))
             return false; // never attached: the document is unchanged
-        return m_xdom.AppendChild(element, extra);
+        if (!m_xdom.AppendChild(element, extra))
+            return false;
+        FileTree(extra);
+        return true;
     });
 }

@@ -123,7 +123,9 @@ CVol* CXercesSceneDocument::CreateVolume(XmlNode node, const std::string& id, co
     default: return nullptr;
     }
     CVol* raw = volume.get();
-    owner->SetVolume(std::move(volume)); // records the owner; the previous volume goes
+    // The previous volume goes: a model it still waited for is no longer waited for.
+    ForgetDownloads(owner->GetVolume());
+    owner->SetVolume(std::move(volume)); // records the owner
     return raw;
 }
 
@@ -298,15 +300,15 @@ CEvent* CXercesSceneDocument::CreateEvent(XmlNode node, const std::string& id, c
     event->SetName(id.c_str());
     CEvent* raw = event.get();
     if (owner == m_scene) {
-        m_scene->AddOwnedEvent(std::move(event)); // files it and records the owner
+        m_scene->AddEvent(std::move(event)); // files it and records the owner
         return raw;
     }
+    raw->SetOwner(owner);
+    owner->AddEvent(std::move(event));
     // A solid's user events are dispatched by the solid; the scene only counts them.
     if (e == Element::UserEvent)
         m_scene->CountUserEvent();
     else
-        m_scene->AddEvent(raw);
-    raw->SetOwner(owner);
-    owner->AddEvent(event.release());
+        m_scene->FileEvent(raw);
     return raw;
 }

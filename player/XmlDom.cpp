@@ -1,3 +1,5 @@
 #include "player/XmlDom.h"
 
 CXmlDom::~CXmlDom() = default;
+
+void CXmlDom::ReleaseRemoved(XmlNode) {}

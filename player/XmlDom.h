@@ -47,6 +47,10 @@ public:
     // Appends child as the last child of parent.
     virtual bool AppendChild(XmlNode parent, XmlNode child) = 0;
     virtual bool RemoveChild(XmlNode parent, XmlNode child) = 0;
+    // Gives back the memory of an element that was removed and that nothing refers to any more,
+    // with everything below it; the handles become invalid. A binding whose library frees
+    // removed nodes by itself does nothing.
+    virtual void ReleaseRemoved(XmlNode element);
 
     // Text content as the scene format reads it: the data of the element's first child that is a
     // text node. GetFirstText answers false when there is no such child.

@@ -141,12 +141,9 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
 {
     if (!root || !m_dom || !m_dom->GetParent(root))
         return;
-    // The indexes live for one walk: nothing outside it can change the scene's solids or the
-    // document's ids while it runs, and anything may change them between walks.
     const bool outermost = !m_walking;
     if (outermost) {
         m_walking = true;
-        InvalidateIndexes();
         // A solid read by an earlier walk may have been removed since.
         m_currentSolid = nullptr;
     }
@@ -158,7 +155,6 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         bool idKnown = false; // id: this element's id as its children see it (their parent id)
         std::string id;
         bool isSolid = false;
-        bool wasWaiting = false;
         CSolid* solid = nullptr;
     };
     std::vector<Frame> stack;
@@ -189,11 +185,7 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
 
             Frame& f = stack.back();
             Element e = m_dom->IsElement(f.node) ? ElementFromName(m_dom->GetName(f.node)) : Element::Unknown;
-            if (IsSolidElement(e)) {
-                f.isSolid = true;
-                CSolid* before = FindSceneSolid(GetAttributeText(f.node, "id"));
-                f.wasWaiting = before && !before->IsLoaded();
-            }
+            f.isSolid = IsSolidElement(e);
             bool applied = e != Element::Unknown && ReadElement(e, f.node, parentId);
             if (f.isSolid)
                 f.solid = applied ? m_currentSolid : FindSceneSolid(GetAttributeText(f.node, "id"));
@@ -216,14 +208,12 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         // All children are read: the solid of this element (not whichever solid was read last)
         // gets its body now, or waits for its files.
         if (f.isSolid)
-            FinishSolid(f.solid, f.wasWaiting);
+            FinishSolid(f.solid);
         stack.pop_back();
     }
 
-    if (outermost) {
-        InvalidateIndexes();
+    if (outermost)
         m_walking = false;
-    }
 }
 
 bool CXmlSceneDocument::ReadElement(Element e, XmlNode node, const std::string* parentId)
@@ -285,18 +275,200 @@ bool CXmlSceneDocument::ReadElement(Element e, XmlNode node, const std::string* 
     }
 }
 
-void CXmlSceneDocument::FinishSolid(CSolid* solid, bool wasWaiting)
+void CXmlSceneDocument::FinishSolid(CSolid* solid)
 {
     if (!solid)
         return;
     if (solid->IsLoaded()) {
         solid->BuildVolumeShape();
         solid->CreateBody();
-    } else if (!wasWaiting && m_scene) {
+    } else if (!solid->IsSceneWaiting() && m_scene) {
         // One scene count per waiting solid: the download manager lowers it once, when the
-        // solid's last file has arrived. A solid already waiting was counted when it began to.
+        // solid's last file has arrived or its last waiting element went.
         m_scene->AddPendingLoad();
+        solid->SetSceneWaiting(true);
     }
+}
+
+// --- the id index
+
+template <class Visit>
+void CXmlSceneDocument::VisitTree(XmlNode root, Visit visit)
+{
+    XmlNode n = root;
+    while (n) {
+        if (m_dom->IsElement(n))
+            visit(n);
+        XmlNode next = m_dom->GetFirstChild(n);
+        while (!next && n != root) {
+            next = m_dom->GetNextSibling(n);
+            if (!next)
+                n = m_dom->GetParent(n);
+        }
+        n = next;
+    }
+}
+
+void CXmlSceneDocument::File(XmlNode element, std::uint64_t created)
+{
+    std::string id = PeekId(element);
+    if (created)
+        ++m_createdCount;
+    m_ids[id].push_back({element, created});
+    m_idOf.emplace(element, std::move(id));
+}
+
+void CXmlSceneDocument::Unfile(XmlNode element)
+{
+    auto of = m_idOf.find(element);
+    if (of == m_idOf.end())
+        return;
+    auto filed = m_ids.find(of->second);
+    if (filed != m_ids.end()) {
+        std::vector<Filed>& list = filed->second;
+        for (auto f = list.begin(); f != list.end(); ++f) {
+            if (f->node != element)
+                continue;
+            if (f->created)
+                --m_createdCount;
+            list.erase(f);
+            break;
+        }
+        if (list.empty())
+            m_ids.erase(filed);
+    }
+    m_idOf.erase(of);
+}
+
+void CXmlSceneDocument::RebuildIdIndex()
+{
+    // The elements of the previous document go; created elements stay created (they belong to
+    // the document they were made in).
+    std::vector<XmlNode> created = GetCreatedElements();
+    std::vector<std::uint64_t> numbers;
+    for (XmlNode node : created) {
+        for (const Filed& f : m_ids[m_idOf[node]])
+            if (f.node == node)
+                numbers.push_back(f.created);
+    }
+    m_ids.clear();
+    m_idOf.clear();
+    m_createdCount = 0;
+    for (std::size_t i = 0; i < created.size(); ++i)
+        File(created[i], numbers[i]);
+    if (m_dom && m_dom->GetDocumentElement())
+        FileTree(m_dom->GetDocumentElement());
+}
+
+void CXmlSceneDocument::FileCreated(XmlNode element)
+{
+    if (element && !m_idOf.count(element))
+        File(element, m_nextCreated++);
+}
+
+void CXmlSceneDocument::FileTree(XmlNode root)
+{
+    if (!root || !m_dom)
+        return;
+    VisitTree(root, [&](XmlNode n) {
+        if (!m_idOf.count(n))
+            File(n, 0);
+    });
+}
+
+void CXmlSceneDocument::RefileElement(XmlNode element)
+{
+    auto of = m_idOf.find(element);
+    if (of == m_idOf.end())
+        return;
+    std::uint64_t created = 0;
+    for (const Filed& f : m_ids[of->second])
+        if (f.node == element)
+            created = f.created;
+    Unfile(element);
+    File(element, created);
+}
+
+void CXmlSceneDocument::ForgetTree(XmlNode root)
+{
+    if (!root || !m_dom)
+        return;
+    VisitTree(root, [&](XmlNode n) { Unfile(n); });
+}
+
+void CXmlSceneDocument::EndCreated(XmlNode root)
+{
+    if (!root || !m_dom)
+        return;
+    VisitTree(root, [&](XmlNode n) {
+        auto of = m_idOf.find(n);
+        if (of == m_idOf.end())
+            return;
+        for (Filed& f : m_ids[of->second]) {
+            if (f.node == n && f.created) {
+                f.created = 0;
+                --m_createdCount;
+            }
+        }
+    });
+}
+
+std::vector<XmlNode> CXmlSceneDocument::GetCreatedElements() const
+{
+    std::vector<std::pair<std::uint64_t, XmlNode>> numbered;
+    for (const auto& [id, list] : m_ids)
+        for (const Filed& f : list)
+            if (f.created)
+                numbered.emplace_back(f.created, f.node);
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<XmlNode> out;
+    for (const auto& n : numbered)
+        out.push_back(n.second);
+    return out;
+}
+
+XmlNode CXmlSceneDocument::FindCreatedById(const std::string& id) const
+{
+    auto filed = m_ids.find(id);
+    if (filed == m_ids.end())
+        return nullptr;
+    const Filed* first = nullptr;
+    for (const Filed& f : filed->second)
+        if (f.created && (!first || f.created < first->created))
+            first = &f;
+    return first ? first->node : nullptr;
+}
+
+bool CXmlSceneDocument::IsBelow(XmlNode node, XmlNode start)
+{
+    for (XmlNode n = node; n; n = m_dom->GetParent(n))
+        if (n == start)
+            return true;
+    return false;
+}
+
+bool CXmlSceneDocument::Precedes(XmlNode a, XmlNode b)
+{
+    // The paths from the top; the first place they part decides by sibling order.
+    auto path = [&](XmlNode n) {
+        std::vector<XmlNode> p;
+        for (; n; n = m_dom->GetParent(n))
+            p.push_back(n);
+        std::reverse(p.begin(), p.end());
+        return p;
+    };
+    const std::vector<XmlNode> pa = path(a), pb = path(b);
+    std::size_t i = 0;
+    while (i < pa.size() && i < pb.size() && pa[i] == pb[i])
+        ++i;
+    if (i == pa.size())
+        return true; // a is an ancestor of b (or b itself)
+    if (i == pb.size())
+        return false;
+    for (XmlNode s = m_dom->GetNextSibling(pa[i]); s; s = m_dom->GetNextSibling(s))
+        if (s == pb[i])
+            return true;
+    return false;
 }
 
 // --- look-ups
@@ -309,82 +481,33 @@ std::string CXmlSceneDocument::PeekId(XmlNode element)
     return id;
 }
 
-void CXmlSceneDocument::InvalidateIndexes()
-{
-    m_idIndex.clear();
-    m_idIndexRoot = nullptr;
-    m_idIndexValid = false;
-    m_solidIndex.clear();
-    m_solidIndexScene = nullptr;
-    m_solidIndexCount = 0;
-}
-
-void CXmlSceneDocument::IndexDocument(XmlNode start)
-{
-    m_idIndex.clear();
-    m_idIndexRoot = start;
-    m_idIndexValid = true;
-    XmlNode n = start;
-    while (n) {
-        if (m_dom->IsElement(n))
-            m_idIndex.emplace(PeekId(n), n); // keeps the first element of each id
-        XmlNode next = m_dom->GetFirstChild(n);
-        while (!next && n != start) {
-            next = m_dom->GetNextSibling(n);
-            if (!next)
-                n = m_dom->GetParent(n);
-        }
-        n = next;
-    }
-}
-
 XmlNode CXmlSceneDocument::FindNodeById(const std::string& id, XmlNode start)
 {
     if (!m_dom || !start)
         return nullptr;
-    if (m_walking) {
-        // Inside a walk every owner and target look-up comes here: one pass over the document
-        // answers them all with the same first-match-in-document-order result as the search.
-        if (!m_idIndexValid || m_idIndexRoot != start)
-            IndexDocument(start);
-        auto it = m_idIndex.find(id);
-        return it == m_idIndex.end() ? nullptr : it->second;
-    }
-    XmlNode n = start;
-    while (n) {
-        if (m_dom->IsElement(n) && PeekId(n) == id)
-            return n;
-        XmlNode next = m_dom->GetFirstChild(n);
-        while (!next && n != start) {
-            next = m_dom->GetNextSibling(n);
-            if (!next)
-                n = m_dom->GetParent(n);
+    if (start == m_dom->GetDocumentElement()) {
+        // Ids are nearly always unique: the candidates are the few elements filed under the id.
+        auto filed = m_ids.find(id);
+        if (filed == m_ids.end())
+            return nullptr;
+        XmlNode first = nullptr;
+        for (const Filed& f : filed->second) {
+            if (IsBelow(f.node, start) && (!first || Precedes(f.node, first)))
+                first = f.node;
         }
-        n = next;
+        return first;
     }
-    return nullptr;
+    XmlNode found = nullptr;
+    VisitTree(start, [&](XmlNode n) {
+        if (!found && PeekId(n) == id)
+            found = n;
+    });
+    return found;
 }
 
 CSolid* CXmlSceneDocument::FindSceneSolid(const std::string& name)
 {
-    if (!m_scene)
-        return nullptr;
-    if (!m_walking)
-        return m_scene->FindSolid(name.c_str());
-    const int count = m_scene->GetSolidCount();
-    if (m_solidIndexScene != m_scene || count < m_solidIndexCount) {
-        m_solidIndex.clear();
-        m_solidIndexScene = m_scene;
-        m_solidIndexCount = 0;
-    }
-    // Solids are only appended during a walk: index the new ones, keeping the first of each name.
-    for (int i = m_solidIndexCount; i < count; ++i) {
-        if (CSolid* s = m_scene->GetSolid(i))
-            m_solidIndex.emplace(s->GetName(), s);
-    }
-    m_solidIndexCount = count;
-    auto it = m_solidIndex.find(name);
-    return it == m_solidIndex.end() ? nullptr : it->second;
+    return m_scene ? m_scene->FindSolid(name.c_str()) : nullptr;
 }
 
 CSolid* CXmlSceneDocument::GetOrCreateSolid(XmlNode element, const std::string& id)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/math/Color.h"
 #include "core/math/Point.h"
@@ -97,8 +99,17 @@ public:
     void BuildElement(XmlNode node);
 
     // The first element in document order, from start, whose id equals id exactly; an element
-    // without id counts as having the empty id. Null when none.
+    // without id counts as having the empty id. Null when none. From the document element it is
+    // answered by the id index, at a cost that does not grow with the document.
     virtual XmlNode FindNodeById(const std::string& id, XmlNode start);
+    // The first element that CreateNode made, in creation order, whose id equals id; null when
+    // none. A created element stops counting as created once it was appended to the document and
+    // built, or removed (it is then found in the document, or not at all).
+    XmlNode FindCreatedById(const std::string& id) const;
+    // How many elements the id index holds, and how many of them count as created (for tests and
+    // diagnostics: a page that creates and removes elements keeps both flat).
+    std::size_t GetIndexedCount() const { return m_idOf.size(); }
+    std::size_t GetCreatedCount() const { return m_createdCount; }
     // The owner rule: the scene's solid of that name, else a new empty solid of the class that
     // element's name selects (added to the scene). Null without scene, for an empty id, or when
     // element is not a solid element.
@@ -207,27 +218,38 @@ protected:
     std::string ReadCurrentId(XmlNode node);
     // The owner solid of a part element: the solid named by its parent element's id.
     CSolid* FindOwnerSolid(const std::string& parentId);
-    // The solid of that name in the scene (first in scene order), through an index that the walk
-    // keeps so that loading stays linear.
+    // The solid of that name in the scene (first in scene order).
     CSolid* FindSceneSolid(const std::string& name);
     // After a geometry element: the owner's drawable is rebuilt, except during the first load.
     void RefreshOwnerDrawable(const std::string& parentId);
     // Asks the player for a file an element waits for; the owner solid counts one pending load.
     void RequestFile(const std::string& url, CSceneElement* element, CSolid* owner);
     // The solid's step after its element: its body when nothing is pending, else the scene waits.
-    void FinishSolid(CSolid* solid, bool wasWaiting);
+    void FinishSolid(CSolid* solid);
     // The id of an element as the DOM holds it now, without reading side effects.
     std::string PeekId(XmlNode element);
-    // Forget the look-up indexes (after any change of the document's structure or ids, and
-    // whenever the scene's solids may have changed outside a walk).
-    void InvalidateIndexes();
+    // The id index, kept by every edit: every element of the current document and every created
+    // element, filed under its id. Load files the new document (RebuildIdIndex); a binding files
+    // what it creates (FileCreated, FileTree for other new elements), refiles an element whose
+    // id it set (RefileElement), forgets what it removes (ForgetTree) and marks what it appended
+    // and built (EndCreated).
+    void RebuildIdIndex();
+    void FileCreated(XmlNode element);
+    void FileTree(XmlNode root);
+    void RefileElement(XmlNode element);
+    void ForgetTree(XmlNode root);
+    void EndCreated(XmlNode root);
+    // Whether the element lies in the current document (start is the document element).
+    bool IsBelow(XmlNode node, XmlNode start);
+    // Every created element, for the binding's bookkeeping of older documents.
+    std::vector<XmlNode> GetCreatedElements() const;
     // Removes the scene object that the element (name, id) created from its owner and deletes it;
     // the owner is named by parentId (grandParentId for an environment map). False when the name
     // has no scene part.
     bool RemoveSceneObject(Element e, const std::string& nodeId, const std::string& parentId,
                            const std::string& grandParentId);
     // An element about to be deleted no longer waits for its download.
-    void ForgetDownloads(const CSceneElement* element);
+    void ForgetDownloads(CSceneElement* element);
 
     // The text geometries' shared glyph cache and outline source (no window needed).
     CFontList* GetFontList() const { return m_fontList.get(); }
@@ -238,17 +260,24 @@ protected:
     bool m_walking = false;           // inside BuildElement
 
 private:
-    void IndexDocument(XmlNode start);
+    // One filed element: its creation number when CreateNode made it and it still counts as
+    // created, else 0.
+    struct Filed {
+        XmlNode node;
+        std::uint64_t created;
+    };
+    template <class Visit>
+    void VisitTree(XmlNode root, Visit visit);
+    void File(XmlNode element, std::uint64_t created);
+    void Unfile(XmlNode element);
+    // Whether a comes before b in document order (both below the same root).
+    bool Precedes(XmlNode a, XmlNode b);
 
     std::unique_ptr<CFontList> m_fontList;
     std::unique_ptr<CGlyphOutlineSource> m_glyphSource;
 
-    // Id index of the current document: first element of each id in document order.
-    std::unordered_map<std::string, XmlNode> m_idIndex;
-    XmlNode m_idIndexRoot = nullptr;
-    bool m_idIndexValid = false;
-    // Name index of the scene's solids, grown as solids are appended.
-    std::unordered_map<std::string, CSolid*> m_solidIndex;
-    const CScene* m_solidIndexScene = nullptr;
-    int m_solidIndexCount = 0;
+    std::unordered_map<std::string, std::vector<Filed>> m_ids;
+    std::unordered_map<XmlNode, std::string> m_idOf; // the id each filed element is filed under
+    std::uint64_t m_nextCreated = 1;
+    std::size_t m_createdCount = 0;
 };

@@ -258,22 +258,35 @@ void CPluginPlayer::StreamAsFile(NPStream* stream, const char* fname)
     std::string local = m_files.Keep(fname);
     switch (record->kind) {
     case StreamKind::Download:
+        // A stream delivered twice for one request keeps only its last file.
+        if (record->request->localFile != local)
+            m_files.Release(record->request->localFile);
         record->request->localFile = local;
         break;
     case StreamKind::Xml:
         m_sceneShown = false;
-        SetXMLFilePath(local.empty() ? std::string(fname) : local);
+        KeepSource(m_xmlFilePath, local, fname);
+        SetXMLFilePath(m_xmlFilePath);
         SetXMLSourceName(stream->url ? stream->url : "");
         break;
     case StreamKind::Model:
         // A new model source is displayed when its stream ends, window or not.
         m_sceneShown = false;
-        SetModelFilePath(local.empty() ? std::string(fname) : local);
+        KeepSource(m_modelFilePath, local, fname);
         break;
     default:
-        SetModelFilePath(local.empty() ? std::string(fname) : local);
+        KeepSource(m_modelFilePath, local, fname);
         break;
     }
+}
+
+void CPluginPlayer::KeepSource(std::string& current, const std::string& kept, const char* fname)
+{
+    // The scene of the previous source was built from its file (the XML document and the model
+    // are read whole): the file itself is no longer needed.
+    m_files.Release(m_keptSource);
+    m_keptSource = kept;
+    current = kept.empty() ? std::string(fname) : kept;
 }
 
 NPError CPluginPlayer::DestroyStream(NPStream* stream, NPReason)
@@ -302,7 +315,12 @@ void CPluginPlayer::URLNotify(const char* url, NPReason reason, void* notifyData
     Request* request = FindRequest(notifyData);
     if (!request)
         return;
-    std::string file = reason == NPRES_DONE ? request->localFile : std::string();
+    const std::string kept = request->localFile;
+    const std::string file = reason == NPRES_DONE ? kept : std::string();
+    // Matched on the url this player requested: the browser may report another form of it (an
+    // absolute, resolved or redirected url), and the waiting elements must hear of the end
+    // either way.
+    const std::string requested = request->url;
     // The record goes before delivery: delivery runs scripts that may start new requests.
     for (auto& s : m_streams) {
         if (s->request == request) {
@@ -311,7 +329,10 @@ void CPluginPlayer::URLNotify(const char* url, NPReason reason, void* notifyData
         }
     }
     std::erase_if(m_requests, [request](const std::unique_ptr<Request>& r) { return r.get() == request; });
-    m_downloadManager->OnDownloadDone(url, file);
+    // Once its waiters were served, the caches hold what the file gave (a model, an image, or
+    // the failure): the copy goes. Without waiters it stays, for a later request of the url.
+    if (m_downloadManager->OnDownloadDone(requested, file) > 0 || file.empty())
+        m_files.Release(kept);
 }
 
 void CPluginPlayer::Print(NPPrint*) {}

@@ -56,6 +56,9 @@ public:
     // Streams and URL requests under way (for tests and diagnostics).
     int GetOpenStreamCount() const { return int(m_streams.size()); }
     int GetOpenRequestCount() const { return int(m_requests.size()); }
+    // Stream files the player still keeps: at most the current source and the downloads whose
+    // waiters have not been served yet.
+    int GetKeptFileCount() const { return m_files.GetCount(); }
 
 protected:
     bool m_displayPending = true;
@@ -75,6 +78,8 @@ private:
         Request* request; // the download it carries
     };
 
+    // The new source's kept file replaces the previous one, which nothing reads any more.
+    void KeepSource(std::string& current, const std::string& kept, const char* fname);
     Request* FindRequest(const void* notifyData) const;
     Stream* FindStream(const void* pdata) const;
     void DropStream(const Stream* stream);
@@ -82,5 +87,6 @@ private:
     std::vector<std::unique_ptr<Request>> m_requests;
     std::vector<std::unique_ptr<Stream>> m_streams;
     CStreamFiles m_files;
+    std::string m_keptSource; // the kept file of the current source
     bool m_renderingForScript = false;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -93,6 +94,25 @@ std::string CStreamFiles::Keep(const std::string& path)
         ::close(from);
         return std::string();
     }
+    // A second name for the same file costs no writing (a large or sparse file stays as it is);
+    // the unique name mkstemps chose in the private folder is taken over by the link.
+    ::close(to);
+    ::unlink(name.c_str());
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        // Only a name of the very file that was opened and checked counts.
+        struct stat linked;
+        if (::lstat(name.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+            ::close(from);
+            m_files.push_back(name);
+            return name;
+        }
+        ::unlink(name.c_str());
+    }
+    to = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (to < 0) {
+        ::close(from);
+        return std::string();
+    }
     bool ok = copy_fd(from, to);
     ::close(from);
     if (::close(to) != 0)
@@ -103,4 +123,13 @@ std::string CStreamFiles::Keep(const std::string& path)
     }
     m_files.push_back(name);
     return name;
+}
+
+void CStreamFiles::Release(const std::string& kept)
+{
+    auto it = std::find(m_files.begin(), m_files.end(), kept);
+    if (it == m_files.end())
+        return;
+    ::unlink(it->c_str());
+    m_files.erase(it);
 }

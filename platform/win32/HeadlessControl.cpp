@@ -173,6 +173,11 @@ const std::vector<RecordedMessageBox>& headless_message_boxes()
     return CWindowSystem::Get().Dialogs().messageBoxes;
 }
 
+const std::vector<RecordedDialog>& headless_dialogs()
+{
+    return CWindowSystem::Get().Dialogs().dialogs;
+}
+
 const std::vector<HCURSOR>& headless_cursor_changes()
 {
     return CWindowSystem::Get().Dialogs().cursors;

@@ -45,6 +45,8 @@ const std::vector<RecordedPopupMenu>& headless_popup_menus();
 // Every following message box returns this button (0: the box's first button).
 void headless_set_message_box_answer(int answer);
 const std::vector<RecordedMessageBox>& headless_message_boxes();
+// Every modal dialog shown, in order.
+const std::vector<RecordedDialog>& headless_dialogs();
 // Every change of the current cursor, in order.
 const std::vector<HCURSOR>& headless_cursor_changes();
 // Whether PostQuitMessage was called and the quit not taken yet; its code in *exitCode.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ struct RecordedMessageBox {
     int answer;
 };
 
+// A modal dialog as it was shown: its resource id, caption, item texts and result.
+struct RecordedDialog {
+    HWND owner;
+    UINT id;
+    std::string caption;
+    std::vector<std::string> texts;
+    std::intptr_t result;
+};
+
 // What the user is scripted to answer, and the record of what the user was shown.
 class CUserDialogs {
 public:
@@ -30,5 +40,6 @@ public:
     int messageBoxAnswer = 0;  // 0: the box's default button
     std::vector<RecordedPopupMenu> popups;
     std::vector<RecordedMessageBox> messageBoxes;
+    std::vector<RecordedDialog> dialogs;
     std::vector<HCURSOR> cursors; // every change of the current cursor
 };

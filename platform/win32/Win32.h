@@ -4,6 +4,7 @@
 // calls it needs, written for this platform.
 
 #include "platform/win32/Cursor.h"
+#include "platform/win32/Dialog.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Menu.h"

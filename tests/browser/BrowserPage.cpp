@@ -1,6 +1,7 @@
 #include "BrowserPage.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ void BrowserPageTest::TearDown()
     browser.reset();
     for (const std::string& f : m_files)
         ::unlink(f.c_str());
+    for (auto f = m_folders.rbegin(); f != m_folders.rend(); ++f)
+        ::rmdir(f->c_str());
     if (!m_folder.empty())
         ::rmdir(m_folder.c_str());
 }
@@ -70,6 +73,12 @@ const std::string& BrowserPageTest::Folder() const
             m_folder = dir;
     }
     return m_folder;
+}
+
+void BrowserPageTest::MakeFolder(const std::string& name)
+{
+    if (::mkdir(Path(name).c_str(), 0700) == 0)
+        m_folders.push_back(Path(name));
 }
 
 void BrowserPageTest::Write(const std::string& name, const std::string& text)

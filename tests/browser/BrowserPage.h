@@ -38,6 +38,8 @@ protected:
     const std::string& Folder() const;
     void Write(const std::string& name, const std::string& text);
     void WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes);
+    // A subfolder of the page folder, removed after the files.
+    void MakeFolder(const std::string& name);
     // A file that something else writes into the folder, removed with it.
     void Track(const std::string& name) { m_files.push_back(Path(name)); }
 
@@ -62,4 +64,5 @@ protected:
 private:
     mutable std::string m_folder;
     std::vector<std::string> m_files;
+    std::vector<std::string> m_folders;
 };

@@ -259,3 +259,37 @@ TEST_F(BrowserScriptsTest, WithoutItsJavaClassThePluginPlaysButCannotBeScripted)
 }
 
 } // namespace
+
+TEST_F(BrowserScriptsTest, RemovedTimersNeverCallTheirHandlersAgain)
+{
+    Write("scene.xml", R"(<Scene id="world">
+  <Solid id="holder" fixed="1"><TimerEvent id="solidTick" at="0" every="100" handler="onTick"/>
+    <TimerEvent id="late" at="3000" handler="onTick"/></Solid>
+  <TimerEvent id="sceneTick" at="0" every="100" handler="onTick"/>
+</Scene>)");
+    // Whatever goes, the solid or the event element, its page time-outs and intervals go with
+    // it; the other timers go on.
+    struct Case {
+        const char* removed;
+        const char* stillTicking;
+    };
+    for (Case c : {Case{"holder", "sceneTick"}, Case{"solidTick", "late,sceneTick"}, Case{"sceneTick", "late,solidTick"}}) {
+        SCOPED_TRACE(c.removed);
+        CBrowser& b = Open(R"(
+var ticks = {}, before = {};
+function onTick(owner, event) { ticks[event] = (ticks[event] || 0) + 1; }
+function changed() {
+  var out = [];
+  for (var k in ticks) if (ticks[k] !== before[k]) out.push(k);
+  return out.sort().join(',');
+}
+)");
+        ASSERT_EQ(Embed("scene.xml"), 0);
+        b.Run(500);
+        Script(std::string("player.VTRemoveNode('") + c.removed + "'); before = JSON.parse(JSON.stringify(ticks));");
+        b.Run(4000);
+        Script("console.log(changed());");
+        EXPECT_EQ(Console(), std::vector<std::string>{c.stillTicking});
+        EXPECT_TRUE(b.GetScriptErrors().empty());
+    }
+}

@@ -190,3 +190,27 @@ TEST_F(BrowserStreamsTest, EmptyFilesStreamAsCopiesAndNoTemporaryFolderStays)
 }
 
 } // namespace
+
+TEST_F(BrowserStreamsTest, RelativeUrlFormsReachTheirElements)
+{
+    MakeFolder("sub");
+    MakeFolder("models");
+    WriteBytes("cube.vtz", cube_model());
+    WriteBytes("models/cube.vtz", cube_model());
+    const char* const forms[] = {"sub/../cube.vtz", "models/./cube.vtz", "cube.vtz?v=1", "cube.vtz#top"};
+    for (const char* url : forms) {
+        SCOPED_TRACE(url);
+        Write("scene.xml", std::string(R"(<Scene id="world"><GravityForce id="g" vector="0 -9.81 0"/>
+  <Solid id="box"><GeomURL id="shape" url=")") + url + R"("/><VolSphere id="v" radius="0.5"/></Solid></Scene>)");
+        CBrowser& b = Open("");
+        ASSERT_EQ(Embed("scene.xml"), 0);
+        b.Run(400);
+        // The solid got its model and its body: the scene runs and the box falls.
+        Script("console.log(player.VTGetAttribute('box', 'position'));");
+        ASSERT_EQ(Console().size(), 1u);
+        EXPECT_LT(YOf(Console()[0]), -0.1f) << Console()[0];
+        EXPECT_TRUE(Lines("alert: ").empty());
+        // Files of the page folder are handed over as they are: the browser wrote no copy.
+        EXPECT_EQ(b.GetCacheFolder(), "");
+    }
+}

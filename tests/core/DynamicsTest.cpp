@@ -87,7 +87,7 @@ TEST(Events, ListenerPicksThePartner)
     auto* e = new CCollideEvent();
     e->SetTargets("owner;other;third");
     e->SetOwner(owner);
-    owner->AddEvent(e);
+    owner->AddEvent(std::unique_ptr<CEvent>(e));
     CCollisionListener listener(e);
     listener.OnCollision({{owner->GetBody(), other->GetBody()}});
     listener.OnCollision({{third->GetBody(), owner->GetBody()}});

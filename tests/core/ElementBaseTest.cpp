@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Drawable.h"
+#include "core/Event.h"
 #include "core/EventTarget.h"
 #include "core/Geom.h"
 #include "core/RenderNode.h"
@@ -74,7 +75,7 @@ TEST(ElementBase, EventTargetDefaultsDoNothing)
     EXPECT_EQ(t.FindEvent("x"), nullptr);
     EXPECT_EQ(t.GetKeyEventScript(9, 65, 'a'), "");
     t.AddEvent(nullptr);
-    t.RemoveEvent(nullptr);
+    EXPECT_EQ(t.TakeEvent(nullptr), nullptr);
 }
 
 TEST(ElementBase, NewSceneObject)
@@ -92,7 +93,7 @@ TEST(ElementBase, TriangleCountComesFromTheAttachedDrawable)
     int deaths = 0;
     TestObject o;
     auto node = std::make_unique<TestNode>();
-    node->SetAttached(new CountingDrawable(&deaths, 12));
+    node->SetAttached(std::make_shared<CountingDrawable>(&deaths, 12));
     o.SetDrawable(std::move(node));
     EXPECT_EQ(o.GetTriangleCount(), 12);
     o.DeleteDrawable();
@@ -105,13 +106,25 @@ TEST(ElementBase, SharedDrawableOutlivesTheSharingNode)
     int deaths = 0;
     auto owner = std::make_unique<TestNode>();
     auto sharer = std::make_unique<TestNode>();
-    CountingDrawable* d = new CountingDrawable(&deaths);
-    owner->SetAttached(d);
-    sharer->SetOwnsAttached(false);
-    sharer->SetAttached(d);
+    owner->SetAttached(std::make_shared<CountingDrawable>(&deaths));
+    sharer->SetAttached(owner->ShareAttached());
     sharer.reset();
     EXPECT_EQ(deaths, 0);
     owner.reset();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(ElementBase, SharedDrawableOutlivesTheNodeThatMadeIt)
+{
+    int deaths = 0;
+    auto owner = std::make_unique<TestNode>();
+    auto sharer = std::make_unique<TestNode>();
+    owner->SetAttached(std::make_shared<CountingDrawable>(&deaths, 5));
+    sharer->SetAttached(owner->ShareAttached());
+    owner.reset(); // the target's solid goes first
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(sharer->GetAttached()->GetTriangleCount(), 5);
+    sharer.reset();
     EXPECT_EQ(deaths, 1);
 }
 

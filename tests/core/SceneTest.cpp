@@ -109,8 +109,8 @@ TEST(Scene, CollideScriptListsPartnersOnce)
     event->SetHandler("onHit");
     event->SetTargets("ball;wall");
     event->SetOwner(box);
-    box->AddEvent(event);
-    scene.AddEvent(event);
+    box->AddEvent(std::unique_ptr<CEvent>(event));
+    scene.FileEvent(event);
     event->OnCollision("ball");
     event->OnCollision("wall");
     event->OnCollision("ball");
@@ -129,7 +129,7 @@ TEST(Scene, ProximityInOutFiresFirstForEveryTargetThenOnCrossings)
     event->SetHandler("onNear");
     event->SetRadius(2);
     CProximityEvent* e = event.get();
-    scene.AddOwnedEvent(std::move(event));
+    scene.AddEvent(std::move(event));
     EXPECT_EQ(scene.GetProximityEventScript(), "onNear(\"\",\"zone\",\"near\");onNear(\"\",\"zone\",\"far\");");
     EXPECT_EQ(scene.GetProximityEventScript(), "");
     far->SetPosition(Point(1.5f, 0, 0));
@@ -154,8 +154,8 @@ TEST(Scene, ProximityOfASolidAgainstNamedTargets)
     e->SetWhen("in");
     e->SetTargets("b;nobody;a");
     e->SetOwner(owner);
-    owner->AddEvent(e);
-    scene.AddEvent(e);
+    owner->AddEvent(std::unique_ptr<CEvent>(e));
+    scene.FileEvent(e);
     EXPECT_EQ(scene.GetProximityEventScript(), "f(\"owner\",\"p\",\"a\");");
 }
 
@@ -167,13 +167,13 @@ TEST(Scene, MouseAndKeyScriptsOfTheScenesOwnEvents)
     click->SetName("c");
     click->SetHandler("onClick");
     click->SetEventType("left_click_down");
-    scene.AddOwnedEvent(std::move(click));
+    scene.AddEvent(std::move(click));
     auto key = std::make_unique<CUserEvent>();
     key->SetName("k");
     key->SetHandler("onKey");
     key->SetEventType("key_down");
     key->SetKey("a");
-    scene.AddOwnedEvent(std::move(key));
+    scene.AddEvent(std::move(key));
     EXPECT_TRUE(scene.HasUserEvents());
     EXPECT_EQ(scene.GetMouseEventScript(EVENT_LEFT_CLICK_DOWN, 3, -4), "onClick(\"world\",\"c\",\"3\",\"-4\");");
     EXPECT_EQ(scene.GetKeyEventScript(EVENT_KEY_DOWN, 65, 'a'), "onKey(\"world\",\"k\");");
@@ -188,7 +188,7 @@ TEST(Scene, FindElementWalksEverything)
     s->SetGeometry(std::make_unique<CGeomCube>("ballGeom", 1.0f));
     auto timer = std::make_unique<CTimerEvent>();
     timer->SetName("tick");
-    scene.AddOwnedEvent(std::move(timer));
+    scene.AddEvent(std::move(timer));
     EXPECT_EQ(scene.FindElement("world"), &scene);
     EXPECT_EQ(scene.FindElement("ball"), s);
     EXPECT_EQ(scene.FindElement("ballGeom"), s->GetGeometry());
@@ -209,8 +209,8 @@ TEST(Scene, RemoveSolidClearsReferencesAndUnfilesEvents)
     a->AddForce(std::move(spring));
     auto* t = new CTimerEvent();
     t->SetOwner(b);
-    b->AddEvent(t);
-    scene.AddEvent(t);
+    b->AddEvent(std::unique_ptr<CEvent>(t));
+    scene.FileEvent(t);
     scene.RemoveSolid(b);
     EXPECT_EQ(sp->GetTarget(), nullptr);
     EXPECT_EQ(scene.GetTimerEventCount(), 0);
@@ -252,6 +252,6 @@ TEST(Scene, EventsWithoutAHandlerMakeNoCall)
     auto click = std::make_unique<CUserEvent>();
     click->SetName("c");
     click->SetEventType("left_click_down");
-    scene.AddOwnedEvent(std::move(click));
+    scene.AddEvent(std::move(click));
     EXPECT_EQ(scene.GetMouseEventScript(EVENT_LEFT_CLICK_DOWN, 1, 1), "");
 }

@@ -10,6 +10,7 @@
 #include "core/SolidCamera.h"
 #include "core/VolGeom.h"
 #include "platform/physics/PhysicsKit.h"
+#include "player/XercesSceneDocument.h"
 #include "geometry/QEMReader.h"
 #include "support/FakeView.h"
 #include "support/ModelFixtures.h"
@@ -92,6 +93,52 @@ TEST(Display, ReloadingAModelReusesTheSceneObject)
     player.DisplayScene();
     EXPECT_EQ(player.GetScene(), first);
     EXPECT_EQ(first->GetSolidCount(), 6 + 2); // walls, solid, camera: nothing left over
+}
+
+TEST(Display, SourceSwitchesKeepOneSceneAndCancelTheOldPageTimers)
+{
+    // Run under LeakSanitizer: a scene or physics world that a switch lost fails the program.
+    CTempDir dir;
+    const std::string model = WriteModel(dir, "m.vtz", ModelWithView());
+    const std::string xml = dir.Path("scene.xml");
+    std::ofstream(xml) << R"(<Scene id="w"><TimerEvent id="t" handler="tick" at="100"/>
+        <Solid id="box"><GeomCube id="c"/><VolBox id="v"/></Solid></Scene>)";
+    struct Switch {
+        const char* name;
+        std::vector<char> sources; // 'm' model, 'x' XML
+    };
+    const Switch switches[] = {
+        {"model to XML", {'m', 'x'}},
+        {"XML to model", {'x', 'm'}},
+        {"XML to XML", {'x', 'x'}},
+        {"model, XML, model, XML", {'m', 'x', 'm', 'x'}},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.name);
+        RecordingPlayer player;
+        player.documentFactory = [] { return std::make_unique<CXercesSceneDocument>(); };
+        InstallView(player);
+        CScene* first = nullptr;
+        for (std::size_t i = 0; i < s.sources.size(); ++i) {
+            const bool isXml = s.sources[i] == 'x';
+            const std::size_t cleared = player.Texts("ClearTimeout").size();
+            if (isXml)
+                player.SelectXmlSource(xml);
+            else
+                player.SelectModelSource(model);
+            ASSERT_TRUE(player.DisplayScene());
+            CScene* scene = player.GetScene();
+            ASSERT_NE(scene, nullptr);
+            if (!first)
+                first = scene;
+            EXPECT_EQ(scene, first); // the player's one scene, refilled
+            EXPECT_EQ(scene->FindSolid("box") != nullptr, isXml);
+            EXPECT_EQ(scene->FindSolid("mySolid") != nullptr, !isXml);
+            // Leaving an XML scene cancels its time-out, whatever the next source is.
+            const bool leftXml = i > 0 && s.sources[i - 1] == 'x';
+            EXPECT_EQ(player.Texts("ClearTimeout").size(), cleared + (leftXml ? 1 : 0)) << i;
+        }
+    }
 }
 
 TEST(Display, BrokenModelStillGetsAScene)

@@ -42,6 +42,7 @@ struct DownloadFixture : ::testing::Test {
         solid->SetGeometry(std::move(geom));
         solid->SetVolume(std::make_unique<CVolBox>("v"));
         solid->AddPendingLoad();
+        solid->SetSceneWaiting(true);
         scene.AddPendingLoad();
         scene.AddSolid(std::move(solid));
         return g;
@@ -57,6 +58,7 @@ struct DownloadFixture : ::testing::Test {
         geom->SetEnvMap(std::move(map));
         solid->SetGeometry(std::move(geom));
         solid->AddPendingLoad();
+        solid->SetSceneWaiting(true);
         scene.AddPendingLoad();
         scene.AddSolid(std::move(solid));
         return m;
@@ -95,6 +97,23 @@ TEST_F(DownloadFixture, ArrivedFileIsServedAtOnce)
     EXPECT_FALSE(manager->AddRequest("cube.vtz", late));
     EXPECT_NE(late->GetModel(), nullptr);
     EXPECT_TRUE(scene.FindSolid("late")->IsLoaded());
+}
+
+TEST_F(DownloadFixture, DeliveryBeforeItsCountLeavesTheSolidWaiting)
+{
+    // A host that delivers inside the request serves the file before the builder counts the
+    // wait: the count passes through -1, which is not "loaded".
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    CSolid* solid = scene.FindSolid("a");
+    solid->RemovePendingLoad();
+    manager->AddRequest("cube.vtz", a);
+    manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+    EXPECT_EQ(solid->GetPendingLoads(), -1);
+    EXPECT_FALSE(solid->IsLoaded());
+    EXPECT_EQ(solid->GetBody(), nullptr);
+    EXPECT_FALSE(scene.IsLoaded());
+    solid->AddPendingLoad();
+    EXPECT_TRUE(solid->IsLoaded());
 }
 
 TEST_F(DownloadFixture, ReportedUrlMustEndWithTheRequestedOne)
@@ -177,4 +196,64 @@ TEST_F(DownloadFixture, CachesAreKeyedByTheRequestedUrl)
     manager->AddRequest("cube.vtz", b); // served at once, from the same cache entry
     EXPECT_EQ(a->GetModel(), b->GetModel());
     EXPECT_EQ(manager->GetModelCache().GetCount(), 1);
+}
+
+TEST_F(DownloadFixture, RelativeFormsAreServedByTheNotifiedUrl)
+{
+    struct Form {
+        const char* requested;
+        const char* reported;
+        bool served;
+    };
+    const Form forms[] = {
+        {"sub/../cube.vtz", "file:///page/cube.vtz", true},
+        {"models/./cube.vtz", "file:///page/models/cube.vtz", true},
+        {"./models/../models/cube.vtz", "file:///page/models/cube.vtz", true},
+        {"cube.vtz?v=1", "file:///page/cube.vtz", true},
+        {"cube.vtz#top", "file:///page/cube.vtz", true},
+        {"cube.vtz?v=1", "http://host/page/cube.vtz?v=1#x", true},
+        {"cube.vtz?v=1", "http://host/page/cube.vtz?v=2", false},
+        {"models/cube.vtz", "file:///page/othermodels/cube.vtz", false},
+        {"../cube.vtz", "file:///cube.vtz", false},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(std::string(f.requested) + " <- " + f.reported);
+        CDownloadManager fresh(&player);
+        fresh.SetScene(&scene);
+        CGeomURL* g = AddModelSolid(f.requested, f.requested);
+        fresh.AddRequest(f.requested, g);
+        fresh.OnDownloadDone(f.reported, dir.Path("cube.vtz"));
+        EXPECT_EQ(g->GetModel() != nullptr, f.served);
+    }
+}
+
+TEST_F(DownloadFixture, TheRequestedUrlItselfServesOnlyItsOwnRecord)
+{
+    // A host that reports the url it requested: "models/cube.vtz" is not the file "cube.vtz".
+    CGeomURL* top = AddModelSolid("top", "cube.vtz");
+    CGeomURL* nested = AddModelSolid("nested", "models/cube.vtz");
+    manager->AddRequest("cube.vtz", top);
+    manager->AddRequest("models/cube.vtz", nested);
+    manager->OnDownloadDone("models/cube.vtz", dir.Path("cube.vtz"));
+    EXPECT_NE(nested->GetModel(), nullptr);
+    EXPECT_EQ(top->GetModel(), nullptr);
+    EXPECT_TRUE(manager->GetRecords()[0].localFile.empty());
+}
+
+TEST_F(DownloadFixture, AScriptRunByADeliveryMayRemoveAnyWaiter)
+{
+    CGeomURL* a = AddModelSolid("a", "cube.vtz");
+    manager->AddRequest("cube.vtz", a);
+    manager->AddRequest("cube.vtz", AddModelSolid("b", "cube.vtz"));
+    scene.SetObserver(&player);
+    // The alert for a's failed download runs page code that removes a itself and b, which
+    // still waits.
+    player.onScript = [&](const std::string&) {
+        for (const char* name : {"a", "b"})
+            if (CSolid* solid = scene.FindSolid(name))
+                scene.RemoveSolid(solid);
+    };
+    EXPECT_EQ(manager->OnDownloadDone("cube.vtz", ""), 1);
+    EXPECT_EQ(player.Texts("ExecScript").size(), 1u);
+    EXPECT_TRUE(scene.IsLoaded());
 }

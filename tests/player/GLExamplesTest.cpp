@@ -37,11 +37,11 @@ TEST_P(GLExamples, DrawsWithoutError)
     CXercesSceneDocument* doc = document.get();
     doc->SetPlayer(&player);
     player.SetSceneDocument(std::move(document));
+    player.ReplaceScene(std::make_unique<CScene>());
+    CScene* loaded = player.GetScene();
+    doc->SetScene(*loaded);
     doc->SetSourceFile(GetParam());
     ASSERT_TRUE(doc->Load());
-    CScene* loaded = doc->GetScene();
-    ASSERT_NE(loaded, nullptr);
-    player.ReplaceScene(std::unique_ptr<CScene>(loaded));
 
     renderer->SetPlayer(&player);
     ASSERT_EQ(renderer->AttachScene(loaded), 0);

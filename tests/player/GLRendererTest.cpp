@@ -181,7 +181,7 @@ TEST_F(GLRendererTest, ManyOverlappingPickableSolidsStillGiveAPick)
     AddCamera();
     CSolid* first = nullptr;
     for (int i = 0; i < 40; ++i) {
-        CSolid* s = AddSolid(("s" + std::to_string(i)).c_str(), Cube(1.0f), Point(0, 0, -0.05f * float(i)), true);
+        CSolid* s = AddSolid(std::string("s").append(std::to_string(i)).c_str(), Cube(1.0f), Point(0, 0, -0.05f * float(i)), true);
         if (!first)
             first = s;
     }
@@ -270,7 +270,7 @@ TEST_F(GLRendererTest, AllLightsInUseLeaveAFurtherLightDark)
     glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
     CSolidLight* last = nullptr;
     for (int i = 0; i < maxLights; ++i)
-        last = AddSolid<CSolidPointLight>(("l" + std::to_string(i)).c_str(), nullptr, Point(0, 0, 4));
+        last = AddSolid<CSolidPointLight>(std::string("l").append(std::to_string(i)).c_str(), nullptr, Point(0, 0, 4));
     renderer->AttachScene(&scene);
     Frame();
     auto* node = dynamic_cast<CGLLight*>(last->GetDrawable());

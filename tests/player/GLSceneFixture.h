@@ -119,7 +119,7 @@ protected:
             auto click = std::make_unique<CUserEvent>();
             click->SetEventType("left_click_down");
             click->SetHandler("onClick");
-            solid->AddEvent(click.release());
+            solid->AddEvent(std::move(click));
         }
         S* raw = solid.get();
         scene.AddSolid(std::move(solid));

@@ -127,11 +127,12 @@ TEST_F(ImageBudgetPlay, SceneWithFortyHugeImagesPlaysWithinTheBudget)
             CXercesSceneDocument* doc = document.get();
             doc->SetPlayer(&player);
             player.SetSceneDocument(std::move(document));
+            player.ReplaceScene(std::make_unique<CScene>());
+            doc->SetScene(*player.GetScene());
             doc->SetSourceFile(scenePath);
             ASSERT_TRUE(doc->Load()) << c.name;
             CScene* loaded = doc->GetScene();
             ASSERT_NE(loaded, nullptr);
-            player.ReplaceScene(std::unique_ptr<CScene>(loaded));
             CDownloadManager* manager = player.GetDownloadManager();
             manager->SetScene(loaded);
             ASSERT_EQ(player.downloads.size(), 40u) << c.name;

@@ -63,13 +63,13 @@ TEST(SceneDocument, AcceptAttributeDuringAnUpdate)
 
     d.BeginAttributeUpdate("ball", "mass", "5");
     d.SetCurrentNodeId("ball");
-    v = "1";
+    v.assign(1, '1');
     EXPECT_FALSE(d.AcceptAttribute("position", v));
     EXPECT_TRUE(d.AcceptAttribute("mass", v));
     EXPECT_EQ(v, "5");
     EXPECT_EQ(d.GetUpdateState(), CSceneDocument::UPDATE_APPLIED);
     d.SetCurrentNodeId("other");
-    v = "1";
+    v.assign(1, '1');
     EXPECT_FALSE(d.AcceptAttribute("mass", v));
     EXPECT_EQ(v, "1");
     d.EndAttributeUpdate();

@@ -35,7 +35,7 @@ struct ViewFixture : ::testing::Test {
         e->SetHandler(handler);
         e->SetEventType(type == EVENT_MOUSE_MOVE ? "mouse_move" : type == EVENT_MOUSE_OVER ? "mouse_over" : "mouse_out");
         e->SetOwner(solid.get());
-        solid->AddEvent(e);
+        solid->AddEvent(std::unique_ptr<CEvent>(e));
         scene->CountUserEvent();
         CSolid* raw = solid.get();
         scene->AddSolid(std::move(solid));
@@ -49,7 +49,7 @@ struct ViewFixture : ::testing::Test {
         e->SetHandler(handler);
         e->SetEventType(type);
         e->SetOwner(solid);
-        solid->AddEvent(e);
+        solid->AddEvent(std::unique_ptr<CEvent>(e));
         scene->CountUserEvent();
     }
 
@@ -163,7 +163,7 @@ TEST_F(ViewFixture, ClickScriptsOfThePickedSolidWin)
     click->SetName("sceneClick");
     click->SetHandler("onScene");
     click->SetEventType("left_click_down");
-    scene->AddOwnedEvent(std::move(click));
+    scene->AddEvent(std::move(click));
     renderer->pickMap[{10, 10}] = a;
     view->OnLButtonDown(10, 10); // a has events, none for clicks: nothing from the scene either
     view->OnLButtonDown(30, 30);
@@ -179,14 +179,14 @@ TEST_F(ViewFixture, TimersRunPendingScriptAndStartDueTimerEvents)
     t1->SetEvery(500);
     t1->SetIntervalTimerId(-1);
     CTimerEvent* e1 = t1.get();
-    scene->AddOwnedEvent(std::move(t1));
+    scene->AddEvent(std::move(t1));
     auto t2 = std::make_unique<CTimerEvent>();
     t2->SetName("t2");
     t2->SetHandler("tick2");
     t2->SetEvery(250);
     t2->SetIntervalTimerId(-1);
     t2->SetAt(1000); // not due yet
-    scene->AddOwnedEvent(std::move(t2));
+    scene->AddEvent(std::move(t2));
 
     player.GetPendingScript() = "retry();";
     int paints = view->paints;
@@ -210,4 +210,23 @@ TEST_F(ViewFixture, ReleaseRendererStopsAnimation)
     EXPECT_FALSE(view->GetAnimation());
     EXPECT_FALSE(view->ReleaseRenderer());
     EXPECT_FALSE(view->OnTimer(1));
+}
+
+TEST_F(ViewFixture, OnLoadThatFailedRunsExactlyOnceMoreWhenThePageIsReady)
+{
+    view->SetAnimation(true);
+    renderer->SetPlayer(&player);
+    scene->SetOnLoad("start()");
+    scene->SetOnLoadPending(true);
+    player.failScripts = true;
+    view->OnTimer(1); // the page is not ready yet
+    player.failScripts = false;
+    for (int tick = 0; tick < 3; ++tick)
+        view->OnTimer(1);
+    std::vector<std::string> runs;
+    for (const std::string& text : player.Texts("ExecScript"))
+        if (text.find("start()") != std::string::npos)
+            runs.push_back(text);
+    EXPECT_EQ(runs, (std::vector<std::string>{"start()", "start()"}));
+    EXPECT_EQ(player.GetPendingScript(), "");
 }

@@ -249,3 +249,50 @@ TEST_F(XercesSceneEditing, OperationsBeforeAnyLoadDoNothing)
     EXPECT_TRUE(fresh.Load()); // no source: nothing to do
     EXPECT_EQ(fresh.GetScene(), nullptr);
 }
+
+TEST_F(XercesSceneEditing, CreateAndRemoveCyclesKeepTheDocumentFlat)
+{
+    const std::size_t indexed = doc->GetIndexedCount();
+    const int solids = Scene()->GetSolidCount();
+    // The same ids every time, as a long-running page reuses them: each cycle acts on its own
+    // new elements, never on those of an earlier one.
+    for (int cycle = 0; cycle < 300; ++cycle) {
+        const std::string position = std::to_string(cycle) + " 0 0";
+        doc->CreateNode("Solid", "visitor");
+        doc->SetAttribute("visitor", "position", position);
+        doc->AppendChild("w", "visitor");
+        doc->CreateNode("GeomSphere", "visitorShape");
+        doc->AppendChild("visitor", "visitorShape");
+        doc->UpdateXMLNode("visitor");
+        ASSERT_EQ(doc->GetAttribute("visitor", "position"), std::to_string(cycle) + ".000000 0.000000 0.000000");
+        ASSERT_NE(Scene()->FindSolid("visitor")->GetGeometry(), nullptr);
+        // Appended and built: found in the document, no longer among the created elements.
+        EXPECT_NE(Node("visitor"), nullptr);
+        EXPECT_EQ(doc->FindElementById("visitor"), nullptr);
+        doc->RemoveXMLNode("visitor");
+        ASSERT_EQ(Scene()->FindSolid("visitor"), nullptr);
+    }
+    EXPECT_EQ(Scene()->GetSolidCount(), solids);
+    EXPECT_EQ(doc->GetIndexedCount(), indexed);
+    EXPECT_EQ(doc->GetCreatedCount(), 0u);
+}
+
+TEST_F(XercesSceneEditing, IdLookupsFollowEveryEdit)
+{
+    // First in document order and first created, as the edits leave them.
+    doc->CreateNode("GeomCube", "dup");
+    doc->CreateNode("GeomSphere", "dup");
+    XmlNode firstCreated = doc->FindElementById("dup");
+    ASSERT_NE(firstCreated, nullptr);
+    EXPECT_EQ(doc->GetDom()->GetName(firstCreated), "GeomCube");
+    EXPECT_EQ(Node("dup"), nullptr); // not in the document yet
+    doc->AppendChild("t", "dup");    // the cube goes below t, after ball
+    EXPECT_EQ(Node("dup"), firstCreated);
+    doc->SetAttribute("drag", "id", "dup"); // an element earlier in the document takes the id
+    EXPECT_EQ(doc->GetDom()->GetName(Node("dup")), "DragForce");
+    EXPECT_EQ(Node("drag"), nullptr);
+    doc->RemoveXMLNode("dup"); // the force's element goes; the cube answers again
+    EXPECT_EQ(Node("dup"), firstCreated);
+    doc->SetExtraParam("t", "speed", "3");
+    EXPECT_EQ(doc->GetExtraParam("t", "speed"), "3");
+}

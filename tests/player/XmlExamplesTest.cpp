@@ -33,7 +33,6 @@ TEST_P(XmlExamples, LoadsCompletely)
     doc->SetSourceFile(GetParam());
     ASSERT_TRUE(doc->Load());
     ASSERT_NE(Scene(), nullptr);
-    player.ReplaceScene(std::unique_ptr<CScene>(Scene()));
     EXPECT_TRUE(player.Texts("ExecScript").empty());
     EXPECT_GT(Scene()->GetSolidCount(), 0);
 
@@ -65,7 +64,6 @@ TEST_F(XmlSceneFixture, ForcesExampleSpringHoldsTheWeightUnderTheHook)
     doc->SetSourceFile(VT_EXAMPLES_DIR "/forces.xml");
     ASSERT_TRUE(doc->Load());
     ASSERT_NE(Scene(), nullptr);
-    player.ReplaceScene(std::unique_ptr<CScene>(Scene()));
     CSolid* weight = dynamic_cast<CSolid*>(Scene()->FindElement("weight"));
     ASSERT_NE(weight, nullptr);
     Scene()->SetRunning(true);

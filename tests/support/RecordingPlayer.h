@@ -36,6 +36,8 @@ public:
         calls.push_back({"ExecScript", text});
         if (text.empty())
             return 0;
+        if (onScript)
+            onScript(text);
         m_scriptFailed = failScripts;
         if (failScripts) {
             if (!m_pendingScript.empty())
@@ -83,9 +85,26 @@ public:
 
     void ReplaceScene(std::unique_ptr<CScene> scene) { m_scene = std::move(scene); }
 
+    // The source flags as the plug-in sets them when a new source stream arrives.
+    void SelectModelSource(const std::string& path)
+    {
+        m_sourceIsXMLFile = false;
+        m_sourceIsXMLId = false;
+        m_sourceIsModel = true;
+        m_modelFilePath = path;
+        m_sceneShown = false;
+    }
+    void SelectXmlSource(const std::string& path)
+    {
+        SetXMLFilePath(path);
+        m_sceneShown = false;
+    }
+
     std::vector<Call> calls;
     std::vector<std::pair<std::string, CSceneElement*>> downloads;
     std::function<std::unique_ptr<CSceneDocument>()> documentFactory;
+    // Page code that runs with every script (for instance a handler that edits the scene).
+    std::function<void(const std::string&)> onScript;
     bool failScripts = false;
     std::int32_t nextTimerId = 0;
 };

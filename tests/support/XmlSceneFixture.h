@@ -53,8 +53,8 @@ private:
     std::vector<std::string> m_files;
 };
 
-// A recording player owning a Xerces scene document; scenes are written as files and loaded.
-// The player takes over the scene the document builds, as the real player does.
+// A recording player owning a Xerces scene document and the scene it builds into, as the real
+// player does; scenes are written as files and loaded.
 class XmlSceneFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,16 +63,15 @@ protected:
         doc = document.get();
         doc->SetPlayer(&player);
         player.SetSceneDocument(std::move(document));
+        player.ReplaceScene(std::make_unique<CScene>());
+        doc->SetScene(*player.GetScene());
     }
 
     // Loads the text as the document's source; answers Load's result.
     bool Load(const std::string& xml, const std::string& name = "scene.xml")
     {
         doc->SetSourceFile(folder.Write(name, xml));
-        bool result = doc->Load();
-        if (doc->GetScene() && player.GetScene() != doc->GetScene())
-            player.ReplaceScene(std::unique_ptr<CScene>(doc->GetScene()));
-        return result;
+        return doc->Load();
     }
 
     CScene* Scene() const { return doc->GetScene(); }

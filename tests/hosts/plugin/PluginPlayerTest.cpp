@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/GeomURL.h"
@@ -211,6 +212,75 @@ TEST_F(PluginPlayerTest, RefusedDownloadRequestLeavesNothingWaiting)
     EXPECT_TRUE(solid.IsLoaded());
     player->RequestDownload("", nullptr);
     EXPECT_EQ(browser.requests.size(), 1u);
+}
+
+TEST_F(PluginPlayerTest, DownloadEndsForTheUrlItRequestedWhateverTheBrowserReports)
+{
+    NPP_t& instance = NewInstance();
+    CPluginPlayer* player = PlayerOf(instance);
+    CSolid solid("s", nullptr);
+    auto geometry = std::make_unique<CGeomURL>("g");
+    geometry->SetOwner(&solid);
+    CGeomURL* g = geometry.get();
+    solid.SetGeometry(std::move(geometry));
+    solid.AddPendingLoad();
+    player->RequestDownload("sub/../cube.vtz?v=1", g);
+    ASSERT_EQ(browser.requests.size(), 1u);
+    // A failed request reported under another url (a redirect) still ends the wait, as the
+    // download failure the user sees.
+    table.urlnotify(&instance, "http://elsewhere/moved.bin", NPRES_NETWORK_ERR, browser.requests[0].notifyData);
+    EXPECT_TRUE(solid.IsLoaded());
+    EXPECT_EQ(browser.alerts, std::vector<std::string>{"Error while downloading file: sub/../cube.vtz?v=1"});
+}
+
+TEST_F(PluginPlayerTest, StreamFilesLastOnlyAsLongAsTheyAreNeeded)
+{
+    NPP_t& instance = NewInstance();
+    CPluginPlayer* player = PlayerOf(instance);
+    char dir[] = "/tmp/vt-plugin-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string model = std::string(dir) + "/big.vtz";
+    std::ofstream(model) << std::string(1 << 20, 'm');
+    uint16 stype = 0;
+
+    // A page that sets the same source again and again keeps one file, not one per stream.
+    for (int i = 0; i < 10; ++i) {
+        NPStream source{};
+        source.url = i % 2 ? "file:///page/scene.xml" : "file:///page/big.vtz";
+        table.newstream(&instance, nullptr, &source, 0, &stype);
+        table.asfile(&instance, &source, model.c_str());
+        table.destroystream(&instance, &source, NPRES_DONE);
+        ASSERT_EQ(player->GetKeptFileCount(), 1) << i;
+    }
+    // Kept under a second name where the file system allows it: nothing was written out.
+    struct stat original {}, kept {};
+    ASSERT_EQ(::stat(model.c_str(), &original), 0);
+    ASSERT_EQ(::stat(player->GetXMLFilePath().c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, original.st_ino);
+
+    // A download's file goes once its waiter was served; one that failed keeps nothing.
+    CSolid solid("s", nullptr);
+    auto geometry = std::make_unique<CGeomURL>("g");
+    geometry->SetOwner(&solid);
+    CGeomURL* g = geometry.get();
+    solid.SetGeometry(std::move(geometry));
+    solid.AddPendingLoad();
+    solid.AddPendingLoad();
+    for (const char* url : {"a.vtz", "b.vtz"}) {
+        player->RequestDownload(url, g);
+        NPStream download{};
+        download.url = url;
+        download.notifyData = browser.requests.back().notifyData;
+        table.newstream(&instance, nullptr, &download, 0, &stype);
+        table.asfile(&instance, &download, model.c_str());
+        table.destroystream(&instance, &download, NPRES_DONE);
+        EXPECT_EQ(player->GetKeptFileCount(), 2) << url;
+        table.urlnotify(&instance, url, url[0] == 'a' ? NPRES_DONE : NPRES_NETWORK_ERR, download.notifyData);
+        EXPECT_EQ(player->GetKeptFileCount(), 1) << url;
+    }
+    EXPECT_TRUE(solid.IsLoaded());
+    ::unlink(model.c_str());
+    ::rmdir(dir);
 }
 
 TEST_F(PluginPlayerTest, NativesWithoutAnyInstanceAnswerTheirDefaults)

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser/Browser.h"
+#include "platform/html/PageCache.h"
+#include "platform/html/PageWindow.h"
+
+class CPageElement;
+
+// vantri-browser playing a page file: a well-formed XHTML document whose <embed> elements host
+// the plug-in, whose <object classid="clsid:..."> elements host controls found through the
+// registry, whose <xml id=...> elements are data islands and whose <script> elements run in
+// document order. The page objects (window, document, elements, islands, download cache) are
+// those of platform/html; the page's scripts and timers are the browser's.
+class CPageContainer : public CPageScriptHost {
+public:
+    // config.baseFolder is ignored: the page's folder is the base.
+    explicit CPageContainer(BrowserConfig config);
+    CPageContainer(const CPageContainer&) = delete;
+    CPageContainer& operator=(const CPageContainer&) = delete;
+    ~CPageContainer() override;
+
+    // Reads the page and plays it: readyState "loading" while its elements are taken in document
+    // order, "complete" once every one and every script is in. False with the reason in error when
+    // the page cannot be read or is not well-formed XHTML; an element that fails (a refused source,
+    // an unknown control, a failing script) is reported in the log and the page goes on.
+    bool Open(const std::string& pagePath, std::string& error);
+
+    bool Run(int ms) { return m_browser->Run(ms); }
+    // The last frame of the last embed or control, as a PNG file.
+    bool WriteSnapshot(const std::string& path, std::string& error);
+
+    CBrowser& GetBrowser() { return *m_browser; }
+    CPageWindow& GetPageWindow() { return m_window; }
+    // What the page did that a test looks at: "readyState: STATE", "embed ID: SRC",
+    // "object ID: CLSID", "island ID", "error: TEXT", and the page window's own log.
+    const std::vector<std::string>& GetPageLog() const { return m_pageLog; }
+
+    // CPageScriptHost: the page objects' scripts and timers run in the browser's script engine.
+    bool RunScript(const std::string& code, std::string& error) override;
+    std::int32_t StartTimer(const std::string& code, std::int32_t delayMs, bool repeat) override;
+    void StopTimer(std::int32_t id) override;
+    void SetStatus(const std::string& text) override;
+
+private:
+    struct HostedObject;
+
+    void PageLog(const std::string& line);
+    void SetReadyState(const std::string& state);
+    void DefineDocument();
+    void TakeEmbed(CPageElement& element);
+    void TakeIsland(CPageElement& element, const std::string& inlineText, bool hasInline);
+    void TakeScript(CPageElement& element, const std::string& inlineText);
+    void TakeObject(CPageElement& element);
+    bool ResolveUrl(const std::string& url, std::string& path, std::string& why) const;
+
+    BrowserConfig m_config;
+    CPageWindow m_window;
+    std::unique_ptr<CPageCache> m_cache;
+    std::unique_ptr<CBrowser> m_browser;
+    std::vector<std::unique_ptr<HostedObject>> m_objects; // before the browser goes
+    std::vector<std::string> m_pageLog;
+    std::string m_pagePath;
+    int m_embedCount = 0;
+};
+
+// Whether a SOURCE names a page file (".html", ".xhtml", ".htm", any case).
+bool browser_is_page_file(const std::string& source);

@@ -1,0 +1,300 @@
+#include <cmath>
+#include <cstdio>
+
+#include "browser/ControlServer.h"
+#include "browser/ObjectSite.h"
+#include "browser/PageContainer.h"
+#include "browser/PageObjects.h"
+#include "browser/ParamBag.h"
+#include "platform/com/Guid.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/html/ComSupport.h"
+#include "platform/html/PageElement.h"
+#include "platform/wgl/WglControl.h"
+#include "platform/win32/Win32.h"
+
+namespace {
+
+// What the page's proxy of an object answers for a member that is a method: the proxy then
+// hands the script a function that calls it.
+constexpr const char* kMethodMark = "\x01method";
+
+PageValue page_value(const VARIANT& v)
+{
+    switch (v.vt) {
+    case VT_EMPTY: return PageValue();
+    case VT_BSTR: return PageValue::String(html_from_bstr(v.bstrVal));
+    case VT_I4: return PageValue::Number(v.lVal);
+    case VT_R4: return PageValue::Number(v.fltVal);
+    case VT_R8: return PageValue::Number(v.dblVal);
+    case VT_BOOL: return PageValue::Bool(v.boolVal != VARIANT_FALSE);
+    default: return PageValue::Null();
+    }
+}
+
+// A script's value as an argument: texts as BSTR, whole numbers as I4, other numbers as R8.
+void to_variant(const PageValue& value, VARIANT& v)
+{
+    VariantInit(&v);
+    switch (value.type) {
+    case PageValue::Type::Undefined: break;
+    case PageValue::Type::Null: v.vt = VT_NULL; break;
+    case PageValue::Type::Boolean:
+        v.vt = VT_BOOL;
+        v.boolVal = value.boolean ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    case PageValue::Type::Number:
+        if (std::isfinite(value.number) && value.number == std::floor(value.number) && std::fabs(value.number) < 2e9) {
+            v.vt = VT_I4;
+            v.lVal = LONG(value.number);
+        } else {
+            v.vt = VT_R8;
+            v.dblVal = value.number;
+        }
+        break;
+    case PageValue::Type::String:
+        v.vt = VT_BSTR;
+        if (FAILED(html_to_bstr(value.text, &v.bstrVal)))
+            v.vt = VT_EMPTY;
+        break;
+    }
+}
+
+std::string hresult_text(HRESULT hr)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", unsigned(hr));
+    return buffer;
+}
+
+} // namespace
+
+struct CPageContainer::HostedObject {
+    std::string id;
+    std::unique_ptr<CControlServer> server;
+    ComPtr<CObjectSite> site;
+    ComPtr<IUnknown> control;
+    ComPtr<IDispatch> dispatch;
+    HWND window = nullptr;
+
+    ~HostedObject()
+    {
+        if (control) {
+            if (auto inPlace = control.As<IOleInPlaceObject>(IID_IOleInPlaceObject))
+                inPlace->InPlaceDeactivate();
+            if (auto ole = control.As<IOleObject>(IID_IOleObject)) {
+                ole->Close(OLECLOSE_NOSAVE);
+                ole->SetClientSite(nullptr);
+            }
+        }
+        dispatch.Reset();
+        control.Reset();
+        if (site)
+            site->Detach();
+        site.Reset();
+        server.reset(); // last: the library's code goes with it
+    }
+
+    // Invokes a member by name; false with the reason in why.
+    bool Call(const std::string& name, WORD flags, std::vector<PageValue> args, PageValue& result, std::string& why)
+    {
+        if (!dispatch) {
+            why = "the object has no scripting interface";
+            return false;
+        }
+        BstrPtr wide;
+        BSTR n = nullptr;
+        if (FAILED(html_to_bstr(name, &n)))
+            return false;
+        wide.reset(n);
+        LPOLESTR names[1] = {wide.get()};
+        DISPID dispid = DISPID_UNKNOWN;
+        HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+        if (FAILED(hr)) {
+            why = "unknown member " + name;
+            return false;
+        }
+        // Arguments travel last to first.
+        std::vector<VARIANT> vargs(args.size());
+        for (std::size_t i = 0; i < args.size(); ++i)
+            to_variant(args[i], vargs[args.size() - 1 - i]);
+        DISPID putId = DISPID_PROPERTYPUT;
+        DISPPARAMS params{vargs.empty() ? nullptr : vargs.data(), flags == DISPATCH_PROPERTYPUT ? &putId : nullptr,
+                          UINT(vargs.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+        ScopedVariant out;
+        UINT argErr = 0;
+        hr = dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, out.get(), nullptr, &argErr);
+        for (VARIANT& v : vargs)
+            VariantClear(&v);
+        if (hr == DISP_E_MEMBERNOTFOUND && flags == DISPATCH_PROPERTYGET) {
+            // A member that cannot be read is a method: the script calls it.
+            result = PageValue::String(kMethodMark);
+            return true;
+        }
+        if (FAILED(hr)) {
+            why = name + " failed (" + hresult_text(hr) + ")";
+            result = PageValue();
+            return false;
+        }
+        result = page_value(*out.get());
+        return true;
+    }
+};
+
+CPageContainer::CPageContainer(BrowserConfig config) : m_config(std::move(config))
+{
+    m_window.SetScriptHost(this);
+    m_window.SetKeepLog(m_config.keepLog);
+}
+
+CPageContainer::~CPageContainer()
+{
+    // Controls go first: they hold the page objects and run in the browser's windows.
+    m_objects.clear();
+    if (html_page_cache() == m_cache.get())
+        html_set_page_cache(nullptr);
+    m_window.SetScriptHost(nullptr);
+}
+
+void CPageContainer::TakeObject(CPageElement& element)
+{
+    std::string id = element.GetAttributeText("id");
+    std::string classid = element.GetAttributeText("classid");
+    PageLog("object " + id + ": " + classid);
+    CLSID clsid{};
+    if (!control_classid_from_text(classid, clsid)) {
+        PageLog("error: the object " + id + " names no class id (classid=\"clsid:...\")");
+        return;
+    }
+    std::string error;
+    auto hosted = std::make_unique<HostedObject>();
+    hosted->id = id;
+    hosted->server = CControlServer::Load(clsid, error);
+    if (hosted->server)
+        hosted->control = hosted->server->CreateInstance(error);
+    if (!hosted->control) {
+        PageLog("error: " + error);
+        return;
+    }
+
+    // The object's rectangle: its width and height (pixels), side by side after earlier objects.
+    auto dimension = [&](const char* name, int fallback) {
+        std::string text = element.GetAttributeText(name);
+        char* end = nullptr;
+        long v = std::strtol(text.c_str(), &end, 10);
+        return !text.empty() && end && *end == '\0' && v > 0 && v <= 8192 ? int(v) : fallback;
+    };
+    int left = 0;
+    for (const auto& o : m_objects) {
+        RECT r{};
+        if (o->window && GetWindowRect(o->window, &r))
+            left = std::max(left, int(r.right));
+    }
+    RECT position{left, 0, left + dimension("width", m_config.width), dimension("height", m_config.height)};
+    hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position);
+
+    std::vector<std::pair<std::string, std::string>> params;
+    for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
+        CPageElement* child = element.GetChild(i);
+        if (child->GetTagName() == "PARAM")
+            params.emplace_back(child->GetAttributeText("name"), child->GetAttributeText("value"));
+    }
+
+    ComPtr<IOleObject> ole = hosted->control.As<IOleObject>(IID_IOleObject);
+    if (!ole) {
+        PageLog("error: the object " + id + " is no embeddable control");
+        return;
+    }
+    // The control asks for its site first (it reads the page at activation).
+    ole->SetClientSite(hosted->site.Get());
+    if (auto persist = hosted->control.As<IPersistPropertyBag>(IID_IPersistPropertyBag)) {
+        ComPtr<IPropertyBag> bag = CParamBag::Create(params);
+        HRESULT hr = persist->Load(bag.Get(), nullptr);
+        if (FAILED(hr))
+            PageLog("error: the object " + id + " did not take its parameters (" + hresult_text(hr) + ")");
+    }
+    HRESULT hr = ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, hosted->site.Get(), 0, m_browser->GetPageWindow(),
+                             &position);
+    if (FAILED(hr))
+        PageLog("error: the object " + id + " did not activate (" + hresult_text(hr) + ")");
+    if (auto oleWindow = hosted->control.As<IOleWindow>(IID_IOleWindow))
+        oleWindow->GetWindow(&hosted->window);
+    hosted->dispatch = hosted->control.As<IDispatch>(IID_IDispatch);
+
+    HostedObject* object = hosted.get();
+    m_objects.push_back(std::move(hosted));
+    if (id.empty() || !object->dispatch)
+        return;
+    std::string hostName = "__vantriObject" + std::to_string(m_objects.size());
+    m_browser->GetPage().DefineObject(
+        hostName,
+        {{"get",
+          [object](const std::vector<PageValue>& args) {
+              PageValue result;
+              std::string why;
+              if (!args.empty() && !object->Call(args[0].text, DISPATCH_PROPERTYGET, {}, result, why))
+                  return PageValue();
+              return result;
+          }},
+         {"put",
+          [this, object](const std::vector<PageValue>& args) {
+              PageValue result;
+              std::string why;
+              if (args.size() >= 2 && !object->Call(args[0].text, DISPATCH_PROPERTYPUT, {args[1]}, result, why))
+                  m_browser->OnScriptError(object->id + "." + why);
+              return PageValue();
+          }},
+         {"call", [this, object](const std::vector<PageValue>& args) {
+              PageValue result;
+              std::string why;
+              if (args.empty())
+                  return PageValue();
+              std::vector<PageValue> rest(args.begin() + 1, args.end());
+              if (!object->Call(args[0].text, DISPATCH_METHOD, rest, result, why)) {
+                  m_browser->OnScriptError(object->id + "." + why);
+                  return PageValue();
+              }
+              return result;
+          }}});
+    std::string error2;
+    std::string glue = "(function () {\n"
+                       "  var host = " + hostName + ";\n"
+                       "  var proxy = new Proxy({}, {\n"
+                       "    get: function (target, name) {\n"
+                       "      if (typeof name !== 'string') return undefined;\n"
+                       "      var value = host.get(name);\n"
+                       "      if (value !== " + page_js_string(kMethodMark) + ") return value;\n"
+                       "      return function () {\n"
+                       "        return host.call.apply(null, [name].concat(Array.prototype.slice.call(arguments)));\n"
+                       "      };\n"
+                       "    },\n"
+                       "    set: function (target, name, value) { host.put(String(name), value); return true; }\n"
+                       "  });\n"
+                       "  __vantriElements[" + page_js_string(id) + "] = proxy;\n"
+                       // As in a browser, an id names a global only where the page has none of that name.
+                       "  if (!(" + page_js_string(id) + " in window)) window[" + page_js_string(id) + "] = proxy;\n"
+                       "})();\n";
+    if (!m_browser->RunScript(glue, &error2))
+        PageLog("error: " + error2);
+}
+
+bool CPageContainer::WriteSnapshot(const std::string& path, std::string& error)
+{
+    if (!m_browser) {
+        error = "no page is open";
+        return false;
+    }
+    HWND window = nullptr;
+    for (const auto& o : m_objects)
+        if (o->window && IsWindow(o->window))
+            window = o->window;
+    if (!window)
+        return m_browser->WriteSnapshot(path, error);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    if (!wgl_write_png(path)) {
+        error = "no frame could be read back for " + path;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,427 @@
+#include "hosts/activex/VantriScripting.h"
+
+#include "hosts/activex/ControlView.h"
+#include "hosts/activex/VantriCtl.h"
+#include "hosts/activex/VantriCtlIds.h"
+#include "hosts/activex/VantriTypeLib.h"
+#include "platform/com/Bstr.h"
+#include "player/SceneDocument.h"
+
+namespace {
+
+// A get accessor's answer: the slot is cleared before anything can fail.
+HRESULT text_out(BSTR* pVal, const std::string& text)
+{
+    if (!pVal)
+        return E_POINTER;
+    *pVal = nullptr;
+    *pVal = bstr_from_ansi(text);
+    return *pVal ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT rate_out(float* pVal, float value)
+{
+    if (!pVal)
+        return E_POINTER;
+    *pVal = value;
+    return S_OK;
+}
+
+const char* on_off(bool on)
+{
+    return on ? "ON" : "OFF";
+}
+
+std::string narrow(BSTR text)
+{
+    return bstr_to_ansi(text);
+}
+
+} // namespace
+
+// --- IUnknown and IDispatch
+
+HRESULT CVantriScripting::QueryInterface(REFIID iid, void** object)
+{
+    return m_control.QueryInterface(iid, object);
+}
+
+ULONG CVantriScripting::AddRef()
+{
+    return m_control.AddRef();
+}
+
+ULONG CVantriScripting::Release()
+{
+    return m_control.Release();
+}
+
+HRESULT CVantriScripting::GetTypeInfoCount(UINT* count)
+{
+    if (!count)
+        return E_POINTER;
+    // The description is the compiled-in table; no type information object is handed out.
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT CVantriScripting::GetTypeInfo(UINT, LCID, ITypeInfo** info)
+{
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CVantriScripting::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids)
+{
+    if (!(iid == IID_NULL))
+        return DISP_E_UNKNOWNINTERFACE;
+    return typelib_ids_of_names(vantri_interface(), names, count, ids);
+}
+
+HRESULT CVantriScripting::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                 EXCEPINFO*, UINT* argErr)
+{
+    if (!(iid == IID_NULL))
+        return DISP_E_UNKNOWNINTERFACE;
+    return typelib_invoke(vantri_interface(), id, flags, params, result, argErr,
+                          [this](std::size_t index, DispatchCall& call) { return vantri_call(*this, index, call); });
+}
+
+// --- members
+
+HRESULT CVantriScripting::get_URL(BSTR* pVal)
+{
+    if (!pVal)
+        return E_POINTER;
+    *pVal = nullptr;
+    BSTR url = m_control.m_url.get();
+    if (!url)
+        return S_OK;
+    *pVal = SysAllocStringLen(url, SysStringLen(url));
+    return *pVal ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CVantriScripting::put_URL(BSTR newVal)
+{
+    CVantriCtl& c = m_control;
+    c.m_xmlIsland = false;
+    c.m_url.reset(newVal ? SysAllocStringLen(newVal, SysStringLen(newVal)) : nullptr);
+    c.SetSceneShown(false);
+    c.SetSourceIsModel(true);
+    // A model named by the page is fetched like every other file of the page: from its folder
+    // only, into the cache, and opened there.
+    std::string url = narrow(newVal);
+    std::string local;
+    if (!url.empty())
+        c.DownloadToCache(url, local);
+    c.SetModelFilePath(local);
+    c.CPlayer::DisplayScene();
+    return S_OK;
+}
+
+HRESULT CVantriScripting::DisplayScene()
+{
+    if (m_control.IsActive())
+        m_control.GetControlView()->RenderFrame();
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_HREF(BSTR* pVal)
+{
+    return text_out(pVal, m_control.GetHref());
+}
+
+HRESULT CVantriScripting::put_HREF(BSTR newVal)
+{
+    m_control.SetHref(narrow(newVal));
+    return S_OK;
+}
+
+HRESULT CVantriScripting::DisplaySolid()
+{
+    if (CControlView* view = m_control.GetControlView())
+        view->DisplaySolid();
+    return S_OK;
+}
+
+HRESULT CVantriScripting::DisplayWireframe()
+{
+    if (CControlView* view = m_control.GetControlView())
+        view->DisplayWireframe();
+    return S_OK;
+}
+
+HRESULT CVantriScripting::ZoomIn()
+{
+    return S_OK;
+}
+
+HRESULT CVantriScripting::ZoomOut()
+{
+    return S_OK;
+}
+
+HRESULT CVantriScripting::IncreaseTesselation(BSTR)
+{
+    return S_OK;
+}
+
+HRESULT CVantriScripting::DecreaseTesselation(BSTR)
+{
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_RENDERER(BSTR* pVal)
+{
+    return text_out(pVal, m_control.m_direct3D ? "Direct3D" : "OpenGL");
+}
+
+HRESULT CVantriScripting::put_RENDERER(BSTR)
+{
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_BACKCOLOR(BSTR* pVal)
+{
+    return text_out(pVal, m_control.GetBackColorText());
+}
+
+HRESULT CVantriScripting::put_BACKCOLOR(BSTR newVal)
+{
+    m_control.SetBackColorText(narrow(newVal));
+    m_control.m_backColorGiven = true;
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_SHOWSTATS(BSTR* pVal)
+{
+    return text_out(pVal, on_off(m_control.GetShowStats()));
+}
+
+HRESULT CVantriScripting::put_SHOWSTATS(BSTR newVal)
+{
+    m_control.SetShowStatsText(narrow(newVal));
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_FRAMESPERSECOND(float* pVal)
+{
+    return rate_out(pVal, m_control.GetMeasuredFramesPerSecond());
+}
+
+HRESULT CVantriScripting::put_FRAMESPERSECOND(float newVal)
+{
+    m_control.SetFramesPerSecond(newVal);
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_TRIANGLESPERSECOND(float* pVal)
+{
+    return rate_out(pVal, m_control.GetTrianglesPerSecond());
+}
+
+HRESULT CVantriScripting::put_TRIANGLESPERSECOND(float newVal)
+{
+    m_control.SetTrianglesPerSecond(newVal);
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_ANIMATION(BSTR* pVal)
+{
+    return text_out(pVal, on_off(m_control.GetAnimation()));
+}
+
+HRESULT CVantriScripting::put_ANIMATION(BSTR newVal)
+{
+    m_control.SetAnimationText(narrow(newVal));
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_EXAMINER(BSTR* pVal)
+{
+    return text_out(pVal, on_off(m_control.GetExaminer()));
+}
+
+HRESULT CVantriScripting::put_EXAMINER(BSTR newVal)
+{
+    m_control.SetExaminerText(narrow(newVal));
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_CONTEXTMENU(BSTR* pVal)
+{
+    return text_out(pVal, on_off(m_control.GetContextMenu()));
+}
+
+HRESULT CVantriScripting::put_CONTEXTMENU(BSTR newVal)
+{
+    m_control.SetContextMenuText(narrow(newVal));
+    return S_OK;
+}
+
+HRESULT CVantriScripting::get_XMLID(BSTR* pVal)
+{
+    return text_out(pVal, m_control.GetXMLId());
+}
+
+HRESULT CVantriScripting::put_XMLID(BSTR newVal)
+{
+    CVantriCtl& c = m_control;
+    if (!c.m_xmlIsland && c.GetScene())
+        c.DropScene();
+    c.m_xmlIsland = true;
+    c.SetXMLId(narrow(newVal));
+    c.SetSceneShown(false);
+    if (c.IsActive())
+        c.ShowSceneWhenPageComplete();
+    return S_OK;
+}
+
+CSceneDocument* CVantriScripting::EditableDocument()
+{
+    if (!m_control.IsActive() || !m_control.IsPageKnown())
+        return nullptr;
+    return m_control.GetSceneDocument();
+}
+
+void CVantriScripting::AfterEdit(bool redraw)
+{
+    if (redraw)
+        m_control.FireViewChange();
+    m_control.ShowStatus(m_control.GetHref());
+}
+
+HRESULT CVantriScripting::UpdateXMLNode(BSTR nodeId)
+{
+    if (CSceneDocument* doc = EditableDocument()) {
+        doc->UpdateXMLNode(narrow(nodeId));
+        AfterEdit(true);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::RemoveXMLNode(BSTR nodeId)
+{
+    if (CSceneDocument* doc = EditableDocument()) {
+        doc->RemoveXMLNode(narrow(nodeId));
+        AfterEdit(true);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::UpdateXMLNodeAttr(BSTR nodeId, BSTR attrName, BSTR attrValue)
+{
+    if (CSceneDocument* doc = EditableDocument()) {
+        doc->UpdateXMLNodeAttr(narrow(nodeId), narrow(attrName), narrow(attrValue));
+        AfterEdit(true);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::GetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
+{
+    if (attrValue)
+        *attrValue = nullptr;
+    if (CSceneDocument* doc = EditableDocument()) {
+        std::string value = doc->GetAttribute(narrow(nodeId), narrow(attrName));
+        if (attrValue) {
+            *attrValue = bstr_from_ansi(value);
+            if (!*attrValue)
+                return E_OUTOFMEMORY;
+        }
+        AfterEdit(false);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::VTSetAttribute(BSTR nodeId, BSTR attributeName, BSTR attributeValue)
+{
+    if (CSceneDocument* doc = EditableDocument()) {
+        doc->SetAttribute(narrow(nodeId), narrow(attributeName), narrow(attributeValue));
+        AfterEdit(true);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::VTAppendChild(BSTR parentId, BSTR nodeId)
+{
+    if (CSceneDocument* doc = EditableDocument()) {
+        doc->AppendChild(narrow(parentId), narrow(nodeId));
+        AfterEdit(true);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::VTCreateNode(BSTR nodeType, BSTR nodeId)
+{
+    if (CSceneDocument* doc = EditableDocument()) {
+        doc->CreateNode(narrow(nodeType), narrow(nodeId));
+        AfterEdit(true);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::VTGetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
+{
+    return m_control.Scripting().GetAttribute(nodeId, attrName, attrValue);
+}
+
+HRESULT CVantriScripting::VTRemoveNode(BSTR nodeId)
+{
+    return m_control.Scripting().RemoveXMLNode(nodeId);
+}
+
+HRESULT CVantriScripting::VTUpdateNode(BSTR nodeId)
+{
+    return m_control.Scripting().UpdateXMLNode(nodeId);
+}
+
+HRESULT CVantriScripting::VTUpdateNodeAttribute(BSTR nodeId, BSTR attrName, BSTR attrValue)
+{
+    return m_control.Scripting().UpdateXMLNodeAttr(nodeId, attrName, attrValue);
+}
+
+HRESULT CVantriScripting::VTSetSource(BSTR source)
+{
+    CVantriCtl& c = m_control;
+    if (!c.IsActive() || !c.IsPageKnown())
+        return S_OK;
+    std::string local;
+    std::string url = narrow(source);
+    if (!url.empty())
+        c.DownloadToCache(url, local);
+    c.SetXMLFilePath(local);
+    c.SetSceneShown(false);
+    // A scene the document did not build (a model's) is not taken over by the document: it goes
+    // now, through every holder, instead of being left behind.
+    CSceneDocument* document = c.GetSceneDocument();
+    if (c.GetScene() && (!document || document->GetScene() != c.GetScene()))
+        c.DropScene();
+    c.CPlayer::DisplayScene();
+    AfterEdit(true);
+    return S_OK;
+}
+
+HRESULT CVantriScripting::VTGetExtraParam(BSTR nodeId, BSTR param, BSTR* value)
+{
+    if (value)
+        *value = nullptr;
+    if (CSceneDocument* doc = EditableDocument()) {
+        std::string text = doc->GetExtraParam(narrow(nodeId), narrow(param));
+        if (value) {
+            *value = bstr_from_ansi(text);
+            if (!*value)
+                return E_OUTOFMEMORY;
+        }
+        AfterEdit(false);
+    }
+    return S_OK;
+}
+
+HRESULT CVantriScripting::VTSetExtraParam(BSTR parent, BSTR paramName, BSTR paramText)
+{
+    if (CSceneDocument* doc = EditableDocument())
+        doc->SetExtraParam(narrow(parent), narrow(paramName), narrow(paramText));
+    return S_OK;
+}

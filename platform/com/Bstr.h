@@ -1,0 +1,36 @@
+#pragma once
+
+// BSTR: a length-prefixed UTF-16 string. The pointer addresses the first character; the byte
+// length sits in the four bytes before it and a terminating zero follows the text, so a BSTR
+// may hold embedded zeros and is also a terminated string. A null BSTR is the empty text.
+
+#include "platform/com/ComTypes.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The longest BSTR handed out, in characters: a length that cannot be real is refused rather
+// than allocated.
+constexpr UINT kBstrMaxLength = 0x3FFFFFFFu;
+
+BSTR SysAllocString(LPCOLESTR text);
+// `length` characters from `text`; a null `text` gives that many zero characters.
+BSTR SysAllocStringLen(LPCOLESTR text, UINT length);
+void SysFreeString(BSTR text);
+UINT SysStringLen(BSTR text);
+UINT SysStringByteLen(BSTR text);
+
+// Narrow texts go through Windows-1252, the code page the fonts already use (the ANSI code
+// page of this system). Characters outside it become '?'.
+BSTR bstr_from_ansi(std::string_view text);
+std::string bstr_to_ansi(BSTR text);
+std::u16string bstr_view(BSTR text);
+
+struct BstrFree {
+    void operator()(OLECHAR* text) const { SysFreeString(text); }
+};
+// An owned BSTR.
+using BstrPtr = std::unique_ptr<OLECHAR, BstrFree>;
+
+inline BstrPtr make_bstr(std::string_view ansi) { return BstrPtr(bstr_from_ansi(ansi)); }

@@ -1,0 +1,381 @@
+#include "platform/html/HtmlXml.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/RuntimeException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+
+using namespace XERCES_CPP_NAMESPACE;
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+class FirstErrorHandler : public ErrorHandler {
+public:
+    explicit FirstErrorHandler(HtmlXmlError& error) : m_error(error) {}
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException& e) override { Keep(e); }
+    void fatalError(const SAXParseException& e) override { Keep(e); }
+    void resetErrors() override {}
+    void Keep(const SAXParseException& e)
+    {
+        if (m_failed)
+            return;
+        m_failed = true;
+        m_error.line = long(e.getLineNumber());
+        m_error.column = long(e.getColumnNumber());
+        m_error.reason = m_nextReason.empty() ? html_xml_to_utf8(e.getMessage()) : m_nextReason;
+    }
+    bool Failed() const { return m_failed; }
+    std::string m_nextReason;
+
+private:
+    HtmlXmlError& m_error;
+    bool m_failed = false;
+};
+
+class SafeParser : public XercesDOMParser {
+public:
+    explicit SafeParser(FirstErrorHandler& handler) : m_handler(handler)
+    {
+        m_security.setEntityExpansionLimit(HTML_XML_ENTITY_EXPANSIONS);
+        setValidationScheme(Val_Never);
+        setDoNamespaces(false);
+        setDoSchema(false);
+        setLoadSchema(false);
+        setLoadExternalDTD(false);
+        setCreateEntityReferenceNodes(false);
+        setDisableDefaultEntityResolution(true);
+        setXMLEntityResolver(&m_resolver);
+        setSecurityManager(&m_security);
+        setErrorHandler(&m_handler);
+    }
+
+    void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
+    {
+        if (!isIgnored && !decl.isExternal() && decl.getValueLen() > HTML_XML_ENTITY_VALUE_LIMIT) {
+            m_handler.m_nextReason = "The entity '" + html_xml_to_utf8(decl.getName()) + "' has too long a value";
+            ThrowXML1(RuntimeException, XMLExcepts::Gen_UnexpectedEOF, decl.getName());
+        }
+        XercesDOMParser::entityDecl(decl, isPEDecl, isIgnored);
+    }
+
+private:
+    // Nothing outside the text itself is read: an external entity is empty text.
+    class RefusingResolver : public XMLEntityResolver {
+    public:
+        InputSource* resolveEntity(XMLResourceIdentifier*) override
+        {
+            static const XMLByte nothing[1] = {0};
+            return new MemBufInputSource(nothing, 0, "refused-external-entity", false);
+        }
+    };
+
+    FirstErrorHandler& m_handler;
+    SecurityManager m_security;
+    RefusingResolver m_resolver;
+};
+
+std::string node_name(const DOMNode* node)
+{
+    return html_xml_to_utf8(node->getNodeName());
+}
+
+void escape_into(std::string& out, const std::string& text, bool attribute)
+{
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"':
+            if (attribute) {
+                out += "&quot;";
+                break;
+            }
+            [[fallthrough]];
+        default: out += c;
+        }
+    }
+}
+
+} // namespace
+
+std::string html_xml_to_utf8(const XMLCh* text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    for (const XMLCh* p = text; *p; ++p) {
+        char32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            char32_t low = p[1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++p;
+            } else {
+                c = REPLACEMENT;
+            }
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            c = REPLACEMENT;
+        }
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+HtmlXmlString html_xml_from_utf8(std::string_view text)
+{
+    HtmlXmlString out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        auto b = std::uint8_t(text[i]);
+        char32_t c = REPLACEMENT;
+        std::size_t len = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4;
+        }
+        if (len > 1) {
+            bool ok = i + len <= n;
+            char32_t v = b & (0xFF >> (len + 1));
+            for (std::size_t k = 1; ok && k < len; ++k) {
+                auto cb = std::uint8_t(text[i + k]);
+                ok = (cb & 0xC0) == 0x80;
+                v = (v << 6) | (cb & 0x3F);
+            }
+            static const char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+            if (ok && v >= minimum[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+                c = v;
+            else
+                len = 1;
+        }
+        if (c == 0)
+            c = REPLACEMENT; // a NUL would end the text early in Xerces' strings
+        if (c < 0x10000) {
+            out += XMLCh(c);
+        } else {
+            c -= 0x10000;
+            out += XMLCh(0xD800 + (c >> 10));
+            out += XMLCh(0xDC00 + (c & 0x3FF));
+        }
+        i += len;
+    }
+    return out;
+}
+
+CHtmlXmlPlatform::CHtmlXmlPlatform()
+{
+    m_ready = html_xml_guarded(false, [] {
+        XMLPlatformUtils::Initialize();
+        return true;
+    });
+}
+
+CHtmlXmlPlatform::~CHtmlXmlPlatform()
+{
+    if (m_ready)
+        html_xml_guarded(false, [] {
+            XMLPlatformUtils::Terminate();
+            return true;
+        });
+}
+
+void HtmlXmlDocumentRelease::operator()(DOMDocument* document) const
+{
+    if (document)
+        html_xml_guarded(false, [document] {
+            document->release();
+            return true;
+        });
+}
+
+HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& systemId, HtmlXmlError& error)
+{
+    error = HtmlXmlError();
+    if (text.size() > HTML_XML_TEXT_LIMIT) {
+        error.reason = "The document is larger than " + std::to_string(HTML_XML_TEXT_LIMIT) + " bytes";
+        return nullptr;
+    }
+    FirstErrorHandler handler(error);
+    DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, [&]() -> DOMDocument* {
+        SafeParser parser(handler);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), systemId.c_str(), false);
+        parser.parse(source);
+        if (handler.Failed() || parser.getErrorCount() > 0)
+            return nullptr;
+        return parser.adoptDocument();
+    });
+    if (!document && error.reason.empty())
+        error.reason = handler.m_nextReason.empty() ? "The document could not be parsed" : handler.m_nextReason;
+    return HtmlXmlDocumentPtr(document);
+}
+
+HtmlXmlDocumentPtr html_xml_create()
+{
+    DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, []() -> DOMDocument* {
+        static const XMLCh ls[] = {'L', 'S', 0};
+        DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(ls);
+        return impl ? impl->createDocument() : nullptr;
+    });
+    return HtmlXmlDocumentPtr(document);
+}
+
+bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why)
+{
+    // Non-blocking open: a FIFO named here must not hang the page; it is refused below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = path + " is not a regular file";
+        return false;
+    }
+    if (std::uint64_t(st.st_size) > limit) {
+        ::close(fd);
+        why = path + " is larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::string("cannot read ") + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (text.size() + std::size_t(n) > limit) {
+            why = path + " is larger than " + std::to_string(limit) + " bytes";
+            ::close(fd);
+            return false;
+        }
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string html_xml_serialize_children(const DOMNode* root)
+{
+    std::string out;
+    if (!root)
+        return out;
+    // Iterative: a deep document must not exhaust the stack.
+    const DOMNode* n = root->getFirstChild();
+    while (n) {
+        switch (n->getNodeType()) {
+        case DOMNode::ELEMENT_NODE: {
+            out += '<' + node_name(n);
+            const DOMNamedNodeMap* attrs = n->getAttributes();
+            for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+                const DOMNode* a = attrs->item(i);
+                out += ' ' + node_name(a) + "=\"";
+                escape_into(out, html_xml_to_utf8(a->getNodeValue()), true);
+                out += '"';
+            }
+            out += n->getFirstChild() ? ">" : "/>";
+            break;
+        }
+        case DOMNode::TEXT_NODE: escape_into(out, html_xml_to_utf8(n->getNodeValue()), false); break;
+        case DOMNode::CDATA_SECTION_NODE: out += "<![CDATA[" + html_xml_to_utf8(n->getNodeValue()) + "]]>"; break;
+        case DOMNode::COMMENT_NODE: out += "<!--" + html_xml_to_utf8(n->getNodeValue()) + "-->"; break;
+        default: break;
+        }
+        if (n->getFirstChild()) {
+            n = n->getFirstChild();
+            continue;
+        }
+        // Climb, closing every element whose last child is done, to the next sibling.
+        const DOMNode* next = nullptr;
+        while (n && n != root) {
+            if (n->getNodeType() == DOMNode::ELEMENT_NODE && n->getFirstChild())
+                out += "</" + node_name(n) + '>';
+            if (n->getNextSibling()) {
+                next = n->getNextSibling();
+                break;
+            }
+            n = n->getParentNode();
+        }
+        n = next;
+    }
+    return out;
+}
+
+std::string html_xml_serialize_node(const DOMNode* node)
+{
+    std::string out;
+    if (!node)
+        return out;
+    switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE: {
+        out += '<' + node_name(node);
+        const DOMNamedNodeMap* attrs = node->getAttributes();
+        for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+            out += ' ' + node_name(attrs->item(i)) + "=\"";
+            escape_into(out, html_xml_to_utf8(attrs->item(i)->getNodeValue()), true);
+            out += '"';
+        }
+        if (!node->getFirstChild())
+            return out + "/>";
+        return out + '>' + html_xml_serialize_children(node) + "</" + node_name(node) + '>';
+    }
+    case DOMNode::TEXT_NODE: escape_into(out, html_xml_to_utf8(node->getNodeValue()), false); return out;
+    case DOMNode::CDATA_SECTION_NODE: return "<![CDATA[" + html_xml_to_utf8(node->getNodeValue()) + "]]>";
+    case DOMNode::COMMENT_NODE: return "<!--" + html_xml_to_utf8(node->getNodeValue()) + "-->";
+    case DOMNode::ATTRIBUTE_NODE: return html_xml_to_utf8(node->getNodeValue());
+    default: return html_xml_serialize_children(node);
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <xercesc/dom/DOMDocument.hpp>
+
+// Xerces-C as the page layer uses it: text conversion, a guard that keeps Xerces exceptions
+// inside this layer, and one safe way to parse a text that came from outside (page files, data
+// islands, scripts): no validation, no namespaces, no DTD loaded, no external entity read, entity
+// expansion limited, and the text's size capped before anything is parsed.
+
+using HtmlXmlString = std::basic_string<XMLCh>;
+
+std::string html_xml_to_utf8(const XMLCh* text);
+HtmlXmlString html_xml_from_utf8(std::string_view text);
+
+// Keeps Xerces-C initialised while a holder lives (Xerces counts initialisations).
+class CHtmlXmlPlatform {
+public:
+    CHtmlXmlPlatform();
+    CHtmlXmlPlatform(const CHtmlXmlPlatform&) = delete;
+    CHtmlXmlPlatform& operator=(const CHtmlXmlPlatform&) = delete;
+    ~CHtmlXmlPlatform();
+    bool IsReady() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+};
+
+// Where and why a parse failed.
+struct HtmlXmlError {
+    long line = 0;
+    long column = 0;
+    std::string reason;
+};
+
+// Documents released with their own release().
+struct HtmlXmlDocumentRelease {
+    void operator()(XERCES_CPP_NAMESPACE::DOMDocument* document) const;
+};
+using HtmlXmlDocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, HtmlXmlDocumentRelease>;
+
+constexpr std::size_t HTML_XML_TEXT_LIMIT = 64u << 20;       // bytes of one document
+constexpr std::size_t HTML_XML_ENTITY_EXPANSIONS = 1000;     // entity references expanded
+constexpr std::size_t HTML_XML_ENTITY_VALUE_LIMIT = 16384;   // characters of one entity's value
+
+// Parses text as a standalone document; null with the first fatal error in error. A holder of
+// CHtmlXmlPlatform must be alive.
+HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& systemId, HtmlXmlError& error);
+// An empty document to build into.
+HtmlXmlDocumentPtr html_xml_create();
+
+// The children of node written out as XML text (elements, attributes, text, CDATA, comments).
+std::string html_xml_serialize_children(const XERCES_CPP_NAMESPACE::DOMNode* node);
+// The node itself with its subtree (an attribute: its value).
+std::string html_xml_serialize_node(const XERCES_CPP_NAMESPACE::DOMNode* node);
+
+// Reads a whole regular file of at most HTML_XML_TEXT_LIMIT bytes; false with the reason in why.
+// A device, a FIFO or a directory is refused without blocking on it.
+bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why);
+
+template <class T, class F>
+T html_xml_guarded(T fallback, F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (...) {
+        // Xerces throws DOM, XML and SAX exceptions and its own out-of-memory; none leaves here.
+    }
+    return fallback;
+}

@@ -1,0 +1,190 @@
+#include "platform/html/PageCache.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+
+// The file name's extension, which readers may go by (".vtz", ".xml"); at most 16 characters.
+std::string extension_of(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot > 16)
+        return {};
+    for (std::size_t i = dot + 1; i < path.size(); ++i) {
+        char c = path[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return {};
+    }
+    return path.substr(dot);
+}
+
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// The slot of the process. A control library links this layer too, yet its downloads must reach
+// the cache of the browser that loaded it: when the program exports the slot's accessor, every
+// copy of this layer uses the program's slot.
+extern "C" __attribute__((visibility("default"))) CPageCache** vt_html_page_cache_slot()
+{
+    static CPageCache* slot = nullptr;
+    return &slot;
+}
+
+namespace {
+
+CPageCache** cache_slot()
+{
+    static CPageCache** slot = [] {
+        using Accessor = CPageCache** (*)();
+        auto program = reinterpret_cast<Accessor>(::dlsym(RTLD_DEFAULT, "vt_html_page_cache_slot"));
+        return program ? program() : vt_html_page_cache_slot();
+    }();
+    return slot;
+}
+
+} // namespace
+
+CPageCache* html_page_cache()
+{
+    return *cache_slot();
+}
+
+void html_set_page_cache(CPageCache* cache)
+{
+    *cache_slot() = cache;
+}
+
+CPageCache::CPageCache(PageUrlResolver resolver) : m_resolver(std::move(resolver)) {}
+
+CPageCache::~CPageCache()
+{
+    if (html_page_cache() == this)
+        html_set_page_cache(nullptr);
+    for (const std::string& file : m_files)
+        ::unlink(file.c_str());
+    if (!m_folder.empty())
+        ::rmdir(m_folder.c_str());
+}
+
+bool CPageCache::MakeFolder(std::string& why)
+{
+    if (!m_folder.empty())
+        return true;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantri-cache-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkdtemp makes the folder with mode 0700: other users cannot read or plant files there.
+    if (!::mkdtemp(buffer.data())) {
+        why = std::string("cannot create the cache folder: ") + std::strerror(errno);
+        return false;
+    }
+    m_folder = buffer.data();
+    return true;
+}
+
+bool CPageCache::Download(const std::string& url, std::string& cachePath, std::string& why)
+{
+    cachePath.clear();
+    std::string source;
+    if (!m_resolver) {
+        why = "the page reads no files";
+        return false;
+    }
+    if (!m_resolver(url, source, why))
+        return false;
+    // Opened without blocking and checked on the open file: a FIFO or device swapped in after the
+    // resolver looked is refused, never waited on.
+    int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+        why = std::string("cannot open ") + url + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        why = url + " is not a regular file";
+        return false;
+    }
+    if (std::uint64_t(st.st_size) > FILE_LIMIT) {
+        ::close(in);
+        why = url + " is larger than the download limit";
+        return false;
+    }
+    if (!MakeFolder(why)) {
+        ::close(in);
+        return false;
+    }
+    std::string ext = extension_of(source);
+    std::string pattern = m_folder + "/file-XXXXXX" + ext;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int out = ::mkstemps(buffer.data(), int(ext.size()));
+    if (out < 0) {
+        ::close(in);
+        why = std::string("cannot create a cache file: ") + std::strerror(errno);
+        return false;
+    }
+    std::string target = buffer.data();
+    m_files.push_back(target);
+    char chunk[65536];
+    std::uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::string("cannot read ") + url + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        total += std::uint64_t(n);
+        if (total > FILE_LIMIT) {
+            why = url + " is larger than the download limit";
+            ok = false;
+            break;
+        }
+        if (!write_all(out, chunk, std::size_t(n))) {
+            why = std::string("cannot write the cache file: ") + std::strerror(errno);
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        why = std::string("cannot write the cache file: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(target.c_str());
+        m_files.pop_back();
+        return false;
+    }
+    cachePath = target;
+    return true;
+}

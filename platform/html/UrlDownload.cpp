@@ -1,0 +1,57 @@
+#include "platform/html/UrlDownload.h"
+
+#include <cstring>
+
+#include "platform/com/Bstr.h"
+#include "platform/com/OleObject.h"
+#include "platform/html/HtmlInterfaces.h"
+#include "platform/html/PageCache.h"
+
+namespace {
+
+// The download service of the caller's client site, when it has one.
+ComPtr<IPageDownload> site_download(IUnknown* caller)
+{
+    if (!caller)
+        return {};
+    ComPtr<IOleObject> object;
+    if (FAILED(caller->QueryInterface(IID_IOleObject, object.PutVoid())) || !object)
+        return {};
+    ComPtr<IOleClientSite> site;
+    if (FAILED(object->GetClientSite(site.Put())) || !site)
+        return {};
+    return site.As<IPageDownload>(IID_IPageDownload);
+}
+
+} // namespace
+
+HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD size, DWORD, void*)
+{
+    if (path && size > 0)
+        path[0] = '\0';
+    if (!url || !path || size == 0)
+        return E_INVALIDARG;
+
+    std::string local;
+    if (ComPtr<IPageDownload> service = site_download(caller)) {
+        BstrPtr wideUrl = make_bstr(url);
+        BSTR result = nullptr;
+        HRESULT hr = service->DownloadToCache(wideUrl.get(), &result);
+        BstrPtr owned(result);
+        if (FAILED(hr) || !owned)
+            return FAILED(hr) ? hr : E_FAIL;
+        local = bstr_to_ansi(owned.get());
+    } else if (CPageCache* cache = html_page_cache()) {
+        std::string why;
+        if (!cache->Download(url, local, why))
+            return E_FAIL;
+    } else {
+        return E_FAIL;
+    }
+    if (local.empty())
+        return E_FAIL;
+    if (local.size() >= size)
+        return E_OUTOFMEMORY;
+    std::memcpy(path, local.c_str(), local.size() + 1);
+    return S_OK;
+}

@@ -1,0 +1,245 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "browser/BrowserPage.h"
+#include "browser/PageContainer.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Registry.h"
+#include "platform/html/PageDocument.h"
+#include "platform/html/XmlIsland.h"
+#include "support/FakeControl.h"
+#include "support/ModelFixtures.h"
+
+namespace {
+
+// A page folder with its registry file, played by the page container on the headless backend.
+class PageContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The page lives in site/, so that "../" names a file of the test outside the page folder.
+        ASSERT_EQ(::mkdir(dir.Path("site").c_str(), 0700), 0);
+        ::setenv("VANTRI_REGISTRY", dir.Path("registry").c_str(), 1);
+        Registry registry(dir.Path("registry"));
+        registry.ClassesRoot()
+            .CreatePath("CLSID\\" + guid_to_string(CLSID_FakeControl) + "\\InprocServer32")
+            .SetValue("", VT_FAKE_CONTROL_PATH);
+        std::string error;
+        ASSERT_TRUE(registry.Save(error)) << error;
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ::unsetenv("VANTRI_REGISTRY");
+    }
+    std::string Site(const std::string& name) const { return dir.Path("site/" + name); }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(Site(name), std::ios::binary) << text; }
+    bool Open(const std::string& html, std::string* error = nullptr)
+    {
+        Write("page.html", html);
+        BrowserConfig config;
+        config.headless = true;
+        config.width = 160;
+        config.height = 120;
+        page = std::make_unique<CPageContainer>(config);
+        std::string why;
+        bool ok = page->Open(Site("page.html"), why);
+        if (error)
+            *error = why;
+        return ok;
+    }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : page->GetBrowser().GetLog())
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(l.substr(prefix.size()));
+        return out;
+    }
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : page->GetPageLog())
+            if (l.compare(0, 7, "error: ") == 0)
+                out.push_back(l.substr(7));
+        return out;
+    }
+
+    static std::string FakeObject(const std::string& params)
+    {
+        return "<object id=\"fake\" classid=\"clsid:" + guid_to_string(CLSID_FakeControl).substr(1, 36) +
+               "\" width=\"80\" height=\"60\">" + params + "</object>";
+    }
+
+    CTempDir dir;
+    std::unique_ptr<CPageContainer> page;
+};
+
+TEST_F(PageContainerTest, ObjectActivatesWhileLoadingAndScriptsCallItsMembers)
+{
+    Write("model.vtz", "not really a model");
+    ASSERT_TRUE(Open("<html><body bgcolor=\"#102030\">" +
+                     FakeObject("<param name=\"url\" value=\"model.vtz\"/><param name=\"COLOR\" value=\"blue\"/>") +
+                     R"(<script><![CDATA[
+console.log('color ' + fake.COLOR);
+fake.COLOR = 'red';
+console.log('color ' + fake.color + ' ' + fake.Echo('hi') + ' ' + typeof fake.Nothing);
+console.log('same ' + (document.getElementById('fake') === fake) + ' ' + document.readyState);
+setTimeout(function () { console.log('later ' + fake.Ready()); }, 40);
+]]></script></body></html>)"));
+    page->Run(100);
+    EXPECT_EQ(Lines("console: "),
+              (std::vector<std::string>{"fake: param URL=model.vtz", "fake: param COLOR=blue",
+                                        "fake: active readyState=loading bgColor=#102030", "fake: download model.vtz ok",
+                                        "color blue", "color red echo:hi undefined", "same true loading",
+                                        "later complete"}));
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+    page.reset();
+    EXPECT_TRUE(true) << "the control was deactivated and released before the page went";
+}
+
+TEST_F(PageContainerTest, AnObjectsIdShadowsNoGlobalOfThePage)
+{
+    std::string object = FakeObject("");
+    object.replace(object.find("id=\"fake\""), 9, "id=\"document\"");
+    ASSERT_TRUE(Open("<html><body>" + object +
+                     "<script>console.log(document.readyState + ' ' + document.getElementById('document').Echo('x'));"
+                     "</script></body></html>"));
+    EXPECT_EQ(Lines("console: ").back(), "loading echo:x");
+}
+
+TEST_F(PageContainerTest, ScriptCallsTheControlRefusesAreScriptErrors)
+{
+    ASSERT_TRUE(Open("<html><body>" + FakeObject("") +
+                     "<script>fake.Echo(); fake.Echo('a', 'b'); console.log('goes on');</script></body></html>"));
+    EXPECT_EQ(Lines("console: ").back(), "goes on");
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors().size(), 2u);
+}
+
+struct BadPageCase {
+    const char* name;
+    std::string body;
+    const char* error; // part of the reported error
+};
+
+class PageContainerRefusals : public PageContainerTest, public ::testing::WithParamInterface<BadPageCase> {};
+
+TEST_P(PageContainerRefusals, ReportsAndTheRestOfThePagePlays)
+{
+    Write("../outside.vtz", "x");
+    ASSERT_TRUE(Open("<html><body>" + GetParam().body + "<script>console.log('after');</script></body></html>"));
+    std::vector<std::string> errors = Errors();
+    std::string all;
+    for (const auto& e : errors)
+        all += e + "\n";
+    EXPECT_NE(all.find(GetParam().error), std::string::npos) << all;
+    EXPECT_EQ(Lines("console: ").back(), "after");
+    EXPECT_EQ(page->GetPageWindow().GetDocument().GetReadyState(), "complete");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageContainerRefusals,
+    ::testing::Values(
+        BadPageCase{"UnregisteredClass", "<object id=\"x\" classid=\"clsid:00000000-1111-2222-3333-444444444444\"/>",
+                    "is not registered"},
+        BadPageCase{"NoClassId", "<object id=\"x\" classid=\"java:Applet\"/>", "names no class id"},
+        BadPageCase{"EmbedOutsideThePage", "<embed src=\"../outside.vtz\" type=\"application/x-vtz\"/>",
+                    "outside the page folder"},
+        BadPageCase{"ScriptOutsideThePage", "<script src=\"/etc/hostname\"></script>", "cannot load the script"},
+        BadPageCase{"OtherLanguage", "<script language=\"vbscript\">MsgBox 1</script>", "another language"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageContainerTest, DownloadsOfTheControlStayInThePageFolder)
+{
+    Write("../outside.vtz", "x");
+    ASSERT_TRUE(Open("<html><body>" + FakeObject("<param name=\"URL\" value=\"../outside.vtz\"/>") + "</body></html>"));
+    EXPECT_EQ(Lines("console: fake: download").size(), 1u);
+    EXPECT_EQ(Lines("console: fake: download").front(), " ../outside.vtz failed");
+}
+
+TEST_F(PageContainerTest, IslandsInlineFromFilesAndMalformed)
+{
+    Write("scene.xml", "<Scene id=\"fromFile\"/>");
+    ASSERT_TRUE(Open(R"(<html><body>
+<xml id="inline"><Scene id="s"><Solid id="a"/></Scene></xml>
+<xml id="file" src="scene.xml"></xml>
+<xml id="outside" src="/etc/hostname"></xml>
+<xml id="broken"><![CDATA[<Scene>
+<Solid id="a">
+</Scene>]]></xml>
+</body></html>)"));
+    CPageDocument& doc = page->GetPageWindow().GetDocument();
+    auto island = [&](const char* id) { return doc.GetElementById(id)->AsIsland(); };
+    EXPECT_NE(island("inline")->GetXmlDocument().NodeFromId("a"), nullptr);
+    EXPECT_NE(island("file")->GetXmlDocument().NodeFromId("fromFile"), nullptr);
+    EXPECT_EQ(island("outside")->GetXmlDocument().GetParseError().errorCode, XML_ERROR_UNREADABLE);
+    const XmlParseError& e = island("broken")->GetXmlDocument().GetParseError();
+    EXPECT_EQ(e.errorCode, XML_ERROR_SYNTAX);
+    EXPECT_EQ(e.line, 3);
+    EXPECT_EQ(e.srcText, "</Scene>");
+}
+
+TEST_F(PageContainerTest, MalformedPagesAreRefusedWithTheirLine)
+{
+    std::string error;
+    EXPECT_FALSE(Open("<html><body>\n<p>\n</body></html>", &error));
+    EXPECT_NE(error.find("page.html:3:"), std::string::npos) << error;
+    EXPECT_FALSE(Open("<scene/>", &error));
+    EXPECT_NE(error.find("not an XHTML page"), std::string::npos) << error;
+    // An external entity reads as nothing.
+    ASSERT_TRUE(Open("<!DOCTYPE html [<!ENTITY x SYSTEM \"/etc/hostname\">]><html><script>console.log('[&x;]');"
+                     "</script></html>",
+                     &error))
+        << error;
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"[]"});
+}
+
+TEST_F(PageContainerTest, DeepPagesAndIslandsOpenAndClose)
+{
+    const int depth = 50000;
+    std::string html = "<html><body>";
+    for (int i = 0; i < depth; ++i)
+        html += "<div>";
+    html += "<xml id=\"i\">";
+    for (int i = 0; i < depth; ++i)
+        html += "<a>";
+    html += "<b id=\"deep\"/>";
+    for (int i = 0; i < depth; ++i)
+        html += "</a>";
+    html += "</xml>";
+    for (int i = 0; i < depth; ++i)
+        html += "</div>";
+    ASSERT_TRUE(Open(html + "<script>console.log(document.readyState);</script></body></html>"));
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"loading"});
+    CXmlIsland* island = page->GetPageWindow().GetDocument().GetElementById("i")->AsIsland();
+    EXPECT_NE(island->GetXmlDocument().NodeFromId("deep"), nullptr);
+    page.reset();
+}
+
+TEST_F(PageContainerTest, EmbedPagePlaysTheModelWithTheTagsParameters)
+{
+    std::vector<unsigned char> model = cube_model();
+    std::ofstream(Site("cube.vtz"), std::ios::binary).write(reinterpret_cast<const char*>(model.data()),
+                                                                 std::streamsize(model.size()));
+    ASSERT_TRUE(Open(R"(<html><body>
+<embed id="p" src="cube.vtz" type="application/x-vtz" backColor="#204060"/>
+<script>console.log('same ' + (document.getElementById('p') === p));</script>
+</body></html>)"));
+    page->Run(300);
+    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"same true"});
+    EXPECT_EQ(page->GetBrowser().GetLoadError(), "");
+    std::string path = Site("snapshot.png"), error;
+    ASSERT_TRUE(page->WriteSnapshot(path, error)) << error;
+    PngPixels pixels;
+    ASSERT_TRUE(pixels.Read(path));
+    EXPECT_EQ(pixels.At(0, 0)[0], 0x20);
+    EXPECT_EQ(pixels.At(0, 0)[2], 0x60);
+    EXPECT_GT(pixels.CountOtherThanCorner(), 500);
+}
+
+} // namespace

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "FakePage.h"
+#include "core/GeomURL.h"
+#include "core/Scene.h"
+#include "core/Solid.h"
+#include "core/VolBox.h"
+#include "hosts/activex/ControlView.h"
+#include "hosts/activex/VantriTypeLib.h"
+#include "platform/com/Bstr.h"
+#include "platform/win32/HeadlessControl.h"
+#include "platform/win32/Win32.h"
+#include "player/DownloadManager.h"
+#include "player/SceneDocument.h"
+#include "support/ModelFixtures.h"
+
+namespace {
+
+std::string model_bytes()
+{
+    std::vector<unsigned char> bytes = cube_model();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A scene whose solid carries a timer event, for the page-timer paths.
+constexpr const char* kTimerScene = R"(<Scene id="world">
+  <SolidCamera id="camera" position="0 0 10" targetPoint="0 0 0" fixed="1"/>
+  <Solid id="box" fixed="1">
+    <GeomCube id="boxShape" length="4"/>
+    <VolBox id="boxVolume" lengthX="4" lengthY="4" lengthZ="4"/>
+  </Solid>
+  <TimerEvent id="tick" at="0" every="100" handler="onTick"/>
+</Scene>)";
+
+// The object tag's parameters.
+class FakeBag final : public IPropertyBag {
+public:
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override
+    {
+        std::string key = bstr_to_ansi(const_cast<BSTR>(name));
+        reads.push_back(key);
+        for (const auto& [n, v] : params) {
+            if (n == key) {
+                VariantInit(value);
+                value->vt = VT_BSTR;
+                value->bstrVal = bstr_from_ansi(v);
+                return S_OK;
+            }
+        }
+        return E_INVALIDARG;
+    }
+    HRESULT Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
+
+    std::vector<std::pair<std::string, std::string>> params;
+    std::vector<std::string> reads;
+};
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page.AddFile("model.vtz", model_bytes());
+        page.AddFile("timer.xml", kTimerScene);
+        page.CreateControl();
+    }
+
+    // Calls a member through IDispatch by name, as a page script does.
+    HRESULT Call(const char* name, WORD flags, std::vector<std::string> args = {}, VARIANT* result = nullptr)
+    {
+        IDispatch& dispatch = page.control->Scripting();
+        BstrPtr wide = make_bstr(name);
+        LPOLESTR names[] = {wide.get()};
+        DISPID id = DISPID_UNKNOWN;
+        if (HRESULT hr = dispatch.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr))
+            return hr;
+        std::vector<VARIANT> values(args.size());
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            VariantInit(&values[args.size() - 1 - i]);
+            values[args.size() - 1 - i].vt = VT_BSTR;
+            values[args.size() - 1 - i].bstrVal = bstr_from_ansi(args[i]);
+        }
+        DISPID put = DISPID_PROPERTYPUT;
+        bool isPut = flags == DISPATCH_PROPERTYPUT;
+        DISPPARAMS params{values.data(), isPut ? &put : nullptr, UINT(values.size()), isPut ? 1u : 0u};
+        HRESULT hr = dispatch.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr, nullptr);
+        for (auto& v : values)
+            VariantClear(&v);
+        return hr;
+    }
+
+    std::string Get(const char* name)
+    {
+        ScopedVariant result;
+        EXPECT_EQ(Call(name, DISPATCH_PROPERTYGET, {}, result.get()), S_OK) << name;
+        if (result->vt == VT_R4)
+            return std::to_string(result->fltVal);
+        return bstr_to_ansi(result->bstrVal);
+    }
+
+    void Put(const char* name, const std::string& value)
+    {
+        EXPECT_EQ(Call(name, DISPATCH_PROPERTYPUT, {value}), S_OK) << name;
+    }
+
+    // Active in a complete page.
+    void ActivateComplete()
+    {
+        page.Document().SetReadyState("complete");
+        ASSERT_EQ(page.Activate(), S_OK);
+    }
+
+    FakePage page;
+};
+
+TEST_F(ControlTest, PropertyBagLoadsInOrderUrlFirstXmlIdLast)
+{
+    FakeBag bag;
+    bag.params = {{"XMLID", "island"}, {"URL", "model.vtz"}, {"_cx", "5292"}, {"SHOWSTATS", "on"},
+                  {"FRAMESPERSECOND", "12.5"}};
+    ASSERT_EQ(page.control->Load(&bag, nullptr), S_OK);
+    std::vector<std::string> order(std::begin(CVantriCtl::kPropertyOrder), std::end(CVantriCtl::kPropertyOrder));
+    EXPECT_EQ(bag.reads, order);
+    EXPECT_EQ(order.front(), "_cx");
+    EXPECT_EQ(order[2], "URL");
+    EXPECT_EQ(order.back(), "XMLID");
+    EXPECT_EQ(page.downloads, std::vector<std::string>{"model.vtz"});
+    EXPECT_EQ(Get("URL"), "model.vtz");
+    EXPECT_EQ(Get("XMLID"), "island");
+    EXPECT_EQ(Get("SHOWSTATS"), "ON");
+    EXPECT_EQ(page.control->GetFramesPerSecond(), 12.5f);
+    SIZEL extent{};
+    static_cast<IOleObject*>(page.control)->GetExtent(DVASPECT_CONTENT, &extent);
+    EXPECT_EQ(extent.cx, 5292);
+}
+
+TEST_F(ControlTest, BackgroundColourComesFromTheTagTheAmbientOrThePage)
+{
+    struct Case {
+        const char* name;
+        const char* param; // BACKCOLOR of the tag, or null
+        std::optional<OLE_COLOR> ambient;
+        const char* bgColor;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"given", "#102030", 0x00665544, "#ABCDEF", 0x102030},
+        {"ambient", nullptr, 0x00665544, "#ABCDEF", 0x445566},
+        {"page", nullptr, std::nullopt, "#ABCDEF", 0xABCDEF},
+    };
+    for (const Case& c : cases) {
+        FakePage other;
+        other.CreateControl();
+        other.ambientBackColor = c.ambient;
+        other.Document().SetBgColor(c.bgColor);
+        if (c.param) {
+            FakeBag bag;
+            bag.params = {{"BACKCOLOR", c.param}};
+            other.control->Load(&bag, nullptr);
+        }
+        ASSERT_EQ(other.Activate(), S_OK);
+        EXPECT_EQ(other.control->GetBackColor(), c.expected) << c.name;
+    }
+}
+
+TEST_F(ControlTest, ShowsTheSceneWithinOneTickOfThePageCompleting)
+{
+    Put("URL", "model.vtz");
+    ASSERT_EQ(page.Activate(), S_OK);
+    EXPECT_TRUE(page.control->IsActive());
+    EXPECT_TRUE(page.control->IsPageKnown());
+    EXPECT_EQ(page.control->GetScene(), nullptr);
+    EXPECT_EQ(page.Log("readyState").size(), 0u);
+
+    // Only the exact word counts.
+    page.Document().SetReadyState("Complete");
+    headless_advance(40);
+    EXPECT_EQ(page.control->GetScene(), nullptr);
+    EXPECT_FALSE(page.control->GetPageCompleteFlag());
+
+    page.Document().SetReadyState("complete");
+    headless_advance(20);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    EXPECT_EQ(page.control->GetControlView()->GetScene(), page.control->GetScene());
+    EXPECT_TRUE(page.control->GetPageCompleteFlag());
+}
+
+TEST_F(ControlTest, DeactivationDropsTheSceneAndReactivationKeepsThePage)
+{
+    Put("URL", "model.vtz");
+    ActivateComplete();
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    IHTMLDocument2* document = page.control->GetPageDocument();
+
+    ASSERT_EQ(page.control->InPlaceDeactivate(), S_OK);
+    EXPECT_EQ(page.control->GetScene(), nullptr);
+    EXPECT_EQ(page.control->GetSceneDocument(), nullptr);
+    EXPECT_EQ(page.control->GetDownloadManager()->GetScene(), nullptr);
+    EXPECT_EQ(page.control->GetControlView()->GetScene(), nullptr);
+    EXPECT_EQ(page.control->GetControlView()->GetRenderer(), nullptr);
+    EXPECT_EQ(page.control->GetControlWindow(), nullptr);
+    EXPECT_TRUE(page.control->IsPageKnown());
+
+    ASSERT_EQ(page.Activate(), S_OK);
+    EXPECT_EQ(page.containerRequests, 1);
+    EXPECT_EQ(page.control->GetPageDocument(), document);
+    EXPECT_NE(page.control->GetControlView()->GetRenderer(), nullptr);
+    EXPECT_NE(page.control->GetScene(), nullptr);
+}
+
+TEST_F(ControlTest, WithoutAPageDocumentActivationSucceedsAndShowsNothing)
+{
+    page.hasDocument = false;
+    Put("URL", "model.vtz");
+    EXPECT_EQ(page.Activate(), S_OK);
+    EXPECT_FALSE(page.control->IsPageKnown());
+    EXPECT_EQ(page.control->GetScene(), nullptr);
+    page.control->ShowStatus("nothing");
+    EXPECT_EQ(page.control->SetTimeout("f()", 10.0f), 0);
+    EXPECT_TRUE(page.Window().GetLog().empty());
+}
+
+TEST_F(ControlTest, InvokeReachesEveryDispatchId)
+{
+    const InterfaceDesc& iface = vantri_interface();
+    for (const auto& f : iface.funcs) {
+        BstrPtr name = make_bstr(f.name);
+        LPOLESTR names[] = {name.get()};
+        DISPID id = 0;
+        ASSERT_EQ(page.control->Scripting().GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK) << f.name;
+        EXPECT_EQ(id, f.dispid);
+    }
+
+    EXPECT_EQ(Get("RENDERER"), "OpenGL");
+    Put("RENDERER", "Direct3D");
+    EXPECT_EQ(Get("RENDERER"), "OpenGL");
+    Put("SHOWSTATS", "on");
+    EXPECT_EQ(Get("SHOWSTATS"), "ON");
+    for (const char* name : {"ANIMATION", "EXAMINER", "CONTEXTMENU"}) {
+        Put(name, "off");
+        EXPECT_EQ(Get(name), "OFF") << name;
+        Put(name, "On");
+        EXPECT_EQ(Get(name), "ON") << name;
+    }
+    EXPECT_EQ(Get("BACKCOLOR"), "0x00000000");
+    Put("BACKCOLOR", "#102030");
+    EXPECT_EQ(Get("BACKCOLOR"), "#102030");
+    Put("HREF", "next.html");
+    EXPECT_EQ(Get("HREF"), "next.html");
+    Put("FRAMESPERSECOND", "25");
+    EXPECT_EQ(page.control->GetFramesPerSecond(), 25.0f);
+    EXPECT_EQ(Get("FRAMESPERSECOND"), std::to_string(page.control->GetMeasuredFramesPerSecond()));
+    Put("TRIANGLESPERSECOND", "1000");
+    EXPECT_EQ(Get("TRIANGLESPERSECOND"), std::to_string(1000.0f));
+    Put("XMLID", "island");
+    EXPECT_EQ(Get("XMLID"), "island");
+    EXPECT_EQ(Get("URL"), "");
+
+    // The four members that do nothing, and the scene members before activation.
+    for (const char* name : {"ZoomIn", "ZoomOut", "DisplayScene", "DisplaySolid", "DisplayWireframe"})
+        EXPECT_EQ(Call(name, DISPATCH_METHOD), S_OK) << name;
+    for (const char* name : {"IncreaseTesselation", "DecreaseTesselation", "UpdateXMLNode", "RemoveXMLNode",
+                             "VTRemoveNode", "VTUpdateNode", "VTSetSource"})
+        EXPECT_EQ(Call(name, DISPATCH_METHOD, {"ball"}), S_OK) << name;
+    for (const char* name : {"UpdateXMLNodeAttr", "VTSetAttribute", "VTUpdateNodeAttribute", "VTSetExtraParam"})
+        EXPECT_EQ(Call(name, DISPATCH_METHOD, {"ball", "color", "1 0 0"}), S_OK) << name;
+    EXPECT_EQ(Call("VTAppendChild", DISPATCH_METHOD, {"world", "ball"}), S_OK);
+    EXPECT_EQ(Call("VTCreateNode", DISPATCH_METHOD, {"Solid", "ball"}), S_OK);
+    for (const char* name : {"GetAttribute", "VTGetAttribute", "VTGetExtraParam"}) {
+        ScopedVariant result;
+        EXPECT_EQ(Call(name, DISPATCH_METHOD, {"ball", "color"}, result.get()), S_OK) << name;
+        EXPECT_EQ(bstr_to_ansi(result->bstrVal), "") << name;
+    }
+    EXPECT_EQ(page.control->GetSceneDocument(), nullptr);
+    EXPECT_TRUE(page.Window().GetLog().empty());
+
+    EXPECT_EQ(Call("NoSuchMember", DISPATCH_METHOD), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(Call("UpdateXMLNode", DISPATCH_METHOD), DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(ControlTest, EveryGetAccessorRefusesANullPointer)
+{
+    IVantri& v = page.control->Scripting();
+    const std::function<HRESULT()> gets[] = {
+        [&] { return v.get_URL(nullptr); },        [&] { return v.get_HREF(nullptr); },
+        [&] { return v.get_RENDERER(nullptr); },   [&] { return v.get_BACKCOLOR(nullptr); },
+        [&] { return v.get_SHOWSTATS(nullptr); },  [&] { return v.get_FRAMESPERSECOND(nullptr); },
+        [&] { return v.get_TRIANGLESPERSECOND(nullptr); }, [&] { return v.get_ANIMATION(nullptr); },
+        [&] { return v.get_EXAMINER(nullptr); },   [&] { return v.get_CONTEXTMENU(nullptr); },
+        [&] { return v.get_XMLID(nullptr); },
+    };
+    for (std::size_t i = 0; i < std::size(gets); ++i)
+        EXPECT_EQ(gets[i](), E_POINTER) << i;
+
+    // An [out] text is cleared before anything can fail.
+    BSTR stale = reinterpret_cast<BSTR>(0x1);
+    EXPECT_EQ(v.GetAttribute(nullptr, nullptr, &stale), S_OK);
+    EXPECT_EQ(stale, nullptr);
+}
+
+TEST_F(ControlTest, ModelsAreDownloadedIntoTheCacheAndOnlyFromThePageFolder)
+{
+    Put("URL", "model.vtz");
+    std::string local = page.control->GetModelFilePath();
+    EXPECT_FALSE(local.empty());
+    EXPECT_NE(local, page.Folder() + "/model.vtz");
+    EXPECT_EQ(local.rfind(page.Folder(), 0), std::string::npos);
+
+    CMessageRecorder messages;
+    for (const char* refused : {"../model.vtz", "/etc/passwd", "http://elsewhere/model.vtz"}) {
+        Put("URL", refused);
+        EXPECT_EQ(page.control->GetModelFilePath(), "") << refused;
+    }
+
+    ActivateComplete();
+    Put("URL", "model.vtz");
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"/etc/hosts"}), S_OK);
+    EXPECT_EQ(page.control->GetXMLFilePath(), "");
+}
+
+TEST_F(ControlTest, DownloadsAreSynchronousAndOncePerUrl)
+{
+    // Two solids whose geometry waits for the same model, as a scene document leaves them.
+    CScene scene;
+    std::vector<CGeomURL*> waiting;
+    for (const char* name : {"a", "b"}) {
+        auto solid = std::make_unique<CSolid>(name, &scene);
+        auto geom = std::make_unique<CGeomURL>((std::string(name) + "Geom").c_str());
+        geom->SetUrl("model.vtz");
+        geom->SetOwner(solid.get());
+        waiting.push_back(geom.get());
+        solid->SetGeometry(std::move(geom));
+        solid->SetVolume(std::make_unique<CVolBox>("volume"));
+        scene.AddSolid(std::move(solid));
+    }
+    for (CGeomURL* geom : waiting) {
+        page.control->RequestDownload("model.vtz", geom);
+        // Delivered before the request returns.
+        EXPECT_NE(geom->GetModel(), nullptr);
+    }
+    page.control->RequestDownload("", nullptr);
+    EXPECT_EQ(page.downloads, std::vector<std::string>{"model.vtz"});
+    EXPECT_EQ(waiting[0]->GetModel(), waiting[1]->GetModel());
+    const auto& records = page.control->GetDownloadManager()->GetRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].localFile.empty());
+    EXPECT_TRUE(records[0].waiters.empty());
+}
+
+TEST_F(ControlTest, PageServicesGoThroughThePageWindow)
+{
+    ActivateComplete();
+    page.Window().ClearLog();
+    EXPECT_EQ(page.control->ExecScript(""), 0);
+    EXPECT_EQ(page.control->ExecScript("go()"), 0);
+    std::int32_t timeout = page.control->SetTimeout("later()", 99.9f);
+    std::int32_t interval = page.control->SetInterval("again()", 20.0f);
+    page.control->ClearTimeout(timeout);
+    page.control->ClearInterval(interval);
+    page.control->ShowStatus("Loading ...");
+    page.control->OpenLink("elsewhere.html");
+    EXPECT_EQ(page.Window().GetLog(),
+              (std::vector<std::string>{"execScript: go()", "setTimeout 1 99: later()", "setInterval 2 20: again()",
+                                        "clearTimeout 1", "clearInterval 2", "status: Loading ..."}));
+}
+
+TEST_F(ControlTest, XmlIdDropsTheShownSceneEverywhere)
+{
+    ActivateComplete();
+    // A scene the document built: the document would reuse it on its next load.
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    ASSERT_EQ(page.control->GetSceneDocument()->GetScene(), page.control->GetScene());
+    Put("XMLID", "island");
+    // Whatever the island gave, nobody keeps the deleted scene: the next frames and ticks run on
+    // what the player holds now (the sanitizer sees any use of the old one).
+    CScene* now = page.control->GetScene();
+    EXPECT_EQ(page.control->GetControlView()->GetScene(), now);
+    EXPECT_EQ(page.control->GetDownloadManager()->GetScene(), now);
+    if (CSceneDocument* document = page.control->GetSceneDocument()) {
+        EXPECT_TRUE(document->GetScene() == nullptr || document->GetScene() == now);
+    }
+    headless_advance(100);
+    EXPECT_EQ(Call("DisplayScene", DISPATCH_METHOD), S_OK);
+    // A URL afterwards clears the island flag (the island keeps its priority as the source); the
+    // next XMLID deletes what is shown again.
+    Put("URL", "model.vtz");
+    Put("XMLID", "island");
+    headless_advance(100);
+    EXPECT_EQ(page.control->GetControlView()->GetScene(), page.control->GetScene());
+}
+
+TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)
+{
+    Put("ANIMATION", "off");
+    ActivateComplete();
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    page.Window().ClearLog();
+    // The view waits on the same timer id; with the animation off nothing else ticks.
+    SendMessage(page.control->GetControlWindow(), WM_TIMER, CVantriCtl::kPageTimer, 0);
+    EXPECT_EQ(page.Log("setInterval").size(), 1u);
+}
+
+TEST_F(ControlTest, AboutDialogIsRecordedAndClosedByItsCloseBox)
+{
+    ActivateComplete();
+    page.control->ShowAbout();
+    ASSERT_EQ(headless_dialogs().size(), 1u);
+    EXPECT_EQ(headless_dialogs()[0].id, 105u);
+    EXPECT_EQ(headless_dialogs()[0].result, 1);
+    EXPECT_EQ(headless_dialogs()[0].texts.size(), 3u);
+}
+
+} // namespace
