@@ -2,7 +2,7 @@
 
 #include "core/Vol.h"
 
-// A cylinder along the y axis, made as the kit's cylinder.
+// A cylinder along the y axis: the kit's cylinder, a prism of two rings of eight points.
 class CVolCylinder : public CVol {
 public:
     explicit CVolCylinder(const char* name);

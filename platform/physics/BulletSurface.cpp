@@ -2,7 +2,6 @@
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
-#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -58,6 +57,29 @@ double margin_for(double innerRadius)
     return std::min(kHullMargin, 0.25 * innerRadius);
 }
 
+// A convex shape of the points (about the centre of mass), shrunk by the margin so that its
+// rounded surface stays where the points put it.
+std::unique_ptr<btCollisionShape> shrunk_convex_shape(const std::vector<btVector3>& corners, double margin)
+{
+    auto convex = std::make_unique<btConvexHullShape>();
+    btConvexHullComputer shrunk;
+    const double applied = shrunk.compute(&corners[0].x(), static_cast<int>(sizeof(btVector3)),
+                                          static_cast<int>(corners.size()), margin, 0.25);
+    if (applied > 0.0 && shrunk.vertices.size() >= 4) {
+        convex->setMargin(applied);
+        for (int i = 0; i < shrunk.vertices.size(); ++i) {
+            convex->addPoint(shrunk.vertices[i], false);
+        }
+    } else {
+        convex->setMargin(kMinimumMargin);
+        for (const btVector3& c : corners) {
+            convex->addPoint(c, false);
+        }
+    }
+    convex->recalcLocalAabb();
+    return convex;
+}
+
 }  // namespace
 
 CPhysSurface::~CPhysSurface() = default;
@@ -96,12 +118,24 @@ std::shared_ptr<CPhysSurface> CPhysSurface::Cylinder(double radius, double lengt
         report_no_hull();
         return nullptr;
     }
+    // The scene model's cylinder is the prism of two rings of eight points: that shape, made
+    // without qhull, keeps how scenes roll and tip.
+    constexpr int kSides = 8;
+    std::vector<btVector3> corners;
+    corners.reserve(2 * kSides);
+    for (int i = 0; i < kSides; ++i) {
+        const double a = 2.0 * SIMD_PI * i / kSides;
+        corners.emplace_back(r * std::sin(a), half, r * std::cos(a));
+        corners.emplace_back(r * std::sin(a), -half, r * std::cos(a));
+    }
     const double innerRadius = std::min(r, half);
-    auto cylinder = std::make_unique<btCylinderShape>(btVector3(r, half, r));
-    cylinder->setMargin(margin_for(innerRadius));
-    const double across = (3.0 * r * r + 4.0 * half * half) / 12.0;
-    const btVector3 unitInertia(across, 0.5 * r * r, across);
-    return std::make_shared<CBulletSurface>(std::move(cylinder), std::vector<std::unique_ptr<btCollisionShape>>(),
+    // A regular n-gon of circumradius r has the polar moment A r^2 (2 + cos(2 pi / n)) / 6, half of
+    // it about each axis in its plane.
+    const double polar = r * r * (2.0 + std::cos(2.0 * SIMD_PI / kSides)) / 6.0;
+    const double across = 0.5 * polar + (2.0 * half) * (2.0 * half) / 12.0;
+    const btVector3 unitInertia(across, polar, across);
+    return std::make_shared<CBulletSurface>(shrunk_convex_shape(corners, margin_for(innerRadius)),
+                                            std::vector<std::unique_ptr<btCollisionShape>>(),
                                             btVector3(0.0, 0.0, 0.0), unitInertia, innerRadius);
 }
 
@@ -140,23 +174,7 @@ std::shared_ptr<CBulletSurface> CBulletSurface::FromHull(const CConvexHull& hull
         box->setMargin(margin);
         shape = std::move(box);
     } else {
-        auto convex = std::make_unique<btConvexHullShape>();
-        btConvexHullComputer shrunk;
-        const double applied = shrunk.compute(&corners[0].x(), static_cast<int>(sizeof(btVector3)),
-                                              static_cast<int>(corners.size()), margin, 0.25);
-        if (applied > 0.0 && shrunk.vertices.size() >= 4) {
-            convex->setMargin(applied);
-            for (int i = 0; i < shrunk.vertices.size(); ++i) {
-                convex->addPoint(shrunk.vertices[i], false);
-            }
-        } else {
-            convex->setMargin(kMinimumMargin);
-            for (const btVector3& c : corners) {
-                convex->addPoint(c, false);
-            }
-        }
-        convex->recalcLocalAabb();
-        shape = std::move(convex);
+        shape = shrunk_convex_shape(corners, margin);
     }
     return std::make_shared<CBulletSurface>(std::move(shape), std::vector<std::unique_ptr<btCollisionShape>>(),
                                             centre, phys_to_bt(hull.GetUnitInertia()), innerRadius);

@@ -66,8 +66,9 @@ public:
     // A box with these half extents about its centre, made without a hull. Null (with the hull's
     // message) when an extent is zero or not finite; the signs do not matter.
     static std::shared_ptr<CPhysSurface> Box(const PhysVec3& halfExtents);
-    // A cylinder along the y axis about its centre, made without a hull. Null (with the hull's
-    // message) when the radius or the length is zero or not finite; the signs do not matter.
+    // A cylinder along the y axis about its centre as the scene model gives it to the kit: the
+    // prism of two rings of eight points, made without qhull. Null (with the hull's message) when
+    // the radius or the length is zero or not finite; the signs do not matter.
     static std::shared_ptr<CPhysSurface> Cylinder(double radius, double length);
 };
 

@@ -81,8 +81,7 @@ const std::vector<ExampleClaim>& claims()
          {},
          {{"crate", brown, 0, 0, 640, 480, 500},
           {"marble", blue, 0, 0, 640, 480, 300},
-          // The can bounces and tips; its lit area at 5 s depends on how it happens to lie.
-          {"can", light, 0, 0, 640, 480, 150},
+          {"can", light, 0, 0, 640, 480, 200},
           {"cone", yellow, 0, 0, 640, 480, 500}}},
     };
     return all;

@@ -140,7 +140,9 @@ TEST(PhysSurface, PrimitivesRestWhereTheirSizesPutThem)
         {"box", CPhysSurface::Box({0.5, 1.0, 1.5}), kUnrotated, 1.0},
         {"box of one cloud", CPhysSurface::FromPointCloud(box_corners(0.5, 1.0, 1.5)), kUnrotated, 1.0},
         {"upright cylinder", CPhysSurface::Cylinder(0.5, 3.0), kUnrotated, 1.5},
-        {"cylinder on its side", CPhysSurface::Cylinder(0.5, 3.0), phys_quat_from_angles(0.0, 0.0, quarter), 0.5},
+        // The eight-sided prism turned so that one of its sides faces down.
+        {"cylinder on its side", CPhysSurface::Cylinder(0.5, 3.0), phys_quat_from_angles(0.0, 0.75 * quarter, quarter),
+         0.5 * std::cos(0.25 * quarter)},
     };
     for (const Case& c : cases) {
         auto env = CPhysEnvironment::Create();
@@ -157,17 +159,32 @@ TEST(PhysSurface, PrimitivesRestWhereTheirSizesPutThem)
     }
 }
 
-TEST(PhysSurface, BoxMadeDirectlyTurnsLikeTheBoxOfItsCorners)
+// A primitive made directly has the inertia of the hull qhull makes of its points.
+TEST(PhysSurface, PrimitivesMadeDirectlyTurnLikeTheHullsOfTheirPoints)
 {
-    auto env = CPhysEnvironment::Create();
-    auto direct = env->CreateConvexBody(phys_template("direct"), CPhysSurface::Box({0.5, 1.0, 1.5}), kUnrotated,
-                                        {0.0, 0.0, 0.0});
-    auto hull = env->CreateConvexBody(phys_template("hull"), CPhysSurface::FromPointCloud(box_corners(0.5, 1.0, 1.5)),
-                                      kUnrotated, {10.0, 0.0, 0.0});
-    direct->ApplyImpulse({0.3, 0.7, -0.2}, {0.4, 0.9, 1.2});
-    hull->ApplyImpulse({0.3, 0.7, -0.2}, {10.4, 0.9, 1.2});
-    const PhysVec3 a = direct->GetAngularVelocity(), b = hull->GetAngularVelocity();
-    EXPECT_GT(std::hypot(a[0], a[1], a[2]), 0.1);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(a[i], b[i], 1e-9) << i;
+    std::vector<PhysVec3> rings;
+    for (int i = 0; i < 8; ++i) {
+        const double a = std::acos(-1.0) * i / 4.0;
+        rings.push_back({0.4 * std::sin(a), 0.75, 0.4 * std::cos(a)});
+        rings.push_back({0.4 * std::sin(a), -0.75, 0.4 * std::cos(a)});
+    }
+    struct Case {
+        const char* what;
+        std::shared_ptr<CPhysSurface> direct, hull;
+    };
+    const std::vector<Case> cases = {
+        {"box", CPhysSurface::Box({0.5, 1.0, 1.5}), CPhysSurface::FromPointCloud(box_corners(0.5, 1.0, 1.5))},
+        {"cylinder", CPhysSurface::Cylinder(0.4, 1.5), CPhysSurface::FromPointCloud(rings)},
+    };
+    for (const Case& c : cases) {
+        auto env = CPhysEnvironment::Create();
+        auto direct = env->CreateConvexBody(phys_template("direct"), c.direct, kUnrotated, {0.0, 0.0, 0.0});
+        auto hull = env->CreateConvexBody(phys_template("hull"), c.hull, kUnrotated, {10.0, 0.0, 0.0});
+        direct->ApplyImpulse({0.3, 0.7, -0.2}, {0.4, 0.9, 1.2});
+        hull->ApplyImpulse({0.3, 0.7, -0.2}, {10.4, 0.9, 1.2});
+        const PhysVec3 a = direct->GetAngularVelocity(), b = hull->GetAngularVelocity();
+        EXPECT_GT(std::hypot(a[0], a[1], a[2]), 0.1) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-9) << c.what << " " << i;
+    }
 }
