@@ -19,4 +19,8 @@ protected:
     // The key of the geometry CompileGeometry draws, for primitives whose geometry depends only on
     // their sizes: equal keys share one geometry list. False for one that is not shared.
     virtual bool GetGeometryKey(CGLResourceCache::GeometryKey&) const { return false; }
+
+private:
+    // The record has its material list, which sets every material value the primitive draws with.
+    bool m_hasMaterial = false;
 };
