@@ -1,6 +1,6 @@
 // Frames of the OpenGL renderer, headless at 640 x 480, next to a bare loop that calls the same
 // display lists in the same context at the same transforms (clear, one matrix per solid, the
-// material and geometry lists, swap). Counters: "fps" of the renderer, "bare_fps" of the loop and
+// material and geometry lists, swap), the two taking turns frame by frame. Counters: "fps" of the renderer, "bare_fps" of the loop and
 // "ratio", the renderer's frame time over the loop's; the renderer's own per-frame work (scene
 // step, node refresh, settings, particles, drawing through nodes and records) is what the ratio
 // shows above 1.
@@ -187,23 +187,26 @@ void BM_RenderFrame(benchmark::State& state)
     // Warm up: compiled state, first uploads.
     for (int i = 0; i < 3; ++i)
         b->renderer->DrawFrame();
-    int frames = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        headless_advance_clock(20);
-        b->renderer->DrawFrame();
-        ++frames;
-    }
-    const double rendererSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-
     const BareFrame bare(*b);
     HDC dc = b->renderer->GetDeviceContext();
     for (int i = 0; i < 3; ++i)
         bare.Draw(dc);
-    const auto bareStart = Clock::now();
-    for (int i = 0; i < frames; ++i)
+    // The two sides take turns, frame by frame, so that whatever else the machine does at the
+    // time weighs on both alike.
+    int frames = 0;
+    double rendererSeconds = 0.0, bareSeconds = 0.0;
+    for (auto _ : state) {
+        headless_advance_clock(20);
+        const auto start = Clock::now();
+        b->renderer->DrawFrame();
+        const auto middle = Clock::now();
         bare.Draw(dc);
-    const double bareSeconds = std::chrono::duration<double>(Clock::now() - bareStart).count();
+        const auto end = Clock::now();
+        rendererSeconds += std::chrono::duration<double>(middle - start).count();
+        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+        ++frames;
+    }
 
     state.counters["fps"] = double(frames) / rendererSeconds;
     state.counters["bare_fps"] = double(frames) / bareSeconds;
@@ -213,7 +216,7 @@ void BM_RenderFrame(benchmark::State& state)
     headless_reset();
 }
 
-BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

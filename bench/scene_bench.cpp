@@ -3,15 +3,27 @@
 // Each solid has a geometry, a volume and an event, and the parts find their owner by id, so a
 // quadratic look-up would show as a time that grows fourfold when the scene doubles.
 //
+// The time measured is load to first frame: the document's load and the scene's first simulation
+// step (the "step_ms" counter), where the physics kit first collides every body's bounding box
+// against the others. At the end the program prints, for each kind of scene, the growth exponent
+// of that time between the sizes (1 is linear, 2 quadratic).
+//
 // The second argument picks what the solids are made of, which decides the physics share:
 //   0  a cube drawn, a sphere volume: each body is a kit ball;
-//   1  a cube drawn, a box volume: each body needs a convex hull from the kit;
+//   1  a cube drawn, a box volume: each body is a kit box;
 //   2  a model drawn (GeomURL), a sphere volume: every solid waits for its model file, so the
-//      load makes no body at all and shows the document and the model alone.
+//      load makes no body at all and shows the document and the model alone;
+//   3  empty solids, all at the origin: each body is a kit ball that meets nothing.
+//
+// The solids lie in a grid in the order of the file, the order that builds the worst bounding-box
+// tree when nothing rebalances it.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +35,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
+#include "browser/BrowserMain.h"
 #include "core/Scene.h"
 #include "player/Player.h"
 #include "player/XMLErrorHandler.h"
@@ -50,6 +63,10 @@ public:
         for (int i = 0; i < solids; ++i) {
             std::string id = "s";
             id += std::to_string(i);
+            if (kind == 3) {
+                out << "  <Solid id=\"" << id << "\"/>\n";
+                continue;
+            }
             out << "  <Solid id=\"" << id << "\" mass=\"1\" position=\"" << (i % 100) * 2 << " " << (i / 100) * 2
                 << " 0\">\n"
                 << (kind == 2 ? "    <GeomURL id=\"" : "    <GeomCube id=\"") << id << "g\""
@@ -114,6 +131,37 @@ double bare_parse_seconds(const std::string& path)
     return elapsed.count();
 }
 
+// Loads the scene and simulates its first frame; the seconds of each.
+std::pair<double, double> load_first_frame(const std::string& path, CPlayer& host, int solids)
+{
+    auto scene = std::make_unique<CScene>(); // the player's part: it owns the scene
+    auto document = std::make_unique<CXercesSceneDocument>();
+    document->SetPlayer(&host);
+    document->SetScene(*scene);
+    document->SetSourceFile(path);
+    auto start = Clock::now();
+    bool loaded = document->Load();
+    const auto loadEnd = Clock::now();
+    if (!loaded || !document->GetScene() || document->GetScene()->GetSolidCount() != solids)
+        std::abort();
+    // The first frame: the clock starts, then one frame's time is simulated.
+    scene->SetRunning(true);
+    scene->Simulate(0);
+    scene->Simulate(20);
+    const auto frameEnd = Clock::now();
+    document.reset();
+    scene.reset();
+    const std::chrono::duration<double> load = loadEnd - start, step = frameEnd - loadEnd;
+    return {load.count(), step.count()};
+}
+
+// Load-to-first-frame times by kind and size, for the growth exponents printed at the end.
+std::map<int, std::map<int, double>>& first_frame_times()
+{
+    static std::map<int, std::map<int, double>> times;
+    return times;
+}
+
 void BM_Load(benchmark::State& state)
 {
     CXercesPlatform platform;
@@ -121,40 +169,59 @@ void BM_Load(benchmark::State& state)
     const std::string& path = scene_file(int(state.range(0)), int(state.range(1))).Path();
     double loadTotal = 0.0;
     double parseTotal = 0.0;
+    double stepTotal = 0.0;
+    // One load before the timed ones: a large scene makes few iterations and a small one many, so
+    // without it the large one would pay alone for the heap's first growth (page faults that a
+    // later load in the same process does not have).
+    load_first_frame(path, host, int(state.range(0)));
     for (auto _ : state) {
         // The bare parse runs first, on the heap as the last iteration left it, like the load.
         parseTotal += bare_parse_seconds(path);
-        auto scene = std::make_unique<CScene>(); // the player's part: it owns the scene
-        auto document = std::make_unique<CXercesSceneDocument>();
-        document->SetPlayer(&host);
-        document->SetScene(*scene);
-        document->SetSourceFile(path);
-        auto start = Clock::now();
-        bool loaded = document->Load();
-        std::chrono::duration<double> elapsed = Clock::now() - start;
-        if (!loaded || !document->GetScene() || document->GetScene()->GetSolidCount() != state.range(0))
-            std::abort();
-        document.reset();
-        scene.reset();
-        state.SetIterationTime(elapsed.count());
-        loadTotal += elapsed.count();
+        const auto [load, step] = load_first_frame(path, host, int(state.range(0)));
+        state.SetIterationTime(load + step);
+        loadTotal += load;
+        stepTotal += step;
     }
+    const double n = double(state.iterations());
     state.counters["solids"] = double(state.range(0));
-    state.counters["parse_ms"] = parseTotal * 1000.0 / double(state.iterations());
+    state.counters["parse_ms"] = parseTotal * 1000.0 / n;
+    state.counters["step_ms"] = stepTotal * 1000.0 / n;
     state.counters["ratio"] = parseTotal > 0.0 ? loadTotal / parseTotal : 0.0;
+    first_frame_times()[int(state.range(1))][int(state.range(0))] = (loadTotal + stepTotal) / n;
 }
 
 } // namespace
 
 BENCHMARK(BM_Load)
-    ->Args({5000, 0})
-    ->Args({10000, 0})
-    ->Args({5000, 1})
-    ->Args({10000, 1})
+    ->ArgsProduct({{5000, 8000, 20000, 32000}, {0, 1}})
     ->Args({5000, 2})
-    ->Args({10000, 2})
+    ->Args({20000, 2})
+    ->Args({5000, 3})
+    ->Args({20000, 3})
     ->UseManualTime()
-    ->MinTime(2.0)
+    ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The heap set up as vantri-browser sets it, for the process a scene is played in.
+    browser_set_up_allocator();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const char* kinds[] = {"sphere volumes", "box volumes", "models", "empty solids in one place"};
+    for (const auto& [kind, times] : first_frame_times()) {
+        // Each size against the next, and against four times itself (goal: 32,000 within 4.4
+        // times 8,000).
+        for (auto a = times.begin(); a != times.end(); ++a) {
+            for (auto b = std::next(a); b != times.end(); ++b) {
+                if (b != std::next(a) && b->first != 4 * a->first)
+                    continue;
+                const double exponent = std::log(b->second / a->second) / std::log(double(b->first) / a->first);
+                std::printf("%s: load to first frame %d -> %d solids: x%.2f, growth exponent %.2f\n", kinds[kind],
+                            a->first, b->first, b->second / a->second, exponent);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,6 +1,13 @@
-// 1,000 boxes falling onto a plane for 2 s of scene time, once through the scene model
+// 1,000 boxes falling onto a floor for 2 s of scene time, once through the scene model
 // (CScene::Simulate, 20 ms frames) and once on bare Bullet with the same internal step. The ratio
 // is the cost of the scene model and the kit over Bullet itself.
+//
+// Both sides do the same work: the same bodies (unit boxes with the kit's margin 0.01 and mass 1,
+// the floor as the kit makes a plane volume: a box 2,000 wide and 0.02 thick with margin 0.0025),
+// the same materials (friction 0.5, restitution 0: the boxes land and settle into a pile), the same
+// gravity, collision filters, sleep speeds, continuous collision and solver settings, and a
+// balanced broad phase. The kit's own work on top is what the ratio shows: its per-step passes
+// (contacts for the listeners, damping) and the scene model's frame.
 //
 // The second pair gives every box a collide event on the floor: the scene model reports each
 // impact to the event (the kit reads the contact manifolds after every step), and bare Bullet walks
@@ -25,12 +32,15 @@
 #include "core/Solid.h"
 #include "core/VolBox.h"
 #include "core/VolPlan.h"
+#include "platform/physics/BulletKitSettings.h"
 
 namespace {
 
 constexpr int kBoxes = 1000;
 constexpr int kSide = 10; // boxes per row and column of each layer
 constexpr double kStep = 1.0 / 120.0;
+constexpr float kRoughness = 0.5f;
+constexpr float kStiffness = 0.0f;
 
 Point box_position(int i)
 {
@@ -44,6 +54,8 @@ void BuildScene(CScene& scene, bool events)
     scene.AddGlobalForce(std::make_unique<CGravityForce>(&scene));
     auto floor = std::make_unique<CSolid>("floor", &scene);
     floor->SetFixed(true);
+    floor->SetRoughness(kRoughness);
+    floor->SetStiffness(kStiffness);
     floor->SetVolume(std::make_unique<CVolPlan>("plane"));
     CSolid* f = floor.get();
     scene.AddSolid(std::move(floor));
@@ -52,6 +64,8 @@ void BuildScene(CScene& scene, bool events)
     for (int i = 0; i < kBoxes; ++i) {
         auto box = std::make_unique<CSolid>("box", &scene);
         box->SetPosition(box_position(i));
+        box->SetRoughness(kRoughness);
+        box->SetStiffness(kStiffness);
         box->SetVolume(std::make_unique<CVolBox>("v"));
         CSolid* b = box.get();
         scene.AddSolid(std::move(box));
@@ -110,23 +124,24 @@ void RunBullet(benchmark::State& state, bool contacts)
         btDbvtBroadphase broadphase;
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-        world.setGravity(btVector3(0, -9.81, 0));
+        world.setGravity(btVector3(0, double(-9.81f), 0));
         world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0;
+        world.setForceUpdateAllAabbs(false);
         // The same world as the kit makes: the plane volume's thin slab, boxes with the kit's
-        // margins, material (roughness 0, stiffness 1), sleep thresholds and swept spheres.
+        // margins, material, filters, sleep speeds and swept spheres.
         btBoxShape slab(btVector3(1000, 0.01, 1000));
         slab.setMargin(0.0025);
         btTransform below;
         below.setIdentity();
-        below.setOrigin(btVector3(0, -0.01, 0));
+        below.setOrigin(btVector3(0, double(-0.02f) / 2.0, 0));
         btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &slab);
         groundInfo.m_startWorldTransform = below;
         btRigidBody ground(groundInfo);
-        ground.setFriction(0.0);
-        ground.setRestitution(1.0);
-        world.addRigidBody(&ground);
+        ground.setFriction(kRoughness);
+        ground.setRestitution(kStiffness);
+        world.addRigidBody(&ground, kGroupFixed, kGroupMovable);
         btBoxShape cube(btVector3(0.5, 0.5, 0.5));
-        cube.setMargin(0.01);
+        cube.setMargin(kHullMargin);
         btVector3 inertia;
         cube.calculateLocalInertia(1.0, inertia);
         std::vector<std::unique_ptr<btDefaultMotionState>> states;
@@ -139,13 +154,16 @@ void RunBullet(benchmark::State& state, bool contacts)
             states.push_back(std::make_unique<btDefaultMotionState>(start));
             bodies.push_back(std::make_unique<btRigidBody>(1.0, states.back().get(), &cube, inertia));
             btRigidBody& body = *bodies.back();
-            body.setFriction(0.0);
-            body.setRestitution(1.0);
-            body.setSleepingThresholds(0.05, 0.05);
+            body.setFriction(kRoughness);
+            body.setRestitution(kStiffness);
+            body.setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
             body.setCcdMotionThreshold(0.25);
             body.setCcdSweptSphereRadius(0.4);
-            world.addRigidBody(&body);
+            world.addRigidBody(&body, kGroupMovable, kGroupMovable | kGroupFixed | kGroupSensor);
         }
+        // The kit adds bodies in an order that keeps the broad phase's tree shallow; the grid order
+        // here would build a deep one, so it is rebuilt balanced, as the kit's would be.
+        broadphase.optimize();
         using Pair = std::pair<std::uintptr_t, std::uintptr_t>;
         std::vector<Pair> touching, found, fresh;
         state.ResumeTiming();
@@ -217,7 +235,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        Ratio("scene model / bare Bullet", "BM_SceneModel", "BM_BareBullet");
+        Ratio("scene model / bare Bullet, matched", "BM_SceneModel", "BM_BareBullet");
         Ratio("with collide events / with the manifold walk", "BM_SceneModelCollideEvents", "BM_BareBulletContacts");
     }
 

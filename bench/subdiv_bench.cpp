@@ -1,6 +1,9 @@
 // Subdivision of a 1,000-face closed mesh at levels 1 to 4 (Catmull-Clark on quads, Loop on
 // triangles), each iteration next to OpenSubdiv's uniform refinement of the same mesh to the same
-// level with its vertex positions (`x_osd` = our time / OpenSubdiv's, target at most 2); and
+// level with its vertex positions (`x_osd` = our time / OpenSubdiv's, target at most 2). Both sides
+// start from the bare face list and build their topology inside the timed part: ours the edge
+// list (mesh_build_edges) and the subdivision, OpenSubdiv its topology refiner, the refinement and
+// the positions. Turning the face list into OpenSubdiv's arrays is done once, outside; and
 // procedural texture images of 256 x 256 pixels with 4 and 16 turbulence octaves.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +27,7 @@ namespace Sdc = OpenSubdiv::Sdc;
 constexpr int RING = 40;
 constexpr int TUBE = 25; // 40 x 25 quads, or 25 x 20 quads split in two triangles: 1,000 faces
 
-// A torus of u x v cells, as quads or as two triangles a cell.
+// A torus of u x v cells, as quads or as two triangles a cell: points and faces, no edges yet.
 Mesh torus(int u, int v, bool triangles)
 {
     Mesh m;
@@ -48,9 +51,22 @@ Mesh torus(int u, int v, bool triangles)
             }
         }
     m.faceListLength = int(m.faces.size());
-    mesh_build_edges(&m);
     return m;
 }
+
+// The face list in OpenSubdiv's form: corner counts, then every face's corners.
+struct OsdFaces {
+    std::vector<int> sizes, indices;
+
+    explicit OsdFaces(const Mesh& m)
+    {
+        for (std::size_t pos = 0; pos < m.faces.size(); pos += std::size_t(m.faces[pos]) + 1) {
+            sizes.push_back(m.faces[pos]);
+            indices.insert(indices.end(), m.faces.begin() + std::ptrdiff_t(pos) + 1,
+                           m.faces.begin() + std::ptrdiff_t(pos) + 1 + m.faces[pos]);
+        }
+    }
+};
 
 struct OsdVertex {
     float p[3];
@@ -65,19 +81,13 @@ struct OsdVertex {
 
 // OpenSubdiv from the same face list: topology, uniform refinement, positions of every level.
 // Returns the number of points of the last level.
-int osd_refine(const Mesh& m, Sdc::SchemeType scheme, int level)
+int osd_refine(const Mesh& m, const OsdFaces& faces, Sdc::SchemeType scheme, int level)
 {
-    std::vector<int> sizes, indices;
-    for (std::size_t pos = 0; pos < m.faces.size(); pos += std::size_t(m.faces[pos]) + 1) {
-        sizes.push_back(m.faces[pos]);
-        indices.insert(indices.end(), m.faces.begin() + std::ptrdiff_t(pos) + 1,
-                       m.faces.begin() + std::ptrdiff_t(pos) + 1 + m.faces[pos]);
-    }
     Far::TopologyDescriptor desc;
     desc.numVertices = m.vertexCount;
-    desc.numFaces = int(sizes.size());
-    desc.numVertsPerFace = sizes.data();
-    desc.vertIndicesPerFace = indices.data();
+    desc.numFaces = int(faces.sizes.size());
+    desc.numVertsPerFace = faces.sizes.data();
+    desc.vertIndicesPerFace = faces.indices.data();
     Sdc::Options options;
     options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
     Far::TopologyRefiner* refiner = Far::TopologyRefinerFactory<Far::TopologyDescriptor>::Create(
@@ -103,15 +113,18 @@ int osd_refine(const Mesh& m, Sdc::SchemeType scheme, int level)
 void run(benchmark::State& state, bool loop)
 {
     const int level = int(state.range(0));
-    Mesh m = loop ? torus(TUBE, RING / 2, true) : torus(RING, TUBE, false);
+    const Mesh base = loop ? torus(TUBE, RING / 2, true) : torus(RING, TUBE, false);
+    const OsdFaces faces(base);
     const Sdc::SchemeType scheme = loop ? Sdc::SCHEME_LOOP : Sdc::SCHEME_CATMARK;
     double ours = 0.0, theirs = 0.0;
     int points = 0, osdPoints = 0;
     for (auto _ : state) {
+        Mesh m = loop ? torus(TUBE, RING / 2, true) : torus(RING, TUBE, false); // not timed
         const auto t0 = Clock::now();
+        mesh_build_edges(&m);
         std::unique_ptr<Mesh> r = loop ? mesh_subdivide_edges(&m, level) : mesh_subdivide_faces(&m, level);
         const auto t1 = Clock::now();
-        osdPoints = osd_refine(m, scheme, level);
+        osdPoints = osd_refine(base, faces, scheme, level);
         const auto t2 = Clock::now();
         points = r->vertexCount;
         benchmark::DoNotOptimize(r->points.data());

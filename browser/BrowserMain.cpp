@@ -1,6 +1,7 @@
 #include "browser/BrowserMain.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,8 +200,18 @@ int stopped_status()
 
 } // namespace
 
+void browser_set_up_allocator()
+{
+    // The software rasteriser allocates and frees large blocks around every frame. With the
+    // defaults each of them is mapped and unmapped again, or the top of the heap is given back
+    // and taken again, and every frame pays the page faults of touching fresh memory.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 int browser_main(int argc, const char* const argv[])
 {
+    browser_set_up_allocator();
     BrowserOptions options;
     std::string error;
     if (!browser_parse_options(argc, argv, options, error)) {

@@ -65,7 +65,7 @@ bool is_global_kind(int kind)
 
 CSceneObserver::~CSceneObserver() = default;
 
-CScene::CScene()
+CScene::CScene() : m_surfaceCache(std::make_unique<CPhysSurfaceCache>())
 {
     m_kind = KIND_SCENE;
     m_running = 0;

@@ -12,6 +12,7 @@ class CEvent;
 class CForce;
 class CLimit;
 class CPhysEnvironment;
+class CPhysSurfaceCache;
 class CScene;
 class CSceneSetting;
 class CSolid;
@@ -50,6 +51,8 @@ public:
     // Deletes everything the scene owns and destroys the environment.
     void Clear();
     CPhysEnvironment* GetEnvironment() const { return m_environment.get(); }
+    // Box and cylinder volumes of equal sizes share their kit surface through it.
+    CPhysSurfaceCache& GetSurfaceCache() { return *m_surfaceCache; }
 
     // Solids (owned). AddSolid gives the next picking id.
     void AddSolid(std::unique_ptr<CSolid> solid);
@@ -139,6 +142,7 @@ private:
     void ProximityTest(CEvent* event, CSolid* owner, CSolid* tested, std::string& script);
 
     std::unique_ptr<CPhysEnvironment> m_environment;
+    std::unique_ptr<CPhysSurfaceCache> m_surfaceCache;
     float m_ambientLight = 0.2f;
     std::vector<CEvent*> m_proximityEvents;
     std::vector<CEvent*> m_collideEvents;

@@ -1,5 +1,7 @@
 #include "core/VolBox.h"
 
+#include "core/Scene.h"
+#include "core/Solid.h"
 #include "core/math/NumberText.h"
 #include "platform/physics/PhysicsKit.h"
 
@@ -22,14 +24,11 @@ std::string CVolBox::GetAttribute(const std::string& name)
     return CVol::GetAttribute(name);
 }
 
-void CVolBox::BuildKitShape(CSolid*)
+void CVolBox::BuildKitShape(CSolid* owner)
 {
     if (m_lengthX < 0.01f && m_lengthY < 0.01f && m_lengthZ < 0.01f)
         return;
-    double hx = m_lengthX * 0.5, hy = m_lengthY * 0.5, hz = m_lengthZ * 0.5;
-    std::vector<PhysVec3> corners = {
-        {-hx, -hy, -hz}, {hx, -hy, -hz}, {-hx, hy, -hz}, {hx, hy, -hz},
-        {-hx, -hy, hz},  {hx, -hy, hz},  {-hx, hy, hz},  {hx, hy, hz},
-    };
-    m_kitSurface = CPhysSurface::FromPointCloud(corners);
+    const PhysVec3 half{m_lengthX * 0.5, m_lengthY * 0.5, m_lengthZ * 0.5};
+    CScene* scene = owner ? owner->GetScene() : nullptr;
+    m_kitSurface = scene ? scene->GetSurfaceCache().Box(half) : CPhysSurface::Box(half);
 }

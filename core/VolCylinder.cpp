@@ -1,8 +1,9 @@
 #include "core/VolCylinder.h"
 
-#include <cmath>
-
+#include "core/Scene.h"
+#include "core/Solid.h"
 #include "core/math/NumberText.h"
+#include "platform/physics/PhysicsKit.h"
 
 CVolCylinder::CVolCylinder(const char* name)
 {
@@ -21,19 +22,9 @@ std::string CVolCylinder::GetAttribute(const std::string& name)
     return CVol::GetAttribute(name);
 }
 
-std::vector<PhysVec3> CVolCylinder::MakePoints() const
+void CVolCylinder::BuildKitShape(CSolid* owner)
 {
-    std::vector<PhysVec3> points;
-    double half = m_length / 2.0;
-    for (double a = 0.0; a < 6.283185297179586; a += 0.7853981633974483) {
-        double s = m_radius * std::sin(a), c = m_radius * std::cos(a);
-        points.push_back({s, half, c});
-        points.push_back({s, -half, c});
-    }
-    return points;
-}
-
-void CVolCylinder::BuildKitShape(CSolid*)
-{
-    m_kitSurface = CPhysSurface::FromPointCloud(MakePoints());
+    CScene* scene = owner ? owner->GetScene() : nullptr;
+    m_kitSurface = scene ? scene->GetSurfaceCache().Cylinder(m_radius, m_length)
+                         : CPhysSurface::Cylinder(m_radius, m_length);
 }

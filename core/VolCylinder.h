@@ -1,11 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "core/Vol.h"
-#include "platform/physics/PhysicsKit.h"
 
-// A cylinder along the y axis, given to the kit as two rings of eight points.
+// A cylinder along the y axis: the kit's cylinder, a prism of two rings of eight points.
 class CVolCylinder : public CVol {
 public:
     explicit CVolCylinder(const char* name);
@@ -18,8 +15,6 @@ public:
     void SetRadius(float v) { m_radius = v; }
     float GetLength() const { return m_length; }
     float GetRadius() const { return m_radius; }
-    // The point cloud handed to the kit.
-    std::vector<PhysVec3> MakePoints() const;
 
 private:
     float m_radius = 1.0f;

@@ -5,6 +5,12 @@
 
 #include "core/GeomCone.h"
 
+namespace {
+
+constexpr int kSlices = 16;
+
+} // namespace
+
 int CGLCone::Build()
 {
     return BuildPrimitive(0);
@@ -20,8 +26,18 @@ void CGLCone::CompileGeometry()
     glPushMatrix();
     glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
     glTranslated(0.0, 0.0, -l * 0.5);
-    gluCylinder(q, r, 0.0, l, 16, 1);
-    gluDisk(q, 0.0, r, 16, 1);
+    gluCylinder(q, r, 0.0, l, kSlices, 1);
+    gluDisk(q, 0.0, r, kSlices, 1);
     glPopMatrix();
     gluDeleteQuadric(q);
+}
+
+bool CGLCone::GetGeometryKey(CGLResourceCache::GeometryKey& key) const
+{
+    const auto* cone = dynamic_cast<const CGeomCone*>(m_element);
+    if (!cone)
+        return false;
+    key.shape = KIND_GEOM_CONE;
+    key.sizes = {cone->GetRadius(), cone->GetLength(), float(kSlices), 0.0f};
+    return true;
 }

@@ -56,3 +56,15 @@ void CGLCube::CompileGeometry()
     glVertex3f(x0, y1, z0);
     glEnd();
 }
+
+bool CGLCube::GetGeometryKey(CGLResourceCache::GeometryKey& key) const
+{
+    if (!m_element)
+        return false;
+    // Cubes and blocks of equal extents draw the same quads.
+    Point lo, hi;
+    GetExtents(lo, hi);
+    key.shape = KIND_GEOM_CUBE;
+    key.sizes = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 0.0f};
+    return true;
+}

@@ -14,4 +14,5 @@ public:
 
 protected:
     void CompileGeometry() override;
+    bool GetGeometryKey(CGLResourceCache::GeometryKey& key) const override;
 };

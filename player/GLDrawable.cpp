@@ -51,9 +51,17 @@ void CGLDrawable::Draw()
     if (!m_cache || m_cacheRef.expired())
         return;
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT);
+    DrawRecords();
+    glPopAttrib();
+}
+
+bool CGLDrawable::DrawRecords()
+{
+    if (!m_cache || m_cacheRef.expired())
+        return false;
     if (HasDeformers())
         ApplyDeformers();
     for (int i = 0; i < m_recordCount; ++i)
         m_cache->DrawRecord(m_firstRecord + i);
-    glPopAttrib();
+    return true;
 }

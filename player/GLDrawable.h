@@ -29,6 +29,9 @@ public:
     int GetRecordCount() const { return m_recordCount; }
 
 protected:
+    // The records, after the owner's deformers had their turn, without saving the colour and
+    // lighting state around them; false when the context is gone.
+    bool DrawRecords();
     // The solid that carries the geometry, when it is a solid.
     CSolid* OwnerSolid() const;
     bool HasDeformers() const;

@@ -23,3 +23,13 @@ void CGLPlan::CompileGeometry()
     glVertex3f(-l, 0, -w);
     glEnd();
 }
+
+bool CGLPlan::GetGeometryKey(CGLResourceCache::GeometryKey& key) const
+{
+    const auto* plan = dynamic_cast<const CGeomPlan*>(m_element);
+    if (!plan)
+        return false;
+    key.shape = KIND_GEOM_PLAN;
+    key.sizes = {plan->GetLength(), plan->GetWidth(), 0.0f, 0.0f};
+    return true;
+}

@@ -15,7 +15,14 @@ void CGLPrimitive::Draw()
     } else {
         glDisable(GL_BLEND);
     }
-    CGLDrawable::Draw();
+    // Its material list sets every material value and the blend is set just above, so nothing of
+    // the colour and lighting state needs saving around it: saving and restoring that state for
+    // every solid cost a fifth of a frame of small primitives. A record still waiting for its
+    // material list draws with the state it finds, and gives it back.
+    if (m_hasMaterial)
+        DrawRecords();
+    else
+        CGLDrawable::Draw();
 }
 
 int CGLPrimitive::BuildPrimitive(int triangleCount)
@@ -25,8 +32,15 @@ int CGLPrimitive::BuildPrimitive(int triangleCount)
         return m_triangleCount;
     AllocateRecords(1);
     BuildMaterial(m_firstRecord, m_element->GetAppearance());
-    m_cache->BeginGeometryList(m_firstRecord);
-    CompileGeometry();
-    m_cache->EndGeometryList();
+    unsigned materialList = 0, geometryList = 0;
+    m_hasMaterial = m_cache->GetRecordLists(m_firstRecord, materialList, geometryList) && materialList != 0;
+    CGLResourceCache::GeometryKey key;
+    if (GetGeometryKey(key)) {
+        m_cache->UseSharedGeometry(m_firstRecord, key, [this] { CompileGeometry(); });
+    } else {
+        m_cache->BeginGeometryList(m_firstRecord);
+        CompileGeometry();
+        m_cache->EndGeometryList();
+    }
     return m_triangleCount;
 }

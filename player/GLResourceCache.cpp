@@ -56,6 +56,7 @@ void CGLResourceCache::Abandon()
     m_records.clear();
     ForgetTextures();
     m_deadLists.clear();
+    m_sharedGeometry.clear();
     m_makeCurrent = nullptr;
 }
 
@@ -106,6 +107,9 @@ void CGLResourceCache::BeginGeometryList(int number)
     Record* r = Find(number);
     if (!r)
         return;
+    // Compiling into a shared list would change what the other records draw.
+    if (r->sharedGeometry)
+        ReleaseSharedGeometry(*r);
     if (r->geometryList == 0)
         r->geometryList = glGenLists(1);
     glNewList(r->geometryList, GL_COMPILE);
@@ -114,6 +118,50 @@ void CGLResourceCache::BeginGeometryList(int number)
 void CGLResourceCache::EndGeometryList()
 {
     glEndList();
+}
+
+void CGLResourceCache::UseSharedGeometry(int number, const GeometryKey& key, const std::function<void()>& compile)
+{
+    Record* r = Find(number);
+    if (!r)
+        return;
+    // NaN orders against nothing and would break the map.
+    bool finite = true;
+    for (float size : key.sizes)
+        finite = finite && std::isfinite(size);
+    if (!finite || (r->geometryList && !r->sharedGeometry)) {
+        BeginGeometryList(number);
+        compile();
+        EndGeometryList();
+        return;
+    }
+    if (r->sharedGeometry) {
+        if (r->key == key)
+            return;
+        ReleaseSharedGeometry(*r);
+    }
+    SharedGeometry& shared = m_sharedGeometry[key];
+    if (shared.list == 0) {
+        shared.list = glGenLists(1);
+        glNewList(shared.list, GL_COMPILE);
+        compile();
+        glEndList();
+    }
+    ++shared.users;
+    r->geometryList = shared.list;
+    r->sharedGeometry = true;
+    r->key = key;
+}
+
+void CGLResourceCache::ReleaseSharedGeometry(Record& r)
+{
+    auto it = m_sharedGeometry.find(r.key);
+    if (it != m_sharedGeometry.end() && it->second.list == r.geometryList && --it->second.users == 0) {
+        m_deadLists.push_back(it->second.list);
+        m_sharedGeometry.erase(it);
+    }
+    r.geometryList = 0;
+    r.sharedGeometry = false;
 }
 
 void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap)
@@ -289,8 +337,10 @@ void CGLResourceCache::DrawRecord(int number)
     }
 }
 
-void CGLResourceCache::QueueLists(const Record& r)
+void CGLResourceCache::QueueLists(Record& r)
 {
+    if (r.sharedGeometry)
+        ReleaseSharedGeometry(r);
     for (unsigned list : {r.materialList, r.geometryList, r.envList, r.specularList})
         if (list)
             m_deadLists.push_back(list);
@@ -318,7 +368,7 @@ void CGLResourceCache::ReleaseAll()
 {
     m_nextRecord = 0;
     ++m_generation;
-    for (const auto& [number, r] : m_records)
+    for (auto& [number, r] : m_records)
         QueueLists(r);
     m_records.clear();
     FlushDeleted();

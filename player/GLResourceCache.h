@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +56,19 @@ public:
     // Opens the record's geometry list for compiling (made on first use); EndGeometryList ends it.
     void BeginGeometryList(int number);
     void EndGeometryList();
+
+    // What a primitive's geometry list draws: a shape code and the numbers that size and tessellate
+    // it. Equal keys draw equal geometry.
+    struct GeometryKey {
+        int shape = 0;
+        std::array<float, 4> sizes{};
+        auto operator<=>(const GeometryKey&) const = default;
+    };
+    // Gives the record the geometry list of every record with an equal key, compiled by `compile`
+    // when no record has it yet; the list goes when its last record does. A key with a size that
+    // is not finite gets a list of the record's own.
+    void UseSharedGeometry(int number, const GeometryKey& key, const std::function<void()>& compile);
+    int GetSharedGeometryCount() const { return int(m_sharedGeometry.size()); }
     // The material list of a primitive, and its environment and specular passes.
     void BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap);
     // The material list of one model material (glowing in `colour` when all of its red, green and
@@ -102,6 +118,12 @@ private:
         unsigned geometryList = 0;
         unsigned envList = 0;
         unsigned specularList = 0;
+        bool sharedGeometry = false; // geometryList belongs to m_sharedGeometry under `key`
+        GeometryKey key;
+    };
+    struct SharedGeometry {
+        unsigned list = 0;
+        int users = 0;
     };
     struct TextureEntry {
         const void* key;
@@ -118,7 +140,9 @@ private:
     // Builds the mipmaps of the bound texture when the budget affords them; the bytes charged.
     static std::int64_t UploadMipmaps(int width, int height, int components, const unsigned char* pixels);
     void ForgetTextures();
-    void QueueLists(const Record& record);
+    // Queues the record's own lists; its shared geometry list only when no other record uses it.
+    void QueueLists(Record& record);
+    void ReleaseSharedGeometry(Record& record);
     // Extra passes over the geometry: the environment map blended over the first pass, and the
     // specular highlight added to it.
     void BuildEnvPass(Record& record, const float ambient[3], const float diffuse[3], const float specular[3],
@@ -131,5 +155,6 @@ private:
     std::vector<TextureEntry> m_textures;
     unsigned char m_separateSpecular = 0;
     std::vector<unsigned> m_deadLists;
+    std::map<GeometryKey, SharedGeometry> m_sharedGeometry;
     std::function<bool()> m_makeCurrent;
 };

@@ -4,6 +4,13 @@
 
 #include "core/GeomSphere.h"
 
+namespace {
+
+constexpr int kSlices = 16;
+constexpr int kStacks = 16;
+
+} // namespace
+
 int CGLSphere::Build()
 {
     return BuildPrimitive(0);
@@ -20,6 +27,16 @@ void CGLSphere::CompileGeometry()
     // replaying such a display list: picking a sphere would end the process. Texturing stays off
     // unless a map's texture generation replaces the coordinates.
     gluQuadricTexture(q, GL_TRUE);
-    gluSphere(q, sphere->GetRadius(), 16, 16);
+    gluSphere(q, sphere->GetRadius(), kSlices, kStacks);
     gluDeleteQuadric(q);
+}
+
+bool CGLSphere::GetGeometryKey(CGLResourceCache::GeometryKey& key) const
+{
+    const auto* sphere = dynamic_cast<const CGeomSphere*>(m_element);
+    if (!sphere)
+        return false;
+    key.shape = KIND_GEOM_SPHERE;
+    key.sizes = {sphere->GetRadius(), float(kSlices), float(kStacks), 0.0f};
+    return true;
 }

@@ -11,4 +11,5 @@ public:
 
 protected:
     void CompileGeometry() override;
+    bool GetGeometryKey(CGLResourceCache::GeometryKey& key) const override;
 };

@@ -117,10 +117,10 @@ void CBulletBody::Deactivate()
     m_env = nullptr;
 }
 
-void CBulletBody::AddToWorld()
+void CBulletBody::GetWorldFilter(int& group, int& mask) const
 {
-    int group = 0;
-    int mask = 0;
+    group = 0;
+    mask = 0;
     if (m_sensor) {
         group = kGroupSensor;
         mask = kGroupMovable;
@@ -128,7 +128,14 @@ void CBulletBody::AddToWorld()
         group = m_fixed ? kGroupFixed : kGroupMovable;
         mask = m_fixed ? kGroupMovable : (kGroupMovable | kGroupFixed | kGroupSensor);
     }
-    m_env->GetWorld().addRigidBody(m_rigid.get(), group, mask);
+}
+
+void CBulletBody::AddToWorld()
+{
+    if (m_fixed && !m_tracking && !m_sensor) {
+        return;
+    }
+    m_env->QueueForWorld(*this);
 }
 
 bool CBulletBody::IsActive() const
@@ -152,9 +159,13 @@ void CBulletBody::EnableCollisionTracking()
         return;
     }
     m_tracking = true;
-    // The filter is read when a body enters the world.
-    m_env->GetWorld().removeRigidBody(m_rigid.get());
-    AddToWorld();
+    // The filter is read when a body enters the world: one that waits enters with the new one.
+    if (m_worldPlace == WorldPlace::Inside) {
+        m_env->LeaveWorld(*this);
+    }
+    if (m_worldPlace == WorldPlace::Outside) {
+        AddToWorld();
+    }
     EnableContinuousCollision();
     Wake();
 }
@@ -189,8 +200,12 @@ void CBulletBody::MakeSensor()
     m_sensor = true;
     m_rigid->setCollisionFlags(m_rigid->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     m_rigid->setCcdMotionThreshold(0.0);
-    m_env->GetWorld().removeRigidBody(m_rigid.get());
-    AddToWorld();
+    if (m_worldPlace == WorldPlace::Inside) {
+        m_env->LeaveWorld(*this);
+    }
+    if (m_worldPlace == WorldPlace::Outside) {
+        AddToWorld();
+    }
     m_env->RegisterSensor(*this);
 }
 
@@ -214,6 +229,10 @@ void CBulletBody::SetPose(const PhysQuat& orientation, const PhysVec3& position)
     m_rigid->setWorldTransform(centred);
     m_rigid->setInterpolationWorldTransform(centred);
     if (m_fixed) {
+        // The world renews the bounding boxes of moving bodies only.
+        if (m_worldPlace == WorldPlace::Inside) {
+            m_env->GetWorld().updateSingleAabb(m_rigid.get());
+        }
         m_env->WakeTouching(*this);
     } else {
         m_rigid->activate(true);

@@ -103,7 +103,19 @@ public:
     // The environment's index of this body.
     std::size_t m_envSlot = 0;
 
+    // Where the body stands with the Bullet world. A fixed body that meets nothing stays outside:
+    // it needs no place in the broad phase. Others wait for the next step to enter, so that the
+    // filter is set once before they do and many enter the broad phase together.
+    enum class WorldPlace { Outside, Waiting, Inside };
+    WorldPlace GetWorldPlace() const { return m_worldPlace; }
+    void SetWorldPlace(WorldPlace place) { m_worldPlace = place; }
+    // The collision filter the body enters the world with.
+    void GetWorldFilter(int& group, int& mask) const;
+    // The environment's index of this body among those waiting to enter.
+    std::size_t m_waitSlot = 0;
+
 private:
+    // Queues the body to enter the world unless it meets nothing.
     void AddToWorld();
     void ApplyMaterial();
     void ApplyMass();
@@ -121,6 +133,7 @@ private:
     double m_angularDamping[3] = {0.0, 0.0, 0.0};
     bool m_tracking = false;
     bool m_sensor = false;
+    WorldPlace m_worldPlace = WorldPlace::Outside;
 
     BulletBodyShape m_shape;
     std::unique_ptr<btRigidBody> m_rigid;

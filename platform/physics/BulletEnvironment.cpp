@@ -1,6 +1,5 @@
 #include "platform/physics/BulletEnvironment.h"
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "platform/physics/BulletBody.h"
+#include "platform/physics/BulletBroadphase.h"
 #include "platform/physics/BulletConstraint.h"
 #include "platform/physics/BulletDragActuator.h"
 #include "platform/physics/BulletKitSettings.h"
@@ -72,7 +72,7 @@ std::unique_ptr<CPhysEnvironment> CPhysEnvironment::Create()
 CBulletEnvironment::CBulletEnvironment()
     : m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       m_dispatcher(std::make_unique<btCollisionDispatcher>(m_configuration.get())),
-      m_broadphase(std::make_unique<btDbvtBroadphase>()),
+      m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
                                                         m_configuration.get()))
@@ -82,6 +82,9 @@ CBulletEnvironment::CBulletEnvironment()
     // Penetration is always undone by moving the bodies apart, never by speeding them apart, so
     // contacts add no energy: an elastic ball does not bounce higher than it fell from.
     m_world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0;
+    // Fixed bodies keep their bounding boxes until they are moved (CBulletBody::SetPose renews
+    // them), so a step costs nothing for the fixed part of a scene.
+    m_world->setForceUpdateAllAabbs(false);
 }
 
 CBulletEnvironment::~CBulletEnvironment()
@@ -132,6 +135,7 @@ void CBulletEnvironment::SimulateUntil(double t)
     target = std::min(target, m_steps + kMaxStepsPerCall);
     m_stepping = true;
     while (m_steps < target) {
+        EnterWaitingBodies();
         Step();
         ++m_steps;
     }
@@ -251,7 +255,7 @@ void CBulletEnvironment::RegisterBody(CBulletBody& body)
 
 void CBulletEnvironment::UnregisterBody(CBulletBody& body)
 {
-    m_world->removeRigidBody(body.GetRigidBody());
+    LeaveWorld(body);
     slot_remove(m_bodies, body);
     m_contacts.Forget(body);
     for (CBulletBody* sensor : m_sensors) {
@@ -369,4 +373,78 @@ std::unique_ptr<CPhysRotationMotor> CBulletEnvironment::CreateRotationMotor(CPhy
         return std::make_unique<CBulletRotationMotor>();
     }
     return std::make_unique<CBulletRotationMotor>(*this, *own, anchor0, anchor1, value);
+}
+
+void CBulletEnvironment::QueueForWorld(CBulletBody& body)
+{
+    if (body.GetWorldPlace() != CBulletBody::WorldPlace::Outside) {
+        return;
+    }
+    body.m_waitSlot = m_waiting.size();
+    m_waiting.push_back(&body);
+    body.SetWorldPlace(CBulletBody::WorldPlace::Waiting);
+}
+
+void CBulletEnvironment::LeaveWorld(CBulletBody& body)
+{
+    if (body.GetWorldPlace() == CBulletBody::WorldPlace::Inside) {
+        m_world->removeRigidBody(body.GetRigidBody());
+    } else if (body.GetWorldPlace() == CBulletBody::WorldPlace::Waiting) {
+        const std::size_t i = body.m_waitSlot;
+        if (i < m_waiting.size() && m_waiting[i] == &body) {
+            m_waiting[i] = m_waiting.back();
+            m_waiting[i]->m_waitSlot = i;
+            m_waiting.pop_back();
+        }
+    }
+    body.SetWorldPlace(CBulletBody::WorldPlace::Outside);
+}
+
+void CBulletEnvironment::EnterWaitingBodies()
+{
+    if (m_waiting.empty()) {
+        return;
+    }
+    // The broad phase's tree takes each body where it best fits among those already in it, so
+    // bodies added in the order of a grid build a chain hundreds of levels deep, and every
+    // insertion and query walks it. In a shuffled order the tree stays about log n deep. The
+    // shuffle is a fixed one, so a scene always steps the same way.
+    std::sort(m_waiting.begin(), m_waiting.end(),
+              [](const CBulletBody* a, const CBulletBody* b) { return a->GetSerial() < b->GetSerial(); });
+    m_entryOrder = m_waiting;
+    std::uint32_t state = 0x9e3779b9u;
+    for (std::size_t i = m_entryOrder.size() - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t j = static_cast<std::size_t>((static_cast<std::uint64_t>(state) * (i + 1)) >> 32);
+        std::swap(m_entryOrder[i], m_entryOrder[j]);
+    }
+    btCollisionObjectArray& objects = m_world->getCollisionObjectArray();
+    btAlignedObjectArray<btRigidBody*>& movable = m_world->getNonStaticRigidBodies();
+    const int objectsBefore = objects.size();
+    const int movableBefore = movable.size();
+    for (CBulletBody* body : m_entryOrder) {
+        int group = 0, mask = 0;
+        body->GetWorldFilter(group, mask);
+        m_world->addRigidBody(body->GetRigidBody(), group, mask);
+        body->SetWorldPlace(CBulletBody::WorldPlace::Inside);
+    }
+    // Bullet walks its lists of bodies every step; in the order the bodies were made they lie in
+    // memory order, which a large scene steps about twice as fast as a shuffled one.
+    int movableAdded = 0;
+    for (const CBulletBody* body : m_waiting) {
+        movableAdded += body->GetRigidBody()->isStaticOrKinematicObject() ? 0 : 1;
+    }
+    if (objects.size() - objectsBefore == static_cast<int>(m_waiting.size()) &&
+        movable.size() - movableBefore == movableAdded) {
+        int o = objectsBefore, m = movableBefore;
+        for (CBulletBody* body : m_waiting) {
+            btRigidBody* rigid = body->GetRigidBody();
+            objects[o] = rigid;
+            rigid->setWorldArrayIndex(o++);
+            if (!rigid->isStaticOrKinematicObject()) {
+                movable[m++] = rigid;
+            }
+        }
+    }
+    m_waiting.clear();
 }

@@ -56,11 +56,17 @@ public:
     void UnregisterLink(CBulletLink& link);
     // Wakes the movable bodies that touch the given one (after a fixed body moved).
     void WakeTouching(const CBulletBody& body);
+    // The body enters the world at the start of the next step.
+    void QueueForWorld(CBulletBody& body);
+    // The body leaves the world, or the queue if it has not entered yet.
+    void LeaveWorld(CBulletBody& body);
 
 private:
     // A body of this environment that is still in it.
     CBulletBody* Own(CPhysBody& body) const;
     void Step();
+    // Adds the waiting bodies to the world in an order that keeps the broad phase's trees shallow.
+    void EnterWaitingBodies();
     void RunControllers();
     void FindSensorSets();
     void ReportImpacts();
@@ -79,6 +85,8 @@ private:
     bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
 
     std::vector<CBulletBody*> m_bodies;
+    std::vector<CBulletBody*> m_waiting;  // to enter the world at the next step
+    std::vector<CBulletBody*> m_entryOrder;
     std::vector<CBulletBody*> m_sensors;
     std::vector<CBulletLink*> m_links;
 

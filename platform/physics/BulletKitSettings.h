@@ -21,9 +21,11 @@ inline constexpr double kHullMargin = 0.01;
 inline constexpr double kPieceMargin = 0.01;
 inline constexpr double kMinimumMargin = 1e-4;
 
-// A body whose speeds stay below these for two seconds falls asleep.
-inline constexpr double kSleepLinearSpeed = 0.05;
-inline constexpr double kSleepAngularSpeed = 0.05;
+// A body whose speeds stay below these for two seconds falls asleep (Bullet's rule, per island).
+// The jitter of a settled pile stays under them, so piles come to rest; a slide or swing faster
+// than them goes on, and a pendulum's turning point is too brief to count (docs/design.md).
+inline constexpr double kSleepLinearSpeed = 0.4;
+inline constexpr double kSleepAngularSpeed = 0.5;
 
 // The rotation motor changes the speed about its axis by at most this much per second.
 inline constexpr double kMotorAcceleration = 50.0;

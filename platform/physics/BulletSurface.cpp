@@ -43,6 +43,43 @@ bool is_axis_box(const std::vector<btVector3>& corners, btVector3& half)
     return seen == 0xffu;
 }
 
+void report_no_hull()
+{
+    std::fputs("*** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build convex "
+               "hull! Skipping object...\n",
+               stderr);
+}
+
+// The margin rounds the corners; a shape is shrunk by it first so that the surface stays where
+// the sizes put it. Thin shapes get a thinner margin.
+double margin_for(double innerRadius)
+{
+    return std::min(kHullMargin, 0.25 * innerRadius);
+}
+
+// A convex shape of the points (about the centre of mass), shrunk by the margin so that its
+// rounded surface stays where the points put it.
+std::unique_ptr<btCollisionShape> shrunk_convex_shape(const std::vector<btVector3>& corners, double margin)
+{
+    auto convex = std::make_unique<btConvexHullShape>();
+    btConvexHullComputer shrunk;
+    const double applied = shrunk.compute(&corners[0].x(), static_cast<int>(sizeof(btVector3)),
+                                          static_cast<int>(corners.size()), margin, 0.25);
+    if (applied > 0.0 && shrunk.vertices.size() >= 4) {
+        convex->setMargin(applied);
+        for (int i = 0; i < shrunk.vertices.size(); ++i) {
+            convex->addPoint(shrunk.vertices[i], false);
+        }
+    } else {
+        convex->setMargin(kMinimumMargin);
+        for (const btVector3& c : corners) {
+            convex->addPoint(c, false);
+        }
+    }
+    convex->recalcLocalAabb();
+    return convex;
+}
+
 }  // namespace
 
 CPhysSurface::~CPhysSurface() = default;
@@ -51,12 +88,55 @@ std::shared_ptr<CPhysSurface> CPhysSurface::FromPointCloud(const std::vector<Phy
 {
     CConvexHull hull;
     if (!hull.Build(points)) {
-        std::fputs("*** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build convex "
-                   "hull! Skipping object...\n",
-                   stderr);
+        report_no_hull();
         return nullptr;
     }
     return CBulletSurface::FromHull(hull);
+}
+
+std::shared_ptr<CPhysSurface> CPhysSurface::Box(const PhysVec3& halfExtents)
+{
+    const btVector3 half = phys_to_bt(halfExtents).absolute();
+    if (!phys_is_finite(halfExtents) || half.x() <= 0.0 || half.y() <= 0.0 || half.z() <= 0.0) {
+        report_no_hull();
+        return nullptr;
+    }
+    const double innerRadius = std::min({half.x(), half.y(), half.z()});
+    auto box = std::make_unique<btBoxShape>(half);
+    box->setMargin(margin_for(innerRadius));
+    const btVector3 square = half * half;
+    const btVector3 unitInertia((square.y() + square.z()) / 3.0, (square.x() + square.z()) / 3.0,
+                                (square.x() + square.y()) / 3.0);
+    return std::make_shared<CBulletSurface>(std::move(box), std::vector<std::unique_ptr<btCollisionShape>>(),
+                                            btVector3(0.0, 0.0, 0.0), unitInertia, innerRadius);
+}
+
+std::shared_ptr<CPhysSurface> CPhysSurface::Cylinder(double radius, double length)
+{
+    const double r = std::fabs(radius), half = 0.5 * std::fabs(length);
+    if (!std::isfinite(r) || !std::isfinite(half) || r <= 0.0 || half <= 0.0) {
+        report_no_hull();
+        return nullptr;
+    }
+    // The scene model's cylinder is the prism of two rings of eight points: that shape, made
+    // without qhull, keeps how scenes roll and tip.
+    constexpr int kSides = 8;
+    std::vector<btVector3> corners;
+    corners.reserve(2 * kSides);
+    for (int i = 0; i < kSides; ++i) {
+        const double a = 2.0 * SIMD_PI * i / kSides;
+        corners.emplace_back(r * std::sin(a), half, r * std::cos(a));
+        corners.emplace_back(r * std::sin(a), -half, r * std::cos(a));
+    }
+    const double innerRadius = std::min(r, half);
+    // A regular n-gon of circumradius r has the polar moment A r^2 (2 + cos(2 pi / n)) / 6, half of
+    // it about each axis in its plane.
+    const double polar = r * r * (2.0 + std::cos(2.0 * SIMD_PI / kSides)) / 6.0;
+    const double across = 0.5 * polar + (2.0 * half) * (2.0 * half) / 12.0;
+    const btVector3 unitInertia(across, polar, across);
+    return std::make_shared<CBulletSurface>(shrunk_convex_shape(corners, margin_for(innerRadius)),
+                                            std::vector<std::unique_ptr<btCollisionShape>>(),
+                                            btVector3(0.0, 0.0, 0.0), unitInertia, innerRadius);
 }
 
 CBulletSurface::CBulletSurface(std::unique_ptr<btCollisionShape> shape,
@@ -85,9 +165,7 @@ std::shared_ptr<CBulletSurface> CBulletSurface::FromHull(const CConvexHull& hull
     }
     const btVector3 extent = hi - lo;
     const double innerRadius = 0.5 * std::min({extent.x(), extent.y(), extent.z()});
-    // The margin rounds the corners; the shape is shrunk by it first so that the surface stays
-    // where the points put it. Thin shapes get a thinner margin.
-    const double margin = std::min(kHullMargin, 0.25 * innerRadius);
+    const double margin = margin_for(innerRadius);
 
     std::unique_ptr<btCollisionShape> shape;
     btVector3 half;
@@ -96,23 +174,7 @@ std::shared_ptr<CBulletSurface> CBulletSurface::FromHull(const CConvexHull& hull
         box->setMargin(margin);
         shape = std::move(box);
     } else {
-        auto convex = std::make_unique<btConvexHullShape>();
-        btConvexHullComputer shrunk;
-        const double applied = shrunk.compute(&corners[0].x(), static_cast<int>(sizeof(btVector3)),
-                                              static_cast<int>(corners.size()), margin, 0.25);
-        if (applied > 0.0 && shrunk.vertices.size() >= 4) {
-            convex->setMargin(applied);
-            for (int i = 0; i < shrunk.vertices.size(); ++i) {
-                convex->addPoint(shrunk.vertices[i], false);
-            }
-        } else {
-            convex->setMargin(kMinimumMargin);
-            for (const btVector3& c : corners) {
-                convex->addPoint(c, false);
-            }
-        }
-        convex->recalcLocalAabb();
-        shape = std::move(convex);
+        shape = shrunk_convex_shape(corners, margin);
     }
     return std::make_shared<CBulletSurface>(std::move(shape), std::vector<std::unique_ptr<btCollisionShape>>(),
                                             centre, phys_to_bt(hull.GetUnitInertia()), innerRadius);

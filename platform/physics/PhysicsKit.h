@@ -63,6 +63,30 @@ public:
     // points in one plane or on one line, fewer than four points, non-finite values); the failure
     // is written to stderr.
     static std::shared_ptr<CPhysSurface> FromPointCloud(const std::vector<PhysVec3>& points);
+    // A box with these half extents about its centre, made without a hull. Null (with the hull's
+    // message) when an extent is zero or not finite; the signs do not matter.
+    static std::shared_ptr<CPhysSurface> Box(const PhysVec3& halfExtents);
+    // A cylinder along the y axis about its centre as the scene model gives it to the kit: the
+    // prism of two rings of eight points, made without qhull. Null (with the hull's message) when
+    // the radius or the length is zero or not finite; the signs do not matter.
+    static std::shared_ptr<CPhysSurface> Cylinder(double radius, double length);
+};
+
+// Hands out one surface for every box or cylinder of the same sizes, so that a scene of many equal
+// volumes keeps one collision shape. It holds them weakly: a surface no volume uses any more goes.
+class CPhysSurfaceCache {
+public:
+    CPhysSurfaceCache();
+    ~CPhysSurfaceCache();
+    CPhysSurfaceCache(const CPhysSurfaceCache&) = delete;
+    CPhysSurfaceCache& operator=(const CPhysSurfaceCache&) = delete;
+
+    std::shared_ptr<CPhysSurface> Box(const PhysVec3& halfExtents);
+    std::shared_ptr<CPhysSurface> Cylinder(double radius, double length);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // Collects convex pieces (for example the triangles of a model) and compiles them into one

@@ -22,12 +22,24 @@ bool CGdiTable::RemoveObject(HGDIOBJ handle)
 
 CDeviceContext& CGdiTable::AddContext(HDC handle, HWND window)
 {
-    auto context = std::make_unique<CDeviceContext>();
-    context->handle = handle;
-    context->window = window;
-    CDeviceContext& ref = *context;
-    m_contexts[handle] = std::move(context);
-    return ref;
+    m_contexts.erase(handle);
+    if (m_spare.empty()) {
+        auto context = std::make_unique<CDeviceContext>();
+        context->handle = handle;
+        context->window = window;
+        CDeviceContext& ref = *context;
+        m_contexts[handle] = std::move(context);
+        return ref;
+    }
+    m_spare.key() = handle;
+    CDeviceContext& context = *m_spare.mapped();
+    context.handle = handle;
+    context.window = window;
+    context.selected.clear();
+    context.paletteInBackground = false;
+    context.realizedEntries = 0;
+    m_contexts.insert(std::move(m_spare));
+    return context;
 }
 
 CDeviceContext* CGdiTable::FindContext(HDC handle)
@@ -38,7 +50,11 @@ CDeviceContext* CGdiTable::FindContext(HDC handle)
 
 bool CGdiTable::RemoveContext(HDC handle)
 {
-    return m_contexts.erase(handle) != 0;
+    auto node = m_contexts.extract(handle);
+    if (node.empty())
+        return false;
+    m_spare = std::move(node);
+    return true;
 }
 
 void CGdiTable::DetachWindow(HWND window)
@@ -51,6 +67,7 @@ void CGdiTable::DetachWindow(HWND window)
 
 void CGdiTable::Clear()
 {
+    m_spare = {};
     m_contexts.clear();
     m_objects.clear();
 }

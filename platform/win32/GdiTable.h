@@ -37,4 +37,6 @@ public:
 private:
     std::map<HGDIOBJ, std::unique_ptr<CGdiObject>> m_objects;
     std::map<HDC, std::unique_ptr<CDeviceContext>> m_contexts;
+    // The last context released, kept for the next one: every paint takes and releases one.
+    std::map<HDC, std::unique_ptr<CDeviceContext>>::node_type m_spare;
 };

@@ -68,19 +68,19 @@ void CWindowTable::Clear()
     m_classes.clear();
 }
 
-std::vector<HWND> CWindowTable::AllInPaintOrder() const
+const std::vector<HWND>& CWindowTable::AllInPaintOrder() const
 {
-    std::vector<HWND> out;
-    std::vector<HWND> pending(m_topLevels.rbegin(), m_topLevels.rend());
-    while (!pending.empty()) {
-        HWND window = pending.back();
-        pending.pop_back();
-        out.push_back(window);
+    m_paintOrder.clear();
+    m_paintPending.assign(m_topLevels.rbegin(), m_topLevels.rend());
+    while (!m_paintPending.empty()) {
+        HWND window = m_paintPending.back();
+        m_paintPending.pop_back();
+        m_paintOrder.push_back(window);
         auto it = m_windows.find(window);
         if (it != m_windows.end())
-            pending.insert(pending.end(), it->second->children.rbegin(), it->second->children.rend());
+            m_paintPending.insert(m_paintPending.end(), it->second->children.rbegin(), it->second->children.rend());
     }
-    return out;
+    return m_paintOrder;
 }
 
 bool CWindowTable::IsShown(HWND window)

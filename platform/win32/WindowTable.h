@@ -22,8 +22,10 @@ public:
     void Clear();
 
     const std::vector<HWND>& TopLevels() const { return m_topLevels; }
-    // Every window, parents before their children, bottom of the z-order first.
-    std::vector<HWND> AllInPaintOrder() const;
+    // Every window, parents before their children, bottom of the z-order first. The list is the
+    // table's own, valid until the next call: the message loop asks for it on every turn and
+    // should not allocate for it.
+    const std::vector<HWND>& AllInPaintOrder() const;
     // Whether the window and all its ancestors are shown.
     bool IsShown(HWND window);
     // The top-level window that holds the window (the window itself for a top-level one).
@@ -41,6 +43,8 @@ private:
     std::map<std::string, CWindowClass> m_classes;
     std::map<HWND, std::unique_ptr<CWindowState>> m_windows;
     std::vector<HWND> m_topLevels;
+    mutable std::vector<HWND> m_paintOrder;
+    mutable std::vector<HWND> m_paintPending;
     ATOM m_nextAtom = 0xC000;
 };
 

@@ -259,15 +259,35 @@ TEST(Volumes, BoxSizesAndSphereRadius)
     EXPECT_EQ(s.GetAttribute("radius"), "0.010000");
 }
 
-TEST(Volumes, CylinderPoints)
+TEST(Volumes, EqualBoxesAndCylindersShareOneSurface)
 {
-    CVolCylinder c("c");
-    std::vector<PhysVec3> points = c.MakePoints();
-    ASSERT_EQ(points.size(), 16u);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_NEAR(std::hypot(points[i][0], points[i][2]), 1.0, 1e-9);
-        EXPECT_EQ(points[i][1], i % 2 == 0 ? 0.5 : -0.5);
-    }
+    CScene scene;
+    auto volume = [&](std::unique_ptr<CVol> v) {
+        CSolid* s = AddSolid(scene, "s");
+        s->SetVolume(std::move(v));
+        s->BuildVolumeShape();
+        return s->GetVolume()->GetKitSurface().get();
+    };
+    auto box = [](float x, float y, float z) {
+        auto v = std::make_unique<CVolBox>("b");
+        v->SetSize(x, y, z);
+        return v;
+    };
+    auto cylinder = [](float radius, float length) {
+        auto v = std::make_unique<CVolCylinder>("c");
+        v->SetRadius(radius);
+        v->SetLength(length);
+        return v;
+    };
+    CPhysSurface* cube = volume(box(1, 1, 1));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(volume(box(1, 1, 1)), cube);
+    EXPECT_NE(volume(box(1, 2, 1)), cube);
+    CPhysSurface* rod = volume(cylinder(0.5f, 2));
+    ASSERT_NE(rod, nullptr);
+    EXPECT_EQ(volume(cylinder(0.5f, 2)), rod);
+    EXPECT_NE(volume(cylinder(0.5f, 3)), rod);
+    EXPECT_NE(rod, cube);
 }
 
 TEST(Volumes, BoundingVolumes)

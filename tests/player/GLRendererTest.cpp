@@ -31,6 +31,7 @@
 #include "platform/wgl/Wgl.h"
 #include "platform/wgl/WglControl.h"
 #include "player/GLCamera.h"
+#include "player/GLDrawable.h"
 #include "player/GLLight.h"
 #include "player/GLResourceCache.h"
 #include "player/GLSolid.h"
@@ -554,6 +555,42 @@ TEST_F(GLRendererTest, AttachingAgainRestartsTheRecords)
     Frame();
     EXPECT_EQ(renderer->GetResourceCache()->GetRecordCount(), records);
     EXPECT_TRUE(is_red(At(kSize / 2 - 9, kSize / 2)));
+}
+
+TEST_F(GLRendererTest, EqualPrimitivesShareOneGeometryList)
+{
+    AddCamera();
+    CSolid* a = AddSolid("a", Cube(1.0f), Point(-1, 0, 0));
+    CSolid* b = AddSolid("b", std::make_unique<CGeomBlock>("block", 1.0f, 1.0f, 1.0f), Point(1, 0, 0)); // a block of the cube's extents
+    CSolid* c = AddSolid("c", Cube(0.5f), Point(0, 1, 0));
+    AddSolid("d", std::make_unique<CGeomSphere>("s", 0.5f), Point(0, -1, 0));
+    AddSolid("e", std::make_unique<CGeomSphere>("s", 0.5f), Point(0, -2, 0));
+    renderer->AttachScene(&scene);
+    Frame();
+    CGLResourceCache* cache = renderer->GetResourceCache();
+    auto geometry = [&](CSolid* solid) {
+        unsigned material = 0, list = 0;
+        auto* drawable = dynamic_cast<CGLDrawable*>(solid->GetDrawable()->GetAttached());
+        EXPECT_TRUE(drawable && cache->GetRecordLists(drawable->GetFirstRecord(), material, list));
+        return list;
+    };
+    const unsigned shared = geometry(a);
+    EXPECT_NE(shared, 0u);
+    EXPECT_EQ(geometry(b), shared);
+    EXPECT_NE(geometry(c), shared);
+    EXPECT_EQ(geometry(scene.FindSolid("d")), geometry(scene.FindSolid("e")));
+    EXPECT_EQ(cache->GetSharedGeometryCount(), 3);
+
+    // The list stays while one of its solids does, and goes with the last one.
+    scene.RemoveSolid(a);
+    Frame();
+    EXPECT_TRUE(glIsList(shared));
+    EXPECT_FALSE(is_white(At(kSize / 2 + 9, kSize / 2))); // b is still drawn
+    scene.RemoveSolid(b);
+    Frame();
+    EXPECT_FALSE(glIsList(shared));
+    EXPECT_EQ(cache->GetSharedGeometryCount(), 2);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(GLRendererTest, PaletteFormatGetsAPalette)

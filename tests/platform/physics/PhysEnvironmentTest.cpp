@@ -298,3 +298,107 @@ TEST(PhysEnvironment, FixedBodiesDoNotMove)
     EXPECT_TRUE(fixed->IsFixed());
     EXPECT_EQ(fixed->GetPosition(), (PhysVec3{0.0, 5.0, 0.0}));
 }
+
+// Fixed bodies keep their bounding boxes between steps; moving one must move its box too, or a
+// falling ball would pass through the floor at its new place and stop at its old one.
+TEST(PhysEnvironment, MovedFixedBodyStopsWhatFallsOnItAtItsNewPlace)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = make_floor(*env);
+    run_frames(*env, 0.1);
+    floor->SetPose(kUnrotated, {0.0, -3.0, 0.0});
+    PhysTemplate t = phys_template("ball");
+    t.stiffness = 0.0;
+    auto ball = env->CreateBall(t, 0.5, kUnrotated, {0.0, 1.0, 0.0});
+    ball->EnableCollisionTracking();
+    run_frames(*env, 3.0);
+    EXPECT_NEAR(ball->GetPosition()[1], -2.5, 0.03);
+}
+
+// Bodies enter the world at the next step, whatever happens to them before: tracking switched on
+// before or after the first step, a fixed body that meets nothing and later gets tracking, bodies
+// deleted before they entered.
+TEST(PhysEnvironment, BodiesCollideWhicheverWayTheyEnteredTheWorld)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = env->CreateConvexBody(phys_template("floor", true), CPhysSurface::Box({50.0, 0.5, 50.0}), kUnrotated,
+                                       {0.0, -0.5, 0.0});
+    PhysTemplate t = phys_template("ball");
+    t.stiffness = 0.0;
+    std::vector<std::unique_ptr<CPhysBody>> balls;
+    for (int i = 0; i < 6; ++i)
+        balls.push_back(env->CreateBall(t, 0.5, kUnrotated, {2.0 * i, 1.0, 0.0}));
+    balls[0]->EnableCollisionTracking();
+    balls[1]->EnableCollisionTracking();
+    balls[1]->EnableCollisionTracking();  // a second time changes nothing
+    balls[2].reset();                     // deleted while waiting to enter
+    run_frames(*env, 0.1);
+    // The floor met nothing so far: every ball fell past its top.
+    EXPECT_LT(balls[0]->GetPosition()[1], 1.0);
+    floor->EnableCollisionTracking();
+    balls[3]->EnableCollisionTracking();  // already in the world, without tracking
+    balls[4].reset();
+    run_frames(*env, 3.0);
+    for (int i : {0, 1, 3})
+        EXPECT_NEAR(balls[i]->GetPosition()[1], 0.5, 0.03) << i;
+    EXPECT_LT(balls[5]->GetPosition()[1], -10.0);  // never tracked
+}
+
+// Rest and slow motion: a settled column of boxes falls asleep (its speeds become exactly 0)
+// before the solver's jitter walks its top off, while a slide at half a metre a second and a
+// pendulum, slow at its turning points, go on.
+TEST(PhysEnvironment, SettledBodiesSleepButSlowMotionGoesOn)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    PhysTemplate floorTemplate = phys_template("floor", true);
+    floorTemplate.roughness = 0.5;
+    auto floor = env->CreateConvexBody(floorTemplate, CPhysSurface::Box({50.0, 0.5, 50.0}), kUnrotated,
+                                       {0.0, -0.5, 0.0});
+    floor->EnableCollisionTracking();
+    PhysTemplate boxTemplate = phys_template("box");
+    boxTemplate.roughness = 0.5;
+    boxTemplate.stiffness = 0.0;
+    std::vector<std::unique_ptr<CPhysBody>> column;
+    for (int i = 0; i < 10; ++i) {
+        column.push_back(env->CreateConvexBody(boxTemplate, CPhysSurface::Box({0.5, 0.5, 0.5}), kUnrotated,
+                                               {-10.0, 0.5 + 1.05 * i, 0.0}));
+        column.back()->EnableCollisionTracking();
+    }
+    // A puck without roughness (so none in its contact) pushed at 0.5 m/s.
+    PhysTemplate puckTemplate = phys_template("puck");
+    puckTemplate.stiffness = 0.0;
+    auto puck = env->CreateConvexBody(puckTemplate, CPhysSurface::Box({0.2, 0.1, 0.2}), kUnrotated,
+                                      {10.0, 0.1, 0.0});
+    puck->EnableCollisionTracking();
+    // A bob on a 1 m string swinging 0.2 m to each side (0.63 m/s at the bottom).
+    auto hook = env->CreateBall(phys_template("hook", true), 0.05, kUnrotated, {0.0, 5.0, 10.0});
+    auto bob = env->CreateBall(phys_template("bob"), 0.05, kUnrotated, {0.2, 4.0 + 0.0202, 10.0});
+    auto string = env->CreateConstraint(*hook, {0.0, 0.0, 0.0}, nullptr, 3, 0, *bob);
+    ASSERT_TRUE(string->IsActive());
+    run_frames(*env, 0.02);
+    puck->AddLinearVelocity({0.5, 0.0, 0.0});
+
+    run_frames(*env, 8.0);
+    auto still = [](const CPhysBody& body) {
+        const PhysVec3 v = body.GetLinearVelocity(), w = body.GetAngularVelocity();
+        return v == PhysVec3{0.0, 0.0, 0.0} && w == PhysVec3{0.0, 0.0, 0.0};
+    };
+    for (std::size_t i = 0; i < column.size(); ++i) {
+        EXPECT_TRUE(still(*column[i])) << "box " << i;
+        EXPECT_NEAR(column[i]->GetPosition()[0], -10.0, 0.25) << "box " << i;  // still standing
+    }
+    EXPECT_NEAR(puck->GetPosition()[0], 14.0, 0.05);
+    EXPECT_NEAR(puck->GetLinearVelocity()[0], 0.5, 0.01);
+    // Still swinging from side to side (Bullet's joint takes a little of the swing every period).
+    double left = 0.0, right = 0.0;
+    for (int frame = 0; frame < 100; ++frame) {
+        run_frames(*env, 8.0 + 0.02 * (frame + 1));
+        left = std::min(left, bob->GetPosition()[0]);
+        right = std::max(right, bob->GetPosition()[0]);
+    }
+    EXPECT_LT(left, -0.1);
+    EXPECT_GT(right, 0.1);
+}
