@@ -15,7 +15,6 @@
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
 #include "browser/PageContainer.h"
-#include "browser/PagePlay.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
 
@@ -198,6 +197,100 @@ int stopped_status()
     return 128 + int(g_stopSignal);
 }
 
+// Plays the rest of the time (a negative time: until the window closes) in slices, so that a stop
+// signal is seen soon and the progress line moves.
+template <class Run>
+void play_in_slices(Run run, long time, bool headless, ProgressLine& progress)
+{
+    const long total = time;
+    if (headless && total > 0 && ::isatty(STDERR_FILENO))
+        progress.Start(total);
+    while (time != 0 && !g_stopSignal) {
+        int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
+        if (!run(slice))
+            break;
+        if (time > 0)
+            time -= slice;
+        progress.Show(total - time);
+    }
+    progress.Stop();
+}
+
+// The end of every run: the snapshot if one was asked for, then the status. A stop signal, a
+// failed load and failed page scripts each fail the run; the last two were reported as they
+// happened.
+template <class WriteSnapshot>
+int finish_run(const BrowserOptions& options, CBrowser& browser, WriteSnapshot write_snapshot)
+{
+    std::string error;
+    if (!options.snapshot.empty()) {
+        if (!write_snapshot(options.snapshot, error)) {
+            std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
+            return g_stopSignal ? stopped_status() : 1;
+        }
+        std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
+    }
+    if (g_stopSignal)
+        return stopped_status();
+    const std::size_t scriptErrors = browser.GetScriptErrors().size();
+    if (scriptErrors > 0)
+        std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s\n", scriptErrors,
+                     scriptErrors == 1 ? "" : "s");
+    return browser.GetLoadError().empty() && scriptErrors == 0 ? 0 : 1;
+}
+
+// The window and the page's log and messages as the command line shows them: messages on stderr,
+// the log on stdout with --log, each first erasing the progress line.
+void set_up_sinks(const BrowserOptions& options, BrowserConfig& config, ProgressLine& progress)
+{
+    config.width = options.width;
+    config.height = options.height;
+    config.headless = options.headless;
+    config.pluginPath = options.plugin;
+    config.keepLog = false;
+    config.messageSink = [&progress](const std::string& line) {
+        progress.Erase();
+        std::fprintf(stderr, "%s\n", line.c_str());
+    };
+    if (options.log) {
+        config.logSink = [&progress](const std::string& line) {
+            progress.Erase();
+            std::fprintf(stdout, "%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        // The log already shows each alert where stderr would show it again.
+        config.alertsOnStderr = !same_place(STDOUT_FILENO, STDERR_FILENO);
+    }
+}
+
+// A page file: its tags carry the parameters and its scripts; it plays like a scene otherwise.
+int play_page(const BrowserOptions& options)
+{
+    if (!options.params.empty() || !options.pageScript.empty())
+        std::fprintf(stderr, "vantri-browser: --param and --page are ignored for a page file: its tags carry the "
+                             "parameters and its scripts\n");
+    BrowserConfig config;
+    ProgressLine progress;
+    set_up_sinks(options, config, progress);
+    StopSignals signals;
+    CPageContainer page(config);
+    std::string error;
+    if (!page.Open(options.source, error)) {
+        std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
+        return 1;
+    }
+    const bool headless = win32_backend() == Win32Backend::Headless;
+    long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
+    if (headless && !options.headless)
+        std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n", time);
+    // Sources arrive first, in turns of the page's loop.
+    while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !g_stopSignal && page.Run(10))
+        time = time < 0 ? time : std::max(0L, time - 10);
+    play_in_slices([&page](int ms) { return page.Run(ms); }, time, headless, progress);
+    return finish_run(options, page.GetBrowser(),
+                      [&page](const std::string& path, std::string& why) { return page.WriteSnapshot(path, why); });
+}
+
 } // namespace
 
 void browser_set_up_allocator()
@@ -232,7 +325,7 @@ int browser_main(int argc, const char* const argv[])
         return 1;
     }
     if (browser_is_page_file(options.source))
-        return browser_play_page(options);
+        return play_page(options);
     if (!options.pageGiven)
         options.pageScript = page_beside(options.source);
 
@@ -251,25 +344,8 @@ int browser_main(int argc, const char* const argv[])
     config.baseFolder = !options.pageScript.empty() ? folder_of(options.pageScript)
                         : sourceIsUrl                ? std::string(".")
                                                      : folder_of(sourcePath);
-    config.width = options.width;
-    config.height = options.height;
-    config.headless = options.headless;
-    config.pluginPath = options.plugin;
-    config.keepLog = false;
     ProgressLine progress;
-    config.messageSink = [&progress](const std::string& line) {
-        progress.Erase();
-        std::fprintf(stderr, "%s\n", line.c_str());
-    };
-    if (options.log) {
-        config.logSink = [&progress](const std::string& line) {
-            progress.Erase();
-            std::fprintf(stdout, "%s\n", line.c_str());
-            std::fflush(stdout);
-        };
-        // The log already shows each alert where stderr would show it again.
-        config.alertsOnStderr = !same_place(STDOUT_FILENO, STDERR_FILENO);
-    }
+    set_up_sinks(options, config, progress);
 
     StopSignals signals;
     CBrowser browser(config);
@@ -286,7 +362,6 @@ int browser_main(int argc, const char* const argv[])
         return 1;
     }
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
-    const long total = time;
     // The source arrives first: a failed load ends the run at once.
     browser.Run(0);
     while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !g_stopSignal &&
@@ -302,32 +377,8 @@ int browser_main(int argc, const char* const argv[])
         std::fprintf(stderr, "vantri-browser: %s\n", named(browser.GetLoadError()).c_str());
         return 1;
     }
-    if (headless && total > 0 && ::isatty(STDERR_FILENO))
-        progress.Start(total);
-    // In slices, so that a stop signal is seen soon and the progress line moves.
-    while (time != 0 && !g_stopSignal) {
-        int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
-        if (!browser.Run(slice))
-            break;
-        if (time > 0)
-            time -= slice;
-        progress.Show(total - time);
-    }
-    progress.Stop();
-    if (!options.snapshot.empty()) {
-        if (!browser.WriteSnapshot(options.snapshot, error)) {
-            std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
-            return g_stopSignal ? stopped_status() : 1;
-        }
-        std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
-    }
-    if (g_stopSignal)
-        return stopped_status();
-    // Each script error was reported as it happened; together they fail the run.
-    const std::size_t scriptErrors = browser.GetScriptErrors().size();
-    if (scriptErrors > 0)
-        std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s\n", scriptErrors,
-                     scriptErrors == 1 ? "" : "s");
+    play_in_slices([&browser](int ms) { return browser.Run(ms); }, time, headless, progress);
     // A source the page set later and that failed was reported when it failed.
-    return browser.GetLoadError().empty() && scriptErrors == 0 ? 0 : 1;
+    return finish_run(options, browser,
+                      [&browser](const std::string& path, std::string& why) { return browser.WriteSnapshot(path, why); });
 }

@@ -125,28 +125,33 @@ TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
 {
     Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
     Write("scene.js", "setTimeout(function() { console.log('running'); }, 100);");
-    for (const char* signal : {"INT", "TERM"}) {
-        const std::string tmp = Path(std::string("tmp-") + signal);
-        const std::string log = Path("log.txt");
-        Track("log.txt");
-        Track("out.png");
-        // The signal is sent once the page's timer has run, so the run is well under way.
-        CommandResult r = run_command("cd '" + Folder() + "' && mkdir '" + tmp + "' && { TMPDIR='" + tmp +
-                                      "' env -u DISPLAY '" VT_BROWSER_PATH "' --time 86400000 --log "
-                                      "--snapshot out.png scene.xml > '" + log + "' 2>&1 & pid=$!; "
-                                      "for i in $(seq 600); do grep -q 'console: running' '" + log +
-                                      "' && break; sleep 0.05; done; kill -" + signal +
-                                      " $pid; wait $pid; echo \"status $?\"; cat '" + log +
-                                      "'; ls -A '" + tmp + "'; rmdir '" + tmp + "'; }");
-        const int status = 128 + (std::string(signal) == "INT" ? 2 : 15);
-        EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(std::string("stopped by SIG") + signal), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
-        EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
-        PngPixels pixels;
-        EXPECT_TRUE(pixels.Read(Path("out.png")));
-        ::unlink(Path("out.png").c_str());
-    }
+    // A page file plays the same scene through its embed element and runs the same script.
+    Write("page.html", "<html><body><embed src=\"scene.xml\" type=\"application/x-vtz\"/>"
+                       "<script>setTimeout(function() { console.log('running'); }, 100);</script></body></html>");
+    for (const char* source : {"scene.xml", "page.html"})
+        for (const char* signal : {"INT", "TERM"}) {
+            SCOPED_TRACE(std::string(source) + " SIG" + signal);
+            const std::string tmp = Path(std::string("tmp-") + signal);
+            const std::string log = Path("log.txt");
+            Track("log.txt");
+            Track("out.png");
+            // The signal is sent once the page's timer has run, so the run is well under way.
+            CommandResult r = run_command("cd '" + Folder() + "' && mkdir '" + tmp + "' && { TMPDIR='" + tmp +
+                                          "' env -u DISPLAY '" VT_BROWSER_PATH "' --time 86400000 --log "
+                                          "--snapshot out.png " + source + " > '" + log + "' 2>&1 & pid=$!; "
+                                          "for i in $(seq 600); do grep -q 'console: running' '" + log +
+                                          "' && break; sleep 0.05; done; kill -" + signal +
+                                          " $pid; wait $pid; echo \"status $?\"; cat '" + log +
+                                          "'; ls -A '" + tmp + "'; rmdir '" + tmp + "'; }");
+            const int status = 128 + (std::string(signal) == "INT" ? 2 : 15);
+            EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find(std::string("stopped by SIG") + signal), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+            EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
+            PngPixels pixels;
+            EXPECT_TRUE(pixels.Read(Path("out.png")));
+            ::unlink(Path("out.png").c_str());
+        }
 }
 
 // On a terminal, a long headless run shows how far it got on one updating line.
