@@ -39,10 +39,11 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
             manifold->getContactPoint(p).m_combinedRestitution = e;
         }
     }
+    const int first = m_tmpSolverContactConstraintPool.size();
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
 
     const double h = info.m_timeStep;
-    for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+    for (int i = first; i < m_tmpSolverContactConstraintPool.size(); ++i) {
         btSolverConstraint& c = m_tmpSolverContactConstraintPool[i];
         const auto* point = static_cast<const btManifoldPoint*>(c.m_originalContactPoint);
         const double gap = point->getDistance() + info.m_linearSlop;

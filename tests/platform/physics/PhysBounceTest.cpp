@@ -89,6 +89,7 @@ const Body kBodies[] = {
     {"small fast ball", false, 0.05, 0.5, 6.0},  // faster than its swept-sphere threshold
     {"large ball", false, 2.0, 1.0, 0.0},
     {"small box", true, 0.05, 0.4, 0.0},
+    {"small fast box", true, 0.05, 0.5, 6.0},
     {"box", true, 0.5, 1.5, 0.0},
     {"large box", true, 2.0, 1.0, 0.0},
 };
