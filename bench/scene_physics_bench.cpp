@@ -6,8 +6,11 @@
 // the floor as the kit makes a plane volume: a box 2,000 wide and 0.02 thick with margin 0.0025),
 // the same materials (friction 0.5, restitution 0: the boxes land and settle into a pile), the same
 // gravity, collision filters, sleep speeds, continuous collision and solver settings, and a
-// balanced broad phase. The kit's own work on top is what the ratio shows: its per-step passes
-// (contacts for the listeners, damping) and the scene model's frame.
+// balanced broad phase. The kit's solver sets up elastic contacts ahead of the surface its own
+// way; for these inelastic boxes it leaves every contact as Bullet's solver sets it, so bare
+// Bullet keeps its stock solver and both sides simulate the same pile. The kit's own work on top
+// is what the ratio shows: its per-step passes (contacts for the solver and for the listeners,
+// damping) and the scene model's frame.
 //
 // The second pair gives every box a collide event on the floor: the scene model reports each
 // impact to the event (the kit reads the contact manifolds after every step), and bare Bullet walks

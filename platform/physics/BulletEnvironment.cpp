@@ -4,7 +4,6 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
-#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -19,6 +18,7 @@
 #include "platform/physics/BulletDragActuator.h"
 #include "platform/physics/BulletKitSettings.h"
 #include "platform/physics/BulletLink.h"
+#include "platform/physics/BulletSolver.h"
 #include "platform/physics/BulletRotationMotor.h"
 #include "platform/physics/BulletSpring.h"
 #include "platform/physics/BulletSurface.h"
@@ -73,7 +73,7 @@ CBulletEnvironment::CBulletEnvironment()
     : m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       m_dispatcher(std::make_unique<btCollisionDispatcher>(m_configuration.get())),
       m_broadphase(std::make_unique<CBulletBroadphase>()),
-      m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      m_solver(std::make_unique<CBulletSolver>()),
       m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
                                                         m_configuration.get()))
 {

@@ -11,7 +11,7 @@ class btBroadphaseInterface;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
-class btSequentialImpulseConstraintSolver;
+class CBulletSolver;
 class CBulletBody;
 class CBulletLink;
 
@@ -74,7 +74,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
+    std::unique_ptr<CBulletSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
 
     PhysVec3 m_gravity{0.0, 0.0, 0.0};

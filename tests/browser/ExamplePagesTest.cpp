@@ -36,8 +36,9 @@ TEST_F(ExamplePagesTest, BouncePageRecoloursTheBallOnImpactAndShowsWhereAClickFo
     EXPECT_TRUE(browser->GetScriptErrors().empty());
 }
 
-// examples/events.xml with its page: the ball bounces on the floor four times in five seconds and
-// hits the post once; the page hears each impact once.
+// examples/events.xml with its page: the ball (stiffness 1, so every bounce is as high as its
+// fall) bounces on the floor four times in seven seconds and hits the post once; the page hears
+// each impact once.
 TEST_F(ExamplePagesTest, EventsPageHearsEveryImpactOnce)
 {
     BrowserConfig config;
@@ -50,7 +51,7 @@ TEST_F(ExamplePagesTest, EventsPageHearsEveryImpactOnce)
     std::string error;
     ASSERT_TRUE(browser->Open(error)) << error;
     ASSERT_GE(browser->Embed("events.xml", {}, "player", error), 0) << error;
-    browser->Run(5000);
+    browser->Run(7000);
 
     int floor = 0, post = 0;
     for (const std::string& line : Console()) {

@@ -76,10 +76,10 @@ struct Drop {
 };
 
 const Drop kDrops[] = {
-    {"ball from y 3 on a block, stiffness 0.9", false, 0.5, 2.5, 0.5, 0.9, 0.0, 4.0, 4},
+    {"ball from y 3 on a block, stiffness 0.9", false, 0.5, 2.5, 0.5, 0.9, 0.0, 5.0, 4},
     {"ball on a thin slab", false, 0.5, 2.0, 0.02, 0.9, 0.0, 4.0, 3},
     {"small ball on a thick block", false, 0.05, 1.0, 1.0, 0.8, 0.0, 2.5, 3},
-    {"small fast ball on a thin slab", false, 0.05, 0.5, 0.02, 0.6, 6.0, 0.9, 3},
+    {"small fast ball on a thin slab", false, 0.05, 0.5, 0.02, 0.6, 6.0, 1.6, 3},
     {"large ball", false, 2.0, 1.0, 0.5, 0.7, 0.0, 3.0, 2},
     {"dead ball", false, 0.5, 2.5, 0.5, 0.0, 0.0, 3.0, 1},
     {"elastic ball", false, 0.3, 1.0, 0.5, 1.0, 0.0, 4.0, 4},
