@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Plays a scene: installs what is missing, builds a Release build in build/release and opens the
-# scene in vantri-browser, in a window when a display is available, else headless with a PNG
+# scene or page in vantri-browser, in a window when a display is available, else headless with a PNG
 # snapshot (scripts/play.sh). A page script beside the scene (same name, ".js") is the page.
 #   ./run.sh examples/bounce.xml [vantri-browser options, e.g. --time 3000 --snapshot out.png --log]
 set -euo pipefail
 usage="usage: ./run.sh SCENE [vantri-browser options]
        ./run.sh --version
-Plays SCENE (an .xml scene or a .vtz model) in vantri-browser: in a window when a display is
-available, else headless for 5 s of virtual time, writing the last frame as a PNG. The page script
-beside the scene (same name, \".js\") is the page. Options after SCENE, for example --time 3000,
---snapshot out.png, --size 320x240, --log or --param backColor=#203040, go to vantri-browser;
-'build/release/browser/vantri-browser --help' lists them all."
+Plays SCENE (an .xml scene, a .vtz model, or an .html page file hosting the plug-in or the
+control) in vantri-browser: in a window when a display is available, else headless for 5 s of
+virtual time, writing the last frame as a PNG. The page script beside a scene (same name,
+\".js\") is its page; a page file carries its own scripts. Options after SCENE, for example
+--time 3000, --snapshot out.png, --size 320x240, --log or --param backColor=#203040, go to
+vantri-browser; 'build/release/browser/vantri-browser --help' lists them all."
 if [ $# -lt 1 ]; then
   echo "$usage" >&2
   exit 2
