@@ -22,30 +22,11 @@
 #include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
+#include "platform/text/Utf8.h"
+
 using namespace XERCES_CPP_NAMESPACE;
 
 namespace {
-
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 class FirstErrorHandler : public ErrorHandler {
 public:
@@ -140,71 +121,16 @@ void escape_into(std::string& out, const std::string& text, bool attribute)
 
 std::string html_xml_to_utf8(const XMLCh* text)
 {
-    std::string out;
-    if (!text)
-        return out;
-    for (const XMLCh* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            char32_t low = p[1];
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++p;
-            } else {
-                c = REPLACEMENT;
-            }
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            c = REPLACEMENT;
-        }
-        append_utf8(out, c);
-    }
-    return out;
+    return text ? utf8_from_utf16(text) : std::string();
 }
 
 HtmlXmlString html_xml_from_utf8(std::string_view text)
 {
-    HtmlXmlString out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        auto b = std::uint8_t(text[i]);
-        char32_t c = REPLACEMENT;
-        std::size_t len = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-        }
-        if (len > 1) {
-            bool ok = i + len <= n;
-            char32_t v = b & (0xFF >> (len + 1));
-            for (std::size_t k = 1; ok && k < len; ++k) {
-                auto cb = std::uint8_t(text[i + k]);
-                ok = (cb & 0xC0) == 0x80;
-                v = (v << 6) | (cb & 0x3F);
-            }
-            static const char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-            if (ok && v >= minimum[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
-                c = v;
-            else
-                len = 1;
-        }
+    HtmlXmlString out = utf16_from_utf8(text);
+    // A NUL would end the text early in Xerces' strings.
+    for (XMLCh& c : out)
         if (c == 0)
-            c = REPLACEMENT; // a NUL would end the text early in Xerces' strings
-        if (c < 0x10000) {
-            out += XMLCh(c);
-        } else {
-            c -= 0x10000;
-            out += XMLCh(0xD800 + (c >> 10));
-            out += XMLCh(0xDC00 + (c & 0x3FF));
-        }
-        i += len;
-    }
+            c = 0xFFFD;
     return out;
 }
 
