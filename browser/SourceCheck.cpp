@@ -19,6 +19,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "platform/xml/SafeXmlParser.h"
+
 using namespace XERCES_CPP_NAMESPACE;
 
 namespace {
@@ -39,8 +41,8 @@ std::string utf8(const XMLCh* text)
 
 // As the plug-in's parser limits them: entity expansions, and the replacement text of one entity
 // (so that a small file cannot expand into gigabytes).
-constexpr unsigned kEntityExpansionLimit = 1000;
-constexpr XMLSize_t kEntityValueLimit = 16384;
+constexpr unsigned kEntityExpansionLimit = CSafeXmlParser::ENTITY_EXPANSION_LIMIT;
+constexpr XMLSize_t kEntityValueLimit = CSafeXmlParser::ENTITY_VALUE_LIMIT;
 
 // Thrown from a handler to stop the parse; the handler has noted why.
 struct StopParse {};

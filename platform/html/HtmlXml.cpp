@@ -13,16 +13,12 @@
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/RuntimeException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
-#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "platform/text/Utf8.h"
+#include "platform/xml/SafeXmlParser.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -52,46 +48,18 @@ private:
     bool m_failed = false;
 };
 
-class SafeParser : public XercesDOMParser {
+class SafeParser : public CSafeXmlParser {
 public:
-    explicit SafeParser(FirstErrorHandler& handler) : m_handler(handler)
-    {
-        m_security.setEntityExpansionLimit(HTML_XML_ENTITY_EXPANSIONS);
-        setValidationScheme(Val_Never);
-        setDoNamespaces(false);
-        setDoSchema(false);
-        setLoadSchema(false);
-        setLoadExternalDTD(false);
-        setCreateEntityReferenceNodes(false);
-        setDisableDefaultEntityResolution(true);
-        setXMLEntityResolver(&m_resolver);
-        setSecurityManager(&m_security);
-        setErrorHandler(&m_handler);
-    }
+    explicit SafeParser(FirstErrorHandler& handler) : CSafeXmlParser(handler), m_handler(handler) {}
 
-    void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
+protected:
+    void RefuseLongEntity(const std::string& name) override
     {
-        if (!isIgnored && !decl.isExternal() && decl.getValueLen() > HTML_XML_ENTITY_VALUE_LIMIT) {
-            m_handler.m_nextReason = "The entity '" + html_xml_to_utf8(decl.getName()) + "' has too long a value";
-            ThrowXML1(RuntimeException, XMLExcepts::Gen_UnexpectedEOF, decl.getName());
-        }
-        XercesDOMParser::entityDecl(decl, isPEDecl, isIgnored);
+        m_handler.m_nextReason = "The entity '" + name + "' has too long a value";
     }
 
 private:
-    // Nothing outside the text itself is read: an external entity is empty text.
-    class RefusingResolver : public XMLEntityResolver {
-    public:
-        InputSource* resolveEntity(XMLResourceIdentifier*) override
-        {
-            static const XMLByte nothing[1] = {0};
-            return new MemBufInputSource(nothing, 0, "refused-external-entity", false);
-        }
-    };
-
     FirstErrorHandler& m_handler;
-    SecurityManager m_security;
-    RefusingResolver m_resolver;
 };
 
 std::string node_name(const DOMNode* node)

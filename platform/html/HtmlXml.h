@@ -44,8 +44,6 @@ struct HtmlXmlDocumentRelease {
 using HtmlXmlDocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, HtmlXmlDocumentRelease>;
 
 constexpr std::size_t HTML_XML_TEXT_LIMIT = 64u << 20;       // bytes of one document
-constexpr std::size_t HTML_XML_ENTITY_EXPANSIONS = 1000;     // entity references expanded
-constexpr std::size_t HTML_XML_ENTITY_VALUE_LIMIT = 16384;   // characters of one entity's value
 
 // Parses text as a standalone document; null with the first fatal error in error. A holder of
 // CHtmlXmlPlatform must be alive.
