@@ -209,19 +209,15 @@ void CVantriCtl::OpenLink(const std::string&) {}
 
 std::int32_t CVantriCtl::SetTimeout(const std::string& code, float milliseconds)
 {
-    if (!m_pageWindow)
-        return 0;
-    BstrPtr text = make_bstr(code);
-    ScopedVariant language;
-    language->vt = VT_BSTR;
-    language->bstrVal = bstr_from_ansi("javascript");
-    LONG id = 0;
-    if (FAILED(m_pageWindow->setTimeout(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
-        return 0;
-    return id;
+    return StartPageTimer(&IHTMLWindow2::setTimeout, code, milliseconds);
 }
 
 std::int32_t CVantriCtl::SetInterval(const std::string& code, float milliseconds)
+{
+    return StartPageTimer(&IHTMLWindow2::setInterval, code, milliseconds);
+}
+
+std::int32_t CVantriCtl::StartPageTimer(PageTimerStart start, const std::string& code, float milliseconds)
 {
     if (!m_pageWindow)
         return 0;
@@ -230,7 +226,7 @@ std::int32_t CVantriCtl::SetInterval(const std::string& code, float milliseconds
     language->vt = VT_BSTR;
     language->bstrVal = bstr_from_ansi("javascript");
     LONG id = 0;
-    if (FAILED(m_pageWindow->setInterval(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
+    if (FAILED((m_pageWindow.Get()->*start)(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
         return 0;
     return id;
 }
