@@ -53,12 +53,7 @@ CVantriCtl::CVantriCtl()
 
 CVantriCtl::~CVantriCtl()
 {
-    if (m_window) {
-        ::KillTimer(m_window, kPageTimer);
-        RemoveProp(m_window, "this ptr");
-        DestroyWindow(m_window);
-        m_window = nullptr;
-    }
+    DestroyControlWindow();
     if (m_controlView)
         m_controlView->ReleaseRenderer();
     m_pageDocument.Reset();
@@ -421,6 +416,16 @@ bool CVantriCtl::CreateControlWindow(HWND parent, const RECT& position)
     return m_window != nullptr;
 }
 
+void CVantriCtl::DestroyControlWindow()
+{
+    if (!m_window)
+        return;
+    ::KillTimer(m_window, kPageTimer);
+    RemoveProp(m_window, "this ptr");
+    DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
 void CVantriCtl::TakeAmbientBackColor(IOleContainer*)
 {
     // The container's ambient colour (an OLE colour, 0x00BBGGRR) when it has one, else the
@@ -527,12 +532,7 @@ HRESULT CVantriCtl::InPlaceDeactivate()
     SetSceneShown(false);
 
     m_inPlaceActive = false;
-    if (m_window) {
-        ::KillTimer(m_window, kPageTimer);
-        RemoveProp(m_window, "this ptr");
-        DestroyWindow(m_window);
-        m_window = nullptr;
-    }
+    DestroyControlWindow();
     if (m_controlView)
         m_controlView->GetWindowRecord()->window = nullptr;
     if (m_inPlaceSite) {

@@ -151,6 +151,8 @@ private:
 
     static LRESULT ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool CreateControlWindow(HWND parent, const RECT& position);
+    // Stops the page-readiness timer, unhooks the control from its window and destroys it.
+    void DestroyControlWindow();
     void TakeAmbientBackColor(IOleContainer* container);
     // Every downloadable source goes through the page's cache; false when it was refused.
     bool DownloadToCache(const std::string& url, std::string& localPath);
