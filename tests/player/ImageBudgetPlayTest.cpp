@@ -109,12 +109,7 @@ TEST_F(ImageBudgetPlay, SceneWithFortyHugeImagesPlaysWithinTheBudget)
         const std::int64_t before = CImageBudget::Get().GetUsed();
         {
             RecordingPlayer player;
-            auto document = std::make_unique<CXercesSceneDocument>();
-            CXercesSceneDocument* doc = document.get();
-            doc->SetPlayer(&player);
-            player.SetSceneDocument(std::move(document));
-            player.ReplaceScene(std::make_unique<CScene>());
-            doc->SetScene(*player.GetScene());
+            CXercesSceneDocument* doc = player.MakeSceneDocument<CXercesSceneDocument>();
             doc->SetSourceFile(scenePath);
             ASSERT_TRUE(doc->Load()) << c.name;
             CScene* loaded = doc->GetScene();
