@@ -13,13 +13,13 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "platform/xml/SafeXmlParser.h"
+#include "platform/xml/XmlPlatform.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -89,33 +89,12 @@ private:
     std::string m_error;
 };
 
-// Xerces for the length of one check; its start and end are counted, so the plug-in's own use
-// in the same process is not disturbed.
-class XercesUse {
-public:
-    XercesUse()
-    {
-        try {
-            XMLPlatformUtils::Initialize();
-            m_ready = true;
-        } catch (const XMLException&) {
-        }
-    }
-    ~XercesUse()
-    {
-        if (m_ready)
-            XMLPlatformUtils::Terminate();
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    bool m_ready = false;
-};
-
 std::string check_scene(const std::string& path, const std::string& name)
 {
-    XercesUse xerces;
-    if (!xerces.Ready())
+    // Xerces for the length of one check; the holders are counted, so the plug-in's own use in
+    // the same process is not disturbed.
+    CXmlPlatform xerces;
+    if (!xerces.IsReady())
         return "cannot check " + name + ": the XML parser did not start";
     CheckHandler handler;
     std::string failure;

@@ -15,7 +15,6 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 
 #include "platform/text/Utf8.h"
 #include "platform/xml/SafeXmlParser.h"
@@ -100,23 +99,6 @@ HtmlXmlString html_xml_from_utf8(std::string_view text)
         if (c == 0)
             c = 0xFFFD;
     return out;
-}
-
-CHtmlXmlPlatform::CHtmlXmlPlatform()
-{
-    m_ready = html_xml_guarded(false, [] {
-        XMLPlatformUtils::Initialize();
-        return true;
-    });
-}
-
-CHtmlXmlPlatform::~CHtmlXmlPlatform()
-{
-    if (m_ready)
-        html_xml_guarded(false, [] {
-            XMLPlatformUtils::Terminate();
-            return true;
-        });
 }
 
 void HtmlXmlDocumentRelease::operator()(DOMDocument* document) const
