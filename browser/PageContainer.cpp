@@ -123,7 +123,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
     m_pagePath = pagePath;
     m_config.baseFolder = folder_of(pagePath);
     m_config.pageScript.clear();
-    CHtmlXmlPlatform xml;
+    CXmlPlatform xml;
     if (!xml.IsReady()) {
         error = "the XML parser is not available";
         return false;

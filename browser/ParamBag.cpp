@@ -1,20 +1,9 @@
 #include "browser/ParamBag.h"
 
-#include <cctype>
-
 #include "platform/html/ComSupport.h"
+#include "platform/text/Ascii.h"
 
 namespace {
-
-bool same_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string name_text(LPCOLESTR name)
 {
@@ -57,7 +46,7 @@ HRESULT CParamBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*)
         return E_POINTER;
     std::string wanted = name_text(name);
     for (const auto& [n, v] : m_params) {
-        if (!same_name(n, wanted))
+        if (!ascii_equal_ignoring_case(n, wanted))
             continue;
         VARTYPE type = value->vt;
         VARIANT text;

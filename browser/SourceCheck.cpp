@@ -13,11 +13,13 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
+
+#include "platform/xml/SafeXmlParser.h"
+#include "platform/xml/XmlPlatform.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -39,8 +41,8 @@ std::string utf8(const XMLCh* text)
 
 // As the plug-in's parser limits them: entity expansions, and the replacement text of one entity
 // (so that a small file cannot expand into gigabytes).
-constexpr unsigned kEntityExpansionLimit = 1000;
-constexpr XMLSize_t kEntityValueLimit = 16384;
+constexpr unsigned kEntityExpansionLimit = CSafeXmlParser::ENTITY_EXPANSION_LIMIT;
+constexpr XMLSize_t kEntityValueLimit = CSafeXmlParser::ENTITY_VALUE_LIMIT;
 
 // Thrown from a handler to stop the parse; the handler has noted why.
 struct StopParse {};
@@ -87,33 +89,12 @@ private:
     std::string m_error;
 };
 
-// Xerces for the length of one check; its start and end are counted, so the plug-in's own use
-// in the same process is not disturbed.
-class XercesUse {
-public:
-    XercesUse()
-    {
-        try {
-            XMLPlatformUtils::Initialize();
-            m_ready = true;
-        } catch (const XMLException&) {
-        }
-    }
-    ~XercesUse()
-    {
-        if (m_ready)
-            XMLPlatformUtils::Terminate();
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    bool m_ready = false;
-};
-
 std::string check_scene(const std::string& path, const std::string& name)
 {
-    XercesUse xerces;
-    if (!xerces.Ready())
+    // Xerces for the length of one check; the holders are counted, so the plug-in's own use in
+    // the same process is not disturbed.
+    CXmlPlatform xerces;
+    if (!xerces.IsReady())
         return "cannot check " + name + ": the XML parser did not start";
     CheckHandler handler;
     std::string failure;

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "platform/text/Ascii.h"
+
 namespace {
 
 bool canonical(const std::string& path, std::string& out)
@@ -15,17 +17,6 @@ bool canonical(const std::string& path, std::string& out)
     return true;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool percent_decode(const std::string& in, std::string& out)
 {
     out.clear();
@@ -34,8 +25,8 @@ bool percent_decode(const std::string& in, std::string& out)
             out += in[i];
             continue;
         }
-        int hi = i + 1 < in.size() ? hex_value(in[i + 1]) : -1;
-        int lo = i + 2 < in.size() ? hex_value(in[i + 2]) : -1;
+        int hi = i + 1 < in.size() ? ascii_hex_value(in[i + 1]) : -1;
+        int lo = i + 2 < in.size() ? ascii_hex_value(in[i + 2]) : -1;
         if (hi < 0 || lo < 0)
             return false;
         char c = char(hi * 16 + lo);

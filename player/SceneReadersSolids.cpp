@@ -3,6 +3,7 @@
 // with each binding.
 
 #include "core/ElementKind.h"
+#include "core/Geom.h"
 #include "core/Scene.h"
 #include "core/SolidCamera.h"
 #include "core/SolidDirLight.h"
@@ -125,10 +126,25 @@ void CXmlSceneDocument::ReadSolidAttributes(XmlNode node, CSolid* solid)
     m_currentSolid = solid;
 }
 
-void CXmlSceneDocument::ReadCameraAttributes(XmlNode node, CSolidCamera* camera)
+CSolid* CXmlSceneDocument::SolidToRead(XmlNode node, CSolid* solid)
 {
-    if (!node || !camera)
-        return;
+    std::string id = ReadCurrentId(node);
+    if (solid)
+        return solid;
+    solid = GetOrCreateSolid(node, id);
+    // An id held by a camera or a light is not a plain solid's.
+    return solid && solid->GetKind() == KIND_SOLID ? solid : nullptr;
+}
+
+CSolidCamera* CXmlSceneDocument::ReadCameraAttributes(XmlNode node)
+{
+    if (!node)
+        return nullptr;
+    std::string id = ReadCurrentId(node);
+    CSolid* solid = GetOrCreateSolid(node, id);
+    if (!solid || solid->GetKind() != KIND_SOLID_CAMERA)
+        return nullptr;
+    auto* camera = static_cast<CSolidCamera*>(solid);
     Point p;
     if (ReadPointAttribute(node, "orientation", p))
         camera->SetOrientation(p);
@@ -139,4 +155,15 @@ void CXmlSceneDocument::ReadCameraAttributes(XmlNode node, CSolidCamera* camera)
     float headLight = 0.0f;
     if (ReadFloatAttribute(node, "headLight", headLight))
         camera->SetHeadLight(headLight);
+    return camera;
+}
+
+bool CXmlSceneDocument::FinishCamera(XmlNode node, CSolidCamera* camera)
+{
+    // The camera draws from its new attributes: its drawable and its geometry's render nodes are
+    // made again.
+    camera->DeleteDrawable();
+    if (CGeom* geometry = camera->GetGeometry())
+        geometry->InvalidateRenderNodes();
+    return ReadSolid(node, camera);
 }

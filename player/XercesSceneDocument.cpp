@@ -133,31 +133,17 @@ bool CXercesSceneDocument::ReadSolid(XmlNode node, CSolid* solid)
 {
     if (!node)
         return false;
-    std::string id = ReadCurrentId(node);
-    if (!solid) {
-        solid = GetOrCreateSolid(node, id);
-        // An id held by a camera or a light is not a plain solid's.
-        if (!solid || solid->GetKind() != KIND_SOLID)
-            return false;
-    }
+    solid = SolidToRead(node, solid);
+    if (!solid)
+        return false;
     ReadSolidAttributes(node, solid);
     return true;
 }
 
 bool CXercesSceneDocument::ReadSolidCamera(XmlNode node)
 {
-    if (!node)
-        return false;
-    std::string id = ReadCurrentId(node);
-    CSolid* solid = GetOrCreateSolid(node, id);
-    if (!solid || solid->GetKind() != KIND_SOLID_CAMERA)
-        return false;
-    auto* camera = static_cast<CSolidCamera*>(solid);
-    ReadCameraAttributes(node, camera);
-    camera->DeleteDrawable();
-    if (CGeom* geometry = camera->GetGeometry())
-        geometry->InvalidateRenderNodes();
-    return ReadSolid(node, camera);
+    CSolidCamera* camera = ReadCameraAttributes(node);
+    return camera && FinishCamera(node, camera);
 }
 
 bool CXercesSceneDocument::ReadTimerEvent(XmlNode node, const std::string& parentId)

@@ -35,8 +35,6 @@ public:
     void SetAttribute(const std::string& nodeId, const std::string& attributeName,
                       const std::string& attributeValue) override;
     void UpdateXMLNode(const std::string& nodeId) override;
-    void UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
-                           const std::string& attrValue) override;
     std::string GetExtraParam(const std::string& nodeId, const std::string& param) override;
     void SetExtraParam(const std::string& parent, const std::string& paramName,
                        const std::string& paramText) override;

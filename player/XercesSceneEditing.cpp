@@ -78,17 +78,6 @@ void CXercesSceneDocument::UpdateXMLNode(const std::string& nodeId)
     ReleaseRemovedElements();
 }
 
-void CXercesSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
-                                             const std::string& attrValue)
-{
-    BeginAttributeUpdate(nodeId, attrName, attrValue);
-    UpdateXMLNode(nodeId);
-    m_updateNodeId.clear();
-    m_updateAttrName.clear();
-    m_updateAttrValue.clear();
-    EndAttributeUpdate();
-}
-
 void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
 {
     if (!HasDocument())
@@ -96,22 +85,13 @@ void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
     XmlNode element = FindNodeById(nodeId, m_xdom.GetDocumentElement());
     if (!element)
         return;
-    XmlNode parent = m_xdom.GetParent(element);
-    // The document element stands in the document itself; removing it is not a scene edit.
-    if (!parent || !m_xdom.IsElement(parent))
+    DetachedElement detached;
+    if (!DetachElement(element, detached))
         return;
-    // The ids as the DOM holds them now (empty when missing); read before the element leaves.
-    const std::string parentId = PeekId(parent);
-    XmlNode grandParent = m_xdom.GetParent(parent);
-    const std::string grandParentId = m_xdom.IsElement(grandParent) ? PeekId(grandParent) : std::string();
-    const Element e = ElementFromName(m_xdom.GetName(element));
-
-    // The DOM first: when it refuses, the scene keeps its object too.
-    if (!m_xdom.RemoveChild(parent, element))
-        return;
-    ForgetTree(element);
     m_removedElements.push_back(element);
-    xerces_guarded(false, [&] { return RemoveSceneObject(e, nodeId, parentId, grandParentId); });
+    xerces_guarded(false, [&] {
+        return RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
+    });
     ReleaseRemovedElements();
 }
 

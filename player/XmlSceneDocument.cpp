@@ -499,6 +499,35 @@ bool CXmlSceneDocument::Precedes(XmlNode a, XmlNode b)
 
 // --- look-ups
 
+void CXmlSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
+                                          const std::string& attrValue)
+{
+    BeginAttributeUpdate(nodeId, attrName, attrValue);
+    UpdateXMLNode(nodeId);
+    m_updateNodeId.clear();
+    m_updateAttrName.clear();
+    m_updateAttrValue.clear();
+    EndAttributeUpdate();
+}
+
+bool CXmlSceneDocument::DetachElement(XmlNode element, DetachedElement& detached)
+{
+    if (!element || !m_dom)
+        return false;
+    XmlNode parent = m_dom->GetParent(element);
+    if (!parent || !m_dom->IsElement(parent))
+        return false;
+    // Read before the element leaves.
+    detached.parentId = PeekId(parent);
+    XmlNode grandParent = m_dom->GetParent(parent);
+    detached.grandParentId = m_dom->IsElement(grandParent) ? PeekId(grandParent) : std::string();
+    detached.kind = ElementFromName(m_dom->GetName(element));
+    if (!m_dom->RemoveChild(parent, element))
+        return false;
+    ForgetTree(element);
+    return true;
+}
+
 std::string CXmlSceneDocument::PeekId(XmlNode element)
 {
     std::string id;

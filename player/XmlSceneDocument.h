@@ -96,6 +96,12 @@ public:
 
     ~CXmlSceneDocument() override;
 
+    // Rebuilds the element with only the named attribute applied, once, with the new value (see
+    // CSceneDocument::AcceptAttribute); the document is back to loaded afterwards, so a later
+    // rebuild reads every attribute and finds the objects the first build made in their owners.
+    void UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
+                           const std::string& attrValue) final;
+
     // Builds one element and everything below it, depth first in document order.
     void BuildElement(XmlNode node);
 
@@ -194,8 +200,15 @@ protected:
     // The attributes every solid reads (mass to inertiaMatrix), applied to the given solid, which
     // becomes the current solid.
     void ReadSolidAttributes(XmlNode node, CSolid* solid);
-    // The attributes both bindings read for a camera: orientation, targetPoint, direction, headLight.
-    void ReadCameraAttributes(XmlNode node, CSolidCamera* camera);
+    // Announces the element's id and answers the solid its attributes go to: the given one, else
+    // the plain solid the id names (found or made); null when the id is held by another class.
+    CSolid* SolidToRead(XmlNode node, CSolid* solid);
+    // The camera the element names (found or made) with the attributes both bindings read for a
+    // camera applied: orientation, targetPoint, direction, headLight. Null when the id names none.
+    CSolidCamera* ReadCameraAttributes(XmlNode node);
+    // The last step of a camera reader: the camera's drawing is made again and the element reads
+    // as a solid (ReadSolid) into it.
+    bool FinishCamera(XmlNode node, CSolidCamera* camera);
     bool ReadScene(XmlNode node);
     bool ReadSolidDirLight(XmlNode node, CSolidDirLight* light);
     bool ReadSolidPointLight(XmlNode node, CSolidLight* light);
@@ -284,6 +297,17 @@ protected:
     // has no scene part.
     bool RemoveSceneObject(Element e, const std::string& nodeId, const std::string& parentId,
                            const std::string& grandParentId);
+    // What removing an element from the scene needs once the element has left the DOM: its kind
+    // and the ids of its parent and grandparent as the DOM held them (empty when missing).
+    struct DetachedElement {
+        Element kind = Element::Unknown;
+        std::string parentId;
+        std::string grandParentId;
+    };
+    // Takes element out of the DOM, then out of the id index: the DOM first, so that when it
+    // refuses the scene keeps its object too. False, with nothing changed, for the document
+    // element (it stands in the document itself; removing it is not a scene edit) or a refusal.
+    bool DetachElement(XmlNode element, DetachedElement& detached);
     // An element about to be deleted no longer waits for its download.
     void ForgetDownloads(CSceneElement* element);
 

@@ -240,12 +240,9 @@ bool CMSXMLSceneDocument::ReadSolid(XmlNode node, CSolid* solid)
 {
     if (!node || !m_scene)
         return false;
-    std::string id = ReadCurrentId(node);
-    if (!solid) {
-        solid = GetOrCreateSolid(node, id);
-        if (!solid || solid->GetKind() != KIND_SOLID)
-            return false;
-    }
+    solid = SolidToRead(node, solid);
+    if (!solid)
+        return false;
     // The clock stands still while the solid takes its attributes, then goes on as it was.
     const bool running = m_scene->IsRunning();
     m_scene->SetRunning(false);
@@ -256,14 +253,9 @@ bool CMSXMLSceneDocument::ReadSolid(XmlNode node, CSolid* solid)
 
 bool CMSXMLSceneDocument::ReadSolidCamera(XmlNode node)
 {
-    if (!node)
+    CSolidCamera* camera = ReadCameraAttributes(node);
+    if (!camera)
         return false;
-    std::string id = ReadCurrentId(node);
-    CSolid* solid = GetOrCreateSolid(node, id);
-    if (!solid || solid->GetKind() != KIND_SOLID_CAMERA)
-        return false;
-    auto* camera = static_cast<CSolidCamera*>(solid);
-    ReadCameraAttributes(node, camera);
     std::string target;
     if (ReadStringAttribute(node, "target", target)) {
         CSolid* aimed = GetOrCreateSolid(FindNodeById(target, m_msdom.GetDocumentElement()), target);
@@ -273,10 +265,7 @@ bool CMSXMLSceneDocument::ReadSolidCamera(XmlNode node)
     float fieldOfView = 0.0f;
     if (ReadFloatAttribute(node, "fieldOfView", fieldOfView) && fieldOfView >= 0.0f && fieldOfView <= 180.0f)
         camera->SetFieldOfView(fieldOfView);
-    camera->DeleteDrawable();
-    if (CGeom* geometry = camera->GetGeometry())
-        geometry->InvalidateRenderNodes();
-    return ReadSolid(node, camera);
+    return FinishCamera(node, camera);
 }
 
 bool CMSXMLSceneDocument::ReadTimerEvent(XmlNode node, const std::string& parentId)

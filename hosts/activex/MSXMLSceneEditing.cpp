@@ -64,38 +64,16 @@ void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
         EndCreated(element);
 }
 
-void CMSXMLSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
-                                            const std::string& attrValue)
-{
-    BeginAttributeUpdate(nodeId, attrName, attrValue);
-    UpdateXMLNode(nodeId);
-    m_updateNodeId.clear();
-    m_updateAttrName.clear();
-    m_updateAttrValue.clear();
-    // Back to a loaded document: a later rebuild reads every attribute and finds the objects the
-    // first build made in their owners.
-    EndAttributeUpdate();
-}
-
 void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
 {
     XmlNode element = FindNodeById(nodeId);
     if (!element)
         return;
-    XmlNode parent = m_msdom.GetParent(element);
-    // The document element stands in the document itself; removing it is not a scene edit.
-    if (!parent || !m_msdom.IsElement(parent))
+    DetachedElement detached;
+    if (!DetachElement(element, detached))
         return;
-    const std::string parentId = PeekId(parent);
-    XmlNode grandParent = m_msdom.GetParent(parent);
-    const std::string grandParentId = m_msdom.IsElement(grandParent) ? PeekId(grandParent) : std::string();
-    const Element e = ElementFromName(m_msdom.GetName(element));
-    // The DOM first: when it refuses, the scene keeps its object too.
-    if (!m_msdom.RemoveChild(parent, element))
-        return;
-    ForgetTree(element);
     guarded([&] {
-        RemoveSceneObject(e, nodeId, parentId, grandParentId);
+        RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
         if (!m_walking)
             ResolveReferences();
     });

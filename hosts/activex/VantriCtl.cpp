@@ -53,12 +53,7 @@ CVantriCtl::CVantriCtl()
 
 CVantriCtl::~CVantriCtl()
 {
-    if (m_window) {
-        ::KillTimer(m_window, kPageTimer);
-        RemoveProp(m_window, "this ptr");
-        DestroyWindow(m_window);
-        m_window = nullptr;
-    }
+    DestroyControlWindow();
     if (m_controlView)
         m_controlView->ReleaseRenderer();
     m_pageDocument.Reset();
@@ -209,19 +204,15 @@ void CVantriCtl::OpenLink(const std::string&) {}
 
 std::int32_t CVantriCtl::SetTimeout(const std::string& code, float milliseconds)
 {
-    if (!m_pageWindow)
-        return 0;
-    BstrPtr text = make_bstr(code);
-    ScopedVariant language;
-    language->vt = VT_BSTR;
-    language->bstrVal = bstr_from_ansi("javascript");
-    LONG id = 0;
-    if (FAILED(m_pageWindow->setTimeout(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
-        return 0;
-    return id;
+    return StartPageTimer(&IHTMLWindow2::setTimeout, code, milliseconds);
 }
 
 std::int32_t CVantriCtl::SetInterval(const std::string& code, float milliseconds)
+{
+    return StartPageTimer(&IHTMLWindow2::setInterval, code, milliseconds);
+}
+
+std::int32_t CVantriCtl::StartPageTimer(PageTimerStart start, const std::string& code, float milliseconds)
 {
     if (!m_pageWindow)
         return 0;
@@ -230,7 +221,7 @@ std::int32_t CVantriCtl::SetInterval(const std::string& code, float milliseconds
     language->vt = VT_BSTR;
     language->bstrVal = bstr_from_ansi("javascript");
     LONG id = 0;
-    if (FAILED(m_pageWindow->setInterval(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
+    if (FAILED((m_pageWindow.Get()->*start)(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
         return 0;
     return id;
 }
@@ -425,6 +416,16 @@ bool CVantriCtl::CreateControlWindow(HWND parent, const RECT& position)
     return m_window != nullptr;
 }
 
+void CVantriCtl::DestroyControlWindow()
+{
+    if (!m_window)
+        return;
+    ::KillTimer(m_window, kPageTimer);
+    RemoveProp(m_window, "this ptr");
+    DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
 void CVantriCtl::TakeAmbientBackColor(IOleContainer*)
 {
     // The container's ambient colour (an OLE colour, 0x00BBGGRR) when it has one, else the
@@ -531,12 +532,7 @@ HRESULT CVantriCtl::InPlaceDeactivate()
     SetSceneShown(false);
 
     m_inPlaceActive = false;
-    if (m_window) {
-        ::KillTimer(m_window, kPageTimer);
-        RemoveProp(m_window, "this ptr");
-        DestroyWindow(m_window);
-        m_window = nullptr;
-    }
+    DestroyControlWindow();
     if (m_controlView)
         m_controlView->GetWindowRecord()->window = nullptr;
     if (m_inPlaceSite) {

@@ -151,11 +151,17 @@ private:
 
     static LRESULT ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool CreateControlWindow(HWND parent, const RECT& position);
+    // Stops the page-readiness timer, unhooks the control from its window and destroys it.
+    void DestroyControlWindow();
     void TakeAmbientBackColor(IOleContainer* container);
     // Every downloadable source goes through the page's cache; false when it was refused.
     bool DownloadToCache(const std::string& url, std::string& localPath);
     void OnKey(bool down, WPARAM virtualKey, LPARAM lParam);
     void OnPageTimer();
+    // Starts code on a page-window timer (setTimeout or setInterval) in JavaScript; its id, 0
+    // without a page window or when the page refuses.
+    using PageTimerStart = HRESULT (IHTMLWindow2::*)(BSTR, LONG, VARIANT*, LONG*);
+    std::int32_t StartPageTimer(PageTimerStart start, const std::string& code, float milliseconds);
 
     ULONG m_refs = 0;
     CVantriScripting m_scripting{*this};

@@ -3,30 +3,18 @@
 #include "hosts/activex/ControlView.h"
 #include "hosts/activex/VantriCtl.h"
 #include "platform/win32/Win32.h"
+#include "player/KeyCharacter.h"
 
 namespace {
 
 // Notification messages a parent reflects back to the control carry this offset.
 constexpr UINT kReflectedBase = WM_USER + 0x1C00;
 
-// The character the key makes with the current keyboard state, -1 when none. Asked twice: a
-// dead key leaves its state in the first answer.
-int translate_key(WPARAM virtualKey, LPARAM lParam)
-{
-    BYTE state[256] = {};
-    GetKeyboardState(state);
-    WORD character = 0;
-    UINT scanCode = UINT((std::uintptr_t(lParam) >> 16) & 0xff);
-    ToAscii(UINT(virtualKey), scanCode, state, &character, 0);
-    int made = ToAscii(UINT(virtualKey), scanCode, state, &character, 0);
-    return made > 0 ? int(character) : -1;
-}
-
 } // namespace
 
 void CVantriCtl::OnKey(bool down, WPARAM virtualKey, LPARAM lParam)
 {
-    int character = translate_key(virtualKey, lParam);
+    int character = key_character(virtualKey, lParam);
     if (down)
         OnKeyDown(int(virtualKey), character);
     else

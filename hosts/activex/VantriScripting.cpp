@@ -292,42 +292,26 @@ void CVantriScripting::AfterEdit(bool redraw)
     m_control.ShowStatus(m_control.GetHref());
 }
 
-HRESULT CVantriScripting::UpdateXMLNode(BSTR nodeId)
+template <class F>
+HRESULT CVantriScripting::EditScene(F&& edit)
 {
     if (CSceneDocument* doc = EditableDocument()) {
-        doc->UpdateXMLNode(narrow(nodeId));
+        edit(*doc);
         AfterEdit(true);
     }
     return S_OK;
 }
 
-HRESULT CVantriScripting::RemoveXMLNode(BSTR nodeId)
+template <class F>
+HRESULT CVantriScripting::ReadSceneText(BSTR* out, F&& read)
 {
+    if (out)
+        *out = nullptr;
     if (CSceneDocument* doc = EditableDocument()) {
-        doc->RemoveXMLNode(narrow(nodeId));
-        AfterEdit(true);
-    }
-    return S_OK;
-}
-
-HRESULT CVantriScripting::UpdateXMLNodeAttr(BSTR nodeId, BSTR attrName, BSTR attrValue)
-{
-    if (CSceneDocument* doc = EditableDocument()) {
-        doc->UpdateXMLNodeAttr(narrow(nodeId), narrow(attrName), narrow(attrValue));
-        AfterEdit(true);
-    }
-    return S_OK;
-}
-
-HRESULT CVantriScripting::GetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
-{
-    if (attrValue)
-        *attrValue = nullptr;
-    if (CSceneDocument* doc = EditableDocument()) {
-        std::string value = doc->GetAttribute(narrow(nodeId), narrow(attrName));
-        if (attrValue) {
-            *attrValue = bstr_from_ansi(value);
-            if (!*attrValue)
+        std::string text = read(*doc);
+        if (out) {
+            *out = bstr_from_ansi(text);
+            if (!*out)
                 return E_OUTOFMEMORY;
         }
         AfterEdit(false);
@@ -335,31 +319,45 @@ HRESULT CVantriScripting::GetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrVal
     return S_OK;
 }
 
+HRESULT CVantriScripting::UpdateXMLNode(BSTR nodeId)
+{
+    return EditScene([&](CSceneDocument& doc) { doc.UpdateXMLNode(narrow(nodeId)); });
+}
+
+HRESULT CVantriScripting::RemoveXMLNode(BSTR nodeId)
+{
+    return EditScene([&](CSceneDocument& doc) { doc.RemoveXMLNode(narrow(nodeId)); });
+}
+
+HRESULT CVantriScripting::UpdateXMLNodeAttr(BSTR nodeId, BSTR attrName, BSTR attrValue)
+{
+    return EditScene([&](CSceneDocument& doc) {
+        doc.UpdateXMLNodeAttr(narrow(nodeId), narrow(attrName), narrow(attrValue));
+    });
+}
+
+HRESULT CVantriScripting::GetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
+{
+    return ReadSceneText(attrValue, [&](CSceneDocument& doc) {
+        return doc.GetAttribute(narrow(nodeId), narrow(attrName));
+    });
+}
+
 HRESULT CVantriScripting::VTSetAttribute(BSTR nodeId, BSTR attributeName, BSTR attributeValue)
 {
-    if (CSceneDocument* doc = EditableDocument()) {
-        doc->SetAttribute(narrow(nodeId), narrow(attributeName), narrow(attributeValue));
-        AfterEdit(true);
-    }
-    return S_OK;
+    return EditScene([&](CSceneDocument& doc) {
+        doc.SetAttribute(narrow(nodeId), narrow(attributeName), narrow(attributeValue));
+    });
 }
 
 HRESULT CVantriScripting::VTAppendChild(BSTR parentId, BSTR nodeId)
 {
-    if (CSceneDocument* doc = EditableDocument()) {
-        doc->AppendChild(narrow(parentId), narrow(nodeId));
-        AfterEdit(true);
-    }
-    return S_OK;
+    return EditScene([&](CSceneDocument& doc) { doc.AppendChild(narrow(parentId), narrow(nodeId)); });
 }
 
 HRESULT CVantriScripting::VTCreateNode(BSTR nodeType, BSTR nodeId)
 {
-    if (CSceneDocument* doc = EditableDocument()) {
-        doc->CreateNode(narrow(nodeType), narrow(nodeId));
-        AfterEdit(true);
-    }
-    return S_OK;
+    return EditScene([&](CSceneDocument& doc) { doc.CreateNode(narrow(nodeType), narrow(nodeId)); });
 }
 
 HRESULT CVantriScripting::VTGetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
@@ -405,18 +403,7 @@ HRESULT CVantriScripting::VTSetSource(BSTR source)
 
 HRESULT CVantriScripting::VTGetExtraParam(BSTR nodeId, BSTR param, BSTR* value)
 {
-    if (value)
-        *value = nullptr;
-    if (CSceneDocument* doc = EditableDocument()) {
-        std::string text = doc->GetExtraParam(narrow(nodeId), narrow(param));
-        if (value) {
-            *value = bstr_from_ansi(text);
-            if (!*value)
-                return E_OUTOFMEMORY;
-        }
-        AfterEdit(false);
-    }
-    return S_OK;
+    return ReadSceneText(value, [&](CSceneDocument& doc) { return doc.GetExtraParam(narrow(nodeId), narrow(param)); });
 }
 
 HRESULT CVantriScripting::VTSetExtraParam(BSTR parent, BSTR paramName, BSTR paramText)

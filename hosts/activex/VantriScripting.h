@@ -76,6 +76,13 @@ private:
     CSceneDocument* EditableDocument();
     // After an edit: the redraw notice and the HREF in the status line.
     void AfterEdit(bool redraw);
+    // Runs edit on the editable document, then AfterEdit with the redraw; nothing without one.
+    template <class F>
+    HRESULT EditScene(F&& edit);
+    // The text read from the editable document as a new BSTR in *out (null without a document),
+    // then AfterEdit without a redraw; E_OUTOFMEMORY when the copy fails.
+    template <class F>
+    HRESULT ReadSceneText(BSTR* out, F&& read);
 
     CVantriCtl& m_control;
 };

@@ -2,6 +2,7 @@
 
 #include "hosts/plugin/PluginView.h"
 #include "platform/win32/Win32.h"
+#include "player/KeyCharacter.h"
 #include "player/SceneDocument.h"
 #include "player/View.h"
 
@@ -81,14 +82,7 @@ NPError CWinPluginPlayer::SetWindow(NPWindow* window)
 
 int CWinPluginPlayer::TranslateKey(WPARAM virtualKey, LPARAM lParam)
 {
-    BYTE state[256] = {};
-    GetKeyboardState(state);
-    WORD character = 0;
-    UINT scanCode = UINT((std::uintptr_t(lParam) >> 16) & 0xff);
-    // Asked twice: a dead key leaves its state in the first answer.
-    ToAscii(UINT(virtualKey), scanCode, state, &character, 0);
-    int made = ToAscii(UINT(virtualKey), scanCode, state, &character, 0);
-    return made > 0 ? int(character) : -1;
+    return key_character(virtualKey, lParam);
 }
 
 LRESULT CWinPluginPlayer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

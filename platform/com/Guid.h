@@ -3,6 +3,7 @@
 // GUID texts in the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 
 #include "platform/com/ComTypes.h"
+#include "platform/text/Ascii.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +13,12 @@
 
 namespace guid_detail {
 
-constexpr int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at text[pos]; false on any other character.
 constexpr bool read_hex(std::string_view text, std::size_t pos, int digits, std::uint64_t& out)
 {
     out = 0;
     for (int i = 0; i < digits; ++i) {
-        int v = hex_value(text[pos + std::size_t(i)]);
+        int v = ascii_hex_value(text[pos + std::size_t(i)]);
         if (v < 0)
             return false;
         out = (out << 4) | unsigned(v);

@@ -13,39 +13,15 @@
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/RuntimeException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLEntityResolver.hpp>
-#include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+
+#include "platform/text/Utf8.h"
+#include "platform/xml/SafeXmlParser.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
 namespace {
-
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 class FirstErrorHandler : public ErrorHandler {
 public:
@@ -71,46 +47,18 @@ private:
     bool m_failed = false;
 };
 
-class SafeParser : public XercesDOMParser {
+class SafeParser : public CSafeXmlParser {
 public:
-    explicit SafeParser(FirstErrorHandler& handler) : m_handler(handler)
-    {
-        m_security.setEntityExpansionLimit(HTML_XML_ENTITY_EXPANSIONS);
-        setValidationScheme(Val_Never);
-        setDoNamespaces(false);
-        setDoSchema(false);
-        setLoadSchema(false);
-        setLoadExternalDTD(false);
-        setCreateEntityReferenceNodes(false);
-        setDisableDefaultEntityResolution(true);
-        setXMLEntityResolver(&m_resolver);
-        setSecurityManager(&m_security);
-        setErrorHandler(&m_handler);
-    }
+    explicit SafeParser(FirstErrorHandler& handler) : CSafeXmlParser(handler), m_handler(handler) {}
 
-    void entityDecl(const DTDEntityDecl& decl, const bool isPEDecl, const bool isIgnored) override
+protected:
+    void RefuseLongEntity(const std::string& name) override
     {
-        if (!isIgnored && !decl.isExternal() && decl.getValueLen() > HTML_XML_ENTITY_VALUE_LIMIT) {
-            m_handler.m_nextReason = "The entity '" + html_xml_to_utf8(decl.getName()) + "' has too long a value";
-            ThrowXML1(RuntimeException, XMLExcepts::Gen_UnexpectedEOF, decl.getName());
-        }
-        XercesDOMParser::entityDecl(decl, isPEDecl, isIgnored);
+        m_handler.m_nextReason = "The entity '" + name + "' has too long a value";
     }
 
 private:
-    // Nothing outside the text itself is read: an external entity is empty text.
-    class RefusingResolver : public XMLEntityResolver {
-    public:
-        InputSource* resolveEntity(XMLResourceIdentifier*) override
-        {
-            static const XMLByte nothing[1] = {0};
-            return new MemBufInputSource(nothing, 0, "refused-external-entity", false);
-        }
-    };
-
     FirstErrorHandler& m_handler;
-    SecurityManager m_security;
-    RefusingResolver m_resolver;
 };
 
 std::string node_name(const DOMNode* node)
@@ -140,89 +88,17 @@ void escape_into(std::string& out, const std::string& text, bool attribute)
 
 std::string html_xml_to_utf8(const XMLCh* text)
 {
-    std::string out;
-    if (!text)
-        return out;
-    for (const XMLCh* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            char32_t low = p[1];
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++p;
-            } else {
-                c = REPLACEMENT;
-            }
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            c = REPLACEMENT;
-        }
-        append_utf8(out, c);
-    }
-    return out;
+    return text ? utf8_from_utf16(text) : std::string();
 }
 
 HtmlXmlString html_xml_from_utf8(std::string_view text)
 {
-    HtmlXmlString out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        auto b = std::uint8_t(text[i]);
-        char32_t c = REPLACEMENT;
-        std::size_t len = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-        }
-        if (len > 1) {
-            bool ok = i + len <= n;
-            char32_t v = b & (0xFF >> (len + 1));
-            for (std::size_t k = 1; ok && k < len; ++k) {
-                auto cb = std::uint8_t(text[i + k]);
-                ok = (cb & 0xC0) == 0x80;
-                v = (v << 6) | (cb & 0x3F);
-            }
-            static const char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-            if (ok && v >= minimum[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
-                c = v;
-            else
-                len = 1;
-        }
+    HtmlXmlString out = utf16_from_utf8(text);
+    // A NUL would end the text early in Xerces' strings.
+    for (XMLCh& c : out)
         if (c == 0)
-            c = REPLACEMENT; // a NUL would end the text early in Xerces' strings
-        if (c < 0x10000) {
-            out += XMLCh(c);
-        } else {
-            c -= 0x10000;
-            out += XMLCh(0xD800 + (c >> 10));
-            out += XMLCh(0xDC00 + (c & 0x3FF));
-        }
-        i += len;
-    }
+            c = 0xFFFD;
     return out;
-}
-
-CHtmlXmlPlatform::CHtmlXmlPlatform()
-{
-    m_ready = html_xml_guarded(false, [] {
-        XMLPlatformUtils::Initialize();
-        return true;
-    });
-}
-
-CHtmlXmlPlatform::~CHtmlXmlPlatform()
-{
-    if (m_ready)
-        html_xml_guarded(false, [] {
-            XMLPlatformUtils::Terminate();
-            return true;
-        });
 }
 
 void HtmlXmlDocumentRelease::operator()(DOMDocument* document) const

@@ -7,6 +7,8 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 
+#include "platform/xml/XmlPlatform.h"
+
 // Xerces-C as the page layer uses it: text conversion, a guard that keeps Xerces exceptions
 // inside this layer, and one safe way to parse a text that came from outside (page files, data
 // islands, scripts): no validation, no namespaces, no DTD loaded, no external entity read, entity
@@ -16,19 +18,6 @@ using HtmlXmlString = std::basic_string<XMLCh>;
 
 std::string html_xml_to_utf8(const XMLCh* text);
 HtmlXmlString html_xml_from_utf8(std::string_view text);
-
-// Keeps Xerces-C initialised while a holder lives (Xerces counts initialisations).
-class CHtmlXmlPlatform {
-public:
-    CHtmlXmlPlatform();
-    CHtmlXmlPlatform(const CHtmlXmlPlatform&) = delete;
-    CHtmlXmlPlatform& operator=(const CHtmlXmlPlatform&) = delete;
-    ~CHtmlXmlPlatform();
-    bool IsReady() const { return m_ready; }
-
-private:
-    bool m_ready = false;
-};
 
 // Where and why a parse failed.
 struct HtmlXmlError {
@@ -44,11 +33,9 @@ struct HtmlXmlDocumentRelease {
 using HtmlXmlDocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, HtmlXmlDocumentRelease>;
 
 constexpr std::size_t HTML_XML_TEXT_LIMIT = 64u << 20;       // bytes of one document
-constexpr std::size_t HTML_XML_ENTITY_EXPANSIONS = 1000;     // entity references expanded
-constexpr std::size_t HTML_XML_ENTITY_VALUE_LIMIT = 16384;   // characters of one entity's value
 
 // Parses text as a standalone document; null with the first fatal error in error. A holder of
-// CHtmlXmlPlatform must be alive.
+// CXmlPlatform must be alive.
 HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& systemId, HtmlXmlError& error);
 // An empty document to build into.
 HtmlXmlDocumentPtr html_xml_create();

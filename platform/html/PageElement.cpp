@@ -5,6 +5,7 @@
 
 #include "platform/html/PageDocument.h"
 #include "platform/html/XmlIsland.h"
+#include "platform/text/Ascii.h"
 
 namespace {
 
@@ -14,16 +15,6 @@ std::string upper(std::string_view text)
     for (char c : text)
         out += char(std::toupper(static_cast<unsigned char>(c)));
     return out;
-}
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool is_space(char c)
@@ -112,7 +103,7 @@ bool parse_one_element(std::string_view s, ParsedElement& out, std::string& why)
             return false;
         }
         for (const auto& [n, v] : out.attributes)
-            if (same_name(n, attr)) {
+            if (ascii_equal_ignoring_case(n, attr)) {
                 why = "attribute " + attr + " is given twice";
                 return false;
             }
@@ -159,7 +150,7 @@ bool parse_one_element(std::string_view s, ParsedElement& out, std::string& why)
             return false;
         }
         i += 2;
-        if (!name(closing) || !same_name(closing, out.tag)) {
+        if (!name(closing) || !ascii_equal_ignoring_case(closing, out.tag)) {
             why = "the end tag does not match " + out.tag;
             return false;
         }
@@ -201,7 +192,7 @@ CPageElement::~CPageElement()
 bool CPageElement::GetAttribute(const std::string& name, std::string& value) const
 {
     for (const auto& [n, v] : m_attributes)
-        if (same_name(n, name)) {
+        if (ascii_equal_ignoring_case(n, name)) {
             value = v;
             return true;
         }
@@ -218,7 +209,7 @@ std::string CPageElement::GetAttributeText(const std::string& name) const
 void CPageElement::SetAttribute(const std::string& name, const std::string& value)
 {
     for (auto& [n, v] : m_attributes)
-        if (same_name(n, name)) {
+        if (ascii_equal_ignoring_case(n, name)) {
             v = value;
             return;
         }
@@ -255,8 +246,8 @@ bool CPageElement::InsertAdjacentHtml(const std::string& where, const std::strin
             *why = std::move(r);
         return false;
     };
-    bool before = same_name(where, "beforeBegin"), first = same_name(where, "afterBegin"),
-         last = same_name(where, "beforeEnd"), after = same_name(where, "afterEnd");
+    bool before = ascii_equal_ignoring_case(where, "beforeBegin"), first = ascii_equal_ignoring_case(where, "afterBegin"),
+         last = ascii_equal_ignoring_case(where, "beforeEnd"), after = ascii_equal_ignoring_case(where, "afterEnd");
     if (!before && !first && !last && !after)
         return refuse("unknown position " + where);
     if ((before || after) && !m_parent)
@@ -279,7 +270,7 @@ bool CPageElement::InsertAdjacentHtml(const std::string& where, const std::strin
 
 std::unique_ptr<CPageElement> page_create_element(CPageDocument& document, const std::string& tagName)
 {
-    if (same_name(tagName, "xml"))
+    if (ascii_equal_ignoring_case(tagName, "xml"))
         return std::make_unique<CXmlIsland>(document);
     return std::make_unique<CPageElement>(document, tagName);
 }

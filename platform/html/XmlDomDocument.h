@@ -85,7 +85,7 @@ private:
     void Reset();
     bool Fail(long code, std::string reason, std::string_view text, long line, long column);
 
-    CHtmlXmlPlatform m_platform; // first: the document below is released before Xerces is
+    CXmlPlatform m_platform; // first: the document below is released before Xerces is
     HtmlXmlDocumentPtr m_document;
     XmlParseError m_parseError;
     std::uint64_t m_generation = 1;

@@ -5,28 +5,42 @@
 
 namespace {
 
-using ExamplePagesTest = BrowserPageTest;
+// An example scene with its page script, played from the examples folder as a user plays it.
+class ExamplePagesTest : public BrowserPageTest {
+protected:
+    // examples/NAME.xml embedded as "player" with examples/NAME.js as the page script.
+    void PlayExample(const std::string& name)
+    {
+        BrowserConfig config;
+        config.pageScript = VT_SOURCE_DIR "/examples/" + name + ".js";
+        config.baseFolder = VT_SOURCE_DIR "/examples";
+        config.width = 160;
+        config.height = 120;
+        config.headless = true;
+        browser = std::make_unique<CBrowser>(config);
+        std::string error;
+        ASSERT_TRUE(browser->Open(error)) << error;
+        ASSERT_GE(browser->Embed(name + ".xml", {}, "player", error), 0) << error;
+    }
+
+    // A left click in the plug-in's window.
+    void Click(int x, int y)
+    {
+        headless_pump();
+        HWND window = browser->GetPluginWindow(0);
+        headless_mouse_down(window, HeadlessButton::Left, x, y);
+        headless_mouse_up(window, HeadlessButton::Left, x, y);
+    }
+};
 
 // examples/bounce.xml with its page: the scene calls the page, and the page drives the scene.
 TEST_F(ExamplePagesTest, BouncePageRecoloursTheBallOnImpactAndShowsWhereAClickFoundIt)
 {
-    BrowserConfig config;
-    config.pageScript = VT_SOURCE_DIR "/examples/bounce.js";
-    config.baseFolder = VT_SOURCE_DIR "/examples";
-    config.width = 160;
-    config.height = 120;
-    config.headless = true;
-    browser = std::make_unique<CBrowser>(config);
-    std::string error;
-    ASSERT_TRUE(browser->Open(error)) << error;
-    ASSERT_GE(browser->Embed("bounce.xml", {}, "player", error), 0) << error;
+    ASSERT_NO_FATAL_FAILURE(PlayExample("bounce"));
     browser->Run(40);
 
     // The ball still hangs near its start, in the upper middle of the window.
-    headless_pump();
-    HWND window = browser->GetPluginWindow(0);
-    headless_mouse_down(window, HeadlessButton::Left, 80, 25);
-    headless_mouse_up(window, HeadlessButton::Left, 80, 25);
+    Click(80, 25);
     ASSERT_FALSE(Lines("status: ball clicked at 80,25; it is at ").empty()) << browser->GetStatus();
 
     browser->Run(1500);
@@ -41,16 +55,7 @@ TEST_F(ExamplePagesTest, BouncePageRecoloursTheBallOnImpactAndShowsWhereAClickFo
 // each impact once.
 TEST_F(ExamplePagesTest, EventsPageHearsEveryImpactOnce)
 {
-    BrowserConfig config;
-    config.pageScript = VT_SOURCE_DIR "/examples/events.js";
-    config.baseFolder = VT_SOURCE_DIR "/examples";
-    config.width = 160;
-    config.height = 120;
-    config.headless = true;
-    browser = std::make_unique<CBrowser>(config);
-    std::string error;
-    ASSERT_TRUE(browser->Open(error)) << error;
-    ASSERT_GE(browser->Embed("events.xml", {}, "player", error), 0) << error;
+    ASSERT_NO_FATAL_FAILURE(PlayExample("events"));
     browser->Run(7000);
 
     int floor = 0, post = 0;
@@ -67,24 +72,12 @@ TEST_F(ExamplePagesTest, EventsPageHearsEveryImpactOnce)
 // and, the first time, builds a statue on it.
 TEST_F(ExamplePagesTest, EditingPageBuildsAStatueOnTheFirstClick)
 {
-    BrowserConfig config;
-    config.pageScript = VT_SOURCE_DIR "/examples/editing.js";
-    config.baseFolder = VT_SOURCE_DIR "/examples";
-    config.width = 160;
-    config.height = 120;
-    config.headless = true;
-    browser = std::make_unique<CBrowser>(config);
-    std::string error;
-    ASSERT_TRUE(browser->Open(error)) << error;
-    ASSERT_GE(browser->Embed("editing.xml", {}, "player", error), 0) << error;
+    ASSERT_NO_FATAL_FAILURE(PlayExample("editing"));
     browser->Run(100);
     const int before = Snapshot().CountOtherThanCorner();
 
     // The pedestal's front face, below the middle of the window.
-    headless_pump();
-    HWND window = browser->GetPluginWindow(0);
-    headless_mouse_down(window, HeadlessButton::Left, 80, 77);
-    headless_mouse_up(window, HeadlessButton::Left, 80, 77);
+    Click(80, 77);
     browser->Run(100);
     EXPECT_EQ(Console(), std::vector<std::string>{"A pedestal\nwaiting for a statue (visit 1)"});
     Script("console.log(player.VTGetAttribute('statue', 'position'));");

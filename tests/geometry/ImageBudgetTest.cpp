@@ -13,20 +13,6 @@ namespace {
 
 constexpr std::int64_t MiB = std::int64_t(1) << 20;
 
-// The JPEG with the size in its frame header changed: its data stay those of the real image.
-std::vector<unsigned char> declaring(std::vector<unsigned char> jpeg, int width, int height)
-{
-    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
-            jpeg[i + 5] = (unsigned char)(height >> 8);
-            jpeg[i + 6] = (unsigned char)height;
-            jpeg[i + 7] = (unsigned char)(width >> 8);
-            jpeg[i + 8] = (unsigned char)width;
-            break;
-        }
-    return jpeg;
-}
-
 // Rows that differ, so that half of the file holds about half of the rows.
 std::vector<unsigned char> stripes(int width, int height)
 {
@@ -63,7 +49,7 @@ TEST(ImageBudget, BombsAreRefusedAloneAndGiveTheirBytesBack)
     };
     const std::vector<Bomb> bombs = {
         // A few hundred bytes whose header claims 4096 x 4096 pixels: 48 MiB of rows of nothing.
-        {"header of 4096 x 4096", 256 * MiB, [] { return declaring(jpeg_make_solid(16, 16, {200, 0, 0}), 4096, 4096); },
+        {"header of 4096 x 4096", 256 * MiB, [] { return jpeg_declaring_size(jpeg_make_solid(16, 16, {200, 0, 0}), 4096, 4096); },
          4096, 4096, 3, true},
         {"cut in the middle of its rows", 256 * MiB,
          [] {

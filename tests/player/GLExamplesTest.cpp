@@ -33,13 +33,8 @@ class GLExamples : public GLRendererTest, public ::testing::WithParamInterface<s
 TEST_P(GLExamples, DrawsWithoutError)
 {
     RecordingPlayer player;
-    auto document = std::make_unique<CXercesSceneDocument>();
-    CXercesSceneDocument* doc = document.get();
-    doc->SetPlayer(&player);
-    player.SetSceneDocument(std::move(document));
-    player.ReplaceScene(std::make_unique<CScene>());
+    CXercesSceneDocument* doc = player.MakeSceneDocument<CXercesSceneDocument>();
     CScene* loaded = player.GetScene();
-    doc->SetScene(*loaded);
     doc->SetSourceFile(GetParam());
     ASSERT_TRUE(doc->Load());
 

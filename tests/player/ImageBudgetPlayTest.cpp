@@ -22,20 +22,6 @@ namespace {
 
 constexpr std::int64_t MiB = std::int64_t(1) << 20;
 
-// The JPEG with the size in its frame header changed: its data stay those of the real image.
-std::vector<unsigned char> declaring(std::vector<unsigned char> jpeg, int width, int height)
-{
-    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
-            jpeg[i + 5] = (unsigned char)(height >> 8);
-            jpeg[i + 6] = (unsigned char)height;
-            jpeg[i + 7] = (unsigned char)(width >> 8);
-            jpeg[i + 8] = (unsigned char)width;
-            break;
-        }
-    return jpeg;
-}
-
 using ImageBudgetPlay = GLRendererTest;
 
 } // namespace
@@ -100,7 +86,7 @@ TEST_F(ImageBudgetPlay, SceneWithFortyHugeImagesPlaysWithinTheBudget)
         std::int64_t limit;
         int fewestRefused, mostRefused;
     } cases[] = {
-        {"declared huge", declaring(jpeg_make_solid(16, 16, {200, 0, 0}), 4096, 4096), CImageBudget::kDefaultLimit, 40,
+        {"declared huge", jpeg_declaring_size(jpeg_make_solid(16, 16, {200, 0, 0}), 4096, 4096), CImageBudget::kDefaultLimit, 40,
          40},
         // Each takes 3 MiB decoded (and 4 MiB as a texture): some fit, most do not.
         {"more than the budget holds", jpeg_make_solid(1024, 1024, {0, 0, 200}), 48 * MiB, 20, 39},
@@ -123,12 +109,7 @@ TEST_F(ImageBudgetPlay, SceneWithFortyHugeImagesPlaysWithinTheBudget)
         const std::int64_t before = CImageBudget::Get().GetUsed();
         {
             RecordingPlayer player;
-            auto document = std::make_unique<CXercesSceneDocument>();
-            CXercesSceneDocument* doc = document.get();
-            doc->SetPlayer(&player);
-            player.SetSceneDocument(std::move(document));
-            player.ReplaceScene(std::make_unique<CScene>());
-            doc->SetScene(*player.GetScene());
+            CXercesSceneDocument* doc = player.MakeSceneDocument<CXercesSceneDocument>();
             doc->SetSourceFile(scenePath);
             ASSERT_TRUE(doc->Load()) << c.name;
             CScene* loaded = doc->GetScene();

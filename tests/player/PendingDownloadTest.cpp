@@ -43,12 +43,7 @@ class PendingDownloadDropped : public ::testing::TestWithParam<PendingCase> {
 protected:
     void SetUp() override
     {
-        auto document = std::make_unique<CXercesSceneDocument>();
-        doc = document.get();
-        doc->SetPlayer(&player);
-        player.SetSceneDocument(std::move(document));
-        player.ReplaceScene(std::make_unique<CScene>());
-        doc->SetScene(*player.GetScene());
+        doc = player.MakeSceneDocument<CXercesSceneDocument>();
     }
 
     void Load(const std::string& xml)

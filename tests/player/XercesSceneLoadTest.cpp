@@ -14,6 +14,7 @@
 #include "core/SpringForce.h"
 #include "core/TimerEvent.h"
 #include "core/Vol.h"
+#include "support/EntityBomb.h"
 #include "support/XmlSceneFixture.h"
 
 namespace {
@@ -106,14 +107,9 @@ TEST_F(XercesSceneLoad, UnreadableSourceKeepsSceneAndDocument)
 TEST_F(XercesSceneLoad, EntityExpansionIsCapped)
 {
     ASSERT_TRUE(Load(InScene(R"(<Solid id="a"/>)")));
-    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE Scene [\n<!ENTITY l0 \"lollollollol\">\n";
-    for (int i = 1; i <= 9; ++i) {
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            laughs += "&l" + std::to_string(i - 1) + ";";
-        laughs += "\">\n";
-    }
-    laughs += "]>\n<Scene id=\"&l9;\"><Solid id=\"b\"><ExtraParam name=\"p\">&l9;</ExtraParam></Solid></Scene>";
+    const std::string laughs =
+        billion_laughs_prolog() +
+        "<Scene id=\"&l9;\"><Solid id=\"b\"><ExtraParam name=\"p\">&l9;</ExtraParam></Solid></Scene>";
     player.calls.clear();
     auto start = std::chrono::steady_clock::now();
     Load(laughs, "laughs.xml");

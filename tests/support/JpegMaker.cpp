@@ -63,6 +63,19 @@ std::vector<unsigned char> jpeg_make_grey(int width, int height, unsigned char l
     return encode(width, height, 1, raw, quality);
 }
 
+std::vector<unsigned char> jpeg_declaring_size(std::vector<unsigned char> jpeg, int width, int height)
+{
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {
+            jpeg[i + 5] = (unsigned char)(height >> 8);
+            jpeg[i + 6] = (unsigned char)height;
+            jpeg[i + 7] = (unsigned char)(width >> 8);
+            jpeg[i + 8] = (unsigned char)width;
+            break;
+        }
+    return jpeg;
+}
+
 bool write_bytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");

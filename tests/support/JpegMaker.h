@@ -17,5 +17,8 @@ std::vector<unsigned char> jpeg_make_solid(int width, int height, JpegPixel colo
 // A greyscale image (1 component) of one level.
 std::vector<unsigned char> jpeg_make_grey(int width, int height, unsigned char level, int quality = 95);
 
+// The JPEG with the size in its frame header changed: its data stay those of the real image.
+std::vector<unsigned char> jpeg_declaring_size(std::vector<unsigned char> jpeg, int width, int height);
+
 // Writes bytes to a file; false on failure.
 bool write_bytes(const std::string& path, const std::vector<unsigned char>& bytes);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Scene.h"
 #include "player/Player.h"
 #include "player/SceneDocument.h"
 
@@ -17,6 +18,20 @@ public:
         std::string service;
         std::string text;
     };
+
+    // A new document of class D made the player's, with an empty scene of the player's for it to
+    // build into, as the real player sets one up; the player owns both.
+    template <class D>
+    D* MakeSceneDocument()
+    {
+        auto document = std::make_unique<D>();
+        D* doc = document.get();
+        doc->SetPlayer(this);
+        SetSceneDocument(std::move(document));
+        ReplaceScene(std::make_unique<CScene>());
+        doc->SetScene(*GetScene());
+        return doc;
+    }
 
     // Records the call; with a factory set, also makes that document the player's.
     void CreateSceneDocument() override

@@ -59,12 +59,7 @@ class XmlSceneFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto document = std::make_unique<CXercesSceneDocument>();
-        doc = document.get();
-        doc->SetPlayer(&player);
-        player.SetSceneDocument(std::move(document));
-        player.ReplaceScene(std::make_unique<CScene>());
-        doc->SetScene(*player.GetScene());
+        doc = player.MakeSceneDocument<CXercesSceneDocument>();
     }
 
     // Loads the text as the document's source; answers Load's result.

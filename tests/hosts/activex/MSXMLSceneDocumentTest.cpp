@@ -21,6 +21,7 @@
 #include "platform/html/PageWindow.h"
 #include "platform/html/XmlIsland.h"
 #include "platform/win32/HeadlessControl.h"
+#include "support/EntityBomb.h"
 #include "support/ModelFixtures.h"
 
 namespace {
@@ -29,6 +30,12 @@ std::string in_scene(const std::string& body)
 {
     return "<Scene id=\"world\">" + body + "</Scene>";
 }
+
+// A solid made of references to the geometry, volume and event of a solid defined after it.
+const char* const kCopyAndOriginal =
+    R"(<Solid id="copy"><GeomRef id="gr" ref="g"/><VolRef id="vr" ref="v"/><EventRef id="er" ref="click"/></Solid>)"
+    R"(<Solid id="orig"><GeomCube id="g" length="2"/><VolBox id="v"/>)"
+    R"(<UserEvent id="click" eventType="left_click_down" handler="onClick"/></Solid>)";
 
 // A page with a control's scene document; the test owns the scene the document builds, as the
 // player does, and lets the document go first.
@@ -268,10 +275,7 @@ TEST_F(MSXMLScene, SolidRebuildLeavesTheClockAsItWas)
 
 TEST_F(MSXMLScene, ReferenceElementsBuildReferenceObjects)
 {
-    AddIsland("scene", in_scene(R"(<Solid id="copy"><GeomRef id="gr" ref="g"/><VolRef id="vr" ref="v"/>)"
-                                R"(<EventRef id="er" ref="click"/></Solid>)"
-                                R"(<Solid id="orig"><GeomCube id="g" length="2"/><VolBox id="v"/>)"
-                                R"(<UserEvent id="click" eventType="left_click_down" handler="onClick"/></Solid>)"));
+    AddIsland("scene", in_scene(kCopyAndOriginal));
     ASSERT_TRUE(LoadIsland("scene"));
     CSolid* copy = Solid("copy");
     CSolid* orig = Solid("orig");
@@ -297,10 +301,7 @@ TEST_F(MSXMLScene, ReferenceElementsBuildReferenceObjects)
 
 TEST_F(MSXMLScene, ReferencesLetGoOfTargetsThatGoAndFollowTheirNames)
 {
-    AddIsland("scene", in_scene(R"(<Solid id="copy"><GeomRef id="gr" ref="g"/><VolRef id="vr" ref="v"/>)"
-                                R"(<EventRef id="er" ref="click"/></Solid>)"
-                                R"(<Solid id="orig"><GeomCube id="g" length="2"/><VolBox id="v"/>)"
-                                R"(<UserEvent id="click" eventType="left_click_down" handler="onClick"/></Solid>)"));
+    AddIsland("scene", in_scene(kCopyAndOriginal));
     ASSERT_TRUE(LoadIsland("scene"));
     CSolid* copy = Solid("copy");
     auto* geometry = static_cast<CGeomRef*>(copy->GetGeometry());
@@ -418,14 +419,9 @@ TEST_F(MSXMLScene, IslandFilesPullInNoExternalEntity)
 
 TEST_F(MSXMLScene, EntityExpansionIsCappedInIslandsAndTheirFiles)
 {
-    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE Scene [\n<!ENTITY l0 \"lollollollol\">\n";
-    for (int i = 1; i <= 9; ++i) {
-        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            laughs += "&l" + std::to_string(i - 1) + ";";
-        laughs += "\">\n";
-    }
-    laughs += "]>\n<Scene id=\"w\"><Solid id=\"b\"><ExtraParam name=\"p\">&l9;</ExtraParam></Solid></Scene>";
+    const std::string laughs =
+        billion_laughs_prolog() +
+        "<Scene id=\"w\"><Solid id=\"b\"><ExtraParam name=\"p\">&l9;</ExtraParam></Solid></Scene>";
     // Inline: the island does not parse, so one message box says why and nothing is built.
     AddIsland("scene", laughs);
     EXPECT_FALSE(LoadIsland("scene"));

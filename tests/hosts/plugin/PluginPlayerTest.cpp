@@ -56,6 +56,21 @@ protected:
     std::deque<NPP_t> instances;
 };
 
+// A solid whose URL geometry waits for downloads: it is loaded once every wait has ended.
+struct WaitingSolid {
+    explicit WaitingSolid(int waits)
+    {
+        auto owned = std::make_unique<CGeomURL>("g");
+        owned->SetOwner(&solid);
+        geometry = owned.get();
+        solid.SetGeometry(std::move(owned));
+        for (int i = 0; i < waits; ++i)
+            solid.AddPendingLoad();
+    }
+    CSolid solid{"s", nullptr};
+    CGeomURL* geometry = nullptr;
+};
+
 TEST(PluginTimerText, CodeIsEscapedAndDelaysClamped)
 {
     struct Case {
@@ -201,12 +216,9 @@ TEST_F(PluginPlayerTest, RefusedDownloadRequestLeavesNothingWaiting)
     CPluginPlayer* player = PlayerOf(instance);
     browser.urlAnswer = NPERR_INCOMPATIBLE_VERSION_ERROR;
     // A solid whose geometry waits for the refused file is not kept from loading.
-    CSolid solid("s", nullptr);
-    auto geometry = std::make_unique<CGeomURL>("g");
-    geometry->SetOwner(&solid);
-    CGeomURL* g = geometry.get();
-    solid.SetGeometry(std::move(geometry));
-    solid.AddPendingLoad();
+    WaitingSolid waiting(1);
+    CSolid& solid = waiting.solid;
+    CGeomURL* g = waiting.geometry;
     player->RequestDownload("a.vtz", g);
     EXPECT_EQ(player->GetOpenRequestCount(), 0);
     EXPECT_TRUE(solid.IsLoaded());
@@ -218,12 +230,9 @@ TEST_F(PluginPlayerTest, DownloadEndsForTheUrlItRequestedWhateverTheBrowserRepor
 {
     NPP_t& instance = NewInstance();
     CPluginPlayer* player = PlayerOf(instance);
-    CSolid solid("s", nullptr);
-    auto geometry = std::make_unique<CGeomURL>("g");
-    geometry->SetOwner(&solid);
-    CGeomURL* g = geometry.get();
-    solid.SetGeometry(std::move(geometry));
-    solid.AddPendingLoad();
+    WaitingSolid waiting(1);
+    CSolid& solid = waiting.solid;
+    CGeomURL* g = waiting.geometry;
     player->RequestDownload("sub/../cube.vtz?v=1", g);
     ASSERT_EQ(browser.requests.size(), 1u);
     // A failed request reported under another url (a redirect) still ends the wait, as the
@@ -259,13 +268,9 @@ TEST_F(PluginPlayerTest, StreamFilesLastOnlyAsLongAsTheyAreNeeded)
     EXPECT_EQ(kept.st_ino, original.st_ino);
 
     // A download's file goes once its waiter was served; one that failed keeps nothing.
-    CSolid solid("s", nullptr);
-    auto geometry = std::make_unique<CGeomURL>("g");
-    geometry->SetOwner(&solid);
-    CGeomURL* g = geometry.get();
-    solid.SetGeometry(std::move(geometry));
-    solid.AddPendingLoad();
-    solid.AddPendingLoad();
+    WaitingSolid waiting(2);
+    CSolid& solid = waiting.solid;
+    CGeomURL* g = waiting.geometry;
     for (const char* url : {"a.vtz", "b.vtz"}) {
         player->RequestDownload(url, g);
         NPStream download{};
