@@ -9,6 +9,7 @@
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/VolBox.h"
+#include "geometry/ImageBudget.h"
 #include "player/DownloadManager.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
@@ -196,6 +197,63 @@ TEST_F(DownloadFixture, CachesAreKeyedByTheRequestedUrl)
     manager->AddRequest("cube.vtz", b); // served at once, from the same cache entry
     EXPECT_EQ(a->GetModel(), b->GetModel());
     EXPECT_EQ(manager->GetModelCache().GetCount(), 1);
+}
+
+// Two geometries of one model: the model stays while either of them lives.
+TEST_F(DownloadFixture, SharedModelStaysWhileEitherGeometryLives)
+{
+    for (const char* first : {"a", "b"}) {
+        CGeomURL* a = AddModelSolid("a", "cube.vtz");
+        CGeomURL* b = AddModelSolid("b", "cube.vtz");
+        manager->AddRequest("cube.vtz", a);
+        manager->AddRequest("cube.vtz", b);
+        manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+        ASSERT_EQ(a->ShareModel(), b->ShareModel());
+        const std::weak_ptr<CQEMReader> model = a->ShareModel();
+        const char* second = std::string(first) == "a" ? "b" : "a";
+        CGeomURL* remaining = std::string(first) == "a" ? b : a;
+        scene.RemoveSolid(scene.FindSolid(first));
+        ASSERT_FALSE(model.expired()) << first;
+        EXPECT_EQ(remaining->GetModel()->GetTriangleCount(0), 12) << first;
+        scene.RemoveSolid(scene.FindSolid(second));
+        EXPECT_TRUE(model.expired()) << first;
+    }
+}
+
+// A page that shows one model after another, by new scenes or by a new url on the same geometry:
+// the cache keeps only the model in use, and the budget only the bytes of its image.
+TEST_F(DownloadFixture, SwitchingModelsKeepsOnlyTheHeldOne)
+{
+    CQemWriter::MappChunk image;
+    image.width = image.height = 16;
+    image.components = 3;
+    image.jpeg = jpeg_make_solid(16, 16, {0, 90, 200});
+    CQemWriter w;
+    w.Grou(1).Shap().Mapp(image).Cull(1).ShapEnd().GrouEnd().Eof();
+    const std::vector<unsigned char> textured = w.Finish();
+    constexpr int kModels = 6;
+    for (int i = 0; i < kModels; ++i)
+        WriteFile(dir.Path("m" + std::to_string(i) + ".vtz"), textured);
+    const std::int64_t imageBytes = 16 * 16 * 3;
+    for (bool newScene : {true, false}) {
+        const std::int64_t before = CImageBudget::Get().GetUsed();
+        CGeomURL* g = nullptr;
+        for (int i = 0; i < kModels; ++i) {
+            const std::string url = std::string(newScene ? "s" : "g") + "/m" + std::to_string(i) + ".vtz";
+            if (newScene && scene.FindSolid("a"))
+                scene.RemoveSolid(scene.FindSolid("a"));
+            if (newScene || !g)
+                g = AddModelSolid("a", url.c_str());
+            g->SetUrl(url.c_str());
+            if (manager->AddRequest(url, g))
+                manager->OnDownloadDone(url, dir.Path("m" + std::to_string(i) + ".vtz"));
+            ASSERT_NE(g->GetModel(), nullptr) << url;
+            EXPECT_LE(manager->GetModelCache().GetCount(), 1) << url;
+            EXPECT_EQ(CImageBudget::Get().GetUsed(), before + imageBytes) << url;
+        }
+        scene.RemoveSolid(scene.FindSolid("a"));
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
+    }
 }
 
 TEST_F(DownloadFixture, RelativeFormsAreServedByTheNotifiedUrl)
