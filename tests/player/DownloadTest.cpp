@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "core/EnvMap.h"
@@ -9,6 +10,7 @@
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/VolBox.h"
+#include "core/VolGeom.h"
 #include "geometry/ImageBudget.h"
 #include "player/DownloadManager.h"
 #include "support/JpegMaker.h"
@@ -47,6 +49,24 @@ struct DownloadFixture : ::testing::Test {
         scene.AddPendingLoad();
         scene.AddSolid(std::move(solid));
         return g;
+    }
+
+    CVolGeom* AddVolumeSolid(const char* name, const char* url)
+    {
+        auto solid = std::make_unique<CSolid>(name, &scene);
+        auto geom = std::make_unique<CGeomCube>("g", 1.0f);
+        geom->SetOwner(solid.get());
+        solid->SetGeometry(std::move(geom));
+        auto volume = std::make_unique<CVolGeom>("v");
+        volume->SetUrl(url);
+        volume->SetOwner(solid.get());
+        CVolGeom* v = volume.get();
+        solid->SetVolume(std::move(volume));
+        solid->AddPendingLoad();
+        solid->SetSceneWaiting(true);
+        scene.AddPendingLoad();
+        scene.AddSolid(std::move(solid));
+        return v;
     }
 
     CEnvMap* AddEnvMapSolid(const char* name)
@@ -199,24 +219,35 @@ TEST_F(DownloadFixture, CachesAreKeyedByTheRequestedUrl)
     EXPECT_EQ(manager->GetModelCache().GetCount(), 1);
 }
 
-// Two geometries of one model: the model stays while either of them lives.
-TEST_F(DownloadFixture, SharedModelStaysWhileEitherGeometryLives)
+// One model held by two solids (two geometries, or a geometry and a volume): it stays, whole,
+// while either of them lives, whichever goes first.
+TEST_F(DownloadFixture, SharedModelStaysWhileEitherHolderLives)
 {
-    for (const char* first : {"a", "b"}) {
-        CGeomURL* a = AddModelSolid("a", "cube.vtz");
-        CGeomURL* b = AddModelSolid("b", "cube.vtz");
-        manager->AddRequest("cube.vtz", a);
-        manager->AddRequest("cube.vtz", b);
-        manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
-        ASSERT_EQ(a->ShareModel(), b->ShareModel());
-        const std::weak_ptr<CQEMReader> model = a->ShareModel();
-        const char* second = std::string(first) == "a" ? "b" : "a";
-        CGeomURL* remaining = std::string(first) == "a" ? b : a;
-        scene.RemoveSolid(scene.FindSolid(first));
-        ASSERT_FALSE(model.expired()) << first;
-        EXPECT_EQ(remaining->GetModel()->GetTriangleCount(0), 12) << first;
-        scene.RemoveSolid(scene.FindSolid(second));
-        EXPECT_TRUE(model.expired()) << first;
+    for (bool volume : {false, true}) {
+        for (const char* first : {"a", "b"}) {
+            CGeomURL* a = AddModelSolid("a", "cube.vtz");
+            manager->AddRequest("cube.vtz", a);
+            std::function<CQEMReader*()> modelOfB;
+            if (volume) {
+                CVolGeom* v = AddVolumeSolid("b", "cube.vtz");
+                manager->AddRequest("cube.vtz", v);
+                modelOfB = [v] { return v->GetModel(); };
+            } else {
+                CGeomURL* g = AddModelSolid("b", "cube.vtz");
+                manager->AddRequest("cube.vtz", g);
+                modelOfB = [g] { return g->GetModel(); };
+            }
+            manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+            ASSERT_EQ(a->GetModel(), modelOfB()) << volume << first;
+            const std::weak_ptr<CQEMReader> model = a->ShareModel();
+            const bool aFirst = std::string(first) == "a";
+            CQEMReader* remaining = aFirst ? modelOfB() : a->GetModel();
+            scene.RemoveSolid(scene.FindSolid(first));
+            ASSERT_FALSE(model.expired()) << volume << first;
+            EXPECT_EQ(remaining->GetTriangleCount(0), 12) << volume << first;
+            scene.RemoveSolid(scene.FindSolid(aFirst ? "b" : "a"));
+            EXPECT_TRUE(model.expired()) << volume << first;
+        }
     }
 }
 
