@@ -47,7 +47,7 @@ constexpr int kHeight = 480;
 struct Bench {
     HWND window = nullptr;
     std::unique_ptr<CScene> scene;
-    std::unique_ptr<CQEMReader> model;
+    std::shared_ptr<CQEMReader> model;
     std::unique_ptr<CWinGLRenderer> renderer;
 };
 
@@ -113,14 +113,14 @@ std::unique_ptr<Bench> make_bench(int kind)
         CQemWriter::MaterialEntry material;
         w.Grou(1).Shap().Matl({material}).Itrs(points, triangles).ShapEnd().GrouEnd().Eof();
         const std::vector<unsigned char> file = w.Finish();
-        b->model = std::make_unique<CQEMReader>(256);
+        b->model = std::make_shared<CQEMReader>(256);
         if (b->model->LoadMemory(file.data(), file.size()) != 0)
             return nullptr;
         add_camera(scene, Point(0, 0, 12));
         auto geometry = std::make_unique<CGeomURL>("model");
         CGeomURL* raw = geometry.get();
         add_solid(scene, "model", std::move(geometry), Point(0, 0, 0));
-        raw->SetModel(b->model.get());
+        raw->SetModel(b->model);
     }
     b->renderer->AttachScene(b->scene.get());
     b->renderer->SetAnimation(true);

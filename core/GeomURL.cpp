@@ -1,6 +1,7 @@
 #include "core/GeomURL.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/Solid.h"
 #include "core/math/Random.h"
@@ -38,9 +39,9 @@ const ShapeGroup* CGeomURL::SelectedGroup() const
     return nullptr;
 }
 
-void CGeomURL::SetModel(CQEMReader* model)
+void CGeomURL::SetModel(std::shared_ptr<CQEMReader> model)
 {
-    m_model = model;
+    m_model = std::move(model);
     if (!m_owner || !m_model)
         return;
     Point lo, hi;

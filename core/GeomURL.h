@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/Geom.h"
@@ -26,9 +27,12 @@ public:
     Point GetScale() const { return m_scale; }
     void SetGroup(int group) { m_group = group; }
     int GetGroup() const { return m_group; }
-    // Binds a loaded model (not owned) and, with an owner, takes the bounds of the selected group.
-    void SetModel(CQEMReader* model);
-    CQEMReader* GetModel() const { return m_model; }
+    // Holds a loaded model (shared with the model cache's other holders) and, with an owner, takes
+    // the bounds of the selected group.
+    void SetModel(std::shared_ptr<CQEMReader> model);
+    CQEMReader* GetModel() const { return m_model.get(); }
+    // For a drawable that keeps the model while it draws from it.
+    const std::shared_ptr<CQEMReader>& ShareModel() const { return m_model; }
 
 private:
     // The group chosen by number, else by name; null for the whole model or when not found.
@@ -39,7 +43,7 @@ private:
     Point m_scale{1.0f, 1.0f, 1.0f};
     std::string m_url;
     bool m_hasUrl = false;
-    CQEMReader* m_model = nullptr; // not owned
+    std::shared_ptr<CQEMReader> m_model;
     int m_group = -1;
     BoundingSphere m_boundingSphere;
     BoundingBox m_boundingBox;

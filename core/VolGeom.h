@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/Vol.h"
 #include "core/math/Point.h"
@@ -23,9 +25,9 @@ public:
     void SetConvex(unsigned char convex) { m_convex = convex; }
     void SetUrl(const char* url) { m_url = url ? url : ""; }
     const std::string& GetUrl() const { return m_url; }
-    // The model comes from the shared model cache; the volume does not release it.
-    void SetModel(CQEMReader* model) { m_model = model; }
-    CQEMReader* GetModel() const { return m_model; }
+    // The model comes from the shared model cache; the volume holds it while it lives.
+    void SetModel(std::shared_ptr<CQEMReader> model) { m_model = std::move(model); }
+    CQEMReader* GetModel() const { return m_model.get(); }
 
 private:
     std::string m_shapeName;
@@ -33,6 +35,6 @@ private:
     Point m_scale{1.0f, 1.0f, 1.0f};
     int m_group = -1;
     unsigned char m_convex = 0;
-    CQEMReader* m_model = nullptr; // not owned
+    std::shared_ptr<CQEMReader> m_model;
     std::string m_url;
 };

@@ -176,16 +176,16 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
     switch (element->GetKind()) {
     case KIND_GEOM_URL:
         if (auto* g = dynamic_cast<CGeomURL*>(element)) {
-            if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
-                g->SetModel(model);
+            if (std::shared_ptr<CQEMReader> model = m_modelCache.Acquire(url, localFile))
+                g->SetModel(std::move(model));
             else
                 served = false;
         }
         break;
     case KIND_VOL_GEOM:
         if (auto* v = dynamic_cast<CVolGeom*>(element)) {
-            if (CQEMReader* model = m_modelCache.Acquire(url, localFile))
-                v->SetModel(model);
+            if (std::shared_ptr<CQEMReader> model = m_modelCache.Acquire(url, localFile))
+                v->SetModel(std::move(model));
             else
                 served = false;
         }

@@ -50,7 +50,7 @@ int CGLModel::CountRecords(const ShapeGroup& group) const
 int CGLModel::Build()
 {
     const auto* geometry = dynamic_cast<const CGeomURL*>(m_element);
-    m_model = geometry ? geometry->GetModel() : nullptr;
+    m_model = geometry ? geometry->ShareModel() : nullptr;
     m_arrayShapes.clear();
     if (!m_model || !m_cache)
         return m_triangleCount;
@@ -163,7 +163,7 @@ void CGLModel::BuildShapeGroup(const ShapeGroup& group, const Point& centre, con
             const Material* material = m_model->GetMaterial(shape, 0);
             ArrayShape s{record, shape, centre, 1.0f, 1.0f, textured(material)};
             if (material)
-                m_cache->BuildModelMaterialList(record, *material, colour, s.sScale, s.tScale, envMap);
+                m_cache->BuildModelMaterialList(record, *material, colour, s.sScale, s.tScale, envMap, m_model);
             if (CheckedTriangles(shape))
                 m_triangleCount += m_model->GetTriangleCount(shape);
             CompileArrays(s, vertices);
@@ -186,7 +186,7 @@ void CGLModel::BuildShapeGroup(const ShapeGroup& group, const Point& centre, con
             const Material* material = m_model->GetMaterial(shape, a);
             float sScale = 1.0f, tScale = 1.0f;
             if (material)
-                m_cache->BuildModelMaterialList(record + a, *material, colour, sScale, tScale, envMap);
+                m_cache->BuildModelMaterialList(record + a, *material, colour, sScale, tScale, envMap, m_model);
             const bool mapped = textured(material) && hasTexCoords;
             int drawn = 0;
             m_cache->BeginGeometryList(record + a);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/math/Point.h"
@@ -23,7 +24,7 @@ public:
     // deformers.
     void ApplyDeformers() override;
 
-    CQEMReader* GetModel() const { return m_model; }
+    CQEMReader* GetModel() const { return m_model.get(); }
 
 private:
     // A single-material shape as compiled into its record, for the deformers.
@@ -47,7 +48,8 @@ private:
     // The triangle indices of a shape when they all name its vertices; null otherwise.
     const int* CheckedTriangles(int shape);
 
-    CQEMReader* m_model = nullptr; // the model cache's, not owned
+    // Held while the records draw from it: their textures are made from its images.
+    std::shared_ptr<CQEMReader> m_model;
     std::vector<ArrayShape> m_arrayShapes;
     std::vector<float> m_deformed[2];
 };

@@ -199,7 +199,8 @@ void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearan
 }
 
 void CGLResourceCache::BuildModelMaterialList(int number, const Material& material, const Color& colour,
-                                              float& sScale, float& tScale, const CEnvMap* envMap)
+                                              float& sScale, float& tScale, const CEnvMap* envMap,
+                                              const std::shared_ptr<const void>& model)
 {
     Record* r = Find(number);
     if (!r)
@@ -211,7 +212,7 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
         r->envTexture = TextureForImage(envImage);
     const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr;
     if (texture)
-        r->texture = TextureForModelTexture(texture, sScale, tScale);
+        r->texture = TextureForModelTexture(texture, sScale, tScale, model);
 
     glNewList(r->materialList, GL_COMPILE);
     if (r->texture) {
@@ -362,6 +363,19 @@ void CGLResourceCache::FlushDeleted()
     for (unsigned list : m_deadLists)
         glDeleteLists(list, 1);
     m_deadLists.clear();
+    ReleaseModelTextures();
+}
+
+void CGLResourceCache::ReleaseModelTextures()
+{
+    const auto gone = [](const TextureEntry& t) { return t.ofModel && t.model.expired(); };
+    for (const TextureEntry& t : m_textures) {
+        if (!gone(t))
+            continue;
+        glDeleteTextures(1, &t.name);
+        CImageBudget::Get().Release(t.bytes);
+    }
+    std::erase_if(m_textures, gone);
 }
 
 void CGLResourceCache::ReleaseAll()
@@ -410,10 +424,13 @@ std::int64_t CGLResourceCache::UploadMipmaps(int width, int height, int componen
     return bytes;
 }
 
-unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float& sScale, float& tScale)
+unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float& sScale, float& tScale,
+                                                  const std::shared_ptr<const void>& model)
 {
     if (!texture)
         return 0;
+    // A gone model's entry may have this texture's address.
+    ReleaseModelTextures();
     // A procedural image is rendered when its shape is built; made earlier, the texture would keep
     // the empty image for good.
     if (texture->kind == TEXTURE_PROCEDURAL && !texture->rendered)
@@ -456,7 +473,7 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
             bytes = UploadMipmaps(w, h, components, pixels);
         }
     }
-    m_textures.push_back({texture, 0, name, s, t, bytes});
+    m_textures.push_back({texture, 0, name, s, t, bytes, model, model != nullptr});
     sScale = s;
     tScale = t;
     return name;
@@ -480,6 +497,6 @@ unsigned CGLResourceCache::MakeTexture(const void* key, std::uint64_t serial, in
     std::int64_t bytes = 0;
     if (pixels && width > 0 && height > 0 && (components == 3 || components == 4))
         bytes = UploadMipmaps(width, height, components, pixels);
-    m_textures.push_back({key, serial, name, 1.0f, 1.0f, bytes});
+    m_textures.push_back({key, serial, name, 1.0f, 1.0f, bytes, {}, false});
     return name;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -74,15 +75,17 @@ public:
     // The material list of one model material (glowing in `colour` when all of its red, green and
     // blue are non-zero), and its passes. For a textured material, sScale and tScale receive the
     // part of the texture the image fills.
+    // `model` owns the material: its texture goes once the model has gone.
     void BuildModelMaterialList(int number, const Material& material, const Color& colour, float& sScale,
-                                float& tScale, const CEnvMap* envMap);
+                                float& tScale, const CEnvMap* envMap, const std::shared_ptr<const void>& model = nullptr);
     // Material list, geometry list, then the extra passes over the same geometry.
     void DrawRecord(int number);
     // Forgets the records; their lists are freed at the next FlushDeleted.
     void DeleteRecords(int first, int count);
     // Frees every record's lists and every texture; numbers restart at 0.
     void ReleaseAll();
-    // Frees the lists of records deleted since the last call.
+    // Frees the lists of records deleted since the last call, and the textures of models that have
+    // gone.
     void FlushDeleted();
 
     bool HasSeparateSpecular() const { return m_separateSpecular != 0; }
@@ -95,8 +98,11 @@ public:
     // exists; one the budget cannot afford gives a texture without image.
     unsigned TextureForImage(const CCachedImage* image);
     // The texture of a model texture, made once, padded to powers of two (turned upside down when
-    // a JPEG was decoded into it); sScale and tScale receive the part the image fills.
-    unsigned TextureForModelTexture(const Texture* texture, float& sScale, float& tScale);
+    // a JPEG was decoded into it); sScale and tScale receive the part the image fills. With a
+    // model, the texture lives while the model does: a later texture may take a freed one's
+    // address.
+    unsigned TextureForModelTexture(const Texture* texture, float& sScale, float& tScale,
+                                    const std::shared_ptr<const void>& model = nullptr);
     // The texture of decoded pixels (key: whatever they belong to, compared by identity).
     unsigned TextureForPixels(const void* key, int width, int height, int components, const unsigned char* pixels);
     // The largest side a model texture is padded to; larger ones get no image.
@@ -132,6 +138,8 @@ private:
         float sScale;
         float tScale;
         std::int64_t bytes; // charged to the image budget
+        std::weak_ptr<const void> model; // of a model texture, when given
+        bool ofModel = false;
     };
 
     Record* Find(int number);
@@ -140,6 +148,8 @@ private:
     // Builds the mipmaps of the bound texture when the budget affords them; the bytes charged.
     static std::int64_t UploadMipmaps(int width, int height, int components, const unsigned char* pixels);
     void ForgetTextures();
+    // Deletes the textures of models that have gone, giving their bytes back.
+    void ReleaseModelTextures();
     // Queues the record's own lists; its shared geometry list only when no other record uses it.
     void QueueLists(Record& record);
     void ReleaseSharedGeometry(Record& record);

@@ -149,5 +149,5 @@ protected:
     std::unique_ptr<CView> m_view;
     std::string m_pendingScript;
     // The model of the default scene; it belongs to no cache.
-    std::unique_ptr<CQEMReader> m_defaultModel;
+    std::shared_ptr<CQEMReader> m_defaultModel;
 };

@@ -103,9 +103,9 @@ void CPlayer::BuildModelScene()
     auto geom = std::make_unique<CGeomURL>("myGeom");
     geom->SetUrl(m_modelFilePath.c_str());
     // The previous model goes only after the scene that drew it was cleared.
-    m_defaultModel = std::make_unique<CQEMReader>(m_modelFilePath.c_str(), MODEL_TEXTURE_RESOLUTION);
+    m_defaultModel = std::make_shared<CQEMReader>(m_modelFilePath.c_str(), MODEL_TEXTURE_RESOLUTION);
     geom->SetGroup(-1);
-    geom->SetModel(m_defaultModel.get());
+    geom->SetModel(m_defaultModel);
 
     auto solid = std::make_unique<CSolid>("mySolid", m_scene.get());
     geom->SetOwner(solid.get());

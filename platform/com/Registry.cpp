@@ -2,6 +2,7 @@
 
 #include "platform/com/Guid.h"
 #include "platform/com/RegistryScript.h"
+#include "platform/text/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -68,46 +69,25 @@ bool Registry::Load(std::string& error)
         error = "no registry file: neither VANTRI_REGISTRY nor a home folder is set";
         return false;
     }
-    // Non-blocking: a FIFO put in the registry's place must not hang the open.
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        error = "cannot read the registry " + path_ + ": " + std::strerror(errno);
+    // A FIFO put in the registry's place must not hang the load.
+    std::string text;
+    int cause = 0;
+    switch (read_regular_file(path_, kRegistryFileMaxBytes, text, cause)) {
+    case RegularFileStatus::Ok:
+        break;
+    case RegularFileStatus::Missing:
+        return true;
+    case RegularFileStatus::CannotOpen:
+    case RegularFileStatus::CannotRead:
+        error = "cannot read the registry " + path_ + ": " + std::strerror(cause);
         return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    case RegularFileStatus::NotRegular:
         error = "the registry " + path_ + " is not a regular file";
         return false;
-    }
-    if (std::size_t(st.st_size) > kRegistryFileMaxBytes) {
-        ::close(fd);
+    case RegularFileStatus::TooLarge:
         error = "the registry " + path_ + " is too large";
         return false;
     }
-    std::string text;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = "cannot read the registry " + path_ + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        text.append(buf, std::size_t(n));
-        if (text.size() > kRegistryFileMaxBytes) {
-            ::close(fd);
-            error = "the registry " + path_ + " is too large";
-            return false;
-        }
-    }
-    ::close(fd);
 
     std::string header = kRegistryFileHeader;
     if (text.compare(0, header.size(), header) != 0 || (text.size() > header.size() && text[header.size()] != '\n')) {

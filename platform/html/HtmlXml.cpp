@@ -1,10 +1,5 @@
 #include "platform/html/HtmlXml.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +11,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "platform/text/RegularFile.h"
 #include "platform/text/Utf8.h"
 #include "platform/xml/SafeXmlParser.h"
 
@@ -143,45 +139,26 @@ HtmlXmlDocumentPtr html_xml_create()
 
 bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why)
 {
-    // Non-blocking open: a FIFO named here must not hang the page; it is refused below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        why = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    // A FIFO named here must not hang the page.
+    int cause = 0;
+    switch (read_regular_file(path, limit, text, cause)) {
+    case RegularFileStatus::Ok:
+        return true;
+    case RegularFileStatus::Missing:
+    case RegularFileStatus::CannotOpen:
+        why = std::string("cannot open ") + path + ": " + std::strerror(cause);
         return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    case RegularFileStatus::NotRegular:
         why = path + " is not a regular file";
         return false;
-    }
-    if (std::uint64_t(st.st_size) > limit) {
-        ::close(fd);
+    case RegularFileStatus::TooLarge:
         why = path + " is larger than " + std::to_string(limit) + " bytes";
         return false;
+    case RegularFileStatus::CannotRead:
+        why = std::string("cannot read ") + path + ": " + std::strerror(cause);
+        return false;
     }
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::string("cannot read ") + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (text.size() + std::size_t(n) > limit) {
-            why = path + " is larger than " + std::to_string(limit) + " bytes";
-            ::close(fd);
-            return false;
-        }
-        text.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return true;
+    return false;
 }
 
 std::string html_xml_serialize_children(const DOMNode* root)

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/text/RegularFile.h"
 
 namespace {
 
@@ -122,67 +122,59 @@ bool CPageCache::Download(const std::string& url, std::string& cachePath, std::s
     }
     if (!m_resolver(url, source, why))
         return false;
-    // Opened without blocking and checked on the open file: a FIFO or device swapped in after the
-    // resolver looked is refused, never waited on.
-    int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (in < 0) {
-        why = std::string("cannot open ") + url + ": " + std::strerror(errno);
+    // A FIFO or device swapped in after the resolver looked is refused, never waited on.
+    CRegularFile in;
+    switch (in.Open(source, FILE_LIMIT)) {
+    case RegularFileStatus::Ok:
+        break;
+    case RegularFileStatus::Missing:
+    case RegularFileStatus::CannotOpen:
+    case RegularFileStatus::CannotRead:
+        why = std::string("cannot open ") + url + ": " + std::strerror(in.GetError());
         return false;
-    }
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    case RegularFileStatus::NotRegular:
         why = url + " is not a regular file";
         return false;
-    }
-    if (std::uint64_t(st.st_size) > FILE_LIMIT) {
-        ::close(in);
+    case RegularFileStatus::TooLarge:
         why = url + " is larger than the download limit";
         return false;
     }
-    if (!MakeFolder(why)) {
-        ::close(in);
+    if (!MakeFolder(why))
         return false;
-    }
     std::string ext = extension_of(source);
     std::string pattern = m_folder + "/file-XXXXXX" + ext;
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     int out = ::mkstemps(buffer.data(), int(ext.size()));
     if (out < 0) {
-        ::close(in);
         why = std::string("cannot create a cache file: ") + std::strerror(errno);
         return false;
     }
     std::string target = buffer.data();
     m_files.push_back(target);
     char chunk[65536];
-    std::uint64_t total = 0;
     bool ok = true;
     for (;;) {
-        ssize_t n = ::read(in, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::string("cannot read ") + url + ": " + std::strerror(errno);
+        std::size_t n = 0;
+        const RegularFileStatus status = in.Read(chunk, sizeof chunk, n);
+        if (status == RegularFileStatus::TooLarge) {
+            why = url + " is larger than the download limit";
+            ok = false;
+            break;
+        }
+        if (status != RegularFileStatus::Ok) {
+            why = std::string("cannot read ") + url + ": " + std::strerror(in.GetError());
             ok = false;
             break;
         }
         if (n == 0)
             break;
-        total += std::uint64_t(n);
-        if (total > FILE_LIMIT) {
-            why = url + " is larger than the download limit";
-            ok = false;
-            break;
-        }
-        if (!write_all(out, chunk, std::size_t(n))) {
+        if (!write_all(out, chunk, n)) {
             why = std::string("cannot write the cache file: ") + std::strerror(errno);
             ok = false;
             break;
         }
     }
-    ::close(in);
     if (::close(out) != 0 && ok) {
         why = std::string("cannot write the cache file: ") + std::strerror(errno);
         ok = false;

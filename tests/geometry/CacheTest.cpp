@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "geometry/ImageCache.h"
 #include "geometry/ModelCache.h"
@@ -53,21 +54,45 @@ TEST(ModelCache, SharedModelsWithTheirFileBufferReleased)
     ASSERT_TRUE(write_bytes(path, CQemWriter::Gzip(cube_model())));
     CModelCache cache;
     EXPECT_EQ(cache.Acquire("", path), nullptr);
-    CQEMReader* model = cache.Acquire("models/cube.vtz", path);
+    std::shared_ptr<CQEMReader> model = cache.Acquire("models/cube.vtz", path);
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->HasFileBuffer());
     EXPECT_EQ(model->GetResolution(), 128);
     EXPECT_EQ(model->GetTriangleCount(0), 12);
     EXPECT_EQ(cache.Acquire("models/cube.vtz", "other"), model);
+    std::shared_ptr<CQEMReader> again = cache.Acquire("models/cube.vtz", "other");
+    EXPECT_EQ(again, model);
     EXPECT_EQ(cache.GetEntry(0)->GetRefCount(), 2);
     EXPECT_EQ(cache.Acquire("models/none.vtz", ""), nullptr);
+}
+
+// A model lives while a holder keeps it; once none does, the name loads again and the cache
+// keeps no entry for the gone model.
+TEST(ModelCache, ModelGoesWithItsLastHolder)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("cube.vtz");
+    ASSERT_TRUE(write_bytes(path, CQemWriter::Gzip(cube_model())));
+    CModelCache cache;
+    std::shared_ptr<CQEMReader> first = cache.Acquire("a.vtz", path);
+    std::shared_ptr<CQEMReader> second = cache.Acquire("a.vtz", path);
+    const std::weak_ptr<CQEMReader> watch = first;
+    first.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(cache.Acquire("a.vtz", "").get(), second.get());
+    second.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(cache.Acquire("a.vtz", ""), nullptr); // gone: only a file loads it again
+    EXPECT_EQ(cache.ReleaseUnused(), 1);
+    EXPECT_EQ(cache.GetCount(), 0);
+    EXPECT_NE(cache.Acquire("a.vtz", path), nullptr);
 }
 
 TEST(ModelCache, UnreadableModelIsKeptEmpty)
 {
     CMessageRecorder messages;
     CModelCache cache;
-    CQEMReader* model = cache.Acquire("missing", "/nonexistent/missing.vtz");
+    std::shared_ptr<CQEMReader> model = cache.Acquire("missing", "/nonexistent/missing.vtz");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->m_numShapes, 0);
     EXPECT_EQ(cache.Acquire("missing", "/elsewhere.vtz"), model);

@@ -164,7 +164,7 @@ TEST(ModelBinding, BoundsOfTheSelectedGroupAndTheOwnersPosition)
     std::vector<CQemWriter::Vec> points = {{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, 6}};
     w.Grou(3).Shap().Geom(points, 1, {4, 0, 1, 2, 3}).ShapEnd().GrouEnd().Eof();
     CTempDir dir;
-    CQEMReader model(WriteModel(dir, "g.vtz", w.Finish()).c_str(), 128);
+    auto model = std::make_shared<CQEMReader>(WriteModel(dir, "g.vtz", w.Finish()).c_str(), 128);
 
     CScene scene;
     auto solid = std::make_unique<CSolid>("s", &scene);
@@ -175,7 +175,7 @@ TEST(ModelBinding, BoundsOfTheSelectedGroupAndTheOwnersPosition)
     CSolid* s = solid.get();
     solid->SetGeometry(std::move(geom));
     scene.AddSolid(std::move(solid));
-    g->SetModel(&model);
+    g->SetModel(model);
     EXPECT_EQ(g->GetBoundingBox().ToString(), "-1.000000 -2.000000 -3.000000 1.000000 2.000000 3.000000 ");
     EXPECT_FLOAT_EQ(g->GetBoundingSphere().GetRadius(), std::sqrt(14.0f));
     EXPECT_EQ(s->GetAttribute("position"), "1.000000 2.000000 3.000000");
@@ -183,7 +183,7 @@ TEST(ModelBinding, BoundsOfTheSelectedGroupAndTheOwnersPosition)
     CGeomURL missing("m");
     missing.SetOwner(s);
     missing.SetGroup(7);
-    missing.SetModel(&model); // no such group: bounds stay
+    missing.SetModel(model); // no such group: bounds stay
     EXPECT_EQ(missing.GetBoundingSphere().GetRadius(), 0.0f);
 }
 
@@ -195,8 +195,8 @@ TEST(ModelBinding, SurfaceShapesGiveTheGroupItsBounds)
     loop.points = {{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, 0}, {0, 0, 0}};
     w.Grou(4).Coon({loop}).GrouEnd().Eof();
     CTempDir dir;
-    CQEMReader model(WriteModel(dir, "s.vtz", w.Finish()).c_str(), 128);
-    ASSERT_GT(model.GetTriangleCount(0), 0);
+    auto model = std::make_shared<CQEMReader>(WriteModel(dir, "s.vtz", w.Finish()).c_str(), 128);
+    ASSERT_GT(model->GetTriangleCount(0), 0);
 
     CScene scene;
     auto solid = std::make_unique<CSolid>("s", &scene);
@@ -206,7 +206,7 @@ TEST(ModelBinding, SurfaceShapesGiveTheGroupItsBounds)
     geom->SetOwner(solid.get());
     solid->SetGeometry(std::move(geom));
     scene.AddSolid(std::move(solid));
-    g->SetModel(&model);
+    g->SetModel(model);
     EXPECT_EQ(g->GetBoundingBox().ToString(), "-1.000000 -2.000000 0.000000 1.000000 2.000000 0.000000 ");
 }
 
@@ -216,7 +216,7 @@ TEST(ModelBinding, VolGeomTakesNumberedGroupsOrTheNamedOne)
     w.Grou(0).GrouEnd().Grou(1).GrouEnd();
     w.GrouNamed("wheel").Shap().Geom(cube_points(), 6, cube_faces()).ShapEnd().GrouEnd().Eof();
     CTempDir dir;
-    CQEMReader model(WriteModel(dir, "w.vtz", w.Finish()).c_str(), 128);
+    auto model = std::make_shared<CQEMReader>(WriteModel(dir, "w.vtz", w.Finish()).c_str(), 128);
     struct Case {
         int group;
         const char* name;
@@ -227,7 +227,7 @@ TEST(ModelBinding, VolGeomTakesNumberedGroupsOrTheNamedOne)
         v.SetGroup(c.group);
         if (c.name)
             v.SetShapeName(c.name);
-        v.SetModel(&model);
+        v.SetModel(model);
         v.BuildKitShape(nullptr);
         EXPECT_EQ(v.GetKitSurface() != nullptr, c.surface) << c.group << " " << (c.name ? c.name : "-");
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "core/EnvMap.h"
@@ -9,6 +10,8 @@
 #include "core/Scene.h"
 #include "core/Solid.h"
 #include "core/VolBox.h"
+#include "core/VolGeom.h"
+#include "geometry/ImageBudget.h"
 #include "player/DownloadManager.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
@@ -46,6 +49,24 @@ struct DownloadFixture : ::testing::Test {
         scene.AddPendingLoad();
         scene.AddSolid(std::move(solid));
         return g;
+    }
+
+    CVolGeom* AddVolumeSolid(const char* name, const char* url)
+    {
+        auto solid = std::make_unique<CSolid>(name, &scene);
+        auto geom = std::make_unique<CGeomCube>("g", 1.0f);
+        geom->SetOwner(solid.get());
+        solid->SetGeometry(std::move(geom));
+        auto volume = std::make_unique<CVolGeom>("v");
+        volume->SetUrl(url);
+        volume->SetOwner(solid.get());
+        CVolGeom* v = volume.get();
+        solid->SetVolume(std::move(volume));
+        solid->AddPendingLoad();
+        solid->SetSceneWaiting(true);
+        scene.AddPendingLoad();
+        scene.AddSolid(std::move(solid));
+        return v;
     }
 
     CEnvMap* AddEnvMapSolid(const char* name)
@@ -196,6 +217,74 @@ TEST_F(DownloadFixture, CachesAreKeyedByTheRequestedUrl)
     manager->AddRequest("cube.vtz", b); // served at once, from the same cache entry
     EXPECT_EQ(a->GetModel(), b->GetModel());
     EXPECT_EQ(manager->GetModelCache().GetCount(), 1);
+}
+
+// One model held by two solids (two geometries, or a geometry and a volume): it stays, whole,
+// while either of them lives, whichever goes first.
+TEST_F(DownloadFixture, SharedModelStaysWhileEitherHolderLives)
+{
+    for (bool volume : {false, true}) {
+        for (const char* first : {"a", "b"}) {
+            CGeomURL* a = AddModelSolid("a", "cube.vtz");
+            manager->AddRequest("cube.vtz", a);
+            std::function<CQEMReader*()> modelOfB;
+            if (volume) {
+                CVolGeom* v = AddVolumeSolid("b", "cube.vtz");
+                manager->AddRequest("cube.vtz", v);
+                modelOfB = [v] { return v->GetModel(); };
+            } else {
+                CGeomURL* g = AddModelSolid("b", "cube.vtz");
+                manager->AddRequest("cube.vtz", g);
+                modelOfB = [g] { return g->GetModel(); };
+            }
+            manager->OnDownloadDone("cube.vtz", dir.Path("cube.vtz"));
+            ASSERT_EQ(a->GetModel(), modelOfB()) << volume << first;
+            const std::weak_ptr<CQEMReader> model = a->ShareModel();
+            const bool aFirst = std::string(first) == "a";
+            CQEMReader* remaining = aFirst ? modelOfB() : a->GetModel();
+            scene.RemoveSolid(scene.FindSolid(first));
+            ASSERT_FALSE(model.expired()) << volume << first;
+            EXPECT_EQ(remaining->GetTriangleCount(0), 12) << volume << first;
+            scene.RemoveSolid(scene.FindSolid(aFirst ? "b" : "a"));
+            EXPECT_TRUE(model.expired()) << volume << first;
+        }
+    }
+}
+
+// A page that shows one model after another, by new scenes or by a new url on the same geometry:
+// the cache keeps only the model in use, and the budget only the bytes of its image.
+TEST_F(DownloadFixture, SwitchingModelsKeepsOnlyTheHeldOne)
+{
+    CQemWriter::MappChunk image;
+    image.width = image.height = 16;
+    image.components = 3;
+    image.jpeg = jpeg_make_solid(16, 16, {0, 90, 200});
+    CQemWriter w;
+    w.Grou(1).Shap().Mapp(image).Cull(1).ShapEnd().GrouEnd().Eof();
+    const std::vector<unsigned char> textured = w.Finish();
+    constexpr int kModels = 6;
+    for (int i = 0; i < kModels; ++i)
+        WriteFile(dir.Path("m" + std::to_string(i) + ".vtz"), textured);
+    const std::int64_t imageBytes = 16 * 16 * 3;
+    for (bool newScene : {true, false}) {
+        const std::int64_t before = CImageBudget::Get().GetUsed();
+        CGeomURL* g = nullptr;
+        for (int i = 0; i < kModels; ++i) {
+            const std::string url = std::string(newScene ? "s" : "g") + "/m" + std::to_string(i) + ".vtz";
+            if (newScene && scene.FindSolid("a"))
+                scene.RemoveSolid(scene.FindSolid("a"));
+            if (newScene || !g)
+                g = AddModelSolid("a", url.c_str());
+            g->SetUrl(url.c_str());
+            if (manager->AddRequest(url, g))
+                manager->OnDownloadDone(url, dir.Path("m" + std::to_string(i) + ".vtz"));
+            ASSERT_NE(g->GetModel(), nullptr) << url;
+            EXPECT_LE(manager->GetModelCache().GetCount(), 1) << url;
+            EXPECT_EQ(CImageBudget::Get().GetUsed(), before + imageBytes) << url;
+        }
+        scene.RemoveSolid(scene.FindSolid("a"));
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
+    }
 }
 
 TEST_F(DownloadFixture, RelativeFormsAreServedByTheNotifiedUrl)

@@ -51,7 +51,7 @@ protected:
     // A reader of the model file, kept for the test.
     CQEMReader* Load(const std::vector<unsigned char>& file)
     {
-        models.push_back(std::make_unique<CQEMReader>(256));
+        models.push_back(std::make_shared<CQEMReader>(256));
         EXPECT_EQ(models.back()->LoadMemory(file.data(), file.size()), 0) << models.back()->GetError();
         return models.back().get();
     }
@@ -65,11 +65,13 @@ protected:
         geometry->SetScale(Point(size, size, size));
         CGeomURL* raw = geometry.get();
         CSolid* solid = AddSolid("solid", std::move(geometry), Point(0, 0, 0));
-        raw->SetModel(model);
+        for (const std::shared_ptr<CQEMReader>& held : models)
+            if (held.get() == model)
+                raw->SetModel(held);
         return solid;
     }
 
-    std::vector<std::unique_ptr<CQEMReader>> models;
+    std::vector<std::shared_ptr<CQEMReader>> models;
 };
 
 } // namespace

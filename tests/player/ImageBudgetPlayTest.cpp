@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GLSceneFixture.h"
 #include "core/EnvMap.h"
+#include "core/GeomURL.h"
 #include "core/ParticleSystem.h"
 #include "geometry/CachedImage.h"
 #include "geometry/ImageBudget.h"
+#include "geometry/ModelCache.h"
 #include "player/DownloadManager.h"
 #include "player/GLResourceCache.h"
 #include "player/ParticleRenderer.h"
@@ -72,6 +77,55 @@ TEST_F(ImageBudgetPlay, ParticleTexturesAreChargedWhileTheirEmitterLives)
     EXPECT_EQ(CImageBudget::Get().GetUsed(), before + 32 * 32 * 3 * 4 / 3);
     scene.Clear();
     renderer->AttachScene(&scene);
+    EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
+}
+
+// A geometry shown with one textured model after another: each model's image and texture go with
+// it, and a new model's texture never takes the one a gone model left at the same address.
+TEST_F(ImageBudgetPlay, SwitchedModelsGiveTheirImagesAndTexturesBack)
+{
+    CTempDir dir;
+    const JpegPixel colours[] = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}, {0, 250, 250}};
+    CModelCache cache;
+    AddCamera(Point(0, 0, 2));
+    auto geometry = std::make_unique<CGeomURL>("model");
+    CGeomURL* raw = geometry.get();
+    CSolid* solid = AddSolid("solid", std::move(geometry), Point(0, 0, 0));
+    renderer->AttachScene(&scene);
+    const std::int64_t before = CImageBudget::Get().GetUsed();
+    const std::int64_t held = 16 * 16 * 3 + 16 * 16 * 3 * 4 / 3; // the image and its mipmapped texture
+    for (int i = 0; i < int(std::size(colours)); ++i) {
+        // A unit square textured all over by a material's image.
+        std::vector<CQemWriter::Vec> points;
+        std::vector<std::array<int, 3>> triangles;
+        grid_mesh(1, 1, points, triangles);
+        std::vector<std::array<float, 2>> coords;
+        for (CQemWriter::Vec& p : points) {
+            coords.push_back({p.x, p.y});
+            p.x -= 0.5f;
+            p.y -= 0.5f;
+        }
+        CQemWriter::MaterialEntry material;
+        material.bytes = {0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255};
+        material.width = material.height = 16;
+        material.jpeg = jpeg_make_solid(16, 16, colours[i]);
+        CQemWriter w;
+        w.Grou(1).Shap().Matl({material}).Uvfa(triangles, coords).Itrs(points, triangles).ShapEnd().GrouEnd().Eof();
+        const std::string path = dir.Path("m" + std::to_string(i) + ".vtz");
+        ASSERT_TRUE(write_bytes(path, w.Finish()));
+        // As a delivered model does: the solid's drawable is made again in the next frame.
+        raw->SetModel(cache.Acquire(path, path));
+        solid->DeleteDrawable();
+        Frame();
+        EXPECT_EQ(cache.GetCount(), 1) << i;
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before + held) << i;
+        const Rgb centre = Centre();
+        EXPECT_LT(std::abs(centre.r - colours[i].r) + std::abs(centre.g - colours[i].g) + std::abs(centre.b - colours[i].b), 90)
+            << i << ": " << centre.r << " " << centre.g << " " << centre.b;
+    }
+    raw->SetModel(nullptr);
+    solid->DeleteDrawable();
+    Frame();
     EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
 }
 
