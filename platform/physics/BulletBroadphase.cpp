@@ -9,8 +9,17 @@ btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, cons
                                                   btDispatcher* dispatcher)
 {
     if (collisionFilterGroup != 0 && collisionFilterMask != 0) {
-        return m_tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
-                                  dispatcher);
+        // The tree's leaf starts with the margin that Bullet gives a leaf when it first moves.
+        // Entered with the bare box, every body that moves at all in the first step (everything
+        // falling) was taken out of the tree, put back and collided against it once more, which
+        // made the first step of a large scene grow much faster than the scene. The proxy keeps
+        // the exact box.
+        const btVector3 margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+        btBroadphaseProxy* proxy = m_tree.createProxy(aabbMin - margin, aabbMax + margin, shapeType, userPtr,
+                                                      collisionFilterGroup, collisionFilterMask, dispatcher);
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        return proxy;
     }
     auto proxy = std::make_unique<btBroadphaseProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup,
                                                      collisionFilterMask);

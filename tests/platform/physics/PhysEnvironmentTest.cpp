@@ -212,6 +212,23 @@ TEST(PhysEnvironment, SensorKeepsItsSetAndItsControllerRunsEveryStep)
     EXPECT_EQ(controller.calls, 240);
 }
 
+TEST(PhysEnvironment, SensorSetsFollowTheExactBoxesNotTheBroadPhaseMargins)
+{
+    // The broad phase's tree keeps a margin around every box, so bodies a few hundredths apart are
+    // near each other there; a sensor's set holds only the bodies whose own boxes overlap its box.
+    auto env = CPhysEnvironment::Create();
+    auto box = env->CreateConvexBody(phys_template("field", true), CPhysSurface::FromPointCloud(box_corners(1, 1, 1)),
+                                     kUnrotated, {0, 0, 0});
+    box->MakeSensor();
+    box->EnableCollisionTracking();
+    auto near = env->CreateBall(phys_template("near"), 0.25, kUnrotated, {1.25 + 0.06, 0.0, 0.0});
+    near->EnableCollisionTracking();
+    auto touching = env->CreateBall(phys_template("touching"), 0.25, kUnrotated, {-1.2, 0.0, 0.0});
+    touching->EnableCollisionTracking();
+    env->SimulateUntil(0.25);
+    EXPECT_EQ(box->GetOverlappingBodies(), std::vector<CPhysBody*>{touching.get()});
+}
+
 TEST(PhysEnvironment, ControllerImpulsesHoldABodyAgainstGravity)
 {
     struct Lift : CPhysController {
