@@ -229,6 +229,58 @@ TEST(PhysEnvironment, SensorSetsFollowTheExactBoxesNotTheBroadPhaseMargins)
     EXPECT_EQ(box->GetOverlappingBodies(), std::vector<CPhysBody*>{touching.get()});
 }
 
+TEST(PhysEnvironment, ACrowdEnteringAtOnceMeetsTheWorldAndItself)
+{
+    // Hundreds of bodies made between two steps (a scene's load) enter the broad phase together;
+    // they must meet what is already there and each other as single entries do.
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = make_floor(*env);
+    run_frames(*env, 0.1);
+    constexpr int kColumns = 160;
+    std::vector<std::unique_ptr<CPhysBody>> bottoms, tops;
+    std::vector<CountingListener> listeners(2 * kColumns);
+    std::vector<std::string> names;
+    for (int i = 0; i < kColumns; ++i)
+        names.push_back("b" + std::to_string(i));
+    for (int i = 0; i < kColumns; ++i) {
+        const double x = (i % 16) * 2.0 - 15.0, z = (i / 16) * 2.0 - 9.0;
+        bottoms.push_back(env->CreateBall(phys_template(names[std::size_t(i)].c_str()), 0.25, kUnrotated, {x, 0.75, z}));
+        tops.push_back(env->CreateBall(phys_template("top"), 0.25, kUnrotated, {x, 1.26, z}));
+        for (CPhysBody* b : {bottoms.back().get(), tops.back().get()}) {
+            b->EnableCollisionTracking();
+            b->AddCollisionListener(&listeners[2 * std::size_t(i) + (b == tops.back().get() ? 1 : 0)]);
+        }
+    }
+    run_frames(*env, 2.1);
+    for (int i = 0; i < kColumns; ++i) {
+        SCOPED_TRACE(i);
+        // Elastic balls still bounce, but none went through the floor or through another.
+        const double bottom = bottoms[std::size_t(i)]->GetPosition()[1];
+        EXPECT_GT(bottom, 0.24);
+        EXPECT_GT(tops[std::size_t(i)]->GetPosition()[1] - bottom, 0.49);
+        ASSERT_FALSE(listeners[2 * std::size_t(i)].partners.empty());
+        EXPECT_EQ(listeners[2 * std::size_t(i)].partners.front(), "floor");
+        ASSERT_FALSE(listeners[2 * std::size_t(i) + 1].partners.empty());
+        EXPECT_EQ(listeners[2 * std::size_t(i) + 1].partners.front(), names[std::size_t(i)]);
+    }
+
+    // Bodies that do not move are met at once too: a sensor made with a crowd at rest inside it.
+    auto still = CPhysEnvironment::Create();
+    auto field = still->CreateConvexBody(phys_template("field", true),
+                                         CPhysSurface::FromPointCloud(box_corners(20, 1, 20)), kUnrotated, {0, 0, 0});
+    field->MakeSensor();
+    field->EnableCollisionTracking();
+    std::vector<std::unique_ptr<CPhysBody>> crowd;
+    for (int i = 0; i < 2 * kColumns; ++i) {
+        crowd.push_back(still->CreateBall(phys_template("still"), 0.25, kUnrotated,
+                                          {(i % 20) * 1.5 - 15.0, 0.0, (i / 20) * 1.5 - 15.0}));
+        crowd.back()->EnableCollisionTracking();
+    }
+    still->SimulateUntil(0.02);
+    EXPECT_EQ(field->GetOverlappingBodies().size(), crowd.size());
+}
+
 TEST(PhysEnvironment, ControllerImpulsesHoldABodyAgainstGravity)
 {
     struct Lift : CPhysController {
