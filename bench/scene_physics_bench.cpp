@@ -14,7 +14,8 @@
 // the same manifolds after every step to find the pairs that started touching.
 //
 // The third pair times the first frame of a large scene of falling boxes at two sizes, the part of
-// vt_scene_bench's load to first frame that the physics takes, and prints how each side grows.
+// vt_scene_bench's load to first frame that the physics takes, and prints how each side grows;
+// the last benchmark times taking the scene model's side apart again.
 
 #include <benchmark/benchmark.h>
 
@@ -219,37 +220,56 @@ Point first_frame_position(int i)
     return Point(float(i % 100) * 2.0f, float(i / 100) * 2.0f, 0.0f);
 }
 
+std::unique_ptr<CScene> first_frame_scene(int n)
+{
+    auto scene = std::make_unique<CScene>();
+    scene->AddGlobalForce(std::make_unique<CGravityForce>(scene.get()));
+    for (int i = 0; i < n; ++i) {
+        auto box = std::make_unique<CSolid>("box", scene.get());
+        box->SetPosition(first_frame_position(i));
+        box->SetVolume(std::make_unique<CVolBox>("v"));
+        CSolid* b = box.get();
+        scene->AddSolid(std::move(box));
+        auto e = std::make_unique<CCollideEvent>();
+        e->SetName("hit");
+        e->SetHandler("onHit");
+        e->SetTargets("all");
+        e->SetOwner(b);
+        CEvent* filed = e.get();
+        b->AddEvent(std::move(e));
+        scene->FileEvent(filed);
+        b->BuildVolumeShape();
+        b->CreateBody();
+    }
+    scene->SetRunning(true);
+    return scene;
+}
+
 void BM_SceneFirstFrame(benchmark::State& state)
 {
-    const int n = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto scene = std::make_unique<CScene>();
-        scene->AddGlobalForce(std::make_unique<CGravityForce>(scene.get()));
-        for (int i = 0; i < n; ++i) {
-            auto box = std::make_unique<CSolid>("box", scene.get());
-            box->SetPosition(first_frame_position(i));
-            box->SetVolume(std::make_unique<CVolBox>("v"));
-            CSolid* b = box.get();
-            scene->AddSolid(std::move(box));
-            auto e = std::make_unique<CCollideEvent>();
-            e->SetName("hit");
-            e->SetHandler("onHit");
-            e->SetTargets("all");
-            e->SetOwner(b);
-            CEvent* filed = e.get();
-            b->AddEvent(std::move(e));
-            scene->FileEvent(filed);
-            b->BuildVolumeShape();
-            b->CreateBody();
-        }
-        scene->SetRunning(true);
+        auto scene = first_frame_scene(int(state.range(0)));
         state.ResumeTiming();
         scene->Simulate(0);
         scene->Simulate(20);
         state.PauseTiming();
         scene.reset();
         state.ResumeTiming();
+    }
+}
+
+// Taking the same scene apart after its first frame, solid by solid (linear: 4 times the time for
+// 4 times the solids).
+void BM_SceneUnload(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = first_frame_scene(int(state.range(0)));
+        scene->Simulate(0);
+        scene->Simulate(20);
+        state.ResumeTiming();
+        scene.reset();
     }
 }
 
@@ -318,6 +338,7 @@ BENCHMARK(BM_SceneModelCollideEvents)->Apply(Measure);
 BENCHMARK(BM_BareBulletContacts)->Apply(Measure);
 BENCHMARK(BM_SceneFirstFrame)->Arg(8000)->Arg(32000)->Apply(Measure);
 BENCHMARK(BM_BareFirstFrame)->Arg(8000)->Arg(32000)->Apply(Measure);
+BENCHMARK(BM_SceneUnload)->Arg(8000)->Arg(32000)->Apply(Measure);
 
 namespace {
 
@@ -335,8 +356,9 @@ public:
         ConsoleReporter::Finalize();
         Ratio("scene model / bare Bullet, matched", "BM_SceneModel", "BM_BareBullet");
         Ratio("with collide events / with the manifold walk", "BM_SceneModelCollideEvents", "BM_BareBulletContacts");
-        Growth("scene model", "BM_SceneFirstFrame");
-        Growth("bare Bullet", "BM_BareFirstFrame");
+        Growth("first frame, scene model", "BM_SceneFirstFrame");
+        Growth("first frame, bare Bullet", "BM_BareFirstFrame");
+        Growth("scene model, unload", "BM_SceneUnload");
     }
 
 private:
@@ -348,13 +370,13 @@ private:
             std::printf("%s: %.2f (target: at most 1.15)\n", what, s->second / b->second);
     }
 
-    // The first frame of 32,000 bodies over that of 8,000 (4 is linear).
+    // 32,000 bodies over 8,000 (4 is linear).
     void Growth(const char* what, const std::string& name)
     {
         auto small = m_times.find(name + "/8000/iterations:3/repeats:7_min");
         auto large = m_times.find(name + "/32000/iterations:3/repeats:7_min");
         if (small != m_times.end() && large != m_times.end() && small->second > 0)
-            std::printf("first frame, 32,000 over 8,000 bodies, %s: %.2f\n", what, large->second / small->second);
+            std::printf("32,000 over 8,000 bodies, %s: %.2f\n", what, large->second / small->second);
     }
 
     std::map<std::string, double> m_times;

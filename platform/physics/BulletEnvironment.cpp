@@ -391,7 +391,22 @@ void CBulletEnvironment::QueueForWorld(CBulletBody& body)
 void CBulletEnvironment::LeaveWorld(CBulletBody& body)
 {
     if (body.GetWorldPlace() == CBulletBody::WorldPlace::Inside) {
-        m_world->removeRigidBody(body.GetRigidBody());
+        // Bullet looks a leaving body up from the front of its list of moving bodies, so a scene
+        // taken apart body by body cost time quadratic in its size. The body is moved to the
+        // front first; the one that fills its place afterwards is the list's last.
+        btRigidBody* rigid = body.GetRigidBody();
+        btAlignedObjectArray<btRigidBody*>& movable = m_world->getNonStaticRigidBodies();
+        const int slot = body.m_movableSlot;
+        const bool known = slot >= 0 && slot < movable.size() && movable[slot] == rigid;
+        if (known && slot != 0) {
+            movable.swap(0, slot);
+            body_of(movable[slot])->m_movableSlot = slot;
+        }
+        m_world->removeRigidBody(rigid);
+        if (known && movable.size() > 0) {
+            body_of(movable[0])->m_movableSlot = 0;
+        }
+        body.m_movableSlot = -1;
     } else if (body.GetWorldPlace() == CBulletBody::WorldPlace::Waiting) {
         const std::size_t i = body.m_waitSlot;
         if (i < m_waiting.size() && m_waiting[i] == &body) {
@@ -459,6 +474,9 @@ void CBulletEnvironment::EnterWaitingBodies()
                 movable[m++] = rigid;
             }
         }
+    }
+    for (int i = movableBefore; i < movable.size(); ++i) {
+        body_of(movable[i])->m_movableSlot = i;
     }
     m_waiting.clear();
 }

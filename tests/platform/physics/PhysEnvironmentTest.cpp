@@ -281,6 +281,42 @@ TEST(PhysEnvironment, ACrowdEnteringAtOnceMeetsTheWorldAndItself)
     EXPECT_EQ(field->GetOverlappingBodies().size(), crowd.size());
 }
 
+TEST(PhysEnvironment, BodiesLeavingInAnyOrderLeaveTheOthersMoving)
+{
+    // The world keeps a list of its moving bodies; whatever order bodies leave in, every body
+    // still in the world goes on falling and none that left is stepped.
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    std::vector<std::unique_ptr<CPhysBody>> balls;
+    for (int i = 0; i < 300; ++i)
+        balls.push_back(env->CreateBall(phys_template("ball"), 0.25, kUnrotated, {i * 1.0, 0.0, 0.0}));
+    run_frames(*env, 0.1);
+    auto remove_where = [&](auto pick) {
+        for (std::size_t i = 0; i < balls.size(); ++i)
+            if (balls[i] && pick(i))
+                balls[i].reset();
+        const double before = env->GetTime();
+        std::vector<double> heights;
+        for (const auto& b : balls)
+            heights.push_back(b ? b->GetPosition()[1] : 0.0);
+        run_frames(*env, before + 0.1);
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            if (balls[i]) {
+                EXPECT_LT(balls[i]->GetPosition()[1], heights[i] - 0.05) << "ball " << i;
+            }
+        }
+    };
+    remove_where([](std::size_t i) { return i % 3 == 0; });
+    remove_where([](std::size_t i) { return i > 200; });
+    remove_where([](std::size_t i) { return i % 7 == 1 || i == 2; });
+    for (std::size_t i = balls.size(); i-- > 0;) {
+        if (balls[i] && i % 2 == 0) {
+            balls[i].reset();
+        }
+    }
+    remove_where([](std::size_t) { return false; });
+}
+
 TEST(PhysEnvironment, ControllerImpulsesHoldABodyAgainstGravity)
 {
     struct Lift : CPhysController {
