@@ -138,7 +138,12 @@ private:
     WorldPlace m_worldPlace = WorldPlace::Outside;
 
     BulletBodyShape m_shape;
-    std::unique_ptr<btRigidBody> m_rigid;
+    // Bullet's part of the body lives in its environment's store (CBulletEnvironment::NewRigid).
+    struct RigidRelease {
+        CBulletEnvironment* env;
+        void operator()(btRigidBody* rigid) const;
+    };
+    std::unique_ptr<btRigidBody, RigidRelease> m_rigid;
 
     // The pose an inert body answers with: where it was when it became inert.
     PhysQuat m_lastOrientation;
