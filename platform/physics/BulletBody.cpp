@@ -84,17 +84,12 @@ CBulletBody::CBulletBody(CBulletEnvironment& env, std::uint64_t serial, const Ph
     info.m_linearDamping = 0.0;
     info.m_angularDamping = 0.0;
     info.m_startWorldTransform = pose * btTransform(btQuaternion::getIdentity(), m_shape.centre);
-    m_rigid = std::unique_ptr<btRigidBody, RigidRelease>(env.NewRigid(info), RigidRelease{&env});
+    m_rigid = std::make_unique<btRigidBody>(info);
     m_rigid->setUserPointer(this);
     m_rigid->setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
     ApplyMaterial();
     env.RegisterBody(*this);
     AddToWorld();
-}
-
-void CBulletBody::RigidRelease::operator()(btRigidBody* rigid) const
-{
-    env->DeleteRigid(rigid);
 }
 
 CBulletBody::~CBulletBody()

@@ -138,12 +138,7 @@ private:
     WorldPlace m_worldPlace = WorldPlace::Outside;
 
     BulletBodyShape m_shape;
-    // Bullet's part of the body lives in its environment's store (CBulletEnvironment::NewRigid).
-    struct RigidRelease {
-        CBulletEnvironment* env;
-        void operator()(btRigidBody* rigid) const;
-    };
-    std::unique_ptr<btRigidBody, RigidRelease> m_rigid;
+    std::unique_ptr<btRigidBody> m_rigid;
 
     // The pose an inert body answers with: where it was when it became inert.
     PhysQuat m_lastOrientation;

@@ -11,7 +11,6 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
-#include <new>
 #include <cmath>
 
 #include "platform/physics/BulletBody.h"
@@ -377,39 +376,6 @@ std::unique_ptr<CPhysRotationMotor> CBulletEnvironment::CreateRotationMotor(CPhy
         return std::make_unique<CBulletRotationMotor>();
     }
     return std::make_unique<CBulletRotationMotor>(*this, *own, anchor0, anchor1, value);
-}
-
-namespace {
-
-// Bodies a block of the store holds, and the room each takes (whole cache lines).
-constexpr std::size_t kRigidsPerBlock = 512;
-constexpr std::size_t kRigidRoom = (sizeof(btRigidBody) + 63) / 64 * 64;
-
-}  // namespace
-
-btRigidBody* CBulletEnvironment::NewRigid(const btRigidBody::btRigidBodyConstructionInfo& info)
-{
-    if (m_freeRigids.empty()) {
-        // Blocks are taken from the heap (aligned for Bullet's 16-byte types) and handed out
-        // from their end, so the next bodies come in memory order.
-        m_rigidBlocks.push_back(std::make_unique<unsigned char[]>(kRigidsPerBlock * kRigidRoom + 64));
-        const auto base = reinterpret_cast<std::uintptr_t>(m_rigidBlocks.back().get());
-        unsigned char* first = m_rigidBlocks.back().get() + ((64 - base % 64) % 64);
-        for (std::size_t i = kRigidsPerBlock; i-- > 0;) {
-            m_freeRigids.push_back(first + i * kRigidRoom);
-        }
-    }
-    void* room = m_freeRigids.back();
-    m_freeRigids.pop_back();
-    return new (room) btRigidBody(info);
-}
-
-void CBulletEnvironment::DeleteRigid(btRigidBody* rigid)
-{
-    if (rigid) {
-        rigid->~btRigidBody();
-        m_freeRigids.push_back(rigid);
-    }
 }
 
 void CBulletEnvironment::QueueForWorld(CBulletBody& body)

@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include <BulletDynamics/Dynamics/btRigidBody.h>
-
 #include "platform/physics/BulletContactTracker.h"
 #include "platform/physics/BulletMath.h"
 
@@ -62,11 +60,6 @@ public:
     void QueueForWorld(CBulletBody& body);
     // The body leaves the world, or the queue if it has not entered yet.
     void LeaveWorld(CBulletBody& body);
-    // Bullet's part of a body, made in this environment's store: Bullet walks every moving body
-    // several times a step, and bodies side by side in memory make those walks run in order
-    // rather than jump across a heap shared with the rest of the scene.
-    btRigidBody* NewRigid(const btRigidBody::btRigidBodyConstructionInfo& info);
-    void DeleteRigid(btRigidBody* rigid);
 
 private:
     // A body of this environment that is still in it.
@@ -96,9 +89,6 @@ private:
     std::vector<CBulletBody*> m_entryOrder;
     std::vector<CBulletBody*> m_sensors;
     std::vector<CBulletLink*> m_links;
-
-    std::vector<std::unique_ptr<unsigned char[]>> m_rigidBlocks;
-    std::vector<void*> m_freeRigids;
 
     CBulletContactTracker m_contacts;
     std::vector<BulletBodyPair> m_sensorHits;  // (sensor, body), kept between steps
