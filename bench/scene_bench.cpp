@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -155,8 +156,15 @@ std::pair<double, double> load_first_frame(const std::string& path, CPlayer& hos
     return {load.count(), step.count()};
 }
 
-// Load-to-first-frame times by kind and size, for the growth exponents printed at the end.
+// Load-to-first-frame times by kind and size, for the growth exponents printed at the end: the
+// mean, and the fastest iteration (the one least disturbed by the rest of a shared machine).
 std::map<int, std::map<int, double>>& first_frame_times()
+{
+    static std::map<int, std::map<int, double>> times;
+    return times;
+}
+
+std::map<int, std::map<int, double>>& fastest_first_frames()
 {
     static std::map<int, std::map<int, double>> times;
     return times;
@@ -170,6 +178,7 @@ void BM_Load(benchmark::State& state)
     double loadTotal = 0.0;
     double parseTotal = 0.0;
     double stepTotal = 0.0;
+    double fastest = 0.0;
     // One load before the timed ones: a large scene makes few iterations and a small one many, so
     // without it the large one would pay alone for the heap's first growth (page faults that a
     // later load in the same process does not have).
@@ -181,6 +190,7 @@ void BM_Load(benchmark::State& state)
         state.SetIterationTime(load + step);
         loadTotal += load;
         stepTotal += step;
+        fastest = fastest > 0.0 ? std::min(fastest, load + step) : load + step;
     }
     const double n = double(state.iterations());
     state.counters["solids"] = double(state.range(0));
@@ -188,6 +198,7 @@ void BM_Load(benchmark::State& state)
     state.counters["step_ms"] = stepTotal * 1000.0 / n;
     state.counters["ratio"] = parseTotal > 0.0 ? loadTotal / parseTotal : 0.0;
     first_frame_times()[int(state.range(1))][int(state.range(0))] = (loadTotal + stepTotal) / n;
+    fastest_first_frames()[int(state.range(1))][int(state.range(0))] = fastest;
 }
 
 } // namespace
@@ -199,7 +210,7 @@ BENCHMARK(BM_Load)
     ->Args({5000, 3})
     ->Args({20000, 3})
     ->UseManualTime()
-    ->MinTime(1.0)
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -218,8 +229,11 @@ int main(int argc, char** argv)
                 if (b != std::next(a) && b->first != 4 * a->first)
                     continue;
                 const double exponent = std::log(b->second / a->second) / std::log(double(b->first) / a->first);
-                std::printf("%s: load to first frame %d -> %d solids: x%.2f, growth exponent %.2f\n", kinds[kind],
-                            a->first, b->first, b->second / a->second, exponent);
+                const auto& fast = fastest_first_frames()[kind];
+                std::printf("%s: load to first frame %d -> %d solids: x%.2f, growth exponent %.2f (fastest "
+                            "iterations: x%.2f)\n",
+                            kinds[kind], a->first, b->first, b->second / a->second, exponent,
+                            fast.at(b->first) / fast.at(a->first));
             }
         }
     }

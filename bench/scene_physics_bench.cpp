@@ -15,6 +15,10 @@
 // The second pair gives every box a collide event on the floor: the scene model reports each
 // impact to the event (the kit reads the contact manifolds after every step), and bare Bullet walks
 // the same manifolds after every step to find the pairs that started touching.
+//
+// The third pair times the first frame of a large scene of falling boxes at two sizes, the part of
+// vt_scene_bench's load to first frame that the physics takes, and prints how each side grows;
+// the last benchmark times taking the scene model's side apart again.
 
 #include <benchmark/benchmark.h>
 
@@ -209,6 +213,118 @@ void BM_BareBulletContacts(benchmark::State& state)
     RunBullet(state, true);
 }
 
+// The first frame of a freshly loaded scene, as vt_scene_bench's box scene has it: n unit boxes
+// with a collide event each, 2 apart in rows of 100, falling; nothing touches. The scene model's
+// side is its first 20 ms frame (the kit enters the bodies into the world, then takes two steps);
+// bare Bullet's side adds the same bodies in a shuffled order (a balanced tree, as the kit's
+// entry makes) and takes the same two steps. Both build their bodies before the clock starts.
+Point first_frame_position(int i)
+{
+    return Point(float(i % 100) * 2.0f, float(i / 100) * 2.0f, 0.0f);
+}
+
+std::unique_ptr<CScene> first_frame_scene(int n)
+{
+    auto scene = std::make_unique<CScene>();
+    scene->AddGlobalForce(std::make_unique<CGravityForce>(scene.get()));
+    for (int i = 0; i < n; ++i) {
+        auto box = std::make_unique<CSolid>("box", scene.get());
+        box->SetPosition(first_frame_position(i));
+        box->SetVolume(std::make_unique<CVolBox>("v"));
+        CSolid* b = box.get();
+        scene->AddSolid(std::move(box));
+        auto e = std::make_unique<CCollideEvent>();
+        e->SetName("hit");
+        e->SetHandler("onHit");
+        e->SetTargets("all");
+        e->SetOwner(b);
+        CEvent* filed = e.get();
+        b->AddEvent(std::move(e));
+        scene->FileEvent(filed);
+        b->BuildVolumeShape();
+        b->CreateBody();
+    }
+    scene->SetRunning(true);
+    return scene;
+}
+
+void BM_SceneFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = first_frame_scene(int(state.range(0)));
+        state.ResumeTiming();
+        scene->Simulate(0);
+        scene->Simulate(20);
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Taking the same scene apart after its first frame, solid by solid (linear: 4 times the time for
+// 4 times the solids).
+void BM_SceneUnload(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = first_frame_scene(int(state.range(0)));
+        scene->Simulate(0);
+        scene->Simulate(20);
+        state.ResumeTiming();
+        scene.reset();
+    }
+}
+
+void BM_BareFirstFrame(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto config = std::make_unique<btDefaultCollisionConfiguration>();
+        auto dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        auto broadphase = std::make_unique<btDbvtBroadphase>();
+        auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                               config.get());
+        world->setGravity(btVector3(0, double(-9.81f), 0));
+        world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0;
+        world->setForceUpdateAllAabbs(false);
+        btBoxShape cube(btVector3(0.5, 0.5, 0.5));
+        cube.setMargin(kHullMargin);
+        btVector3 inertia;
+        cube.calculateLocalInertia(1.0, inertia);
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        for (int i = 0; i < n; ++i) {
+            const Point p = first_frame_position(i);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0, nullptr, &cube, inertia);
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            bodies.back()->setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
+            bodies.back()->setCcdMotionThreshold(0.25);
+            bodies.back()->setCcdSweptSphereRadius(0.4);
+        }
+        std::vector<btRigidBody*> order;
+        for (auto& body : bodies)
+            order.push_back(body.get());
+        std::uint32_t random = 0x9e3779b9u;
+        for (std::size_t i = order.size() - 1; i > 0; --i) {
+            random = random * 1664525u + 1013904223u;
+            std::swap(order[i], order[std::size_t((std::uint64_t(random) * (i + 1)) >> 32)]);
+        }
+        state.ResumeTiming();
+        for (btRigidBody* body : order)
+            world->addRigidBody(body, kGroupMovable, kGroupMovable | kGroupFixed | kGroupSensor);
+        world->stepSimulation(kStep, 0, kStep);
+        world->stepSimulation(kStep, 0, kStep);
+        state.PauseTiming();
+        world.reset(); // takes the bodies' proxies out of the broad phase
+        bodies.clear();
+        state.ResumeTiming();
+    }
+}
+
 // Three iterations a run, seven runs; the fastest run is the one least disturbed by whatever else
 // the machine does, so the ratios compare the fastest runs.
 void Measure(benchmark::internal::Benchmark* b)
@@ -223,6 +339,9 @@ BENCHMARK(BM_SceneModel)->Apply(Measure);
 BENCHMARK(BM_BareBullet)->Apply(Measure);
 BENCHMARK(BM_SceneModelCollideEvents)->Apply(Measure);
 BENCHMARK(BM_BareBulletContacts)->Apply(Measure);
+BENCHMARK(BM_SceneFirstFrame)->Arg(8000)->Arg(32000)->Apply(Measure);
+BENCHMARK(BM_BareFirstFrame)->Arg(8000)->Arg(32000)->Apply(Measure);
+BENCHMARK(BM_SceneUnload)->Arg(8000)->Arg(32000)->Apply(Measure);
 
 namespace {
 
@@ -240,6 +359,9 @@ public:
         ConsoleReporter::Finalize();
         Ratio("scene model / bare Bullet, matched", "BM_SceneModel", "BM_BareBullet");
         Ratio("with collide events / with the manifold walk", "BM_SceneModelCollideEvents", "BM_BareBulletContacts");
+        Growth("first frame, scene model", "BM_SceneFirstFrame");
+        Growth("first frame, bare Bullet", "BM_BareFirstFrame");
+        Growth("scene model, unload", "BM_SceneUnload");
     }
 
 private:
@@ -249,6 +371,15 @@ private:
         auto b = m_times.find(bullet + "/iterations:3/repeats:7_min");
         if (s != m_times.end() && b != m_times.end() && b->second > 0)
             std::printf("%s: %.2f (target: at most 1.15)\n", what, s->second / b->second);
+    }
+
+    // 32,000 bodies over 8,000 (4 is linear).
+    void Growth(const char* what, const std::string& name)
+    {
+        auto small = m_times.find(name + "/8000/iterations:3/repeats:7_min");
+        auto large = m_times.find(name + "/32000/iterations:3/repeats:7_min");
+        if (small != m_times.end() && large != m_times.end() && small->second > 0)
+            std::printf("32,000 over 8,000 bodies, %s: %.2f\n", what, large->second / small->second);
     }
 
     std::map<std::string, double> m_times;

@@ -17,6 +17,8 @@ namespace {
 constexpr char READ_ERROR[] = "CQEMReader error while reading file";
 constexpr char CHECKSUM_ERROR[] = "Invalid Checksum in QEM file";
 constexpr char CHECKSUM_CAPTION[] = "QEM reader error";
+// Bytes inflated per read: within the second-level cache of current processors.
+constexpr std::size_t READ_PIECE = std::size_t(256) << 10;
 
 std::int64_t& max_file_size()
 {
@@ -200,7 +202,10 @@ int CQEMReader::ReadFile(const char* path)
     for (;;) {
         if (used == buf.Capacity())
             room(buf, used, std::min<std::size_t>(std::max<std::size_t>(used, 4096), std::size_t(16) << 20));
-        const std::size_t space = std::min<std::size_t>(buf.Capacity() - used, 1u << 30);
+        // A piece at a time, small enough to stay in the cache while its checksum is taken: summed
+        // after one read of the whole file, the bytes came back from memory and the sum cost a
+        // fifth of the inflating.
+        const std::size_t space = std::min<std::size_t>(buf.Capacity() - used, READ_PIECE);
         const int got = gzread(f, buf.Data() + used, unsigned(space));
         if (got <= 0)
             break;

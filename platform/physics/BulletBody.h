@@ -113,6 +113,8 @@ public:
     void GetWorldFilter(int& group, int& mask) const;
     // The environment's index of this body among those waiting to enter.
     std::size_t m_waitSlot = 0;
+    // Where the body last was in the world's list of moving bodies (-1: not known).
+    int m_movableSlot = -1;
 
 private:
     // Queues the body to enter the world unless it meets nothing.

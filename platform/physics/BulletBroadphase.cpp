@@ -1,5 +1,9 @@
 #include "platform/physics/BulletBroadphase.h"
 
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <new>
+
 CBulletBroadphase::CBulletBroadphase() = default;
 
 CBulletBroadphase::~CBulletBroadphase() = default;
@@ -9,14 +13,97 @@ btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, cons
                                                   btDispatcher* dispatcher)
 {
     if (collisionFilterGroup != 0 && collisionFilterMask != 0) {
-        return m_tree.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup, collisionFilterMask,
-                                  dispatcher);
+        // The tree's leaf starts with the margin that Bullet gives a leaf when it first moves.
+        // Entered with the bare box, every body that moves at all in the first step (everything
+        // falling) was taken out of the tree, put back and collided against it once more, which
+        // made the first step of a large scene grow much faster than the scene. The proxy keeps
+        // the exact box.
+        const btVector3 margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+        if (m_bulk) {
+            // As btDbvtBroadphase makes a proxy, without the insertion and the pair query.
+            auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+                btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+            proxy->stage = m_tree.m_stageCurrent;
+            proxy->m_uniqueId = ++m_tree.m_gid;
+            auto* leaf = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+            leaf->volume = btDbvtVolume::FromMM(aabbMin - margin, aabbMax + margin);
+            leaf->parent = nullptr;
+            leaf->childs[1] = nullptr;
+            leaf->data = proxy;
+            proxy->leaf = leaf;
+            btDbvtProxy*& list = m_tree.m_stageRoots[m_tree.m_stageCurrent];
+            proxy->links[0] = nullptr;
+            proxy->links[1] = list;
+            if (list) {
+                list->links[0] = proxy;
+            }
+            list = proxy;
+            m_bulkLeaves.push_back(leaf);
+            return proxy;
+        }
+        btBroadphaseProxy* proxy = m_tree.createProxy(aabbMin - margin, aabbMax + margin, shapeType, userPtr,
+                                                      collisionFilterGroup, collisionFilterMask, dispatcher);
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        return proxy;
     }
     auto proxy = std::make_unique<btBroadphaseProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup,
                                                      collisionFilterMask);
     btBroadphaseProxy* raw = proxy.get();
     m_idle.emplace(raw, std::move(proxy));
     return raw;
+}
+
+void CBulletBroadphase::BeginBulkEntry()
+{
+    m_bulk = true;
+}
+
+void CBulletBroadphase::EndBulkEntry()
+{
+    m_bulk = false;
+    if (m_bulkLeaves.empty()) {
+        return;
+    }
+    btDbvt& tree = m_tree.m_sets[0];
+    const int entered = static_cast<int>(m_bulkLeaves.size());
+    // Any tree over the new leaves, pairing neighbours level by level, with the old tree beside
+    // it under one root; Bullet's top-down build then rebuilds the whole in a balanced shape.
+    std::vector<btDbvtNode*>& level = m_bulkLeaves;
+    while (level.size() > 1) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
+            auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+            Merge(level[i]->volume, level[i + 1]->volume, node->volume);
+            node->parent = nullptr;
+            node->childs[0] = level[i];
+            node->childs[1] = level[i + 1];
+            level[i]->parent = node;
+            level[i + 1]->parent = node;
+            level[out++] = node;
+        }
+        if (level.size() % 2 != 0) {
+            level[out++] = level.back();
+        }
+        level.resize(out);
+    }
+    btDbvtNode* added = level.front();
+    if (tree.m_root) {
+        auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+        Merge(tree.m_root->volume, added->volume, node->volume);
+        node->parent = nullptr;
+        node->childs[0] = tree.m_root;
+        node->childs[1] = added;
+        tree.m_root->parent = node;
+        added->parent = node;
+        added = node;
+    }
+    tree.m_root = added;
+    tree.m_leaves += entered;
+    m_bulkLeaves.clear();
+    tree.optimizeTopDown(4);
+    // No pair query was made for the new proxies: the next pair search walks the whole tree.
+    m_tree.m_deferedcollide = true;
 }
 
 void CBulletBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
@@ -63,6 +150,7 @@ void CBulletBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabb
 void CBulletBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
     m_tree.calculateOverlappingPairs(dispatcher);
+    m_tree.m_deferedcollide = false;
 }
 
 btOverlappingPairCache* CBulletBroadphase::getOverlappingPairCache()

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // Bullet's bounding-box tree broad phase for the bodies that can meet something. A body whose
 // filter meets nothing (group or mask 0: an untracked body) gets a proxy that only keeps its box:
@@ -34,6 +35,18 @@ public:
     void resetPool(btDispatcher* dispatcher) override;
     void printStats() override;
 
+    // The bodies that enter between these two calls, made in an order that is good for memory
+    // (the order the scene made them), are built into the tree in one top-down pass at the end
+    // rather than inserted one by one, and their pairs are found by the next pair search in one
+    // walk of the tree against itself. Worth it when they outnumber the bodies already moving in
+    // the tree (the kit asks for it then): inserted one by one, each entry walked a tree larger
+    // than the cache from the root, and in the shuffled order that keeps the tree shallow their
+    // proxies lay scattered for every later step.
+    void BeginBulkEntry();
+    void EndBulkEntry();
+    // Proxies in the tree's moving part, where entering bodies go.
+    int MovingLeafCount() const { return m_tree.m_sets[0].m_leaves; }
+
 private:
     static bool IsIdle(const btBroadphaseProxy* proxy)
     {
@@ -41,5 +54,7 @@ private:
     }
 
     btDbvtBroadphase m_tree;
+    bool m_bulk = false;
+    std::vector<btDbvtNode*> m_bulkLeaves;  // made, not yet in the tree
     std::unordered_map<btBroadphaseProxy*, std::unique_ptr<btBroadphaseProxy>> m_idle;
 };

@@ -25,6 +25,9 @@
 
 namespace {
 
+// Bodies entering at once from this many on are built into the broad phase in one pass.
+constexpr std::size_t kBulkEntry = 256;
+
 template <class T>
 void slot_add(std::vector<T*>& list, T& item)
 {
@@ -388,7 +391,22 @@ void CBulletEnvironment::QueueForWorld(CBulletBody& body)
 void CBulletEnvironment::LeaveWorld(CBulletBody& body)
 {
     if (body.GetWorldPlace() == CBulletBody::WorldPlace::Inside) {
-        m_world->removeRigidBody(body.GetRigidBody());
+        // Bullet looks a leaving body up from the front of its list of moving bodies, so a scene
+        // taken apart body by body cost time quadratic in its size. The body is moved to the
+        // front first; the one that fills its place afterwards is the list's last.
+        btRigidBody* rigid = body.GetRigidBody();
+        btAlignedObjectArray<btRigidBody*>& movable = m_world->getNonStaticRigidBodies();
+        const int slot = body.m_movableSlot;
+        const bool known = slot >= 0 && slot < movable.size() && movable[slot] == rigid;
+        if (known && slot != 0) {
+            movable.swap(0, slot);
+            body_of(movable[slot])->m_movableSlot = slot;
+        }
+        m_world->removeRigidBody(rigid);
+        if (known && movable.size() > 0) {
+            body_of(movable[0])->m_movableSlot = 0;
+        }
+        body.m_movableSlot = -1;
     } else if (body.GetWorldPlace() == CBulletBody::WorldPlace::Waiting) {
         const std::size_t i = body.m_waitSlot;
         if (i < m_waiting.size() && m_waiting[i] == &body) {
@@ -405,18 +423,26 @@ void CBulletEnvironment::EnterWaitingBodies()
     if (m_waiting.empty()) {
         return;
     }
-    // The broad phase's tree takes each body where it best fits among those already in it, so
-    // bodies added in the order of a grid build a chain hundreds of levels deep, and every
-    // insertion and query walks it. In a shuffled order the tree stays about log n deep. The
-    // shuffle is a fixed one, so a scene always steps the same way.
     std::sort(m_waiting.begin(), m_waiting.end(),
               [](const CBulletBody* a, const CBulletBody* b) { return a->GetSerial() < b->GetSerial(); });
     m_entryOrder = m_waiting;
-    std::uint32_t state = 0x9e3779b9u;
-    for (std::size_t i = m_entryOrder.size() - 1; i > 0; --i) {
-        state = state * 1664525u + 1013904223u;
-        const std::size_t j = static_cast<std::size_t>((static_cast<std::uint64_t>(state) * (i + 1)) >> 32);
-        std::swap(m_entryOrder[i], m_entryOrder[j]);
+    // Many bodies at once (a scene's load) are built into the broad phase's tree in one pass, in
+    // the order they were made.
+    const bool bulk = m_waiting.size() >= kBulkEntry &&
+                      m_waiting.size() >= static_cast<std::size_t>(m_broadphase->MovingLeafCount());
+    if (bulk) {
+        m_broadphase->BeginBulkEntry();
+    } else {
+        // The tree takes each body where it best fits among those already in it, so bodies
+        // added in the order of a grid build a chain hundreds of levels deep, and every insertion
+        // and query walks it. In a shuffled order the tree stays about log n deep. The shuffle is
+        // a fixed one, so a scene always steps the same way.
+        std::uint32_t state = 0x9e3779b9u;
+        for (std::size_t i = m_entryOrder.size() - 1; i > 0; --i) {
+            state = state * 1664525u + 1013904223u;
+            const std::size_t j = static_cast<std::size_t>((static_cast<std::uint64_t>(state) * (i + 1)) >> 32);
+            std::swap(m_entryOrder[i], m_entryOrder[j]);
+        }
     }
     btCollisionObjectArray& objects = m_world->getCollisionObjectArray();
     btAlignedObjectArray<btRigidBody*>& movable = m_world->getNonStaticRigidBodies();
@@ -427,6 +453,9 @@ void CBulletEnvironment::EnterWaitingBodies()
         body->GetWorldFilter(group, mask);
         m_world->addRigidBody(body->GetRigidBody(), group, mask);
         body->SetWorldPlace(CBulletBody::WorldPlace::Inside);
+    }
+    if (bulk) {
+        m_broadphase->EndBulkEntry();
     }
     // Bullet walks its lists of bodies every step; in the order the bodies were made they lie in
     // memory order, which a large scene steps about twice as fast as a shuffled one.
@@ -445,6 +474,9 @@ void CBulletEnvironment::EnterWaitingBodies()
                 movable[m++] = rigid;
             }
         }
+    }
+    for (int i = movableBefore; i < movable.size(); ++i) {
+        body_of(movable[i])->m_movableSlot = i;
     }
     m_waiting.clear();
 }

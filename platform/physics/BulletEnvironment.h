@@ -7,12 +7,12 @@
 #include "platform/physics/BulletContactTracker.h"
 #include "platform/physics/BulletMath.h"
 
-class btBroadphaseInterface;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class CBulletSolver;
 class CBulletBody;
+class CBulletBroadphase;
 class CBulletLink;
 
 // One Bullet world stepped at the fixed internal step. Before each step it runs the sensors'
@@ -73,7 +73,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
-    std::unique_ptr<btBroadphaseInterface> m_broadphase;
+    std::unique_ptr<CBulletBroadphase> m_broadphase;
     std::unique_ptr<CBulletSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
 

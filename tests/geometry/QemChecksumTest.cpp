@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "geometry/QEMReader.h"
 #include "geometry/QemChecksum.h"
+#include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
 TEST(QemChecksum, EveryByteValueGivesItsOwnTermInEveryPositionClass)
@@ -76,5 +78,42 @@ TEST(QemChecksum, StoredLeastSignificantByteFirst)
         CMessageRecorder messages;
         CQEMReader reader(256);
         EXPECT_EQ(reader.LoadMemory(file.data(), file.size()), 1);
+    }
+}
+
+TEST(QemChecksum, FilesReadInManyPiecesAreSummedWhole)
+{
+    // About 1.3 MB of chunk data: the reader inflates and sums a file of that size in several
+    // pieces, so a changed byte at or next to a piece's edge must still be seen.
+    std::vector<CQemWriter::Vec> points;
+    std::vector<std::array<int, 3>> triangles;
+    grid_mesh(200, 200, points, triangles);
+    std::vector<int> faces;
+    for (const auto& t : triangles)
+        faces.insert(faces.end(), {3, t[0], t[1], t[2]});
+    CQemWriter w(2);
+    w.Grou(1).Shap().Geom(points, int(triangles.size()), faces).ShapEnd().GrouEnd().Eof();
+    const std::vector<unsigned char> file = w.Finish();
+    ASSERT_GT(file.size(), std::size_t(1) << 20);
+
+    CTempDir dir;
+    const std::string good = dir.Path("good.vtz");
+    ASSERT_TRUE(write_bytes(good, CQemWriter::Gzip(file)));
+    CMessageRecorder messages;
+    CQEMReader reader(good.c_str(), 256);
+    ASSERT_EQ(reader.m_numShapes, 1);
+    EXPECT_TRUE(messages.Messages().empty());
+
+    const std::size_t piece = std::size_t(256) << 10;
+    for (std::size_t pos : {piece - 5, piece - 4, piece - 1, piece, 3 * piece + 1, file.size() / 2, file.size() - 5}) {
+        std::vector<unsigned char> bad = file;
+        bad[pos] ^= 0x40;
+        const std::string path = dir.Path("bad.vtz");
+        ASSERT_TRUE(write_bytes(path, CQemWriter::Gzip(bad)));
+        messages.Clear();
+        CQEMReader r(path.c_str(), 256);
+        EXPECT_EQ(r.m_numShapes, 0) << "byte " << pos;
+        ASSERT_EQ(messages.Messages().size(), 1u) << "byte " << pos;
+        EXPECT_EQ(messages.Messages()[0].text, "Invalid Checksum in QEM file");
     }
 }

@@ -212,6 +212,111 @@ TEST(PhysEnvironment, SensorKeepsItsSetAndItsControllerRunsEveryStep)
     EXPECT_EQ(controller.calls, 240);
 }
 
+TEST(PhysEnvironment, SensorSetsFollowTheExactBoxesNotTheBroadPhaseMargins)
+{
+    // The broad phase's tree keeps a margin around every box, so bodies a few hundredths apart are
+    // near each other there; a sensor's set holds only the bodies whose own boxes overlap its box.
+    auto env = CPhysEnvironment::Create();
+    auto box = env->CreateConvexBody(phys_template("field", true), CPhysSurface::FromPointCloud(box_corners(1, 1, 1)),
+                                     kUnrotated, {0, 0, 0});
+    box->MakeSensor();
+    box->EnableCollisionTracking();
+    auto near = env->CreateBall(phys_template("near"), 0.25, kUnrotated, {1.25 + 0.06, 0.0, 0.0});
+    near->EnableCollisionTracking();
+    auto touching = env->CreateBall(phys_template("touching"), 0.25, kUnrotated, {-1.2, 0.0, 0.0});
+    touching->EnableCollisionTracking();
+    env->SimulateUntil(0.25);
+    EXPECT_EQ(box->GetOverlappingBodies(), std::vector<CPhysBody*>{touching.get()});
+}
+
+TEST(PhysEnvironment, ACrowdEnteringAtOnceMeetsTheWorldAndItself)
+{
+    // Hundreds of bodies made between two steps (a scene's load) enter the broad phase together;
+    // they must meet what is already there and each other as single entries do.
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = make_floor(*env);
+    run_frames(*env, 0.1);
+    constexpr int kColumns = 160;
+    std::vector<std::unique_ptr<CPhysBody>> bottoms, tops;
+    std::vector<CountingListener> listeners(2 * kColumns);
+    std::vector<std::string> names;
+    for (int i = 0; i < kColumns; ++i)
+        names.push_back("b" + std::to_string(i));
+    for (int i = 0; i < kColumns; ++i) {
+        const double x = (i % 16) * 2.0 - 15.0, z = (i / 16) * 2.0 - 9.0;
+        bottoms.push_back(env->CreateBall(phys_template(names[std::size_t(i)].c_str()), 0.25, kUnrotated, {x, 0.75, z}));
+        tops.push_back(env->CreateBall(phys_template("top"), 0.25, kUnrotated, {x, 1.26, z}));
+        for (CPhysBody* b : {bottoms.back().get(), tops.back().get()}) {
+            b->EnableCollisionTracking();
+            b->AddCollisionListener(&listeners[2 * std::size_t(i) + (b == tops.back().get() ? 1 : 0)]);
+        }
+    }
+    run_frames(*env, 2.1);
+    for (int i = 0; i < kColumns; ++i) {
+        SCOPED_TRACE(i);
+        // Elastic balls still bounce, but none went through the floor or through another.
+        const double bottom = bottoms[std::size_t(i)]->GetPosition()[1];
+        EXPECT_GT(bottom, 0.24);
+        EXPECT_GT(tops[std::size_t(i)]->GetPosition()[1] - bottom, 0.49);
+        ASSERT_FALSE(listeners[2 * std::size_t(i)].partners.empty());
+        EXPECT_EQ(listeners[2 * std::size_t(i)].partners.front(), "floor");
+        ASSERT_FALSE(listeners[2 * std::size_t(i) + 1].partners.empty());
+        EXPECT_EQ(listeners[2 * std::size_t(i) + 1].partners.front(), names[std::size_t(i)]);
+    }
+
+    // Bodies that do not move are met at once too: a sensor made with a crowd at rest inside it.
+    auto still = CPhysEnvironment::Create();
+    auto field = still->CreateConvexBody(phys_template("field", true),
+                                         CPhysSurface::FromPointCloud(box_corners(20, 1, 20)), kUnrotated, {0, 0, 0});
+    field->MakeSensor();
+    field->EnableCollisionTracking();
+    std::vector<std::unique_ptr<CPhysBody>> crowd;
+    for (int i = 0; i < 2 * kColumns; ++i) {
+        crowd.push_back(still->CreateBall(phys_template("still"), 0.25, kUnrotated,
+                                          {(i % 20) * 1.5 - 15.0, 0.0, (i / 20) * 1.5 - 15.0}));
+        crowd.back()->EnableCollisionTracking();
+    }
+    still->SimulateUntil(0.02);
+    EXPECT_EQ(field->GetOverlappingBodies().size(), crowd.size());
+}
+
+TEST(PhysEnvironment, BodiesLeavingInAnyOrderLeaveTheOthersMoving)
+{
+    // The world keeps a list of its moving bodies; whatever order bodies leave in, every body
+    // still in the world goes on falling and none that left is stepped.
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    std::vector<std::unique_ptr<CPhysBody>> balls;
+    for (int i = 0; i < 300; ++i)
+        balls.push_back(env->CreateBall(phys_template("ball"), 0.25, kUnrotated, {i * 1.0, 0.0, 0.0}));
+    run_frames(*env, 0.1);
+    auto remove_where = [&](auto pick) {
+        for (std::size_t i = 0; i < balls.size(); ++i)
+            if (balls[i] && pick(i))
+                balls[i].reset();
+        const double before = env->GetTime();
+        std::vector<double> heights;
+        for (const auto& b : balls)
+            heights.push_back(b ? b->GetPosition()[1] : 0.0);
+        run_frames(*env, before + 0.1);
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            if (balls[i]) {
+                EXPECT_LT(balls[i]->GetPosition()[1], heights[i] - 0.05) << "ball " << i;
+            }
+        }
+    };
+    remove_where([](std::size_t i) { return i % 3 == 0; });
+    remove_where([](std::size_t i) { return i > 200; });
+    remove_where([](std::size_t i) { return i % 7 == 1 || i == 2; });
+    for (std::size_t i = balls.size(); i-- > 0;) {
+        if (balls[i] && i % 2 == 0) {
+            balls[i].reset();
+        }
+    }
+    remove_where([](std::size_t) { return false; });
+}
+
 TEST(PhysEnvironment, ControllerImpulsesHoldABodyAgainstGravity)
 {
     struct Lift : CPhysController {
