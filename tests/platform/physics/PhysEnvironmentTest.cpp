@@ -242,7 +242,7 @@ TEST(PhysEnvironment, ACrowdEnteringAtOnceMeetsTheWorldAndItself)
     std::vector<CountingListener> listeners(2 * kColumns);
     std::vector<std::string> names;
     for (int i = 0; i < kColumns; ++i)
-        names.push_back("b" + std::to_string(i));
+        names.push_back(std::string("b").append(std::to_string(i)));
     for (int i = 0; i < kColumns; ++i) {
         const double x = (i % 16) * 2.0 - 15.0, z = (i / 16) * 2.0 - 9.0;
         bottoms.push_back(env->CreateBall(phys_template(names[std::size_t(i)].c_str()), 0.25, kUnrotated, {x, 0.75, z}));
