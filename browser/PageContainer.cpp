@@ -101,8 +101,10 @@ void CPageContainer::PageLog(const std::string& line)
     m_pageLog.push_back(line);
     if (m_config.logSink)
         m_config.logSink("page: " + line);
-    if (line.compare(0, 7, "error: ") == 0)
+    if (line.compare(0, 7, "error: ") == 0) {
+        ++m_errorCount;
         std::fprintf(stderr, "vantri-browser: %s\n", line.c_str() + 7);
+    }
 }
 
 void CPageContainer::SetReadyState(const std::string& state)

@@ -39,6 +39,8 @@ public:
     // What the page did that a test looks at: "readyState: STATE", "embed ID: SRC",
     // "object ID: CLSID", "island ID", "error: TEXT", and the page window's own log.
     const std::vector<std::string>& GetPageLog() const { return m_pageLog; }
+    // How many elements or downloads of the page failed ("error: " lines); each fails the run.
+    std::size_t GetErrorCount() const { return m_errorCount; }
 
     // CPageScriptHost: the page objects' scripts and timers run in the browser's script engine.
     bool RunScript(const std::string& code, std::string& error) override;
@@ -66,6 +68,7 @@ private:
     std::vector<std::string> m_pageLog;
     std::string m_pagePath;
     int m_embedCount = 0;
+    std::size_t m_errorCount = 0;
 };
 
 // Whether a SOURCE names a page file (".html", ".xhtml", ".htm", any case).

@@ -191,7 +191,10 @@ void CPageContainer::TakeObject(CPageElement& element)
             left = std::max(left, int(r.right));
     }
     RECT position{left, 0, left + dimension("width", m_config.width), dimension("height", m_config.height)};
-    hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position);
+    hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position,
+                                       [this, id](const std::string& url, const std::string& why) {
+                                           PageLog("error: the object " + id + " cannot download " + url + ": " + why);
+                                       });
 
     std::vector<std::pair<std::string, std::string>> params;
     for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
