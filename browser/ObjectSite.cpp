@@ -110,8 +110,10 @@ HRESULT CObjectSite::DownloadToCache(BSTR url, BSTR* path)
     const std::string text = html_from_bstr(url);
     if (!m_cache->Download(text, local, why)) {
         if (m_report)
-            m_report(text, why);
+            m_report(text, std::string(), why);
         return E_FAIL;
     }
+    if (m_report)
+        m_report(text, local, std::string());
     return html_to_bstr(local, path);
 }

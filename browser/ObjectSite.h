@@ -17,9 +17,9 @@ class CPageWindow;
 // service, confined to the page folder like every other download of the browser.
 class CObjectSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch, public IPageDownload {
 public:
-    // A download the page refuses is said through report (with the URL and the reason): the
-    // control itself only learns that it failed.
-    using Report = std::function<void(const std::string& url, const std::string& why)>;
+    // Every download is told to report: the URL and the cache copy, or the URL and why the page
+    // refused it (the control itself only learns that it failed).
+    using Report = std::function<void(const std::string& url, const std::string& copy, const std::string& why)>;
     static ComPtr<CObjectSite> Create(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position,
                                       Report report = {});
 

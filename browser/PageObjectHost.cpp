@@ -192,8 +192,13 @@ void CPageContainer::TakeObject(CPageElement& element)
     }
     RECT position{left, 0, left + dimension("width", m_config.width), dimension("height", m_config.height)};
     hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position,
-                                       [this, id](const std::string& url, const std::string& why) {
-                                           PageLog("error: the object " + id + " cannot download " + url + ": " + why);
+                                       [this, id](const std::string& url, const std::string& copy,
+                                                  const std::string& why) {
+                                           if (copy.empty())
+                                               PageLog("error: the object " + id + " cannot download " + url + ": " +
+                                                       why);
+                                           else
+                                               m_cacheNames[copy] = url;
                                        });
 
     std::vector<std::pair<std::string, std::string>> params;
