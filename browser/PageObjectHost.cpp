@@ -67,6 +67,26 @@ std::string hresult_text(HRESULT hr)
     return buffer;
 }
 
+// Why a call was refused, in words where the page can act on them, with the code.
+std::string refusal_text(HRESULT hr, UINT argErr, std::size_t argCount)
+{
+    std::string words;
+    switch (hr) {
+    case DISP_E_BADPARAMCOUNT: words = "wrong number of arguments "; break;
+    case DISP_E_PARAMNOTOPTIONAL: words = "an argument is missing "; break;
+    case DISP_E_TYPEMISMATCH:
+    case DISP_E_BADVARTYPE:
+        // The dispatch counts arguments from the last.
+        words = argErr < argCount ? "argument " + std::to_string(argCount - argErr) + " has the wrong type "
+                                  : "an argument has the wrong type ";
+        break;
+    case DISP_E_OVERFLOW: words = "a number is out of range "; break;
+    case DISP_E_MEMBERNOTFOUND: words = "not available this way "; break;
+    default: words = "failed "; break;
+    }
+    return words + "(" + hresult_text(hr) + ")";
+}
+
 } // namespace
 
 struct CPageContainer::HostedObject {
@@ -111,7 +131,7 @@ struct CPageContainer::HostedObject {
         DISPID dispid = DISPID_UNKNOWN;
         HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
         if (FAILED(hr)) {
-            why = "unknown member " + name;
+            why = name + ": no such member";
             return false;
         }
         // Arguments travel last to first.
@@ -132,7 +152,7 @@ struct CPageContainer::HostedObject {
             return true;
         }
         if (FAILED(hr)) {
-            why = name + " failed (" + hresult_text(hr) + ")";
+            why = name + ": " + refusal_text(hr, argErr, args.size());
             result = PageValue();
             return false;
         }

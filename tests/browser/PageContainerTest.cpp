@@ -118,9 +118,14 @@ TEST_F(PageContainerTest, AnObjectsIdShadowsNoGlobalOfThePage)
 TEST_F(PageContainerTest, ScriptCallsTheControlRefusesAreScriptErrors)
 {
     ASSERT_TRUE(Open("<html><body>" + FakeObject("") +
-                     "<script>fake.Echo(); fake.Echo('a', 'b'); console.log('goes on');</script></body></html>"));
+                     "<script>fake.Echo(); fake.Echo('a', 'b'); fake.Nothing = 1; console.log('goes on');</script>"
+                     "</body></html>"));
     EXPECT_EQ(Lines("console: ").back(), "goes on");
-    EXPECT_EQ(page->GetBrowser().GetScriptErrors().size(), 2u);
+    // Each says which member and what was wrong, in words.
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(),
+              (std::vector<std::string>{"fake.Echo: wrong number of arguments (0x8002000E)",
+                                        "fake.Echo: wrong number of arguments (0x8002000E)",
+                                        "fake.Nothing: no such member"}));
 }
 
 struct BadPageCase {
