@@ -316,8 +316,13 @@ bool CPageContainer::WriteSnapshot(const std::string& path, std::string& error)
     for (const auto& o : m_objects)
         if (o->window && IsWindow(o->window))
             window = o->window;
-    if (!window)
-        return m_browser->WriteSnapshot(path, error);
+    if (!window) {
+        if (m_browser->WriteSnapshot(path, error))
+            return true;
+        // The browser's own reason speaks of the plug-in only; a page may have hosted either.
+        error = m_pagePath + " shows no plug-in or control to take a snapshot of";
+        return false;
+    }
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
     if (!wgl_write_png(path)) {
