@@ -217,10 +217,11 @@ void play_in_slices(Run run, long time, bool headless, ProgressLine& progress)
 }
 
 // The end of every run: the snapshot if one was asked for, then the status. A stop signal, a
-// failed load and failed page scripts each fail the run; the last two were reported as they
-// happened.
+// failed load, failed page scripts and failed elements of a page file each fail the run; all but
+// the first were reported as they happened.
 template <class WriteSnapshot>
-int finish_run(const BrowserOptions& options, CBrowser& browser, WriteSnapshot write_snapshot)
+int finish_run(const BrowserOptions& options, CBrowser& browser, WriteSnapshot write_snapshot,
+               std::size_t pageErrors = 0)
 {
     std::string error;
     if (!options.snapshot.empty()) {
@@ -236,7 +237,9 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, WriteSnapshot w
     if (scriptErrors > 0)
         std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s\n", scriptErrors,
                      scriptErrors == 1 ? "" : "s");
-    return browser.GetLoadError().empty() && scriptErrors == 0 ? 0 : 1;
+    if (pageErrors > 0)
+        std::fprintf(stderr, "vantri-browser: the page had %zu error%s\n", pageErrors, pageErrors == 1 ? "" : "s");
+    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 ? 0 : 1;
 }
 
 // The window and the page's log and messages as the command line shows them: messages on stderr,
@@ -288,7 +291,8 @@ int play_page(const BrowserOptions& options)
         time = time < 0 ? time : std::max(0L, time - 10);
     play_in_slices([&page](int ms) { return page.Run(ms); }, time, headless, progress);
     return finish_run(options, page.GetBrowser(),
-                      [&page](const std::string& path, std::string& why) { return page.WriteSnapshot(path, why); });
+                      [&page](const std::string& path, std::string& why) { return page.WriteSnapshot(path, why); },
+                      page.GetErrorCount());
 }
 
 } // namespace

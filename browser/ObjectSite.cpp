@@ -4,9 +4,10 @@
 #include "platform/html/HtmlPageObjects.h"
 #include "platform/html/PageCache.h"
 
-ComPtr<CObjectSite> CObjectSite::Create(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position)
+ComPtr<CObjectSite> CObjectSite::Create(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position,
+                                        Report report)
 {
-    return ComPtr<CObjectSite>::Adopt(new CObjectSite(page, cache, window, position));
+    return ComPtr<CObjectSite>::Adopt(new CObjectSite(page, cache, window, position, std::move(report)));
 }
 
 HRESULT CObjectSite::QueryInterface(REFIID iid, void** object)
@@ -106,7 +107,13 @@ HRESULT CObjectSite::DownloadToCache(BSTR url, BSTR* path)
     if (!m_cache)
         return E_PAGE_GONE;
     std::string local, why;
-    if (!m_cache->Download(html_from_bstr(url), local, why))
+    const std::string text = html_from_bstr(url);
+    if (!m_cache->Download(text, local, why)) {
+        if (m_report)
+            m_report(text, std::string(), why);
         return E_FAIL;
+    }
+    if (m_report)
+        m_report(text, local, std::string());
     return html_to_bstr(local, path);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/OleObject.h"
@@ -15,7 +17,11 @@ class CPageWindow;
 // service, confined to the page folder like every other download of the browser.
 class CObjectSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch, public IPageDownload {
 public:
-    static ComPtr<CObjectSite> Create(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position);
+    // Every download is told to report: the URL and the cache copy, or the URL and why the page
+    // refused it (the control itself only learns that it failed).
+    using Report = std::function<void(const std::string& url, const std::string& copy, const std::string& why)>;
+    static ComPtr<CObjectSite> Create(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position,
+                                      Report report = {});
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override { return ++m_refs; }
@@ -53,8 +59,8 @@ public:
     void Detach() { m_page = nullptr; m_cache = nullptr; }
 
 private:
-    CObjectSite(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position)
-        : m_page(&page), m_cache(&cache), m_window(window), m_position(position)
+    CObjectSite(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position, Report report)
+        : m_page(&page), m_cache(&cache), m_window(window), m_position(position), m_report(std::move(report))
     {
     }
     ~CObjectSite() = default;
@@ -64,5 +70,6 @@ private:
     CPageCache* m_cache;
     HWND m_window;
     RECT m_position;
+    Report m_report;
     bool m_inPlaceActive = false;
 };

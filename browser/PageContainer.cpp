@@ -8,9 +8,11 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "browser/PageObjects.h"
+#include "browser/SourceCheck.h"
 #include "platform/html/HtmlXml.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/XmlIsland.h"
+#include "platform/win32/WindowSystem.h"
 
 using XERCES_CPP_NAMESPACE::DOMNode;
 
@@ -101,8 +103,10 @@ void CPageContainer::PageLog(const std::string& line)
     m_pageLog.push_back(line);
     if (m_config.logSink)
         m_config.logSink("page: " + line);
-    if (line.compare(0, 7, "error: ") == 0)
+    if (line.compare(0, 7, "error: ") == 0) {
+        ++m_errorCount;
         std::fprintf(stderr, "vantri-browser: %s\n", line.c_str() + 7);
+    }
 }
 
 void CPageContainer::SetReadyState(const std::string& state)
@@ -116,6 +120,12 @@ bool CPageContainer::ResolveUrl(const std::string& url, std::string& path, std::
     CUrlResolver resolver(m_config.baseFolder);
     std::string absolute;
     return resolver.Resolve(url, path, absolute, &why);
+}
+
+std::size_t CPageContainer::GetErrorCount() const
+{
+    const std::size_t boxes = CWindowSystem::Instance().Dialogs().messageBoxes.size();
+    return m_errorCount + (boxes > m_boxesBefore ? boxes - m_boxesBefore : 0);
 }
 
 bool CPageContainer::Open(const std::string& pagePath, std::string& error)
@@ -149,12 +159,20 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
     m_browser = std::make_unique<CBrowser>(m_config);
     if (!m_browser->Open(error))
         return false;
+    // Opening the browser may have started the window system afresh, which forgets earlier boxes.
+    m_boxesBefore = CWindowSystem::Instance().Dialogs().messageBoxes.size();
     CPageDocument& document = m_window.GetDocument();
     document.SetResolver([this](const std::string& url, std::string& path, std::string& reason) {
         // The page's own cache copies are readable too: the control downloads a scene source
         // there and loads the copy into a data island, as a browser's XML parser reads its cache.
         if (m_cache && m_cache->Holds(url)) {
             path = url;
+            // The control is silent about a scene source that does not parse (its island keeps
+            // the parse error), so the page says it, naming the source as the script gave it.
+            auto name = m_cacheNames.find(url);
+            std::string why = browser_check_source(url, name != m_cacheNames.end() ? name->second : url);
+            if (!why.empty())
+                PageLog("error: " + why);
             return true;
         }
         return ResolveUrl(url, path, reason);

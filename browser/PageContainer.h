@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@ public:
     // What the page did that a test looks at: "readyState: STATE", "embed ID: SRC",
     // "object ID: CLSID", "island ID", "error: TEXT", and the page window's own log.
     const std::vector<std::string>& GetPageLog() const { return m_pageLog; }
+    // How many elements or downloads of the page failed ("error: " lines) and how many message
+    // boxes its controls showed (each says that something could not be shown); each fails the run.
+    std::size_t GetErrorCount() const;
 
     // CPageScriptHost: the page objects' scripts and timers run in the browser's script engine.
     bool RunScript(const std::string& code, std::string& error) override;
@@ -66,6 +70,9 @@ private:
     std::vector<std::string> m_pageLog;
     std::string m_pagePath;
     int m_embedCount = 0;
+    std::map<std::string, std::string> m_cacheNames; // cache copy -> the URL a control asked for
+    std::size_t m_errorCount = 0;
+    std::size_t m_boxesBefore = 0; // message boxes of the process shown before the page opened
 };
 
 // Whether a SOURCE names a page file (".html", ".xhtml", ".htm", any case).

@@ -67,6 +67,26 @@ std::string hresult_text(HRESULT hr)
     return buffer;
 }
 
+// Why a call was refused, in words where the page can act on them, with the code.
+std::string refusal_text(HRESULT hr, UINT argErr, std::size_t argCount)
+{
+    std::string words;
+    switch (hr) {
+    case DISP_E_BADPARAMCOUNT: words = "wrong number of arguments "; break;
+    case DISP_E_PARAMNOTOPTIONAL: words = "an argument is missing "; break;
+    case DISP_E_TYPEMISMATCH:
+    case DISP_E_BADVARTYPE:
+        // The dispatch counts arguments from the last.
+        words = argErr < argCount ? "argument " + std::to_string(argCount - argErr) + " has the wrong type "
+                                  : "an argument has the wrong type ";
+        break;
+    case DISP_E_OVERFLOW: words = "a number is out of range "; break;
+    case DISP_E_MEMBERNOTFOUND: words = "not available this way "; break;
+    default: words = "failed "; break;
+    }
+    return words + "(" + hresult_text(hr) + ")";
+}
+
 } // namespace
 
 struct CPageContainer::HostedObject {
@@ -111,7 +131,7 @@ struct CPageContainer::HostedObject {
         DISPID dispid = DISPID_UNKNOWN;
         HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
         if (FAILED(hr)) {
-            why = "unknown member " + name;
+            why = name + ": no such member";
             return false;
         }
         // Arguments travel last to first.
@@ -132,7 +152,7 @@ struct CPageContainer::HostedObject {
             return true;
         }
         if (FAILED(hr)) {
-            why = name + " failed (" + hresult_text(hr) + ")";
+            why = name + ": " + refusal_text(hr, argErr, args.size());
             result = PageValue();
             return false;
         }
@@ -191,7 +211,15 @@ void CPageContainer::TakeObject(CPageElement& element)
             left = std::max(left, int(r.right));
     }
     RECT position{left, 0, left + dimension("width", m_config.width), dimension("height", m_config.height)};
-    hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position);
+    hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position,
+                                       [this, id](const std::string& url, const std::string& copy,
+                                                  const std::string& why) {
+                                           if (copy.empty())
+                                               PageLog("error: the object " + id + " cannot download " + url + ": " +
+                                                       why);
+                                           else
+                                               m_cacheNames[copy] = url;
+                                       });
 
     std::vector<std::pair<std::string, std::string>> params;
     for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
@@ -288,8 +316,13 @@ bool CPageContainer::WriteSnapshot(const std::string& path, std::string& error)
     for (const auto& o : m_objects)
         if (o->window && IsWindow(o->window))
             window = o->window;
-    if (!window)
-        return m_browser->WriteSnapshot(path, error);
+    if (!window) {
+        if (m_browser->WriteSnapshot(path, error))
+            return true;
+        // The browser's own reason speaks of the plug-in only; a page may have hosted either.
+        error = m_pagePath + " shows no plug-in or control to take a snapshot of";
+        return false;
+    }
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
     if (!wgl_write_png(path)) {

@@ -472,3 +472,15 @@ const ShapeGroup* CQEMReader::FindGroupByName(const char* name) const
     auto it = m_groups.find(name);
     return it == m_groups.end() ? nullptr : &it->second;
 }
+
+bool qem_file_has_model_tag(const std::string& path)
+{
+    // Through zlib, as the reader opens it: compressed and plain files alike.
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char tag[4] = {};
+    const int n = gzread(file, tag, sizeof tag);
+    gzclose(file);
+    return n == int(sizeof tag) && std::memcmp(tag, "KQEM", sizeof tag) == 0;
+}

@@ -110,3 +110,7 @@ private:
     std::unique_ptr<CBackgroundImage> m_background;
     std::string m_error;
 };
+
+// Whether a file's data, gzip-compressed or not, start with the model tag "KQEM": what tells a
+// model file from any other before it is read.
+bool qem_file_has_model_tag(const std::string& path);

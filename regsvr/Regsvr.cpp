@@ -59,7 +59,8 @@ int regsvr_main(int argc, const char* const argv[], std::ostream& out, std::ostr
         return 1;
     }
 
-    // The server registers the file it was loaded from, so it is loaded by its full path.
+    // The server registers the file it was loaded from, so it is loaded by its full path; the
+    // messages name the library as the user gave it.
     char full[PATH_MAX];
     if (!::realpath(lib, full)) {
         err << "vantri-regsvr: cannot find " << lib << "\n";
@@ -68,20 +69,20 @@ int regsvr_main(int argc, const char* const argv[], std::ostream& out, std::ostr
     void* handle = ::dlopen(full, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        err << "vantri-regsvr: cannot load " << full << ": " << (why ? why : "unknown error") << "\n";
+        err << "vantri-regsvr: cannot load " << lib << ": " << (why ? why : "unknown error") << "\n";
         return 1;
     }
     const char* entry = unregister ? kDllUnregisterServerName : kDllRegisterServerName;
     auto call = reinterpret_cast<DllRegisterServerFunc>(::dlsym(handle, entry));
     if (!call) {
-        err << "vantri-regsvr: " << full << " has no " << entry << "\n";
+        err << "vantri-regsvr: " << lib << " has no " << entry << "\n";
         ::dlclose(handle);
         return 1;
     }
     HRESULT hr = call();
     ::dlclose(handle);
     if (FAILED(hr)) {
-        err << "vantri-regsvr: " << entry << " in " << full << " failed (" << hex(hr) << ")\n";
+        err << "vantri-regsvr: " << entry << " in " << lib << " failed (" << hex(hr) << ")\n";
         return 1;
     }
     out << (unregister ? "unregistered " : "registered ") << full << " in " << registryPath << "\n";

@@ -115,9 +115,7 @@ bool CMSXMLSceneDocument::FindIsland(CPageElement& start)
             if (error.errorCode == 0)
                 return true;
             // The first island of the id decides: one message per load, however many share it.
-            const std::string caption = "XML Error line " + std::to_string(error.line);
-            const std::string text = error.reason + "\n" + error.srcText;
-            MessageBox(m_window, text.c_str(), caption.c_str(), MB_OK);
+            ShowParseError(error);
             return false;
         }
         for (std::size_t i = element->GetChildCount(); i > 0; --i) {
@@ -125,7 +123,20 @@ bool CMSXMLSceneDocument::FindIsland(CPageElement& start)
                 pending.push_back(child);
         }
     }
+    // A named island that is not on the page would otherwise leave the control blank without a
+    // word; the control's own island is looked for before it is made.
+    if (!m_sourceId.empty() && m_sourceId != kInternalIslandId) {
+        const std::string text = "no XML data island \"" + m_sourceId + "\" on the page";
+        MessageBox(m_window, text.c_str(), "VantriCtl", MB_OK);
+    }
     return false;
+}
+
+void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error)
+{
+    const std::string caption = "XML Error line " + std::to_string(error.line);
+    const std::string text = error.reason + "\n" + error.srcText;
+    MessageBox(m_window, text.c_str(), caption.c_str(), MB_OK);
 }
 
 bool CMSXMLSceneDocument::FinishScene()

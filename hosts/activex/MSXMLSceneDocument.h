@@ -6,6 +6,7 @@
 
 #include "hosts/activex/MSXMLDom.h"
 #include "platform/html/HtmlInterfaces.h"
+#include "platform/html/XmlDomDocument.h"
 #include "platform/win32/Win32.h"
 #include "player/XmlSceneDocument.h"
 
@@ -80,6 +81,8 @@ protected:
 private:
     // Depth-first over the page's elements: the "XML" island whose id is the source id.
     bool FindIsland(CPageElement& element);
+    // The message box of a scene text that does not parse: its line, reason and failing text.
+    void ShowParseError(const XmlParseError& error);
     bool FinishScene();
     // Points every reference at what its name finds now: after a build (a target that came later),
     // and after every edit (a target deleted or built again).

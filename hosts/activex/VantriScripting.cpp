@@ -4,7 +4,9 @@
 #include "hosts/activex/VantriCtl.h"
 #include "hosts/activex/VantriCtlIds.h"
 #include "hosts/activex/VantriTypeLib.h"
+#include "geometry/QEMReader.h"
 #include "platform/com/Bstr.h"
+#include "platform/win32/Win32.h"
 #include "player/SceneDocument.h"
 
 namespace {
@@ -113,8 +115,12 @@ HRESULT CVantriScripting::put_URL(BSTR newVal)
     // only, into the cache, and opened there.
     std::string url = narrow(newVal);
     std::string local;
-    if (!url.empty())
-        c.DownloadToCache(url, local);
+    if (!url.empty() && c.DownloadToCache(url, local) && !qem_file_has_model_tag(local)) {
+        // The model reader passes over other files without a word; the page would stay blank.
+        const std::string text = "not a model file: " + url;
+        MessageBox(c.GetControlWindow(), text.c_str(), "VantriCtl", MB_OK);
+        local.clear();
+    }
     c.SetModelFilePath(local);
     c.CPlayer::DisplayScene();
     return S_OK;

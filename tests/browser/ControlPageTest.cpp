@@ -12,6 +12,7 @@
 #include "browser/BrowserPage.h"
 #include "browser/PageContainer.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/win32/WindowSystem.h"
 #include "support/ModelFixtures.h"
 
 namespace {
@@ -33,6 +34,13 @@ int count(const PngPixels& png, Rgb colour)
             n += colour(p[0], p[1], p[2]);
         }
     return n;
+}
+
+std::string control_object(const std::string& params)
+{
+    return "<object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\" width=\"160\" "
+           "height=\"120\">" +
+           params + "</object>";
 }
 
 // Pages that host the control of this build, registered into a registry file of the test as
@@ -76,12 +84,7 @@ protected:
         std::ofstream(Site("page.html")) << "<html><body bgcolor=\"#203040\">" << body << "</body></html>";
         Open(Site("page.html"));
     }
-    static std::string Object(const std::string& params)
-    {
-        return "<object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\" width=\"160\" "
-               "height=\"120\">" +
-               params + "</object>";
-    }
+    static std::string Object(const std::string& params) { return control_object(params); }
     std::vector<std::string> Lines(const std::string& prefix) const
     {
         std::vector<std::string> out;
@@ -180,6 +183,51 @@ TEST_F(ControlPageTest, ModelsOutsideThePageFolderOrNotFilesAreNotShown)
         EXPECT_EQ(Snapshot("frame.png").CountOtherThanCorner(), 0) << url;
     }
 }
+
+struct UnshownCase {
+    const char* name;
+    std::string body;
+    const char* said; // part of a message box ("CAPTION: TEXT") or of the page's log
+};
+
+class ControlPageUnshown : public ControlPageTest, public ::testing::WithParamInterface<UnshownCase> {};
+
+// A scene the control cannot show is said, in the control's message box or by the page, and the
+// page counts it as failed.
+TEST_P(ControlPageUnshown, SaysWhyAndFailsThePage)
+{
+    std::ofstream(Site("notes.txt")) << "plain words";
+    std::ofstream(Site("broken.xml")) << "<Scene id=\"s\"><Solid></Scene>";
+    OpenHtml(GetParam().body);
+    page->Run(200);
+    // The page's browser started the window system afresh: its boxes are this page's.
+    std::string shown;
+    for (const auto& box : CWindowSystem::Instance().Dialogs().messageBoxes)
+        shown += box.caption + ": " + box.text + "\n";
+    for (const std::string& line : page->GetPageLog())
+        shown += line + "\n";
+    EXPECT_NE(shown.find(GetParam().said), std::string::npos) << shown;
+    EXPECT_GE(page->GetErrorCount(), 1u) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControlPageUnshown,
+    ::testing::Values(
+        UnshownCase{"SourceNotAScene",
+                    control_object("") + "<script>vt.VTSetSource('notes.txt');</script>",
+                    "error: not a scene or a model file: notes.txt"},
+        UnshownCase{"SourceNotWellFormed",
+                    control_object("") + "<script>vt.VTSetSource('broken.xml');</script>",
+                    "error: broken.xml: line 1, column "},
+        UnshownCase{"UrlNotAModel", control_object("<param name=\"URL\" value=\"notes.txt\"/>"),
+                    "VantriCtl: not a model file: notes.txt"},
+        UnshownCase{"MissingIsland", control_object("<param name=\"XMLID\" value=\"nowhere\"/>"),
+                    "no XML data island \"nowhere\""},
+        UnshownCase{"MalformedIsland",
+                    control_object("<param name=\"XMLID\" value=\"s\"/>") +
+                        "<xml id=\"s\"><![CDATA[<Scene><Solid></Scene>]]></xml>",
+                    "XML Error line 1: expected end of tag 'Solid'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
 {

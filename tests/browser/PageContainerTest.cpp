@@ -16,6 +16,12 @@
 
 namespace {
 
+std::string fake_object(const std::string& params)
+{
+    return "<object id=\"fake\" classid=\"clsid:" + guid_to_string(CLSID_FakeControl).substr(1, 36) +
+           "\" width=\"80\" height=\"60\">" + params + "</object>";
+}
+
 // A page folder with its registry file, played by the page container on the headless backend.
 class PageContainerTest : public ::testing::Test {
 protected:
@@ -69,11 +75,7 @@ protected:
         return out;
     }
 
-    static std::string FakeObject(const std::string& params)
-    {
-        return "<object id=\"fake\" classid=\"clsid:" + guid_to_string(CLSID_FakeControl).substr(1, 36) +
-               "\" width=\"80\" height=\"60\">" + params + "</object>";
-    }
+    static std::string FakeObject(const std::string& params) { return fake_object(params); }
 
     CTempDir dir;
     std::unique_ptr<CPageContainer> page;
@@ -116,9 +118,14 @@ TEST_F(PageContainerTest, AnObjectsIdShadowsNoGlobalOfThePage)
 TEST_F(PageContainerTest, ScriptCallsTheControlRefusesAreScriptErrors)
 {
     ASSERT_TRUE(Open("<html><body>" + FakeObject("") +
-                     "<script>fake.Echo(); fake.Echo('a', 'b'); console.log('goes on');</script></body></html>"));
+                     "<script>fake.Echo(); fake.Echo('a', 'b'); fake.Nothing = 1; console.log('goes on');</script>"
+                     "</body></html>"));
     EXPECT_EQ(Lines("console: ").back(), "goes on");
-    EXPECT_EQ(page->GetBrowser().GetScriptErrors().size(), 2u);
+    // Each says which member and what was wrong, in words.
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(),
+              (std::vector<std::string>{"fake.Echo: wrong number of arguments (0x8002000E)",
+                                        "fake.Echo: wrong number of arguments (0x8002000E)",
+                                        "fake.Nothing: no such member"}));
 }
 
 struct BadPageCase {
@@ -151,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadPageCase{"EmbedOutsideThePage", "<embed src=\"../outside.vtz\" type=\"application/x-vtz\"/>",
                     "outside the page folder"},
         BadPageCase{"ScriptOutsideThePage", "<script src=\"/etc/hostname\"></script>", "cannot load the script"},
-        BadPageCase{"OtherLanguage", "<script language=\"vbscript\">MsgBox 1</script>", "another language"}),
+        BadPageCase{"OtherLanguage", "<script language=\"vbscript\">MsgBox 1</script>", "another language"},
+        BadPageCase{"ControlDownloadOutsideThePage", fake_object("<param name=\"URL\" value=\"../outside.vtz\"/>"),
+                    "the object fake cannot download ../outside.vtz: "},
+        BadPageCase{"ControlDownloadMissing", fake_object("<param name=\"URL\" value=\"nothere.vtz\"/>"),
+                    "the object fake cannot download nothere.vtz: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageContainerTest, DownloadsOfTheControlStayInThePageFolder)

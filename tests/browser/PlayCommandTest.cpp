@@ -74,6 +74,8 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
     Write("scene.js", "console.log('page beside'); alert('hello');");
     Write("notes.md", "# notes");
     Write("bad.js", "function (");
+    Write("page.html", "<html><body><script src=\"nothere.js\"></script></body></html>");
+    Write("plain.html", "<html><body><p>words only</p></body></html>");
     // A pipe that nobody reads: the check must not wait for a reader.
     ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
     Track("pipe.png");
@@ -96,6 +98,9 @@ TEST_F(PlayCommandTest, CommandLinesAnswerWithTheirOwnNamesAndStatus)
         {"--time 5 --log scene.xml", 0, "console: page beside"},
         {"nowhere/scene.xml", 1, "vantri-browser: cannot load nowhere/scene.xml: no such file"},
         {"--page bad.js --time 100 scene.xml", 1, "vantri-browser: the page's scripts failed 1 time"},
+        {"--time 100 page.html", 1, "vantri-browser: cannot load the script nothere.js: "},
+        {"--time 100 --snapshot out.png plain.html", 1,
+         "vantri-browser: plain.html shows no plug-in or control to take a snapshot of"},
     };
     for (const Case& c : cases) {
         CommandResult r = Browser(c.arguments);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -150,6 +151,24 @@ TEST_F(RegistrationTest, UsageAndMissingServersAreErrors)
     EXPECT_EQ(Run({"-x", VT_CONTROL_PATH}), 2);
     EXPECT_EQ(Run({(dir + "/none.so").c_str()}), 1);
     EXPECT_NE(err.str().find("cannot find"), std::string::npos);
+    // A library that is none, or that lacks the entry point, is named as the user gave it, not
+    // by where its link leads.
+    std::ofstream(dir + "/empty.so") << "";
+    const std::string notALibrary = dir + "/notalib.so", noEntry = dir + "/noentry.so";
+    ASSERT_EQ(::symlink((dir + "/empty.so").c_str(), notALibrary.c_str()), 0);
+    ASSERT_EQ(::symlink(VT_FAKE_CONTROL_PATH, noEntry.c_str()), 0);
+    const struct {
+        std::vector<const char*> args;
+        std::string said;
+    } cases[] = {
+        {{notALibrary.c_str()}, "vantri-regsvr: cannot load " + notALibrary + ": "},
+        {{noEntry.c_str()}, "vantri-regsvr: " + noEntry + " has no DllRegisterServer"},
+        {{"-u", noEntry.c_str()}, "vantri-regsvr: " + noEntry + " has no DllUnregisterServer"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), 1) << c.said;
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+    }
 }
 
 TEST(ServerLibrary, ExportsOnlyTheServerEntryPoints)
