@@ -267,6 +267,8 @@ bool CBrowser::Open(std::string& error)
     }
 
     m_page = std::make_unique<CPageScript>(*this);
+    m_page->SetLimit(m_config.scriptLimit);
+    m_page->SetStopFlag(m_config.stopFlag);
     if (!m_config.pageScript.empty()) {
         std::ifstream in(m_config.pageScript, std::ios::binary);
         if (!in) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +28,10 @@ struct BrowserConfig {
     bool headless = false;   // never open a window
     std::string pluginPath;  // empty: the plug-in of this build
     int minorVersion = NP_VERSION_MINOR; // the interface version the browser offers
+    // How long one entry into the page's JavaScript may run in real time.
+    std::chrono::milliseconds scriptLimit{10000};
+    // Non-zero once a stop signal came: a running script stops at once (null: no such flag).
+    const volatile std::sig_atomic_t* stopFlag = nullptr;
     bool withJava = true;                // offer a Java environment
     bool withVantriPlayerClass = true;   // the page delivers the VantriPlayer class
     // Each line of the page's log ("status: TEXT", "script: TEXT", "alert: TEXT", "geturl: URL

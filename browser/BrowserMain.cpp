@@ -251,6 +251,8 @@ void set_up_sinks(const BrowserOptions& options, BrowserConfig& config, Progress
     config.headless = options.headless;
     config.pluginPath = options.plugin;
     config.keepLog = false;
+    config.scriptLimit = std::chrono::milliseconds(options.scriptLimitMs);
+    config.stopFlag = &g_stopSignal;
     config.messageSink = [&progress](const std::string& line) {
         progress.Erase();
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -39,6 +39,9 @@ const char* browser_usage()
            "  --headless           never open a window\n"
            "  --time MS            how long to run; headless runs on virtual time (default 5000 ms\n"
            "                       headless, until the window closes otherwise)\n"
+           "  --script-limit MS    stop a page script (the page's, a handler, a timer) that runs\n"
+           "                       longer than this in real time, as a script error (default 10000 ms,\n"
+           "                       or VANTRI_SCRIPT_LIMIT)\n"
            "  --snapshot FILE      write the last frame as PNG\n"
            "  --log                print the page's log to stdout, one event a line\n"
            "  --plugin FILE        the plug-in library (default: the one of this build)\n"
@@ -57,6 +60,11 @@ const char* browser_version()
 bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& options, std::string& error)
 {
     bool optionsEnded = false;
+    if (const char* env = std::getenv("VANTRI_SCRIPT_LIMIT"); env && *env &&
+        !parse_long(env, 1, 86400000L, options.scriptLimitMs)) {
+        error = std::string("VANTRI_SCRIPT_LIMIT needs milliseconds from 1 to 86400000, not ") + env;
+        return false;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -145,6 +153,14 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
                 return false;
             if (!parse_long(v, 0, 86400000L, options.timeMs)) {
                 error = std::string("--time needs milliseconds from 0 to 86400000, not ") + v;
+                return false;
+            }
+        } else if (name == "--script-limit") {
+            const char* v = value();
+            if (!v)
+                return false;
+            if (!parse_long(v, 1, 86400000L, options.scriptLimitMs)) {
+                error = std::string("--script-limit needs milliseconds from 1 to 86400000, not ") + v;
                 return false;
             }
         } else if (name == "--snapshot") {

@@ -14,6 +14,7 @@ struct BrowserOptions {
     int height = 480;
     bool headless = false;
     long timeMs = -1; // -1: the default (5000 headless, until the window closes otherwise)
+    long scriptLimitMs = 10000; // how long one entry into a page script may run (real time)
     std::string snapshot;
     bool log = false;
     std::string plugin;

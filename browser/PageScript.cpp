@@ -36,9 +36,63 @@ std::string error_text(duk_context* ctx)
 
 } // namespace
 
+// The engine's execution-time check (see browser/CMakeLists.txt): the heap's user data is the page.
+extern "C" int vt_script_timed_out(void* udata)
+{
+    return udata && static_cast<CPageScript*>(udata)->MustStop();
+}
+
+CPageScript::Entry::Entry(CPageScript& page) : m_page(page)
+{
+    if (m_page.m_depth++ == 0) {
+        m_page.m_deadline = std::chrono::steady_clock::now() + m_page.m_limit;
+        m_page.m_halt = Halt::None;
+    }
+}
+
+CPageScript::Entry::~Entry()
+{
+    --m_page.m_depth;
+}
+
+bool CPageScript::MustStop()
+{
+    // Once stopped, the answer stays yes until the outermost entry returns, so that no catch or
+    // finally in the script can carry on.
+    if (m_depth == 0)
+        return false;
+    if (m_halt != Halt::None)
+        return true;
+    if (m_stopFlag && *m_stopFlag) {
+        m_haltSignal = int(*m_stopFlag);
+        m_halt = Halt::Signal;
+    } else if (std::chrono::steady_clock::now() >= m_deadline) {
+        m_halt = Halt::Limit;
+    }
+    return m_halt != Halt::None;
+}
+
+std::string CPageScript::LimitText(std::chrono::milliseconds limit)
+{
+    long long ms = limit.count();
+    std::string amount = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return "a page script ran for more than " + amount + " and was stopped";
+}
+
+std::string CPageScript::FailureText()
+{
+    switch (m_halt) {
+    case Halt::Limit: return LimitText(m_limit);
+    case Halt::Signal:
+        return std::string("a page script was stopped by ") + (m_haltSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    case Halt::None: break;
+    }
+    return error_text(m_ctx);
+}
+
 CPageScript::CPageScript(CPageHost& host) : m_host(host)
 {
-    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatal_handler);
+    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, fatal_handler);
     if (!m_ctx)
         fatal_handler(nullptr, "out of memory");
     duk_context* ctx = m_ctx;
@@ -89,11 +143,12 @@ CPageScript& CPageScript::Of(duk_context* ctx)
 
 bool CPageScript::Run(const std::string& code, const std::string& origin, std::string* error)
 {
+    Entry entry(*this);
     duk_context* ctx = m_ctx;
     duk_push_string(ctx, origin.c_str());
     bool ok = duk_pcompile_lstring_filename(ctx, 0, code.data(), code.size()) == 0 && duk_pcall(ctx, 0) == 0;
     if (!ok && error)
-        *error = error_text(ctx);
+        *error = FailureText();
     duk_pop(ctx);
     return ok;
 }
@@ -230,6 +285,7 @@ void CPageScript::FireTimer(std::int32_t id)
     }
     if (!found)
         return;
+    Entry entry(*this);
     duk_context* ctx = m_ctx;
     duk_push_global_stash(ctx);
     duk_get_prop_string(ctx, -1, kTimersKey);
@@ -250,7 +306,7 @@ void CPageScript::FireTimer(std::int32_t id)
             rc = duk_pcall(ctx, 0);
     }
     if (rc != 0)
-        m_host.OnScriptError(error_text(ctx));
+        m_host.OnScriptError(FailureText());
     duk_pop(ctx);
 }
 
@@ -320,6 +376,7 @@ bool CPageScript::HasGlobalFunction(const std::string& name)
 
 std::string CPageScript::GetGlobalText(const std::string& name)
 {
+    Entry entry(*this); // the value's toString is the page's code
     duk_context* ctx = m_ctx;
     duk_push_global_object(ctx);
     duk_get_prop_string(ctx, -1, name.c_str());

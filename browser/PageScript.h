@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,10 +55,35 @@ public:
     std::string GetGlobalText(const std::string& name);
     int GetActiveTimerCount() const { return int(m_timers.size()); }
 
+    // How long one entry into the page's JavaScript (a page script, a handler, a timer) may run in
+    // real time before it is stopped with an error naming the limit.
+    void SetLimit(std::chrono::milliseconds limit) { m_limit = limit; }
+    // A signal number that, once non-zero, stops a running script at once (the browser's stop
+    // signal flag); null: none.
+    void SetStopFlag(const volatile std::sig_atomic_t* flag) { m_stopFlag = flag; }
+    // Whether the running script must stop (its limit passed or the stop flag set); the engine
+    // asks every so many instructions and then unwinds the script.
+    bool MustStop();
+    // "a page script ran for more than 10 s and was stopped" for the limit given.
+    static std::string LimitText(std::chrono::milliseconds limit);
+
     // The delay a page gives, as whole milliseconds in 0 .. 2^31-1 (NaN and negatives: 0).
     static std::int32_t ClampDelay(double ms);
 
 private:
+    enum class Halt { None, Limit, Signal };
+    // One entry from the browser into the page's JavaScript: the outermost starts the clock.
+    class Entry {
+    public:
+        explicit Entry(CPageScript& page);
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        CPageScript& m_page;
+    };
+
     struct Timer {
         std::int32_t id;
         bool repeat;
@@ -75,6 +102,8 @@ private:
     int StartTimer(duk_hthread* ctx, bool repeat);
     void StopTimer(std::int32_t id);
     std::string ArgumentsText(duk_hthread* ctx);
+    // The error of a failed call on top of the stack, or why the script was stopped.
+    std::string FailureText();
 
     CPageHost& m_host;
     duk_hthread* m_ctx;
@@ -83,4 +112,10 @@ private:
     std::vector<std::function<void(std::int32_t)>> m_timerSinks;
     std::vector<PageMethod> m_methods;
     std::string m_status;
+    std::chrono::milliseconds m_limit{10000};
+    const volatile std::sig_atomic_t* m_stopFlag = nullptr;
+    int m_depth = 0;
+    std::chrono::steady_clock::time_point m_deadline;
+    Halt m_halt = Halt::None;
+    int m_haltSignal = 0;
 };

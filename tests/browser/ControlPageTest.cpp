@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -63,11 +64,13 @@ protected:
         ::unsetenv("VANTRI_REGISTRY");
     }
     std::string Site(const std::string& name) const { return dir.Path("site/" + name); }
+    std::chrono::milliseconds scriptLimit{10000};
     void Open(const std::string& path)
     {
         BrowserConfig config;
         config.headless = true;
         config.keepLog = false;
+        config.scriptLimit = scriptLimit;
         config.logSink = [this](const std::string& line) {
             if (line.compare(0, 16, "status: Drawing ") != 0)
                 log.push_back(line);
@@ -166,6 +169,21 @@ vt.VTSetAttribute('ball', 'color', '1 0 0');
                   "BACKCOLOR=#203040",
                   "RENDERER=OpenGL SHOWSTATS=ON ANIMATION=OFF HREF=next.html", ",,,", "before activation: [] number"}));
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+}
+
+// A handler the control calls that never returns is stopped at the limit as a script error, and
+// the page plays on.
+TEST_F(ControlPageTest, EndlessHandlerIsStoppedAtTheLimit)
+{
+    scriptLimit = std::chrono::milliseconds(200);
+    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
+             "<xml id=\"s\"><![CDATA[<Scene id=\"s\"><Solid id=\"b\"><GeomSphere id=\"g\"/></Solid>"
+             "<TimerEvent id=\"t\" at=\"0\" every=\"100\" handler=\"onTick\"/></Scene>]]></xml><script>var ticks = 0; function onTick() { if (++ticks == 1) for (;;) {} console.log('tick ' + ticks); }"
+             "</script>");
+    page->Run(300);
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(),
+              std::vector<std::string>{"a page script ran for more than 200 ms and was stopped"});
+    EXPECT_FALSE(Lines("console: tick ").empty()) << "later ticks run";
 }
 
 TEST_F(ControlPageTest, ModelsOutsideThePageFolderOrNotFilesAreNotShown)

@@ -24,6 +24,31 @@ protected:
         // A run that would not end fails the test instead of holding it up.
         return run_command("cd '" + Folder() + "' && timeout 120 env -u DISPLAY '" VT_BROWSER_PATH "' " + arguments);
     }
+    // Plays source in the page folder until the page logs "console: running", then sends the
+    // signal: the run ends with 128 + the signal, says so, writes the snapshot and leaves no
+    // temporary folder behind.
+    void ExpectStoppedCleanly(const std::string& source, const std::string& signal)
+    {
+        const std::string tmp = Path("tmp-" + signal);
+        const std::string log = Path("log.txt");
+        Track("log.txt");
+        Track("out.png");
+        CommandResult r = run_command("cd '" + Folder() + "' && mkdir '" + tmp + "' && { TMPDIR='" + tmp +
+                                      "' env -u DISPLAY '" VT_BROWSER_PATH "' --time 86400000 --log "
+                                      "--snapshot out.png " + source + " > '" + log + "' 2>&1 & pid=$!; "
+                                      "for i in $(seq 600); do grep -q 'console: running' '" + log +
+                                      "' && break; sleep 0.05; done; kill -" + signal +
+                                      " $pid; wait $pid; echo \"status $?\"; cat '" + log +
+                                      "'; ls -A '" + tmp + "'; rmdir '" + tmp + "'; }");
+        const int status = 128 + (signal == "INT" ? 2 : 15);
+        EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("stopped by SIG" + signal), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
+        PngPixels pixels;
+        EXPECT_TRUE(pixels.Read(Path("out.png")));
+        ::unlink(Path("out.png").c_str());
+    }
     static int Count(const std::string& text, const std::string& part)
     {
         int n = 0;
@@ -136,27 +161,64 @@ TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
     for (const char* source : {"scene.xml", "page.html"})
         for (const char* signal : {"INT", "TERM"}) {
             SCOPED_TRACE(std::string(source) + " SIG" + signal);
-            const std::string tmp = Path(std::string("tmp-") + signal);
-            const std::string log = Path("log.txt");
-            Track("log.txt");
-            Track("out.png");
-            // The signal is sent once the page's timer has run, so the run is well under way.
-            CommandResult r = run_command("cd '" + Folder() + "' && mkdir '" + tmp + "' && { TMPDIR='" + tmp +
-                                          "' env -u DISPLAY '" VT_BROWSER_PATH "' --time 86400000 --log "
-                                          "--snapshot out.png " + source + " > '" + log + "' 2>&1 & pid=$!; "
-                                          "for i in $(seq 600); do grep -q 'console: running' '" + log +
-                                          "' && break; sleep 0.05; done; kill -" + signal +
-                                          " $pid; wait $pid; echo \"status $?\"; cat '" + log +
-                                          "'; ls -A '" + tmp + "'; rmdir '" + tmp + "'; }");
-            const int status = 128 + (std::string(signal) == "INT" ? 2 : 15);
-            EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
-            EXPECT_NE(r.output.find(std::string("stopped by SIG") + signal), std::string::npos) << r.output;
-            EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
-            EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
-            PngPixels pixels;
-            EXPECT_TRUE(pixels.Read(Path("out.png")));
-            ::unlink(Path("out.png").c_str());
+            ExpectStoppedCleanly(source, signal);
         }
+}
+
+// A script that never returns does not hold the run: the stop signal ends it at once.
+TEST_F(PlayCommandTest, StopSignalInterruptsAnEndlessScript)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    const std::string endless = "setTimeout(function() { console.log('running'); for (;;) {} }, 100);";
+    Write("scene.js", endless);
+    Write("page.html", "<html><body><embed src=\"scene.xml\" type=\"application/x-vtz\"/><script>" + endless +
+                           "</script></body></html>");
+    for (const char* source : {"scene.xml", "page.html"}) {
+        SCOPED_TRACE(source);
+        ExpectStoppedCleanly(source, "TERM");
+    }
+}
+
+// Scripts that never return are stopped at the limit as script errors; the run goes on (a later
+// timer still runs) and fails.
+TEST_F(PlayCommandTest, EndlessScriptsAreStoppedAtTheLimit)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid>"
+                       "<TimerEvent id=\"t\" at=\"0\" handler=\"onTick\"/></Scene>");
+    const std::string after = "setTimeout(function() { console.log('after'); }, 500);\n";
+    struct Case {
+        const char* what;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"page script", after + "while (true) {}"},
+        {"page script that catches", after + "for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }"},
+        {"handler", after + "function onTick() { while (true) {} }"},
+        {"timer", after + "setTimeout(function() { for (;;) {} }, 10);"},
+        {"interval", after + "setInterval('while (true) {}', 400);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("page.js", c.page);
+        Write("page.html", "<html><body><embed src=\"scene.xml\" type=\"application/x-vtz\"/><script>" + c.page +
+                               "</script></body></html>");
+        for (const char* run : {"--page page.js scene.xml", "page.html"}) {
+            CommandResult r = Browser(std::string("--script-limit 200 --time 1000 --log ") + run);
+            EXPECT_EQ(r.exitCode, 1) << run << ": " << r.output;
+            EXPECT_NE(r.output.find("a page script ran for more than 200 ms and was stopped"), std::string::npos)
+                << run << ": " << r.output;
+            EXPECT_NE(r.output.find("console: after"), std::string::npos) << run << ": " << r.output;
+        }
+    }
+    // The limit comes from the environment too, and a bad one is refused.
+    Write("endless.js", "while (true) {}");
+    CommandResult fromEnv = run_command("cd '" + Folder() + "' && VANTRI_SCRIPT_LIMIT=1000 timeout 120 env -u DISPLAY '"
+                                        VT_BROWSER_PATH "' --time 100 --page endless.js scene.xml");
+    EXPECT_NE(fromEnv.output.find("a page script ran for more than 1 s and was stopped"), std::string::npos)
+        << fromEnv.output;
+    CommandResult bad = Browser("--script-limit 0 scene.xml");
+    EXPECT_EQ(bad.exitCode, 2) << bad.output;
+    EXPECT_NE(bad.output.find("--script-limit needs milliseconds"), std::string::npos) << bad.output;
 }
 
 // On a terminal, a long headless run shows how far it got on one updating line.
