@@ -330,11 +330,10 @@ void CXmlSceneDocument::VisitTree(XmlNode root, Visit visit)
 
 void CXmlSceneDocument::File(XmlNode element, std::uint64_t created)
 {
-    std::string id = PeekId(element);
     if (created)
         ++m_createdCount;
-    m_ids[id].push_back({element, created});
-    m_idOf.emplace(element, std::move(id));
+    auto entry = m_ids.emplace(PeekId(element), Filed{element, created});
+    m_idOf.emplace(element, &*entry);
 }
 
 void CXmlSceneDocument::Unfile(XmlNode element)
@@ -342,19 +341,14 @@ void CXmlSceneDocument::Unfile(XmlNode element)
     auto of = m_idOf.find(element);
     if (of == m_idOf.end())
         return;
-    auto filed = m_ids.find(of->second);
-    if (filed != m_ids.end()) {
-        std::vector<Filed>& list = filed->second;
-        for (auto f = list.begin(); f != list.end(); ++f) {
-            if (f->node != element)
-                continue;
-            if (f->created)
-                --m_createdCount;
-            list.erase(f);
-            break;
-        }
-        if (list.empty())
-            m_ids.erase(filed);
+    auto [first, last] = m_ids.equal_range(of->second->first);
+    for (auto f = first; f != last; ++f) {
+        if (&*f != of->second)
+            continue;
+        if (f->second.created)
+            --m_createdCount;
+        m_ids.erase(f);
+        break;
     }
     m_idOf.erase(of);
 }
@@ -365,11 +359,9 @@ void CXmlSceneDocument::RebuildIdIndex()
     // the document they were made in).
     std::vector<XmlNode> created = GetCreatedElements();
     std::vector<std::uint64_t> numbers;
-    for (XmlNode node : created) {
-        for (const Filed& f : m_ids[m_idOf[node]])
-            if (f.node == node)
-                numbers.push_back(f.created);
-    }
+    numbers.reserve(created.size());
+    for (XmlNode node : created)
+        numbers.push_back(m_idOf.at(node)->second.created);
     m_ids.clear();
     m_idOf.clear();
     m_createdCount = 0;
@@ -396,8 +388,10 @@ void CXmlSceneDocument::FileTree(XmlNode root)
 {
     if (!root || !m_dom)
         return;
+    // Into an empty index (a document's load) every element goes without asking.
+    const bool empty = m_idOf.empty();
     VisitTree(root, [&](XmlNode n) {
-        if (!m_idOf.count(n))
+        if (empty || !m_idOf.count(n))
             File(n, 0);
     });
 }
@@ -407,10 +401,7 @@ void CXmlSceneDocument::RefileElement(XmlNode element)
     auto of = m_idOf.find(element);
     if (of == m_idOf.end())
         return;
-    std::uint64_t created = 0;
-    for (const Filed& f : m_ids[of->second])
-        if (f.node == element)
-            created = f.created;
+    const std::uint64_t created = of->second->second.created;
     Unfile(element);
     File(element, created);
 }
@@ -430,22 +421,24 @@ void CXmlSceneDocument::EndCreated(XmlNode root)
         auto of = m_idOf.find(n);
         if (of == m_idOf.end())
             return;
-        for (Filed& f : m_ids[of->second]) {
-            if (f.node == n && f.created) {
-                f.created = 0;
-                --m_createdCount;
-            }
+        Filed& f = of->second->second;
+        if (f.created) {
+            f.created = 0;
+            --m_createdCount;
         }
     });
 }
 
 std::vector<XmlNode> CXmlSceneDocument::GetCreatedElements() const
 {
+    // Most documents have created nothing: no walk over an index as large as the scene then.
+    if (m_createdCount == 0)
+        return {};
     std::vector<std::pair<std::uint64_t, XmlNode>> numbered;
-    for (const auto& [id, list] : m_ids)
-        for (const Filed& f : list)
-            if (f.created)
-                numbered.emplace_back(f.created, f.node);
+    numbered.reserve(m_createdCount);
+    for (const auto& [id, f] : m_ids)
+        if (f.created)
+            numbered.emplace_back(f.created, f.node);
     std::sort(numbered.begin(), numbered.end());
     std::vector<XmlNode> out;
     for (const auto& n : numbered)
@@ -455,13 +448,13 @@ std::vector<XmlNode> CXmlSceneDocument::GetCreatedElements() const
 
 XmlNode CXmlSceneDocument::FindCreatedById(const std::string& id) const
 {
-    auto filed = m_ids.find(id);
-    if (filed == m_ids.end())
-        return nullptr;
+    auto [begin, end] = m_ids.equal_range(id);
     const Filed* first = nullptr;
-    for (const Filed& f : filed->second)
+    for (auto entry = begin; entry != end; ++entry) {
+        const Filed& f = entry->second;
         if (f.created && (!first || f.created < first->created))
             first = &f;
+    }
     return first ? first->node : nullptr;
 }
 
@@ -542,11 +535,10 @@ XmlNode CXmlSceneDocument::FindNodeById(const std::string& id, XmlNode start)
         return nullptr;
     if (start == m_dom->GetDocumentElement()) {
         // Ids are nearly always unique: the candidates are the few elements filed under the id.
-        auto filed = m_ids.find(id);
-        if (filed == m_ids.end())
-            return nullptr;
+        auto [begin, end] = m_ids.equal_range(id);
         XmlNode first = nullptr;
-        for (const Filed& f : filed->second) {
+        for (auto entry = begin; entry != end; ++entry) {
+            const Filed& f = entry->second;
             if (IsBelow(f.node, start) && (!first || Precedes(f.node, first)))
                 first = f.node;
         }

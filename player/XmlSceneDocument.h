@@ -338,8 +338,12 @@ private:
     std::unique_ptr<CFontList> m_fontList;
     std::unique_ptr<CGlyphOutlineSource> m_glyphSource;
 
-    std::unordered_map<std::string, std::vector<Filed>> m_ids;
-    std::unordered_map<XmlNode, std::string> m_idOf; // the id each filed element is filed under
+    // One entry per filed element, those of one id side by side; each element finds its own
+    // entry directly (entries stay where they are while the index grows). A list per id cost a
+    // second allocation and an id copy per element, and a scene's index outgrew the caches.
+    using IdIndex = std::unordered_multimap<std::string, Filed>;
+    IdIndex m_ids;
+    std::unordered_map<XmlNode, IdIndex::value_type*> m_idOf; // each filed element's entry
     std::uint64_t m_nextCreated = 1;
     std::size_t m_createdCount = 0;
 };

@@ -408,13 +408,16 @@ void CBulletBody::SetAngularDamping(int axis, double value)
 
 void CBulletBody::ApplyDamping(double dt)
 {
-    if (!IsMovable() || !m_rigid->isActive()) {
+    // The body's own values first: most bodies have no damping, and Bullet's body is then left
+    // untouched (every step passes over every body, and a large scene's bodies are not in the cache).
+    const bool angular = m_angularDamping[0] > 0.0 || m_angularDamping[1] > 0.0 || m_angularDamping[2] > 0.0;
+    if ((m_linearDamping <= 0.0 && !angular) || !IsMovable() || !m_rigid->isActive()) {
         return;
     }
     if (m_linearDamping > 0.0) {
         m_rigid->setLinearVelocity(m_rigid->getLinearVelocity() * std::exp(-m_linearDamping * dt));
     }
-    if (m_angularDamping[0] > 0.0 || m_angularDamping[1] > 0.0 || m_angularDamping[2] > 0.0) {
+    if (angular) {
         // The three values act about the body's own axes.
         const btMatrix3x3& basis = m_rigid->getWorldTransform().getBasis();
         btVector3 local = basis.transpose() * m_rigid->getAngularVelocity();

@@ -448,6 +448,17 @@ void CBulletEnvironment::EnterWaitingBodies()
     btAlignedObjectArray<btRigidBody*>& movable = m_world->getNonStaticRigidBodies();
     const int objectsBefore = objects.size();
     const int movableBefore = movable.size();
+    // Room for all of them at once: grown body by body, Bullet's lists are copied again and
+    // again. Never exactly what is needed, though, or bodies entering one a step would copy the
+    // lists every step.
+    const auto make_room = [added = static_cast<int>(m_waiting.size())](auto& list) {
+        const int needed = list.size() + added;
+        if (needed > list.capacity()) {
+            list.reserve(std::max(needed, 2 * list.capacity()));
+        }
+    };
+    make_room(objects);
+    make_room(movable);
     for (CBulletBody* body : m_entryOrder) {
         int group = 0, mask = 0;
         body->GetWorldFilter(group, mask);
