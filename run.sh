@@ -39,10 +39,8 @@ scripts/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build" --target vantri-browser VantriCtl vantri-regsvr -j "${VANTRI_JOBS:-$(nproc)}"
-# A page file (.html) may host the control, which it finds through the registry: the control of
-# this build, registered in a registry file of the build folder (never the user's).
-export VANTRI_REGISTRY="$root/$build/registry"
-"$root/$build/regsvr/vantri-regsvr" "$root/$build/hosts/activex/libVantriCtl.so" > /dev/null
+# A page file (.html) may host the control: the build registers the control it links in the file
+# registry (VANTRI_REGISTRY, else the user's), where vantri-browser finds it.
 cd "$here"
 if [ -n "$version" ]; then
   exec "$root/$build/browser/vantri-browser" --version
