@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/QuietHost.h"
 #include "core/Scene.h"
 #include "player/Player.h"
 #include "player/XercesPlatform.h"
@@ -35,20 +36,6 @@ double resident_kb()
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
-
-// A host that accepts every request and does nothing with it.
-class QuietHost : public CPlayer {
-public:
-    void CreateSceneDocument() override {}
-    void ClearInterval(std::int32_t) override {}
-    void ClearTimeout(std::int32_t) override {}
-    void ShowStatus(const std::string&) override {}
-    std::int32_t ExecScript(const std::string&) override { return 0; }
-    void RequestDownload(const std::string&, CSceneElement*) override {}
-    void OpenLink(const std::string&) override {}
-    std::int32_t SetTimeout(const std::string&, float) override { return 1; }
-    std::int32_t SetInterval(const std::string&, float) override { return 1; }
-};
 
 // A loaded scene of n fixed solids with a cube and a box volume each.
 struct LoadedScene {

@@ -36,6 +36,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
+#include "bench/QuietHost.h"
 #include "browser/BrowserMain.h"
 #include "core/Scene.h"
 #include "player/Player.h"
@@ -103,20 +104,6 @@ const SceneFile& scene_file(int solids, int kind)
     files.emplace_back(key, std::make_unique<SceneFile>(solids, kind));
     return *files.back().second;
 }
-
-// A host that accepts every request and does nothing with it.
-class QuietHost : public CPlayer {
-public:
-    void CreateSceneDocument() override {}
-    void ClearInterval(std::int32_t) override {}
-    void ClearTimeout(std::int32_t) override {}
-    void ShowStatus(const std::string&) override {}
-    std::int32_t ExecScript(const std::string&) override { return 0; }
-    void RequestDownload(const std::string&, CSceneElement*) override {}
-    void OpenLink(const std::string&) override {}
-    std::int32_t SetTimeout(const std::string&, float) override { return 1; }
-    std::int32_t SetInterval(const std::string&, float) override { return 1; }
-};
 
 double bare_parse_seconds(const std::string& path)
 {
