@@ -188,7 +188,67 @@ void BM_Load(benchmark::State& state)
     fastest_first_frames()[int(state.range(1))][int(state.range(0))] = fastest;
 }
 
+// The growth goal measured side by side: each iteration loads the large scene once and the small
+// one four times, interleaved, each load after a bare parse of its file, so that both sizes see
+// the same machine. A shared machine only ever adds time, so the growth of the fastest loads is
+// the figure to read; the growth of the medians is printed beside it.
+struct GrowthSamples {
+    std::vector<double> small, large, smallParse, largeParse;
+};
+
+std::map<int, GrowthSamples>& growth_samples()
+{
+    static std::map<int, GrowthSamples> samples;
+    return samples;
+}
+
+constexpr int kGrowthSmall = 8000;
+constexpr int kGrowthLarge = 32000;
+
+void BM_LoadGrowth(benchmark::State& state)
+{
+    CXercesPlatform platform;
+    QuietHost host;
+    const int kind = int(state.range(0));
+    const std::string& smallPath = scene_file(kGrowthSmall, kind).Path();
+    const std::string& largePath = scene_file(kGrowthLarge, kind).Path();
+    GrowthSamples& samples = growth_samples()[kind];
+    samples = {};
+    // One load of each before the timed ones (the heap's first growth, as in BM_Load).
+    load_first_frame(largePath, host, kGrowthLarge);
+    load_first_frame(smallPath, host, kGrowthSmall);
+    for (auto _ : state) {
+        double total = 0.0;
+        for (int i = 0; i < 5; ++i) {
+            const bool large = i == 2;
+            const std::string& path = large ? largePath : smallPath;
+            const double parse = bare_parse_seconds(path);
+            const auto [load, step] = load_first_frame(path, host, large ? kGrowthLarge : kGrowthSmall);
+            (large ? samples.large : samples.small).push_back(load + step);
+            (large ? samples.largeParse : samples.smallParse).push_back(parse);
+            total += load + step;
+        }
+        state.SetIterationTime(total);
+    }
+}
+
+double fastest(std::vector<double> v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 } // namespace
+
+BENCHMARK(BM_LoadGrowth)->Arg(0)->Arg(1)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Load)
     ->ArgsProduct({{5000, 8000, 20000, 32000}, {0, 1}})
@@ -223,6 +283,15 @@ int main(int argc, char** argv)
                             fast.at(b->first) / fast.at(a->first));
             }
         }
+    }
+    for (const auto& [kind, g] : growth_samples()) {
+        if (g.small.empty() || g.large.empty())
+            continue;
+        std::printf("%s, interleaved: load to first frame %d -> %d solids: x%.2f fastest (%.1f ms -> %.1f ms), "
+                    "x%.2f median; bare parse alone x%.2f fastest\n",
+                    kinds[kind], kGrowthSmall, kGrowthLarge, fastest(g.large) / fastest(g.small),
+                    fastest(g.small) * 1000.0, fastest(g.large) * 1000.0, median(g.large) / median(g.small),
+                    fastest(g.largeParse) / fastest(g.smallParse));
     }
     return 0;
 }

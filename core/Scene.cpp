@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "core/CollideEvent.h"
 #include "core/EnvMap.h"
@@ -25,6 +27,11 @@
 #include "platform/physics/PhysicsKit.h"
 
 namespace {
+
+std::uint64_t name_hash(const char* name)
+{
+    return std::hash<std::string_view>{}(name);
+}
 
 bool same_name(const CSceneElement* e, const char* name)
 {
@@ -110,6 +117,8 @@ void CScene::Clear()
     m_settings.clear();
     m_solids.clear();
     m_solidsByName.clear();
+    m_lastFound = nullptr;
+    m_nameFilter.clear();
     m_name.clear();
     m_onLoad.clear();
     m_environment.reset();
@@ -130,8 +139,29 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         CountJoint();
     if (solid->IsKind(KIND_SOLID_CAMERA))
         ++m_cameraCount;
+    if ((m_solids.size() + 1) * 16 > m_nameFilter.size() * 64) {
+        // Refilled at four times the size (a word per solid), from the names there are now.
+        m_nameFilter.assign(std::max<std::size_t>(16, m_solids.size() + 1), 0);
+        for (const auto& named : m_solidsByName)
+            FilterName(name_hash(named.first.c_str()));
+    }
+    FilterName(name_hash(solid->GetName()));
     m_solidsByName[solid->GetName()].push_back(solid.get());
     m_solids.push_back(std::move(solid));
+}
+
+void CScene::FilterName(std::uint64_t hash)
+{
+    std::uint64_t& word = m_nameFilter[(hash >> 12) % m_nameFilter.size()];
+    word |= (std::uint64_t(1) << (hash & 63)) | (std::uint64_t(1) << ((hash >> 6) & 63));
+}
+
+bool CScene::MayHaveName(std::uint64_t hash) const
+{
+    if (m_nameFilter.empty())
+        return false;
+    const std::uint64_t bits = (std::uint64_t(1) << (hash & 63)) | (std::uint64_t(1) << ((hash >> 6) & 63));
+    return (m_nameFilter[(hash >> 12) % m_nameFilter.size()] & bits) == bits;
 }
 
 void CScene::RemoveSolid(CSolid* solid)
@@ -139,6 +169,8 @@ void CScene::RemoveSolid(CSolid* solid)
     std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
     if (!owned)
         return;
+    if (m_lastFound == solid)
+        m_lastFound = nullptr;
     if (auto named = m_solidsByName.find(solid->GetName()); named != m_solidsByName.end()) {
         std::erase(named->second, solid);
         if (named->second.empty())
@@ -169,8 +201,17 @@ CSolid* CScene::FindSolid(const char* name) const
 {
     if (!name)
         return nullptr;
+    // A solid added later never comes before the first of its name, so the last answer holds
+    // until that solid leaves.
+    if (m_lastFound && std::strcmp(m_lastFound->GetName(), name) == 0)
+        return m_lastFound;
+    if (!MayHaveName(name_hash(name)))
+        return nullptr;
     auto named = m_solidsByName.find(name);
-    return named == m_solidsByName.end() ? nullptr : named->second.front();
+    if (named == m_solidsByName.end())
+        return nullptr;
+    m_lastFound = named->second.front();
+    return m_lastFound;
 }
 
 CSolid* CScene::GetSolid(int i) const

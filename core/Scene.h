@@ -156,6 +156,15 @@ private:
     // The solids of each name in scene order, so that FindSolid costs the same in a scene of any
     // size (a solid keeps the name it was added with).
     std::unordered_map<std::string, std::vector<CSolid*>> m_solidsByName;
+    // The answer of the last FindSolid that found one: the readers ask for the same owner once
+    // per part of a solid, and a large scene's name table lies far outside the caches.
+    mutable CSolid* m_lastFound = nullptr;
+    // Two bits per name added since the last Clear, sixteen bits or more per solid: most names
+    // that no solid has (every new solid's, during a load) are answered here, without the name
+    // table.
+    std::vector<std::uint64_t> m_nameFilter;
+    void FilterName(std::uint64_t hash);
+    bool MayHaveName(std::uint64_t hash) const;
     std::int32_t m_pendingLoads = 0;
     unsigned char m_loaded = 1;
     std::int32_t m_running = 0;

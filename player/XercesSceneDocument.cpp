@@ -1,6 +1,8 @@
 #include "player/XercesSceneDocument.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -77,7 +79,9 @@ bool CXercesSceneDocument::Load()
 
     m_documents.push_back(std::move(parsed));
     m_xdom.SetDocument(m_documents.back().get());
-    RebuildIdIndex();
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(m_sourceFile, sizeError);
+    RebuildIdIndexWhileBuilding(sizeError ? 0 : std::size_t(size));
     ReleaseUnusedDocuments();
 
     return xerces_guarded(false, [&] {

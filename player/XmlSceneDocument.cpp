@@ -148,6 +148,10 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         // A solid read by an earlier walk may have been removed since.
         m_currentSolid = nullptr;
     }
+    // The load's walk files each element as it comes to it; should it not reach them all, the
+    // rest are filed at its end.
+    const bool filing = outermost && m_unfiledRoot && root == m_unfiledRoot;
+    bool skipped = false;
 
     struct Frame {
         explicit Frame(XmlNode n) : node(n) {}
@@ -185,13 +189,18 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
             }
 
             Frame& f = stack.back();
-            Element e = m_dom->IsElement(f.node) ? ElementFromName(m_dom->GetName(f.node)) : Element::Unknown;
+            const bool element = m_dom->IsElement(f.node);
+            // A new document's element is met once by this walk and cannot be filed yet.
+            if (filing && element && m_unfiledRoot)
+                m_index.AddFresh(PeekId(f.node), f.node);
+            Element e = element ? ElementFromName(m_dom->GetName(f.node)) : Element::Unknown;
             f.isSolid = IsSolidElement(e);
             bool applied = e != Element::Unknown && ReadElement(e, f.node, parentId);
             if (f.isSolid)
                 f.solid = applied ? m_currentSolid : FindSceneSolid(GetAttributeText(f.node, "id"));
             if (m_updateState == UPDATE_APPLIED) {
                 // The update has found its attribute: nothing below it is read.
+                skipped = true;
                 stack.pop_back();
                 continue;
             }
@@ -213,6 +222,11 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         stack.pop_back();
     }
 
+    if (filing && m_unfiledRoot) {
+        if (skipped)
+            CompleteFiling();
+        m_unfiledRoot = nullptr;
+    }
     if (outermost)
         m_walking = false;
 }
@@ -330,30 +344,53 @@ void CXmlSceneDocument::VisitTree(XmlNode root, Visit visit)
 
 void CXmlSceneDocument::File(XmlNode element, std::uint64_t created)
 {
-    if (created)
+    if (m_index.Add(PeekId(element), element, created) && created)
         ++m_createdCount;
-    auto entry = m_ids.emplace(PeekId(element), Filed{element, created});
-    m_idOf.emplace(element, &*entry);
 }
 
 void CXmlSceneDocument::Unfile(XmlNode element)
 {
-    auto of = m_idOf.find(element);
-    if (of == m_idOf.end())
+    CompleteFiling();
+    const CElementIdIndex::Entry* entry = m_index.Find(element);
+    if (!entry)
         return;
-    auto [first, last] = m_ids.equal_range(of->second->first);
-    for (auto f = first; f != last; ++f) {
-        if (&*f != of->second)
-            continue;
-        if (f->second.created)
-            --m_createdCount;
-        m_ids.erase(f);
-        break;
-    }
-    m_idOf.erase(of);
+    if (entry->created)
+        --m_createdCount;
+    m_index.Remove(element);
+}
+
+void CXmlSceneDocument::RebuildIdIndexWhileBuilding(std::size_t sizeHint)
+{
+    m_unfiledRoot = nullptr;
+    ClearIdIndexKeepingCreated();
+    if (!m_dom || !m_dom->GetDocumentElement())
+        return;
+    // About one element in every 40 bytes of a scene file (room for at most a million made
+    // ahead): the index then grows without moving every element along the way.
+    m_index.Reserve(std::min(sizeHint / 40, std::size_t(1) << 20) + m_index.Size());
+    m_unfiledRoot = m_dom->GetDocumentElement();
+}
+
+void CXmlSceneDocument::CompleteFiling()
+{
+    if (!m_unfiledRoot)
+        return;
+    XmlNode root = m_unfiledRoot;
+    m_unfiledRoot = nullptr;
+    // Some elements are filed already; filing leaves those as they are.
+    if (m_dom && m_dom->GetDocumentElement() == root)
+        VisitTree(root, [&](XmlNode n) { File(n, 0); });
 }
 
 void CXmlSceneDocument::RebuildIdIndex()
+{
+    m_unfiledRoot = nullptr;
+    ClearIdIndexKeepingCreated();
+    if (m_dom && m_dom->GetDocumentElement())
+        FileTree(m_dom->GetDocumentElement());
+}
+
+void CXmlSceneDocument::ClearIdIndexKeepingCreated()
 {
     // The elements of the previous document go; created elements stay created (they belong to
     // the document they were made in).
@@ -361,26 +398,24 @@ void CXmlSceneDocument::RebuildIdIndex()
     std::vector<std::uint64_t> numbers;
     numbers.reserve(created.size());
     for (XmlNode node : created)
-        numbers.push_back(m_idOf.at(node)->second.created);
-    m_ids.clear();
-    m_idOf.clear();
+        numbers.push_back(m_index.Find(node)->created);
+    m_index.Clear();
     m_createdCount = 0;
     for (std::size_t i = 0; i < created.size(); ++i)
         File(created[i], numbers[i]);
-    if (m_dom && m_dom->GetDocumentElement())
-        FileTree(m_dom->GetDocumentElement());
 }
 
 void CXmlSceneDocument::ClearIdIndex()
 {
-    m_ids.clear();
-    m_idOf.clear();
+    m_unfiledRoot = nullptr;
+    m_index.Clear();
     m_createdCount = 0;
 }
 
 void CXmlSceneDocument::FileCreated(XmlNode element)
 {
-    if (element && !m_idOf.count(element))
+    CompleteFiling();
+    if (element && !m_index.Contains(element))
         File(element, m_nextCreated++);
 }
 
@@ -388,20 +423,18 @@ void CXmlSceneDocument::FileTree(XmlNode root)
 {
     if (!root || !m_dom)
         return;
-    // Into an empty index (a document's load) every element goes without asking.
-    const bool empty = m_idOf.empty();
-    VisitTree(root, [&](XmlNode n) {
-        if (empty || !m_idOf.count(n))
-            File(n, 0);
-    });
+    CompleteFiling();
+    // Elements filed already stay as they are.
+    VisitTree(root, [&](XmlNode n) { File(n, 0); });
 }
 
 void CXmlSceneDocument::RefileElement(XmlNode element)
 {
-    auto of = m_idOf.find(element);
-    if (of == m_idOf.end())
+    CompleteFiling();
+    const CElementIdIndex::Entry* entry = m_index.Find(element);
+    if (!entry)
         return;
-    const std::uint64_t created = of->second->second.created;
+    const std::uint64_t created = entry->created;
     Unfile(element);
     File(element, created);
 }
@@ -410,6 +443,7 @@ void CXmlSceneDocument::ForgetTree(XmlNode root)
 {
     if (!root || !m_dom)
         return;
+    CompleteFiling();
     VisitTree(root, [&](XmlNode n) { Unfile(n); });
 }
 
@@ -417,13 +451,11 @@ void CXmlSceneDocument::EndCreated(XmlNode root)
 {
     if (!root || !m_dom)
         return;
+    CompleteFiling();
     VisitTree(root, [&](XmlNode n) {
-        auto of = m_idOf.find(n);
-        if (of == m_idOf.end())
-            return;
-        Filed& f = of->second->second;
-        if (f.created) {
-            f.created = 0;
+        CElementIdIndex::Entry* entry = m_index.Find(n);
+        if (entry && entry->created) {
+            entry->created = 0;
             --m_createdCount;
         }
     });
@@ -436,9 +468,10 @@ std::vector<XmlNode> CXmlSceneDocument::GetCreatedElements() const
         return {};
     std::vector<std::pair<std::uint64_t, XmlNode>> numbered;
     numbered.reserve(m_createdCount);
-    for (const auto& [id, f] : m_ids)
-        if (f.created)
-            numbered.emplace_back(f.created, f.node);
+    m_index.ForEach([&](const CElementIdIndex::Entry& e) {
+        if (e.created)
+            numbered.emplace_back(e.created, e.node);
+    });
     std::sort(numbered.begin(), numbered.end());
     std::vector<XmlNode> out;
     for (const auto& n : numbered)
@@ -448,13 +481,11 @@ std::vector<XmlNode> CXmlSceneDocument::GetCreatedElements() const
 
 XmlNode CXmlSceneDocument::FindCreatedById(const std::string& id) const
 {
-    auto [begin, end] = m_ids.equal_range(id);
-    const Filed* first = nullptr;
-    for (auto entry = begin; entry != end; ++entry) {
-        const Filed& f = entry->second;
-        if (f.created && (!first || f.created < first->created))
-            first = &f;
-    }
+    const CElementIdIndex::Entry* first = nullptr;
+    m_index.ForEachWithId(id, [&](const CElementIdIndex::Entry& e) {
+        if (e.created && (!first || e.created < first->created))
+            first = &e;
+    });
     return first ? first->node : nullptr;
 }
 
@@ -534,14 +565,14 @@ XmlNode CXmlSceneDocument::FindNodeById(const std::string& id, XmlNode start)
     if (!m_dom || !start)
         return nullptr;
     if (start == m_dom->GetDocumentElement()) {
+        // A reference to an element the load's walk has not come to yet.
+        CompleteFiling();
         // Ids are nearly always unique: the candidates are the few elements filed under the id.
-        auto [begin, end] = m_ids.equal_range(id);
         XmlNode first = nullptr;
-        for (auto entry = begin; entry != end; ++entry) {
-            const Filed& f = entry->second;
-            if (IsBelow(f.node, start) && (!first || Precedes(f.node, first)))
-                first = f.node;
-        }
+        m_index.ForEachWithId(id, [&](const CElementIdIndex::Entry& e) {
+            if (IsBelow(e.node, start) && (!first || Precedes(e.node, first)))
+                first = e.node;
+        });
         return first;
     }
     XmlNode found = nullptr;
@@ -583,6 +614,9 @@ CSolid* CXmlSceneDocument::FindOwnerSolid(const std::string& parentId)
 {
     if (!m_dom)
         return nullptr;
+    // The scene's solid of that name when there is one; the element is looked up only to make it.
+    if (CSolid* s = FindSceneSolid(parentId))
+        return s;
     return GetOrCreateSolid(FindNodeById(parentId, m_dom->GetDocumentElement()), parentId);
 }
 

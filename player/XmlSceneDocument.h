@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/math/Color.h"
 #include "core/math/Point.h"
+#include "player/ElementIdIndex.h"
 #include "player/SceneDocument.h"
 #include "player/XmlDom.h"
 
@@ -115,7 +115,7 @@ public:
     XmlNode FindCreatedById(const std::string& id) const;
     // How many elements the id index holds, and how many of them count as created (for tests and
     // diagnostics: a page that creates and removes elements keeps both flat).
-    std::size_t GetIndexedCount() const { return m_idOf.size(); }
+    std::size_t GetIndexedCount() const { return m_index.Size(); }
     std::size_t GetCreatedCount() const { return m_createdCount; }
     // The owner rule: the scene's solid of that name, else a new empty solid of the class that
     // element's name selects (added to the scene). Null without scene, for an empty id, or when
@@ -281,6 +281,11 @@ protected:
     // id it set (RefileElement), forgets what it removes (ForgetTree) and marks what it appended
     // and built (EndCreated).
     void RebuildIdIndex();
+    // As RebuildIdIndex, except that the document's elements are filed by the next walk that
+    // builds from the document element, as it reads them: a large document is then walked once
+    // instead of twice. Whatever needs the index before that walk has filed everything files
+    // the rest first. sizeHint: the source's length in bytes, to size the index up front.
+    void RebuildIdIndexWhileBuilding(std::size_t sizeHint);
     // Empties the index, created elements included (a binding whose DOM frees them on reload).
     void ClearIdIndex();
     void FileCreated(XmlNode element);
@@ -322,28 +327,25 @@ protected:
     std::unique_ptr<CSceneSetting> m_unfiledSetting;
 
 private:
-    // One filed element: its creation number when CreateNode made it and it still counts as
-    // created, else 0.
-    struct Filed {
-        XmlNode node;
-        std::uint64_t created;
-    };
     template <class Visit>
     void VisitTree(XmlNode root, Visit visit);
     void File(XmlNode element, std::uint64_t created);
     void Unfile(XmlNode element);
+    // Empties the index but for the created elements, which keep their numbers.
+    void ClearIdIndexKeepingCreated();
+    // Files what the load's walk has not filed yet (see RebuildIdIndexWhileBuilding).
+    void CompleteFiling();
     // Whether a comes before b in document order (both below the same root).
     bool Precedes(XmlNode a, XmlNode b);
 
     std::unique_ptr<CFontList> m_fontList;
     std::unique_ptr<CGlyphOutlineSource> m_glyphSource;
 
-    // One entry per filed element, those of one id side by side; each element finds its own
-    // entry directly (entries stay where they are while the index grows). A list per id cost a
-    // second allocation and an id copy per element, and a scene's index outgrew the caches.
-    using IdIndex = std::unordered_multimap<std::string, Filed>;
-    IdIndex m_ids;
-    std::unordered_map<XmlNode, IdIndex::value_type*> m_idOf; // each filed element's entry
+    // Every element of the current document and every created element, filed under its id with
+    // its creation number while CreateNode's element still counts as created (else 0).
+    CElementIdIndex m_index;
     std::uint64_t m_nextCreated = 1;
     std::size_t m_createdCount = 0;
+    // The document element whose tree the load's walk still files (null once all is filed).
+    XmlNode m_unfiledRoot = nullptr;
 };

@@ -84,11 +84,12 @@ CBulletBody::CBulletBody(CBulletEnvironment& env, std::uint64_t serial, const Ph
     info.m_linearDamping = 0.0;
     info.m_angularDamping = 0.0;
     info.m_startWorldTransform = pose * btTransform(btQuaternion::getIdentity(), m_shape.centre);
-    m_rigid = std::make_unique<btRigidBody>(info);
+    m_rigid = env.GetBodyStore().Make(info);
     m_rigid->setUserPointer(this);
     m_rigid->setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
     ApplyMaterial();
     env.RegisterBody(*this);
+    env.UpdateDamped(*this);
     AddToWorld();
 }
 
@@ -392,6 +393,9 @@ double CBulletBody::GetLinearDamping() const
 void CBulletBody::SetLinearDamping(double value)
 {
     m_linearDamping = sanitize_damping(value);
+    if (m_env) {
+        m_env->UpdateDamped(*this);
+    }
 }
 
 double CBulletBody::GetAngularDamping(int axis) const
@@ -403,13 +407,21 @@ void CBulletBody::SetAngularDamping(int axis, double value)
 {
     if (axis >= 0 && axis < 3) {
         m_angularDamping[axis] = sanitize_damping(value);
+        if (m_env) {
+            m_env->UpdateDamped(*this);
+        }
     }
+}
+
+bool CBulletBody::IsDamped() const
+{
+    return m_linearDamping > 0.0 || m_angularDamping[0] > 0.0 || m_angularDamping[1] > 0.0 ||
+           m_angularDamping[2] > 0.0;
 }
 
 void CBulletBody::ApplyDamping(double dt)
 {
-    // The body's own values first: most bodies have no damping, and Bullet's body is then left
-    // untouched (every step passes over every body, and a large scene's bodies are not in the cache).
+    // Only bodies with damping come here (the environment's list of them).
     const bool angular = m_angularDamping[0] > 0.0 || m_angularDamping[1] > 0.0 || m_angularDamping[2] > 0.0;
     if ((m_linearDamping <= 0.0 && !angular) || !IsMovable() || !m_rigid->isActive()) {
         return;

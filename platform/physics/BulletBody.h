@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/BulletBodyStore.h"
 #include "platform/physics/BulletMath.h"
 
 class btCollisionShape;
@@ -102,6 +103,10 @@ public:
 
     // The environment's index of this body.
     std::size_t m_envSlot = 0;
+    // Whether the body has damping to apply, and its index among the environment's damped bodies.
+    bool IsDamped() const;
+    static constexpr std::size_t kNotDamped = static_cast<std::size_t>(-1);
+    std::size_t m_dampedSlot = kNotDamped;
 
     // Where the body stands with the Bullet world. A fixed body that meets nothing stays outside:
     // it needs no place in the broad phase. Others wait for the next step to enter, so that the
@@ -138,7 +143,7 @@ private:
     WorldPlace m_worldPlace = WorldPlace::Outside;
 
     BulletBodyShape m_shape;
-    std::unique_ptr<btRigidBody> m_rigid;
+    CBulletBodyStore::Ptr m_rigid; // in the environment's store
 
     // The pose an inert body answers with: where it was when it became inert.
     PhysQuat m_lastOrientation;

@@ -73,7 +73,8 @@ std::unique_ptr<CPhysEnvironment> CPhysEnvironment::Create()
 }
 
 CBulletEnvironment::CBulletEnvironment()
-    : m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+    : m_bodyStore(std::make_unique<CBulletBodyStore>()),
+      m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
       m_dispatcher(std::make_unique<btCollisionDispatcher>(m_configuration.get())),
       m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<CBulletSolver>()),
@@ -161,7 +162,7 @@ void CBulletEnvironment::Step()
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         m_links[i]->PreStep(kStep);
     }
-    for (CBulletBody* body : m_bodies) {
+    for (CBulletBody* body : m_damped) {
         body->ApplyDamping(kStep);
     }
     // No sub-steps: Bullet takes exactly one step of the given length.
@@ -260,12 +261,37 @@ void CBulletEnvironment::UnregisterBody(CBulletBody& body)
 {
     LeaveWorld(body);
     slot_remove(m_bodies, body);
+    if (body.m_dampedSlot != CBulletBody::kNotDamped) {
+        CBulletBody* last = m_damped.back();
+        m_damped[body.m_dampedSlot] = last;
+        last->m_dampedSlot = body.m_dampedSlot;
+        m_damped.pop_back();
+        body.m_dampedSlot = CBulletBody::kNotDamped;
+    }
     m_contacts.Forget(body);
     for (CBulletBody* sensor : m_sensors) {
         auto& set = sensor->OverlapSet();
         set.erase(std::remove(set.begin(), set.end(), &body), set.end());
     }
     m_sensors.erase(std::remove(m_sensors.begin(), m_sensors.end(), &body), m_sensors.end());
+}
+
+void CBulletEnvironment::UpdateDamped(CBulletBody& body)
+{
+    const bool filed = body.m_dampedSlot != CBulletBody::kNotDamped;
+    if (body.IsDamped() == filed) {
+        return;
+    }
+    if (!filed) {
+        body.m_dampedSlot = m_damped.size();
+        m_damped.push_back(&body);
+        return;
+    }
+    CBulletBody* last = m_damped.back();
+    m_damped[body.m_dampedSlot] = last;
+    last->m_dampedSlot = body.m_dampedSlot;
+    m_damped.pop_back();
+    body.m_dampedSlot = CBulletBody::kNotDamped;
 }
 
 void CBulletEnvironment::RegisterSensor(CBulletBody& body)

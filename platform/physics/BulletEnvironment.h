@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/BulletBodyStore.h"
 #include "platform/physics/BulletContactTracker.h"
 #include "platform/physics/BulletMath.h"
 
@@ -48,9 +49,12 @@ public:
 
     // Kit-internal.
     btDiscreteDynamicsWorld& GetWorld() { return *m_world; }
+    CBulletBodyStore& GetBodyStore() { return *m_bodyStore; }
     void RegisterBody(CBulletBody& body);
     // Takes the body out of the world and out of every pair, set and list.
     void UnregisterBody(CBulletBody& body);
+    // Files the body among those with damping to apply, or takes it out, as its values say.
+    void UpdateDamped(CBulletBody& body);
     void RegisterSensor(CBulletBody& body);
     void RegisterLink(CBulletLink& link);
     void UnregisterLink(CBulletLink& link);
@@ -71,6 +75,8 @@ private:
     void FindSensorSets();
     void ReportImpacts();
 
+    // First, so that it goes last: the bodies' places, given back as the bodies leave.
+    std::unique_ptr<CBulletBodyStore> m_bodyStore;
     std::unique_ptr<btDefaultCollisionConfiguration> m_configuration;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<CBulletBroadphase> m_broadphase;
@@ -85,6 +91,7 @@ private:
     bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
 
     std::vector<CBulletBody*> m_bodies;
+    std::vector<CBulletBody*> m_damped;   // the bodies with damping: most have none
     std::vector<CBulletBody*> m_waiting;  // to enter the world at the next step
     std::vector<CBulletBody*> m_entryOrder;
     std::vector<CBulletBody*> m_sensors;

@@ -217,6 +217,25 @@ TEST(Scene, RemoveSolidClearsReferencesAndUnfilesEvents)
     EXPECT_EQ(scene.GetSolidCount(), 1);
 }
 
+TEST(Scene, FindSolidAnswersTheFirstOfANameThroughAddsAndRemovals)
+{
+    CScene scene;
+    CSolid* first = AddSolid(scene, "twin");
+    EXPECT_EQ(scene.FindSolid("twin"), first);
+    CSolid* second = AddSolid(scene, "twin"); // a later solid of the same name stays behind
+    EXPECT_EQ(scene.FindSolid("twin"), first);
+    CSolid* other = AddSolid(scene, "other");
+    EXPECT_EQ(scene.FindSolid("other"), other);
+    scene.RemoveSolid(first);
+    EXPECT_EQ(scene.FindSolid("twin"), second);
+    scene.RemoveSolid(second);
+    EXPECT_EQ(scene.FindSolid("twin"), nullptr);
+    EXPECT_EQ(scene.FindSolid("other"), other);
+    scene.Clear();
+    EXPECT_EQ(scene.FindSolid("other"), nullptr);
+    EXPECT_EQ(scene.FindSolid(nullptr), nullptr);
+}
+
 TEST(Scene, ClearAndInitializeGiveAnEmptyScene)
 {
     CScene scene;

@@ -199,6 +199,8 @@ TEST_F(XercesSceneLoad, ForwardReferencesCreateSolidsOfTheRightClass)
     EXPECT_EQ(doc->GetAttribute("b", "mass"), "4.000000");
     // Solids are created once: a reference and the element share the object.
     EXPECT_EQ(Scene()->GetSolidCount(), 3);
+    // The references looked up elements the load had not read yet; each element is filed once.
+    EXPECT_EQ(doc->GetIndexedCount(), 6u);
 }
 
 TEST_F(XercesSceneLoad, IdReusedByAnotherClassIsRefused)

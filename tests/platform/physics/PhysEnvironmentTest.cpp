@@ -392,6 +392,34 @@ TEST(PhysEnvironment, BodyPoseMassAndDamping)
     EXPECT_EQ(body->GetAngularDamping(7), 0.0);
 }
 
+// Damping made with the body, set later, taken off again, and a damped body deleted among others:
+// each body slows by its own values only.
+TEST(PhysEnvironment, DampingFollowsEachBodysValuesAsTheyChange)
+{
+    auto env = CPhysEnvironment::Create();
+    PhysTemplate damped = phys_template("a");
+    damped.linearDamping = 0.5;
+    auto a = env->CreateBall(damped, 0.5, kUnrotated, {0.0, 0.0, 0.0});
+    auto b = env->CreateBall(phys_template("b"), 0.5, kUnrotated, {0.0, 10.0, 0.0});
+    auto c = env->CreateBall(phys_template("c"), 0.5, kUnrotated, {0.0, 20.0, 0.0});
+    auto d = env->CreateBall(damped, 0.5, kUnrotated, {0.0, 30.0, 0.0});
+    for (CPhysBody* body : {a.get(), b.get(), c.get(), d.get()})
+        body->AddLinearVelocity({2.0, 0.0, 0.0});
+    b->SetLinearDamping(0.5);
+    run_frames(*env, 1.0);
+    EXPECT_NEAR(a->GetLinearVelocity()[0], 2.0 * std::exp(-0.5), 1e-9);
+    EXPECT_NEAR(b->GetLinearVelocity()[0], 2.0 * std::exp(-0.5), 1e-9);
+    EXPECT_NEAR(c->GetLinearVelocity()[0], 2.0, 1e-9);
+    a.reset(); // the first damped body goes; the last takes its place
+    b->SetLinearDamping(0.0);
+    c->SetAngularDamping(1, 0.25);
+    c->SetAngularDamping(1, 0.0);
+    run_frames(*env, 2.0);
+    EXPECT_NEAR(b->GetLinearVelocity()[0], 2.0 * std::exp(-0.5), 1e-9);
+    EXPECT_NEAR(c->GetLinearVelocity()[0], 2.0, 1e-9);
+    EXPECT_NEAR(d->GetLinearVelocity()[0], 2.0 * std::exp(-1.0), 1e-9);
+}
+
 TEST(PhysEnvironment, FixedBodiesDoNotMove)
 {
     auto env = CPhysEnvironment::Create();
