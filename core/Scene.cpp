@@ -116,9 +116,10 @@ void CScene::Clear()
     m_ownedEvents.clear();
     m_settings.clear();
     m_solids.clear();
-    m_solidsByName.clear();
+    m_nameSlots.clear();
+    m_namedCount = 0;
+    m_laterOfName.clear();
     m_lastFound = nullptr;
-    m_nameFilter.clear();
     m_name.clear();
     m_onLoad.clear();
     m_environment.reset();
@@ -139,29 +140,60 @@ void CScene::AddSolid(std::unique_ptr<CSolid> solid)
         CountJoint();
     if (solid->IsKind(KIND_SOLID_CAMERA))
         ++m_cameraCount;
-    if ((m_solids.size() + 1) * 16 > m_nameFilter.size() * 64) {
-        // Refilled at four times the size (a word per solid), from the names there are now.
-        m_nameFilter.assign(std::max<std::size_t>(16, m_solids.size() + 1), 0);
-        for (const auto& named : m_solidsByName)
-            FilterName(name_hash(named.first.c_str()));
+    if (2 * (m_namedCount + 1) > m_nameSlots.size())
+        GrowNameSlots();
+    const std::uint64_t hash = name_hash(solid->GetName());
+    const std::size_t slot = NameSlotOf(solid->GetName(), hash);
+    if (m_nameSlots[slot].solid) {
+        m_laterOfName[solid->GetName()].push_back(solid.get());
+    } else {
+        m_nameSlots[slot] = NameSlot{hash, solid.get()};
+        ++m_namedCount;
     }
-    FilterName(name_hash(solid->GetName()));
-    m_solidsByName[solid->GetName()].push_back(solid.get());
     m_solids.push_back(std::move(solid));
 }
 
-void CScene::FilterName(std::uint64_t hash)
+std::size_t CScene::NameSlotOf(const char* name, std::uint64_t hash) const
 {
-    std::uint64_t& word = m_nameFilter[(hash >> 12) % m_nameFilter.size()];
-    word |= (std::uint64_t(1) << (hash & 63)) | (std::uint64_t(1) << ((hash >> 6) & 63));
+    const std::size_t mask = m_nameSlots.size() - 1;
+    std::size_t i = hash & mask;
+    for (; m_nameSlots[i].solid; i = (i + 1) & mask) {
+        if (m_nameSlots[i].hash == hash && std::strcmp(m_nameSlots[i].solid->GetName(), name) == 0)
+            break;
+    }
+    return i;
 }
 
-bool CScene::MayHaveName(std::uint64_t hash) const
+void CScene::GrowNameSlots()
 {
-    if (m_nameFilter.empty())
-        return false;
-    const std::uint64_t bits = (std::uint64_t(1) << (hash & 63)) | (std::uint64_t(1) << ((hash >> 6) & 63));
-    return (m_nameFilter[(hash >> 12) % m_nameFilter.size()] & bits) == bits;
+    std::vector<NameSlot> old = std::move(m_nameSlots);
+    m_nameSlots.assign(std::max<std::size_t>(16, 2 * old.size()), NameSlot());
+    const std::size_t mask = m_nameSlots.size() - 1;
+    for (const NameSlot& slot : old) {
+        if (!slot.solid)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_nameSlots[i].solid)
+            i = (i + 1) & mask;
+        m_nameSlots[i] = slot;
+    }
+}
+
+void CScene::TakeNameSlot(std::size_t hole)
+{
+    // Later slots of the same run move up into the hole, so that every search still reaches
+    // them before an empty slot.
+    const std::size_t mask = m_nameSlots.size() - 1;
+    for (std::size_t k = (hole + 1) & mask; m_nameSlots[k].solid; k = (k + 1) & mask) {
+        const std::size_t home = m_nameSlots[k].hash & mask;
+        const bool stays = hole <= k ? (hole < home && home <= k) : (hole < home || home <= k);
+        if (stays)
+            continue;
+        m_nameSlots[hole] = m_nameSlots[k];
+        hole = k;
+    }
+    m_nameSlots[hole] = NameSlot();
+    --m_namedCount;
 }
 
 void CScene::RemoveSolid(CSolid* solid)
@@ -171,10 +203,24 @@ void CScene::RemoveSolid(CSolid* solid)
         return;
     if (m_lastFound == solid)
         m_lastFound = nullptr;
-    if (auto named = m_solidsByName.find(solid->GetName()); named != m_solidsByName.end()) {
-        std::erase(named->second, solid);
-        if (named->second.empty())
-            m_solidsByName.erase(named);
+    if (!m_nameSlots.empty()) {
+        const std::size_t slot = NameSlotOf(solid->GetName(), name_hash(solid->GetName()));
+        auto later = m_laterOfName.find(solid->GetName());
+        if (m_nameSlots[slot].solid == solid) {
+            // The next solid of the name, in scene order, becomes the first.
+            if (later != m_laterOfName.end()) {
+                m_nameSlots[slot].solid = later->second.front();
+                later->second.erase(later->second.begin());
+                if (later->second.empty())
+                    m_laterOfName.erase(later);
+            } else {
+                TakeNameSlot(slot);
+            }
+        } else if (later != m_laterOfName.end()) {
+            std::erase(later->second, solid);
+            if (later->second.empty())
+                m_laterOfName.erase(later);
+        }
     }
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
@@ -205,13 +251,12 @@ CSolid* CScene::FindSolid(const char* name) const
     // until that solid leaves.
     if (m_lastFound && std::strcmp(m_lastFound->GetName(), name) == 0)
         return m_lastFound;
-    if (!MayHaveName(name_hash(name)))
+    if (m_nameSlots.empty())
         return nullptr;
-    auto named = m_solidsByName.find(name);
-    if (named == m_solidsByName.end())
-        return nullptr;
-    m_lastFound = named->second.front();
-    return m_lastFound;
+    CSolid* found = m_nameSlots[NameSlotOf(name, name_hash(name))].solid;
+    if (found)
+        m_lastFound = found;
+    return found;
 }
 
 CSolid* CScene::GetSolid(int i) const

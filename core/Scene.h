@@ -153,18 +153,25 @@ private:
     std::vector<std::unique_ptr<CSceneSetting>> m_settings;
     std::vector<std::unique_ptr<CForce>> m_globalForces;
     std::vector<std::unique_ptr<CSolid>> m_solids;
-    // The solids of each name in scene order, so that FindSolid costs the same in a scene of any
-    // size (a solid keeps the name it was added with).
-    std::unordered_map<std::string, std::vector<CSolid*>> m_solidsByName;
+    // The first solid of each name, so that FindSolid costs the same in a scene of any size (a
+    // solid keeps the name it was added with): an open-addressed table of small slots, at most
+    // half full, which a large scene's load fills without a node or a cache miss per solid
+    // beyond the slot's. Later solids of a name already taken wait, in scene order, in
+    // m_laterOfName (rare).
+    struct NameSlot {
+        std::uint64_t hash = 0;
+        CSolid* solid = nullptr; // null: empty
+    };
+    std::vector<NameSlot> m_nameSlots;
+    std::size_t m_namedCount = 0;
+    std::unordered_map<std::string, std::vector<CSolid*>> m_laterOfName;
     // The answer of the last FindSolid that found one: the readers ask for the same owner once
-    // per part of a solid, and a large scene's name table lies far outside the caches.
+    // per part of a solid.
     mutable CSolid* m_lastFound = nullptr;
-    // Two bits per name added since the last Clear, sixteen bits or more per solid: most names
-    // that no solid has (every new solid's, during a load) are answered here, without the name
-    // table.
-    std::vector<std::uint64_t> m_nameFilter;
-    void FilterName(std::uint64_t hash);
-    bool MayHaveName(std::uint64_t hash) const;
+    // The slot of the first solid named name (hash its hash), or the empty slot that ends its run.
+    std::size_t NameSlotOf(const char* name, std::uint64_t hash) const;
+    void GrowNameSlots();
+    void TakeNameSlot(std::size_t hole);
     std::int32_t m_pendingLoads = 0;
     unsigned char m_loaded = 1;
     std::int32_t m_running = 0;

@@ -42,7 +42,7 @@ BulletBodyShape::~BulletBodyShape() = default;
 
 btCollisionShape* BulletBodyShape::Get() const
 {
-    return surface ? &surface->GetShape() : ownShape.get();
+    return surface ? &surface->GetShape() : ballShape.get();
 }
 
 CPhysBody::~CPhysBody() = default;

@@ -17,7 +17,7 @@ class CBulletSurface;
 // What a body is made of: the shape, placed around the centre of mass, and its mass properties.
 struct BulletBodyShape {
     std::shared_ptr<CBulletSurface> surface;      // a shared surface, or ...
-    std::unique_ptr<btCollisionShape> ownShape;   // ... a shape of the body's own (balls)
+    std::shared_ptr<btCollisionShape> ballShape;  // ... a ball's, shared by the balls of its radius
     btVector3 centre{0.0, 0.0, 0.0};              // centre of mass in body coordinates
     btVector3 unitInertia{1.0, 1.0, 1.0};         // moments of inertia per unit mass
     double innerRadius = 1.0;

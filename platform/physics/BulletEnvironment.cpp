@@ -331,12 +331,31 @@ CBulletBody* CBulletEnvironment::Own(CPhysBody& body) const
     return own && own->GetEnvironment() == this ? own : nullptr;
 }
 
+std::shared_ptr<btCollisionShape> CBulletEnvironment::BallShape(double radius)
+{
+    // One shape per radius, which Bullet reads each step for every ball: a scene's balls of one
+    // size then read one shape instead of one each, spread over the heap.
+    std::weak_ptr<btCollisionShape>& cached = m_ballShapes[radius];
+    if (std::shared_ptr<btCollisionShape> shape = cached.lock()) {
+        return shape;
+    }
+    auto shape = std::make_shared<btSphereShape>(radius);
+    cached = shape;
+    // Radii no ball has any more are forgotten now and then, so that a scene that keeps changing
+    // a ball's size does not collect them.
+    if (m_ballShapes.size() > 2 * m_ballShapesKept + 16) {
+        std::erase_if(m_ballShapes, [](const auto& entry) { return entry.second.expired(); });
+        m_ballShapesKept = m_ballShapes.size();
+    }
+    return shape;
+}
+
 std::unique_ptr<CPhysBody> CBulletEnvironment::CreateBall(const PhysTemplate& t, double radius,
                                                           const PhysQuat& orientation, const PhysVec3& position)
 {
     const double r = std::isfinite(radius) ? std::clamp(radius, kMinRadius, kMaxRadius) : 1.0;
     BulletBodyShape shape;
-    shape.ownShape = std::make_unique<btSphereShape>(r);
+    shape.ballShape = BallShape(r);
     shape.unitInertia = btVector3(0.4 * r * r, 0.4 * r * r, 0.4 * r * r);
     shape.innerRadius = r;
     return std::make_unique<CBulletBody>(*this, m_nextSerial++, t, std::move(shape), orientation, position);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/physics/BulletBodyStore.h"
@@ -9,6 +10,7 @@
 #include "platform/physics/BulletMath.h"
 
 class btCollisionDispatcher;
+class btCollisionShape;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class CBulletSolver;
@@ -72,6 +74,7 @@ private:
     // Adds the waiting bodies to the world in an order that keeps the broad phase's trees shallow.
     void EnterWaitingBodies();
     void RunControllers();
+    std::shared_ptr<btCollisionShape> BallShape(double radius);
     void FindSensorSets();
     void ReportImpacts();
 
@@ -90,6 +93,8 @@ private:
     std::uint64_t m_nextSerial = 1;
     bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
 
+    std::unordered_map<double, std::weak_ptr<btCollisionShape>> m_ballShapes; // by radius
+    std::size_t m_ballShapesKept = 0;
     std::vector<CBulletBody*> m_bodies;
     std::vector<CBulletBody*> m_damped;   // the bodies with damping: most have none
     std::vector<CBulletBody*> m_waiting;  // to enter the world at the next step

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <utility>
+#include <string>
 
 #include "core/CollideEvent.h"
 #include "core/GeomCube.h"
@@ -234,6 +237,35 @@ TEST(Scene, FindSolidAnswersTheFirstOfANameThroughAddsAndRemovals)
     scene.Clear();
     EXPECT_EQ(scene.FindSolid("other"), nullptr);
     EXPECT_EQ(scene.FindSolid(nullptr), nullptr);
+}
+
+// Random adds and removals over few names (long runs in the name table, many solids sharing a
+// name) and many: FindSolid always answers the first solid of the name in scene order.
+TEST(Scene, FindSolidAgreesWithTheSceneOrderThroughRandomEdits)
+{
+    // At most `most` solids: a few keep the table small, and its runs often wrap around its end.
+    for (const auto [names, most] : {std::pair{3u, 2000}, std::pair{40u, 2000}, std::pair{3000u, 2000},
+                                     std::pair{3000u, 12}, std::pair{3000u, 40}}) {
+        SCOPED_TRACE(testing::Message() << names << " names, at most " << most << " solids");
+        CScene scene;
+        std::mt19937 random{names + unsigned(most)};
+        for (int step = 0; step < 4000; ++step) {
+            if (scene.GetSolidCount() >= most || (scene.GetSolidCount() > 0 && random() % 3 == 0))
+                scene.RemoveSolid(scene.GetSolid(int(random() % unsigned(scene.GetSolidCount()))));
+            else
+                AddSolid(scene, ("n" + std::to_string(random() % names)).c_str());
+            if (step % (most > 100 ? 500 : 7) != 0)
+                continue;
+            for (unsigned n = 0; n < names && n < 200; ++n) {
+                const std::string name = "n" + std::to_string(n);
+                CSolid* first = nullptr;
+                for (int i = 0; i < scene.GetSolidCount() && !first; ++i)
+                    if (name == scene.GetSolid(i)->GetName())
+                        first = scene.GetSolid(i);
+                ASSERT_EQ(scene.FindSolid(name.c_str()), first) << name;
+            }
+        }
+    }
 }
 
 TEST(Scene, ClearAndInitializeGiveAnEmptyScene)

@@ -420,6 +420,32 @@ TEST(PhysEnvironment, DampingFollowsEachBodysValuesAsTheyChange)
     EXPECT_NEAR(d->GetLinearVelocity()[0], 2.0 * std::exp(-1.0), 1e-9);
 }
 
+// Balls of one radius share their shape: each still rests at its own radius above the floor,
+// also a ball made after one of another size has gone.
+TEST(PhysEnvironment, BallsRestAtTheirOwnRadius)
+{
+    auto env = CPhysEnvironment::Create();
+    env->SetGravity({0.0, -9.81, 0.0});
+    auto floor = make_floor(*env);
+    PhysTemplate inelastic = phys_template("ball");
+    inelastic.stiffness = 0.0;
+    std::vector<std::unique_ptr<CPhysBody>> balls;
+    for (double r : {0.5, 1.0, 0.5}) {
+        balls.push_back(env->CreateBall(inelastic, r, kUnrotated, {5.0 * double(balls.size()), 3.0, 0.0}));
+        balls.back()->EnableCollisionTracking();
+    }
+    run_frames(*env, 3.0);
+    EXPECT_NEAR(balls[0]->GetPosition()[1], 0.5, 0.02);
+    EXPECT_NEAR(balls[1]->GetPosition()[1], 1.0, 0.02);
+    EXPECT_NEAR(balls[2]->GetPosition()[1], 0.5, 0.02);
+    balls[1].reset();
+    balls[1] = env->CreateBall(inelastic, 2.0, kUnrotated, {5.0, 4.0, 0.0});
+    balls[1]->EnableCollisionTracking();
+    run_frames(*env, 6.0);
+    EXPECT_NEAR(balls[1]->GetPosition()[1], 2.0, 0.02);
+    EXPECT_NEAR(balls[2]->GetPosition()[1], 0.5, 0.02);
+}
+
 TEST(PhysEnvironment, FixedBodiesDoNotMove)
 {
     auto env = CPhysEnvironment::Create();
