@@ -6,7 +6,8 @@
 // The time measured is load to first frame: the document's load and the scene's first simulation
 // step (the "step_ms" counter), where the physics kit first collides every body's bounding box
 // against the others. At the end the program prints, for each kind of scene, the growth exponent
-// of that time between the sizes (1 is linear, 2 quadratic).
+// of that time between the sizes (1 is linear, 2 quadratic), then the growth from 8,000 to 32,000
+// solids measured with the two sizes interleaved (BM_LoadGrowth), the figure the goal is read from.
 //
 // The second argument picks what the solids are made of, which decides the physics share:
 //   0  a cube drawn, a sphere volume: each body is a kit ball;
