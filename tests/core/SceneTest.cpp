@@ -28,6 +28,13 @@ CSolid* AddSolid(CScene& scene, const char* name, Point position = Point())
     return raw;
 }
 
+std::string solid_name(unsigned n)
+{
+    std::string name = "n";
+    name += std::to_string(n);
+    return name;
+}
+
 std::unique_ptr<CLimit> MakeLimit(const char* name, const char* effect)
 {
     auto limit = std::make_unique<CLimit>();
@@ -244,7 +251,7 @@ TEST(Scene, FindSolidAnswersTheFirstOfANameThroughAddsAndRemovals)
 TEST(Scene, FindSolidAgreesWithTheSceneOrderThroughRandomEdits)
 {
     // At most `most` solids: a few keep the table small, and its runs often wrap around its end.
-    for (const auto [names, most] : {std::pair{3u, 2000}, std::pair{40u, 2000}, std::pair{3000u, 2000},
+    for (const auto& [names, most] : {std::pair{3u, 2000}, std::pair{40u, 2000}, std::pair{3000u, 2000},
                                      std::pair{3000u, 12}, std::pair{3000u, 40}}) {
         SCOPED_TRACE(testing::Message() << names << " names, at most " << most << " solids");
         CScene scene;
@@ -253,11 +260,11 @@ TEST(Scene, FindSolidAgreesWithTheSceneOrderThroughRandomEdits)
             if (scene.GetSolidCount() >= most || (scene.GetSolidCount() > 0 && random() % 3 == 0))
                 scene.RemoveSolid(scene.GetSolid(int(random() % unsigned(scene.GetSolidCount()))));
             else
-                AddSolid(scene, ("n" + std::to_string(random() % names)).c_str());
+                AddSolid(scene, solid_name(random() % names).c_str());
             if (step % (most > 100 ? 500 : 7) != 0)
                 continue;
             for (unsigned n = 0; n < names && n < 200; ++n) {
-                const std::string name = "n" + std::to_string(n);
+                const std::string name = solid_name(n);
                 CSolid* first = nullptr;
                 for (int i = 0; i < scene.GetSolidCount() && !first; ++i)
                     if (name == scene.GetSolid(i)->GetName())

@@ -111,7 +111,10 @@ TEST_F(ImageBudgetPlay, SwitchedModelsGiveTheirImagesAndTexturesBack)
         material.jpeg = jpeg_make_solid(16, 16, colours[i]);
         CQemWriter w;
         w.Grou(1).Shap().Matl({material}).Uvfa(triangles, coords).Itrs(points, triangles).ShapEnd().GrouEnd().Eof();
-        const std::string path = dir.Path("m" + std::to_string(i) + ".vtz");
+        std::string name = "m";
+        name += std::to_string(i);
+        name += ".vtz";
+        const std::string path = dir.Path(name);
         ASSERT_TRUE(write_bytes(path, w.Finish()));
         // As a delivered model does: the solid's drawable is made again in the next frame.
         raw->SetModel(cache.Acquire(path, path));
