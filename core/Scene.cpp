@@ -116,7 +116,7 @@ void CScene::Clear()
     m_ownedEvents.clear();
     m_settings.clear();
     m_solids.clear();
-    m_nameSlots.clear();
+    m_nameSlots = {}; // the next scene may be far smaller
     m_namedCount = 0;
     m_laterOfName.clear();
     m_lastFound = nullptr;

@@ -48,10 +48,12 @@ void CElementIdIndex::Reserve(std::size_t elements)
 
 void CElementIdIndex::Clear()
 {
-    m_entries.clear();
-    m_free.clear();
-    std::fill(m_idSlots.begin(), m_idSlots.end(), Slot());
-    std::fill(m_nodeSlots.begin(), m_nodeSlots.end(), Slot());
+    // The memory goes too: the next document may be far smaller than the last.
+    m_entries = {};
+    m_free = {};
+    m_idSlots = {};
+    m_nodeSlots = {};
+    m_mask = 0;
     m_live = 0;
     m_placed = 0;
 }

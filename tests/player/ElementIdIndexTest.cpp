@@ -53,6 +53,11 @@ TEST(ElementIdIndex, FilesFindsAndForgetsElementsUnderSharedIds)
     EXPECT_TRUE(index.Empty());
     EXPECT_TRUE(filed_under(index, "a").empty());
     EXPECT_EQ(index.Find(node(2)), nullptr);
+    // Filled again after the clear, one by one and in one go.
+    EXPECT_TRUE(index.Add("a", node(1), 0));
+    index.AddFresh("a", node(2));
+    EXPECT_EQ(filed_under(index, "a").size(), 2u);
+    EXPECT_EQ(index.Size(), 2u);
 }
 
 // Against a plain map: a document's elements filed in one go (few of them, and more than are
