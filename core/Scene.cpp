@@ -24,6 +24,7 @@
 #include "core/Vol.h"
 #include "core/VolPlan.h"
 #include "core/math/NumberText.h"
+#include "core/math/ProbeTable.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace {
@@ -181,18 +182,9 @@ void CScene::GrowNameSlots()
 
 void CScene::TakeNameSlot(std::size_t hole)
 {
-    // Later slots of the same run move up into the hole, so that every search still reaches
-    // them before an empty slot.
-    const std::size_t mask = m_nameSlots.size() - 1;
-    for (std::size_t k = (hole + 1) & mask; m_nameSlots[k].solid; k = (k + 1) & mask) {
-        const std::size_t home = m_nameSlots[k].hash & mask;
-        const bool stays = hole <= k ? (hole < home && home <= k) : (hole < home || home <= k);
-        if (stays)
-            continue;
-        m_nameSlots[hole] = m_nameSlots[k];
-        hole = k;
-    }
-    m_nameSlots[hole] = NameSlot();
+    close_probe_gap(
+        m_nameSlots, hole, [](const NameSlot& slot) { return slot.solid != nullptr; },
+        [](const NameSlot& slot) { return slot.hash; });
     --m_namedCount;
 }
 

@@ -5,14 +5,9 @@
 #include <functional>
 #include <utility>
 
-namespace {
+#include "core/math/ProbeTable.h"
 
-// Whether the slot at k, whose home is home, may stay where it is when the slot at hole is
-// emptied: it may when its home lies cyclically after the hole and no later than k itself.
-bool stays_behind(std::size_t hole, std::size_t k, std::size_t home)
-{
-    return hole <= k ? (hole < home && home <= k) : (hole < home || home <= k);
-}
+namespace {
 
 // Below this many entries the tables are filled in the entries' order.
 constexpr std::size_t kPartitionedPlacing = 4096;
@@ -216,15 +211,10 @@ bool CElementIdIndex::Remove(XmlNode node)
 
 void CElementIdIndex::TakeSlot(std::vector<Slot>& slots, std::size_t hole, bool nodes)
 {
-    // Later slots of the same run move up into the hole, so that every probe still reaches
-    // them before an empty slot.
-    for (std::size_t k = (hole + 1) & m_mask; slots[k].entry != kNone; k = (k + 1) & m_mask) {
-        const Entry& e = m_entries[slots[k].entry];
-        const std::size_t home = (nodes ? HashNode(e.node) : e.hash) & m_mask;
-        if (stays_behind(hole, k, home))
-            continue;
-        slots[hole] = slots[k];
-        hole = k;
-    }
-    slots[hole] = Slot();
+    close_probe_gap(
+        slots, hole, [](const Slot& slot) { return slot.entry != kNone; },
+        [&](const Slot& slot) {
+            const Entry& e = m_entries[slot.entry];
+            return nodes ? HashNode(e.node) : e.hash;
+        });
 }

@@ -262,11 +262,7 @@ void CBulletEnvironment::UnregisterBody(CBulletBody& body)
     LeaveWorld(body);
     slot_remove(m_bodies, body);
     if (body.m_dampedSlot != CBulletBody::kNotDamped) {
-        CBulletBody* last = m_damped.back();
-        m_damped[body.m_dampedSlot] = last;
-        last->m_dampedSlot = body.m_dampedSlot;
-        m_damped.pop_back();
-        body.m_dampedSlot = CBulletBody::kNotDamped;
+        TakeOutOfDamped(body);
     }
     m_contacts.Forget(body);
     for (CBulletBody* sensor : m_sensors) {
@@ -282,11 +278,16 @@ void CBulletEnvironment::UpdateDamped(CBulletBody& body)
     if (body.IsDamped() == filed) {
         return;
     }
-    if (!filed) {
-        body.m_dampedSlot = m_damped.size();
-        m_damped.push_back(&body);
+    if (filed) {
+        TakeOutOfDamped(body);
         return;
     }
+    body.m_dampedSlot = m_damped.size();
+    m_damped.push_back(&body);
+}
+
+void CBulletEnvironment::TakeOutOfDamped(CBulletBody& body)
+{
     CBulletBody* last = m_damped.back();
     m_damped[body.m_dampedSlot] = last;
     last->m_dampedSlot = body.m_dampedSlot;

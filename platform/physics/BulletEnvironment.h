@@ -75,6 +75,8 @@ private:
     void EnterWaitingBodies();
     void RunControllers();
     std::shared_ptr<btCollisionShape> BallShape(double radius);
+    // Takes a body that is among the damped ones out of their list.
+    void TakeOutOfDamped(CBulletBody& body);
     void FindSensorSets();
     void ReportImpacts();
 
