@@ -35,6 +35,11 @@ void CGLDrawable::AllocateRecords(int n)
 {
     if (!m_cache)
         return;
+    // A drawable built again (a reference's shared drawable is built by each node that takes
+    // it) gives back the records of its last build first.
+    if (m_recordCount > 0 && !m_cacheRef.expired() && m_cache->GetGeneration() == m_generation)
+        m_cache->DeleteRecords(m_firstRecord, m_recordCount);
+    m_recordCount = 0;
     m_firstRecord = m_cache->AllocateRecords(n);
     m_recordCount = n;
     m_generation = m_cache->GetGeneration();

@@ -12,6 +12,7 @@
 #include "core/Scene.h"
 #include "core/SolidCamera.h"
 #include "player/GLCamera.h"
+#include "player/GLResourceCache.h"
 #include "GLSceneFixture.h"
 
 namespace {
@@ -48,6 +49,15 @@ TEST_F(GLRendererTest, GeomRefDrawsWithItsTargetsDrawable)
         EXPECT_TRUE(is_red(At(kSize / 2 - 15, kSize / 2))) << referenceFirst;
         EXPECT_TRUE(is_red(At(kSize / 2 + 15, kSize / 2))) << referenceFirst;
         EXPECT_TRUE(is_white(Centre())) << referenceFirst;
+        // The reference shares the target's drawable as it is built: no records of its own, and
+        // none taken again when the reference's node is made anew.
+        const int records = renderer->GetResourceCache()->GetRecordCount();
+        original->GetGeometry()->InvalidateRenderNodes();
+        copy->SetChanged(true);
+        Frame();
+        Frame();
+        EXPECT_EQ(renderer->GetResourceCache()->GetRecordCount(), records) << referenceFirst;
+        EXPECT_TRUE(is_red(At(kSize / 2 + 15, kSize / 2))) << referenceFirst;
 
         // Without its target the reference draws nothing and holds nothing of it.
         scene.RemoveSolid(original);
