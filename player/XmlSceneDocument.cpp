@@ -18,7 +18,7 @@
 #include "core/SolidDirLight.h"
 #include "core/SolidPointLight.h"
 #include "core/SolidSpotLight.h"
-#include "core/math/AsciiText.h"
+#include "platform/text/Ascii.h"
 #include "core/math/NumberText.h"
 #include "player/Player.h"
 
@@ -87,7 +87,7 @@ static_assert(std::is_sorted(ELEMENTS.begin(), ELEMENTS.end(),
 
 bool is_id_name(std::string_view name)
 {
-    return name.size() == 2 && ascii_equal_nocase_n(name.data(), "id", 2);
+    return ascii_equal_ignoring_case(name, "id");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/text/Ascii.h"
+
 namespace {
 
 bool is_blank(char c)
@@ -21,13 +23,9 @@ bool is_hex_digit(char c)
 
 bool starts_with_nocase(const char* s, const char* word)
 {
-    for (; *word; ++s, ++word) {
-        char c = *s;
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != *word)
+    for (; *word; ++s, ++word)
+        if (ascii_lower(*s) != *word)
             return false;
-    }
     return true;
 }
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/text/Ascii.h"
 
-char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+namespace {
 
 // Calls `step` with each non-empty part of a backslash-separated path; stops when it answers null.
 template <class Key, class Step>
@@ -27,8 +24,7 @@ Key* walk(Key* key, std::string_view path, Step step)
 
 bool registry_names_equal(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return ascii_equal_ignoring_case(a, b);
 }
 
 RegistryKey* RegistryKey::Find(std::string_view name)
