@@ -13,16 +13,8 @@
 
 namespace {
 
-// A URL as the manager compares it: the fragment dropped, the query apart, and the path with its
-// "." and ".." segments resolved, so that "sub/../a.vtz", "./a.vtz" and "a.vtz?v=1" all name the
-// file a.vtz. A ".." that would climb above a relative path's start stays (it names nothing the
-// page folder serves); above an absolute path's root it is dropped.
-struct CanonicalUrl {
-    std::string path;
-    std::string query;
-    bool hasQuery = false;
-};
-
+// A ".." that would climb above a relative path's start stays (it names nothing the page folder
+// serves); above an absolute path's root it is dropped.
 CanonicalUrl canonical_url(const std::string& url)
 {
     CanonicalUrl out;
@@ -102,7 +94,7 @@ bool CDownloadManager::AddRequest(const std::string& url, CSceneElement* element
             DeliverFile(url, r.localFile, element);
         return false;
     }
-    m_records.push_back({std::string(), url, {element}});
+    m_records.push_back({std::string(), url, {element}, false, canonical_url(url)});
     return true;
 }
 
@@ -112,15 +104,13 @@ int CDownloadManager::OnDownloadDone(const std::string& url, const std::string& 
     // A host that reports the url it requested names exactly one file: when a record has that
     // canonical url, a shorter record that it merely ends with is not the same file.
     bool exact = false;
-    for (const DownloadRecord& r : m_records) {
-        const CanonicalUrl requested = canonical_url(r.url);
-        if (requested.path == reported.path && url_serves(reported, requested))
+    for (const DownloadRecord& r : m_records)
+        if (r.canonical.path == reported.path && url_serves(reported, r.canonical))
             exact = true;
-    }
     int served = 0;
     // Delivery may add requests (a model that names further files): index, not iterators.
     for (std::size_t i = 0; i < m_records.size(); ++i) {
-        const CanonicalUrl requested = canonical_url(m_records[i].url);
+        const CanonicalUrl& requested = m_records[i].canonical;
         if (!url_serves(reported, requested) || (exact && requested.path != reported.path))
             continue;
         m_records[i].localFile = localFile;

@@ -12,11 +12,21 @@ class CSceneElement;
 class CSolid;
 
 // One requested URL: the local file once it has arrived, and the elements waiting for it.
+// A URL as the manager compares it: the fragment dropped, the query apart, and the path with its
+// "." and ".." segments resolved, so that "sub/../a.vtz", "./a.vtz" and "a.vtz?v=1" all name the
+// file a.vtz.
+struct CanonicalUrl {
+    std::string path;
+    std::string query;
+    bool hasQuery = false;
+};
+
 struct DownloadRecord {
     std::string localFile; // empty while the download is under way
     std::string url;       // exactly as requested
     std::vector<CSceneElement*> waiters;
-    bool failed = false; // the download ended without a file
+    bool failed = false;   // the download ended without a file
+    CanonicalUrl canonical; // of url, made once with the request
 };
 
 // The player's pending file requests. When a file has arrived, the decoded model or image goes to

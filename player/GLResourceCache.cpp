@@ -429,18 +429,23 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
 {
     if (!texture)
         return 0;
-    // A gone model's entry may have this texture's address.
-    ReleaseModelTextures();
     // A procedural image is rendered when its shape is built; made earlier, the texture would keep
     // the empty image for good.
     if (texture->kind == TEXTURE_PROCEDURAL && !texture->rendered)
         return 0;
-    for (const TextureEntry& t : m_textures) {
-        if (t.key == texture) {
-            sScale = t.sScale;
-            tScale = t.tScale;
-            return t.name;
+    for (auto t = m_textures.begin(); t != m_textures.end(); ++t) {
+        if (t->key != texture)
+            continue;
+        if (!t->ofModel || !t->model.expired()) {
+            sScale = t->sScale;
+            tScale = t->tScale;
+            return t->name;
         }
+        // A gone model's texture had this address: it is stale.
+        glDeleteTextures(1, &t->name);
+        CImageBudget::Get().Release(t->bytes);
+        m_textures.erase(t);
+        break;
     }
     GLuint name = 0;
     glGenTextures(1, &name);
