@@ -115,6 +115,10 @@ public:
     // OpenGL clamps a specular exponent to [0, 128]; a larger one is an error.
     static float ClampShininess(float exponent);
 
+    // Builds the mipmaps of the bound texture (3 or 4 components, rows packed) when the image
+    // budget affords them and its mipmaps; the bytes charged, 0 when refused.
+    static std::int64_t UploadMipmaps(int width, int height, int components, const unsigned char* pixels);
+
 private:
     struct Record {
         int number = 0;
@@ -145,8 +149,6 @@ private:
     Record* Find(int number);
     unsigned MakeTexture(const void* key, std::uint64_t serial, int width, int height, int components,
                          const unsigned char* pixels);
-    // Builds the mipmaps of the bound texture when the budget affords them; the bytes charged.
-    static std::int64_t UploadMipmaps(int width, int height, int components, const unsigned char* pixels);
     void ForgetTextures();
     // Deletes the textures of models that have gone, giving their bytes back.
     void ReleaseModelTextures();

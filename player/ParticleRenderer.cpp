@@ -1,12 +1,12 @@
 #include "player/ParticleRenderer.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include "core/ParticleEmitter.h"
 #include "core/math/Matrix4.h"
 #include "geometry/CachedImage.h"
 #include "geometry/ImageBudget.h"
+#include "player/GLResourceCache.h"
 
 CParticleRenderer::CParticleRenderer(std::function<bool()> makeCurrent) : m_makeCurrent(std::move(makeCurrent)) {}
 
@@ -62,16 +62,10 @@ unsigned CParticleRenderer::CreateTexture(const CCachedImage* image)
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     const int components = image->GetComponents();
-    const std::int64_t bytes = std::int64_t(image->GetWidth()) * image->GetHeight() * components * 4 / 3;
-    if (image->GetPixels() && image->GetWidth() > 0 && image->GetHeight() > 0 && (components == 3 || components == 4) &&
-        CImageBudget::Get().Reserve(bytes)) {
-        m_textureBytes[name] = bytes;
-        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->GetWidth(), image->GetHeight(),
-                          components == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, image->GetPixels());
-        glPopClientAttrib();
-    }
+    if (image->GetPixels() && image->GetWidth() > 0 && image->GetHeight() > 0 && (components == 3 || components == 4))
+        if (const std::int64_t bytes =
+                CGLResourceCache::UploadMipmaps(image->GetWidth(), image->GetHeight(), components, image->GetPixels()))
+            m_textureBytes[name] = bytes;
     return name;
 }
 
