@@ -56,13 +56,14 @@ CVantriCtl::~CVantriCtl()
     DestroyControlWindow();
     if (m_controlView)
         m_controlView->ReleaseRenderer();
+    // The scene goes before the document that built it (its text geometry uses the document's
+    // fonts), and both while this player is whole: deleting them may still reach the host. The
+    // page goes after them, so that the scene's page timers are cancelled through it.
+    DropScene();
+    m_sceneDocument.reset();
     m_pageDocument.Reset();
     m_pageWindow.Reset();
     m_url.reset();
-    // The scene goes before the document that built it (its text geometry uses the document's
-    // fonts), and both while this player is whole: deleting them may still reach the host.
-    DropScene();
-    m_sceneDocument.reset();
     m_view.reset();
     m_controlView = nullptr;
     m_viewSink.Reset();

@@ -433,6 +433,22 @@ TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)
     EXPECT_EQ(page.Log("setInterval").size(), 1u);
 }
 
+TEST_F(ControlTest, ReleasedWithoutClosingTheControlStillStopsItsScenesPageTimers)
+{
+    Put("ANIMATION", "off");
+    ActivateComplete();
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    SendMessage(page.control->GetControlWindow(), WM_TIMER, CVantriCtl::kPageTimer, 0);
+    const std::vector<std::string> started = page.Log("setInterval");
+    ASSERT_EQ(started.size(), 1u);
+    std::string word, id;
+    std::istringstream(started[0]) >> word >> id; // "setInterval ID DELAY: CODE"
+    // The container lets go of its last reference without Close or InPlaceDeactivate.
+    static_cast<IOleObject*>(page.control)->Release();
+    page.control = nullptr;
+    EXPECT_EQ(page.Log("clearInterval"), (std::vector<std::string>{"clearInterval " + id}));
+}
+
 TEST_F(ControlTest, AboutDialogIsRecordedAndClosedByItsCloseBox)
 {
     ActivateComplete();
