@@ -149,14 +149,14 @@ void CVantriCtl::ShowStatus(const std::string& text)
 {
     if (!m_pageDocument || !m_pageWindow)
         return;
-    BstrPtr status = make_bstr(text);
+    BstrPtr status = make_bstr_utf8(text);
     m_pageWindow->put_status(status.get());
 }
 
 std::int32_t CVantriCtl::ExecScript(const std::string& text)
 {
     if (!text.empty())
-        RunPageScript(bstr_from_ansi(text));
+        RunPageScript(bstr_from_utf8(text));
     return 0;
 }
 
@@ -178,14 +178,22 @@ bool CVantriCtl::IsPageComplete()
     BSTR state = nullptr;
     m_pageDocument->get_readyState(&state);
     BstrPtr owned(state);
-    return bstr_to_ansi(state) == "complete";
+    return bstr_to_utf8(state) == "complete";
 }
 
 bool CVantriCtl::DownloadToCache(const std::string& url, std::string& localPath)
 {
+    // The download call is a narrow "A" one: its texts are in the ANSI code page, the player's
+    // in UTF-8.
+    BstrPtr wideUrl = make_bstr_utf8(url);
+    const std::string ansiUrl = bstr_to_ansi(wideUrl.get());
     char path[kCachePathSize] = "";
-    HRESULT hr = URLDownloadToCacheFileA(GetControllingUnknown(), url.c_str(), path, sizeof path, 0, nullptr);
-    localPath = SUCCEEDED(hr) ? path : "";
+    HRESULT hr = URLDownloadToCacheFileA(GetControllingUnknown(), ansiUrl.c_str(), path, sizeof path, 0, nullptr);
+    localPath.clear();
+    if (SUCCEEDED(hr)) {
+        BstrPtr widePath = make_bstr(path);
+        localPath = bstr_to_utf8(widePath.get());
+    }
     return !localPath.empty();
 }
 
@@ -217,10 +225,10 @@ std::int32_t CVantriCtl::StartPageTimer(PageTimerStart start, const std::string&
 {
     if (!m_pageWindow)
         return 0;
-    BstrPtr text = make_bstr(code);
+    BstrPtr text = make_bstr_utf8(code);
     ScopedVariant language;
     language->vt = VT_BSTR;
-    language->bstrVal = bstr_from_ansi("javascript");
+    language->bstrVal = bstr_from_utf8("javascript");
     LONG id = 0;
     if (FAILED((m_pageWindow.Get()->*start)(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
         return 0;
@@ -447,7 +455,7 @@ void CVantriCtl::TakeAmbientBackColor(IOleContainer*)
     }
     ScopedVariant bg;
     if (SUCCEEDED(m_pageDocument->get_bgColor(bg.get())) && bg->vt == VT_BSTR)
-        SetBackColorText(bstr_to_ansi(bg->bstrVal));
+        SetBackColorText(bstr_to_utf8(bg->bstrVal));
 }
 
 HRESULT CVantriCtl::InPlaceActivate(LONG verb, const RECT* position)
@@ -668,7 +676,7 @@ HRESULT CVantriCtl::Load(IPropertyBag* bag, IErrorLog* log)
     if (!bag)
         return E_POINTER;
     for (const char* name : kPropertyOrder) {
-        BstrPtr wide = make_bstr(name);
+        BstrPtr wide = make_bstr_utf8(name);
         ScopedVariant value;
         if (FAILED(bag->Read(wide.get(), value.get(), log)))
             continue;
