@@ -23,6 +23,7 @@
 #include "platform/html/PageElement.h"
 #include "platform/html/PageWindow.h"
 #include "platform/html/XmlIsland.h"
+#include "player/Player.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ bool CMSXMLSceneDocument::ReadTimerEvent(XmlNode node, const std::string& parent
         timer->SetAt(at);
         if (at >= 0.0f && window) {
             if (timer->GetAtTimerId() == 0) {
-                const long delay = at < 2147483647.0f ? long(at) : 2147483647L;
+                const std::int32_t delay = CPlayer::ClampDelay(at);
                 timer->SetAtTimerId(window->SetTimeout(call, delay, "javascript"));
             } else {
                 // A rebuild while the timeout is pending cancels it and starts none.

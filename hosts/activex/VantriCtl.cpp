@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Scene.h"
-#include "core/TimerEvent.h"
 #include "hosts/activex/AboutDialog.h"
 #include "hosts/activex/ControlModule.h"
 #include "hosts/activex/ControlView.h"
@@ -22,16 +21,6 @@ constexpr DWORD kMiscStatus = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENV
                               OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
 static_assert(kMiscStatus == 131473);
 constexpr std::size_t kCachePathSize = 260;
-
-// Whole milliseconds toward zero, within what a page timer takes (NaN counts as 0).
-LONG whole_milliseconds(float ms)
-{
-    if (!(ms > 0.0f))
-        return 0;
-    if (ms >= 2147483647.0f)
-        return 2147483647;
-    return LONG(ms);
-}
 
 } // namespace
 
@@ -230,7 +219,7 @@ std::int32_t CVantriCtl::StartPageTimer(PageTimerStart start, const std::string&
     language->vt = VT_BSTR;
     language->bstrVal = bstr_from_utf8("javascript");
     LONG id = 0;
-    if (FAILED((m_pageWindow.Get()->*start)(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
+    if (FAILED((m_pageWindow.Get()->*start)(text.get(), ClampDelay(milliseconds), language.get(), &id)))
         return 0;
     return id;
 }
@@ -254,15 +243,7 @@ void CVantriCtl::DropScene()
     if (!scene)
         return;
     // The page must not run timer scripts of a scene that is gone.
-    for (int i = 0; i < scene->GetTimerEventCount(); ++i) {
-        CTimerEvent* timer = scene->GetTimerEvent(i);
-        if (!timer)
-            continue;
-        if (timer->GetAtTimerId() > 0)
-            ClearTimeout(timer->GetAtTimerId());
-        if (timer->GetIntervalTimerId() > 0)
-            ClearInterval(timer->GetIntervalTimerId());
-    }
+    CancelPageTimers(*scene);
     if (m_controlView) {
         m_controlView->SetScene(nullptr);
         m_controlView->ForgetAllSolids();
