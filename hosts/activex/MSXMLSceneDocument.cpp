@@ -19,6 +19,7 @@
 #include "core/Vol.h"
 #include "core/VolRef.h"
 #include "platform/html/HtmlPageObjects.h"
+#include "platform/html/HtmlXml.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/PageElement.h"
 #include "platform/html/PageWindow.h"
@@ -29,17 +30,6 @@ namespace {
 
 // The island the document inserts for a source path, as a page would write it.
 const char* const INTERNAL_ISLAND_HTML = "<XML id=\"internalXMLTag\" VALIDATEONPARSE=\"TRUE\" ASYNC=\"FALSE\"></XML>";
-
-// Runs a build step; the scene model may fail to allocate, and nothing may reach the control.
-template <class F>
-bool guarded(F&& f) noexcept
-{
-    try {
-        return f();
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -154,7 +144,8 @@ bool CMSXMLSceneDocument::FinishScene()
 {
     if (!m_scene || !m_msdom.IsCurrent())
         return false;
-    return guarded([&] {
+    // The scene model may fail to allocate; nothing may reach the control.
+    return html_xml_guarded(false, [&] {
         BuildElement(m_msdom.GetDocumentElement());
         ResolveReferences();
         m_updateState = UPDATE_LOADED;
