@@ -416,7 +416,7 @@ void CVantriCtl::DestroyControlWindow()
     m_window = nullptr;
 }
 
-void CVantriCtl::TakeAmbientBackColor(IOleContainer*)
+void CVantriCtl::TakeAmbientBackColor()
 {
     // The container's ambient colour (an OLE colour, 0x00BBGGRR) when it has one, else the
     // page's bgColor text.
@@ -477,7 +477,7 @@ HRESULT CVantriCtl::InPlaceActivate(LONG verb, const RECT* position)
         m_pageDocument = document;
         m_pageDocument->get_parentWindow(m_pageWindow.Put());
         if (!m_backColorGiven)
-            TakeAmbientBackColor(container.Get());
+            TakeAmbientBackColor();
     }
 
     // 4. The window the view draws into: the control's own; in a windowless site, the window of

@@ -369,22 +369,22 @@ HRESULT CVantriScripting::VTCreateNode(BSTR nodeType, BSTR nodeId)
 
 HRESULT CVantriScripting::VTGetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
 {
-    return m_control.Scripting().GetAttribute(nodeId, attrName, attrValue);
+    return GetAttribute(nodeId, attrName, attrValue);
 }
 
 HRESULT CVantriScripting::VTRemoveNode(BSTR nodeId)
 {
-    return m_control.Scripting().RemoveXMLNode(nodeId);
+    return RemoveXMLNode(nodeId);
 }
 
 HRESULT CVantriScripting::VTUpdateNode(BSTR nodeId)
 {
-    return m_control.Scripting().UpdateXMLNode(nodeId);
+    return UpdateXMLNode(nodeId);
 }
 
 HRESULT CVantriScripting::VTUpdateNodeAttribute(BSTR nodeId, BSTR attrName, BSTR attrValue)
 {
-    return m_control.Scripting().UpdateXMLNodeAttr(nodeId, attrName, attrValue);
+    return UpdateXMLNodeAttr(nodeId, attrName, attrValue);
 }
 
 HRESULT CVantriScripting::VTSetSource(BSTR source)
