@@ -37,6 +37,9 @@ public:
     virtual void OpenLink(const std::string& url) = 0;
     virtual std::int32_t SetTimeout(const std::string& code, float milliseconds) = 0;
     virtual std::int32_t SetInterval(const std::string& code, float milliseconds) = 0;
+    // A timer delay as the page takes it: whole milliseconds toward zero, 0 for a delay that is
+    // not positive (or NaN), at most 2^31-1.
+    static std::int32_t ClampDelay(float milliseconds);
 
     // Key input from the host's window procedure; character is -1 when the key makes none.
     virtual bool OnKeyDown(int virtualKey, int character);

@@ -70,6 +70,15 @@ bool CPlayer::DisplayScene()
     return shown;
 }
 
+std::int32_t CPlayer::ClampDelay(float milliseconds)
+{
+    if (!(milliseconds > 0.0f)) // also NaN
+        return 0;
+    if (milliseconds >= 2147483647.0f)
+        return 2147483647;
+    return std::int32_t(milliseconds);
+}
+
 void CPlayer::CancelPageTimers(const CTimerEvent& timer)
 {
     if (timer.GetAtTimerId() != 0)

@@ -167,13 +167,19 @@ bool CView::IsInside(int x, int y) const
            std::int64_t(y) < std::int64_t(m_window.height);
 }
 
-void CView::RunClickScripts(int eventType, int x, int y)
+bool CView::RunClickScripts(int eventType, int x, int y)
 {
+    std::string script;
     CSolid* picked = m_renderer->Pick(x, y);
     if (picked && picked->GetEventCount() > 0)
-        m_player->ExecScript(picked->GetMouseEventScript(eventType, x, y));
+        script = picked->GetMouseEventScript(eventType, x, y);
     else if (m_scene)
-        m_player->ExecScript(m_scene->GetMouseEventScript(eventType, x, y));
+        script = m_scene->GetMouseEventScript(eventType, x, y);
+    if (!m_player)
+        return false;
+    // The text goes to the page as it is; the host leaves an empty one unrun.
+    m_player->ExecScript(script);
+    return !script.empty();
 }
 
 bool CView::OnLButtonDown(int x, int y)
@@ -225,7 +231,7 @@ bool CView::OnMouseMove(int x, int y, bool leftButton, bool shift, bool control)
             if (y != m_lastY) {
                 float zoom = m_renderer->GetZoom() + float(y - m_lastY) * 0.03f;
                 if (zoom <= 0.0f)
-                    zoom = 1e-6f;
+                    zoom = kMinimumZoom;
                 m_renderer->SetZoom(zoom);
             }
         } else if (!control) {

@@ -70,13 +70,18 @@ public:
     CScene* GetScene() const { return m_scene; }
     WindowRecord* GetWindowRecord() { return &m_window; }
 
+    // The smallest zoom the examiner allows (Shift-drag and the control's wheel).
+    static constexpr float kMinimumZoom = 1e-6f;
+
     // Installs the renderer (the Windows view makes it for its window).
     void SetRenderer(std::unique_ptr<CRenderer> renderer);
 
 protected:
     // 0 < x < width and 0 < y < height.
     bool IsInside(int x, int y) const;
-    void RunClickScripts(int eventType, int x, int y);
+    // Runs the picked solid's script for the event, else the scene's; true when that script was
+    // not empty.
+    bool RunClickScripts(int eventType, int x, int y);
 
     std::unique_ptr<CRenderer> m_renderer;
     bool m_animation = true;

@@ -1,12 +1,9 @@
 #include "hosts/activex/ControlView.h"
 
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "core/EventType.h"
-#include "core/Scene.h"
-#include "core/Solid.h"
 #include "player/Player.h"
 #include "player/Renderer.h"
 
@@ -16,31 +13,17 @@ constexpr double kWheelFactorPerUnit = 0.0125;
 
 } // namespace
 
-bool CControlView::RunEventScript(int eventType, int x, int y)
-{
-    std::string script;
-    CSolid* picked = m_renderer->Pick(x, y);
-    if (picked && picked->GetEventCount() > 0)
-        script = picked->GetMouseEventScript(eventType, x, y);
-    else if (m_scene && m_player)
-        script = m_scene->GetMouseEventScript(eventType, x, y);
-    if (script.empty() || !m_player)
-        return false;
-    m_player->ExecScript(script);
-    return true;
-}
-
 bool CControlView::OnMButtonDown(int x, int y)
 {
     if (m_renderer && m_window.window)
-        RunEventScript(EVENT_MIDDLE_CLICK_DOWN, x, y);
+        RunClickScripts(EVENT_MIDDLE_CLICK_DOWN, x, y);
     return false;
 }
 
 bool CControlView::OnMButtonUp(int x, int y)
 {
     if (m_renderer && m_window.window)
-        RunEventScript(EVENT_MIDDLE_CLICK_UP, x, y);
+        RunClickScripts(EVENT_MIDDLE_CLICK_UP, x, y);
     return false;
 }
 
@@ -48,15 +31,14 @@ bool CControlView::OnRButtonUp(int x, int y)
 {
     if (!m_renderer || !m_window.window)
         return false;
-    return RunEventScript(EVENT_RIGHT_CLICK_UP, x, y);
+    return RunClickScripts(EVENT_RIGHT_CLICK_UP, x, y);
 }
 
 bool CControlView::OnMouseWheel(int x, int y, int delta)
 {
     if (!m_renderer || !m_window.window)
         return false;
-    bool inside = x >= 1 && y >= 1 && std::int64_t(x) < std::int64_t(m_window.width) &&
-                  std::int64_t(y) < std::int64_t(m_window.height);
+    const bool inside = IsInside(x, y);
     if (GetExaminer() && inside && delta != 0) {
         double zoom = m_renderer->GetZoom();
         if (delta > 0)
@@ -72,6 +54,6 @@ bool CControlView::OnMouseWheel(int x, int y, int delta)
         m_renderer->SetZoom(float(zoom));
         Paint();
     }
-    RunEventScript(EVENT_MOUSE_WHEEL, x, y);
+    RunClickScripts(EVENT_MOUSE_WHEEL, x, y);
     return false;
 }

@@ -16,11 +16,4 @@ public:
     // and a notch back multiplies it by 1.5; the zoom stays above 0 and finite. Then
     // mouse_wheel is raised at the point.
     bool OnMouseWheel(int x, int y, int delta);
-
-    // The smallest zoom the examiner allows, the same as for Shift-drag.
-    static constexpr float kMinimumZoom = 1e-6f;
-
-private:
-    // The picked solid's script for the event, else the scene's; true when one was run.
-    bool RunEventScript(int eventType, int x, int y);
 };

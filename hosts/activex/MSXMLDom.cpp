@@ -174,8 +174,3 @@ std::string CMSXMLDom::GetText(XmlNode node)
     DOMNode* n = Node(node);
     return n ? m_document->GetText(n) : std::string();
 }
-
-XmlNode CMSXMLDom::NodeFromId(std::string_view id)
-{
-    return IsCurrent() ? to_handle(m_document->NodeFromId(id)) : nullptr;
-}

@@ -50,8 +50,6 @@ public:
     // replacing a child.
     std::string GetText(XmlNode node);
     bool ReplaceChild(XmlNode parent, XmlNode newChild, XmlNode oldChild);
-    // The first element of the document whose id attribute equals id.
-    XmlNode NodeFromId(std::string_view id);
     // Whether node belongs to the bound content (the document node included).
     bool Owns(XmlNode node);
 

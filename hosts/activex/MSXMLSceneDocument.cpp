@@ -19,26 +19,17 @@
 #include "core/Vol.h"
 #include "core/VolRef.h"
 #include "platform/html/HtmlPageObjects.h"
+#include "platform/html/HtmlXml.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/PageElement.h"
 #include "platform/html/PageWindow.h"
 #include "platform/html/XmlIsland.h"
+#include "player/Player.h"
 
 namespace {
 
 // The island the document inserts for a source path, as a page would write it.
 const char* const INTERNAL_ISLAND_HTML = "<XML id=\"internalXMLTag\" VALIDATEONPARSE=\"TRUE\" ASYNC=\"FALSE\"></XML>";
-
-// Runs a build step; the scene model may fail to allocate, and nothing may reach the control.
-template <class F>
-bool guarded(F&& f) noexcept
-{
-    try {
-        return f();
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -77,59 +68,69 @@ bool CMSXMLSceneDocument::Load()
         return false;
     CPageElement& root = page->GetDocumentElement();
     if (!m_sourceId.empty() || m_sourceFile.empty()) {
-        if (!FindIsland(root))
+        CXmlIsland* island = FindIslandElement(root, m_sourceId);
+        if (!island) {
+            // A named island that is not on the page would otherwise leave the control blank
+            // without a word; the control's own island is made by a source path load.
+            if (!m_sourceId.empty() && m_sourceId != kInternalIslandId) {
+                const std::string text = "no XML data island \"" + m_sourceId + "\" on the page";
+                MessageBox(m_window, text.c_str(), "VantriCtl", MB_OK);
+            }
             return false;
+        }
+        CXmlDomDocument& xml = island->GetXmlDocument();
+        BindIsland(xml);
+        const XmlParseError& error = xml.GetParseError();
+        if (error.errorCode != 0) {
+            // The first island of the id decides: one message per load, however many share it.
+            ShowParseError(error);
+            return false;
+        }
         return FinishScene();
     }
+    // A source path: the control's own island, made the first time; whatever an earlier file
+    // left in it (a parse error included) is replaced by this load.
     m_sourceId = kInternalIslandId;
-    if (!FindIsland(root)) {
-        if (!root.InsertAdjacentHtml("afterBegin", INTERNAL_ISLAND_HTML) || !FindIsland(root))
+    CXmlIsland* island = FindIslandElement(root, m_sourceId);
+    if (!island) {
+        if (!root.InsertAdjacentHtml("afterBegin", INTERNAL_ISLAND_HTML))
+            return false;
+        island = FindIslandElement(root, m_sourceId);
+        if (!island)
             return false;
     }
-    CXmlDomDocument* xml = m_msdom.GetDocument();
-    const bool loaded = xml->Load(m_sourceFile);
-    // Loading replaced the island's content: the adapter and the id index follow it.
-    m_msdom.Bind(xml);
-    ClearIdIndex();
-    RebuildIdIndex();
+    CXmlDomDocument& xml = island->GetXmlDocument();
+    const bool loaded = xml.Load(m_sourceFile);
+    BindIsland(xml);
     if (!loaded)
         return false;
     return FinishScene();
 }
 
-bool CMSXMLSceneDocument::FindIsland(CPageElement& start)
+void CMSXMLSceneDocument::BindIsland(CXmlDomDocument& xml)
+{
+    m_msdom.Bind(&xml);
+    ClearIdIndex();
+    RebuildIdIndex();
+}
+
+CXmlIsland* CMSXMLSceneDocument::FindIslandElement(CPageElement& start, const std::string& id)
 {
     // Iterative, so that a deeply nested page cannot exhaust the stack; children in order.
     std::vector<CPageElement*> pending{&start};
     while (!pending.empty()) {
         CPageElement* element = pending.back();
         pending.pop_back();
-        std::string id;
+        std::string elementId;
         CXmlIsland* island = element->AsIsland();
-        if (island && element->GetTagName() == "XML" && element->GetAttribute("id", id) && id == m_sourceId) {
-            CXmlDomDocument& xml = island->GetXmlDocument();
-            m_msdom.Bind(&xml);
-            ClearIdIndex();
-            RebuildIdIndex();
-            const XmlParseError& error = xml.GetParseError();
-            if (error.errorCode == 0)
-                return true;
-            // The first island of the id decides: one message per load, however many share it.
-            ShowParseError(error);
-            return false;
-        }
+        if (island && element->GetTagName() == "XML" && element->GetAttribute("id", elementId) && elementId == id)
+            return island;
         for (std::size_t i = element->GetChildCount(); i > 0; --i) {
             if (CPageElement* child = element->GetChild(i - 1))
                 pending.push_back(child);
         }
     }
-    // A named island that is not on the page would otherwise leave the control blank without a
-    // word; the control's own island is looked for before it is made.
-    if (!m_sourceId.empty() && m_sourceId != kInternalIslandId) {
-        const std::string text = "no XML data island \"" + m_sourceId + "\" on the page";
-        MessageBox(m_window, text.c_str(), "VantriCtl", MB_OK);
-    }
-    return false;
+    return nullptr;
 }
 
 void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error)
@@ -143,7 +144,8 @@ bool CMSXMLSceneDocument::FinishScene()
 {
     if (!m_scene || !m_msdom.IsCurrent())
         return false;
-    return guarded([&] {
+    // The scene model may fail to allocate; nothing may reach the control.
+    return html_xml_guarded(false, [&] {
         BuildElement(m_msdom.GetDocumentElement());
         ResolveReferences();
         m_updateState = UPDATE_LOADED;
@@ -297,7 +299,7 @@ bool CMSXMLSceneDocument::ReadTimerEvent(XmlNode node, const std::string& parent
         timer->SetAt(at);
         if (at >= 0.0f && window) {
             if (timer->GetAtTimerId() == 0) {
-                const long delay = at < 2147483647.0f ? long(at) : 2147483647L;
+                const std::int32_t delay = CPlayer::ClampDelay(at);
                 timer->SetAtTimerId(window->SetTimeout(call, delay, "javascript"));
             } else {
                 // A rebuild while the timeout is pending cancels it and starts none.

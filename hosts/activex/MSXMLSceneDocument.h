@@ -14,6 +14,7 @@ class CPageDocument;
 class CPageElement;
 class CPageWindow;
 class CTimerEvent;
+class CXmlIsland;
 
 // The control's scene document: the scene lives in an XML data island of the page that hosts the
 // control, one the page holds (found by the source id) or "internalXMLTag", which the document
@@ -79,8 +80,10 @@ protected:
     bool ReadEventRef(XmlNode node, const std::string& parentId) override;
 
 private:
-    // Depth-first over the page's elements: the "XML" island whose id is the source id.
-    bool FindIsland(CPageElement& element);
+    // Depth-first over the page's elements: the first "XML" island with this id, or null.
+    static CXmlIsland* FindIslandElement(CPageElement& start, const std::string& id);
+    // Points the adapter and the id index at the island's current content.
+    void BindIsland(CXmlDomDocument& xml);
     // The message box of a scene text that does not parse: its line, reason and failing text.
     void ShowParseError(const XmlParseError& error);
     bool FinishScene();

@@ -3,31 +3,24 @@
 
 #include "core/Scene.h"
 #include "hosts/activex/MSXMLSceneDocument.h"
+#include "platform/html/HtmlXml.h"
 
 namespace {
 
 const char* const EXTRA_PARAM = "ExtraParam";
-
-template <class F>
-void guarded(F&& f) noexcept
-{
-    try {
-        f();
-    } catch (...) {
-        // The scene model may fail to allocate; nothing reaches the script interface.
-    }
-}
 
 } // namespace
 
 void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::string& nodeId)
 {
     DropStaleNodes();
-    guarded([&] {
+    // The scene model may fail to allocate; nothing reaches the script interface.
+    html_xml_guarded(false, [&] {
         XmlNode element = m_msdom.CreateElement(nodeType);
         // Listed only when complete: a refused name or id leaves nothing behind.
         if (element && m_msdom.SetAttribute(element, "id", nodeId))
             FileCreated(element);
+        return true;
     });
 }
 
@@ -54,10 +47,11 @@ void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
     XmlNode element = FindNodeById(nodeId);
     if (!element || !m_scene)
         return;
-    guarded([&] {
+    html_xml_guarded(false, [&] {
         BuildElement(element); // an element never appended has no parent: nothing
         if (!m_walking)
             ResolveReferences();
+        return true;
     });
     // Appended and built: from now on it is an element of the island like any other.
     if (!m_walking && IsBelow(element, m_msdom.GetDocumentElement()))
@@ -72,10 +66,11 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     DetachedElement detached;
     if (!DetachElement(element, detached))
         return;
-    guarded([&] {
+    html_xml_guarded(false, [&] {
         RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
         if (!m_walking)
             ResolveReferences();
+        return true;
     });
 }
 
@@ -97,10 +92,10 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
     XmlNode element = FindNodeById(parent);
     if (!element)
         return;
-    guarded([&] {
+    html_xml_guarded(false, [&] {
         XmlNode extra = m_msdom.CreateElement(EXTRA_PARAM);
         if (!extra || !m_msdom.SetAttribute(extra, "name", paramName) || !m_msdom.AppendText(extra, paramText))
-            return; // never placed: the island is unchanged
+            return false; // never placed: the island is unchanged
         for (XmlNode child = m_msdom.GetFirstChild(element); child; child = m_msdom.GetNextSibling(child)) {
             if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
                 GetAttributeText(child, "name") == paramName) {
@@ -108,10 +103,11 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
                     ForgetTree(child);
                     FileTree(extra);
                 }
-                return;
+                return true;
             }
         }
         if (m_msdom.AppendChild(element, extra))
             FileTree(extra);
+        return true;
     });
 }

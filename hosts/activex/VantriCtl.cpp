@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Scene.h"
-#include "core/TimerEvent.h"
 #include "hosts/activex/AboutDialog.h"
 #include "hosts/activex/ControlModule.h"
 #include "hosts/activex/ControlView.h"
@@ -22,16 +21,6 @@ constexpr DWORD kMiscStatus = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENV
                               OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
 static_assert(kMiscStatus == 131473);
 constexpr std::size_t kCachePathSize = 260;
-
-// Whole milliseconds toward zero, within what a page timer takes (NaN counts as 0).
-LONG whole_milliseconds(float ms)
-{
-    if (!(ms > 0.0f))
-        return 0;
-    if (ms >= 2147483647.0f)
-        return 2147483647;
-    return LONG(ms);
-}
 
 } // namespace
 
@@ -56,13 +45,14 @@ CVantriCtl::~CVantriCtl()
     DestroyControlWindow();
     if (m_controlView)
         m_controlView->ReleaseRenderer();
+    // The scene goes before the document that built it (its text geometry uses the document's
+    // fonts), and both while this player is whole: deleting them may still reach the host. The
+    // page goes after them, so that the scene's page timers are cancelled through it.
+    DropScene();
+    m_sceneDocument.reset();
     m_pageDocument.Reset();
     m_pageWindow.Reset();
     m_url.reset();
-    // The scene goes before the document that built it (its text geometry uses the document's
-    // fonts), and both while this player is whole: deleting them may still reach the host.
-    DropScene();
-    m_sceneDocument.reset();
     m_view.reset();
     m_controlView = nullptr;
     m_viewSink.Reset();
@@ -148,14 +138,14 @@ void CVantriCtl::ShowStatus(const std::string& text)
 {
     if (!m_pageDocument || !m_pageWindow)
         return;
-    BstrPtr status = make_bstr(text);
+    BstrPtr status = make_bstr_utf8(text);
     m_pageWindow->put_status(status.get());
 }
 
 std::int32_t CVantriCtl::ExecScript(const std::string& text)
 {
     if (!text.empty())
-        RunPageScript(bstr_from_ansi(text));
+        RunPageScript(bstr_from_utf8(text));
     return 0;
 }
 
@@ -177,14 +167,22 @@ bool CVantriCtl::IsPageComplete()
     BSTR state = nullptr;
     m_pageDocument->get_readyState(&state);
     BstrPtr owned(state);
-    return bstr_to_ansi(state) == "complete";
+    return bstr_to_utf8(state) == "complete";
 }
 
 bool CVantriCtl::DownloadToCache(const std::string& url, std::string& localPath)
 {
+    // The download call is a narrow "A" one: its texts are in the ANSI code page, the player's
+    // in UTF-8.
+    BstrPtr wideUrl = make_bstr_utf8(url);
+    const std::string ansiUrl = bstr_to_ansi(wideUrl.get());
     char path[kCachePathSize] = "";
-    HRESULT hr = URLDownloadToCacheFileA(GetControllingUnknown(), url.c_str(), path, sizeof path, 0, nullptr);
-    localPath = SUCCEEDED(hr) ? path : "";
+    HRESULT hr = URLDownloadToCacheFileA(GetControllingUnknown(), ansiUrl.c_str(), path, sizeof path, 0, nullptr);
+    localPath.clear();
+    if (SUCCEEDED(hr)) {
+        BstrPtr widePath = make_bstr(path);
+        localPath = bstr_to_utf8(widePath.get());
+    }
     return !localPath.empty();
 }
 
@@ -216,12 +214,12 @@ std::int32_t CVantriCtl::StartPageTimer(PageTimerStart start, const std::string&
 {
     if (!m_pageWindow)
         return 0;
-    BstrPtr text = make_bstr(code);
+    BstrPtr text = make_bstr_utf8(code);
     ScopedVariant language;
     language->vt = VT_BSTR;
-    language->bstrVal = bstr_from_ansi("javascript");
+    language->bstrVal = bstr_from_utf8("javascript");
     LONG id = 0;
-    if (FAILED((m_pageWindow.Get()->*start)(text.get(), whole_milliseconds(milliseconds), language.get(), &id)))
+    if (FAILED((m_pageWindow.Get()->*start)(text.get(), ClampDelay(milliseconds), language.get(), &id)))
         return 0;
     return id;
 }
@@ -245,15 +243,7 @@ void CVantriCtl::DropScene()
     if (!scene)
         return;
     // The page must not run timer scripts of a scene that is gone.
-    for (int i = 0; i < scene->GetTimerEventCount(); ++i) {
-        CTimerEvent* timer = scene->GetTimerEvent(i);
-        if (!timer)
-            continue;
-        if (timer->GetAtTimerId() > 0)
-            ClearTimeout(timer->GetAtTimerId());
-        if (timer->GetIntervalTimerId() > 0)
-            ClearInterval(timer->GetIntervalTimerId());
-    }
+    CancelPageTimers(*scene);
     if (m_controlView) {
         m_controlView->SetScene(nullptr);
         m_controlView->ForgetAllSolids();
@@ -426,7 +416,7 @@ void CVantriCtl::DestroyControlWindow()
     m_window = nullptr;
 }
 
-void CVantriCtl::TakeAmbientBackColor(IOleContainer*)
+void CVantriCtl::TakeAmbientBackColor()
 {
     // The container's ambient colour (an OLE colour, 0x00BBGGRR) when it has one, else the
     // page's bgColor text.
@@ -446,7 +436,7 @@ void CVantriCtl::TakeAmbientBackColor(IOleContainer*)
     }
     ScopedVariant bg;
     if (SUCCEEDED(m_pageDocument->get_bgColor(bg.get())) && bg->vt == VT_BSTR)
-        SetBackColorText(bstr_to_ansi(bg->bstrVal));
+        SetBackColorText(bstr_to_utf8(bg->bstrVal));
 }
 
 HRESULT CVantriCtl::InPlaceActivate(LONG verb, const RECT* position)
@@ -487,7 +477,7 @@ HRESULT CVantriCtl::InPlaceActivate(LONG verb, const RECT* position)
         m_pageDocument = document;
         m_pageDocument->get_parentWindow(m_pageWindow.Put());
         if (!m_backColorGiven)
-            TakeAmbientBackColor(container.Get());
+            TakeAmbientBackColor();
     }
 
     // 4. The window the view draws into: the control's own; in a windowless site, the window of
@@ -667,7 +657,7 @@ HRESULT CVantriCtl::Load(IPropertyBag* bag, IErrorLog* log)
     if (!bag)
         return E_POINTER;
     for (const char* name : kPropertyOrder) {
-        BstrPtr wide = make_bstr(name);
+        BstrPtr wide = make_bstr_utf8(name);
         ScopedVariant value;
         if (FAILED(bag->Read(wide.get(), value.get(), log)))
             continue;

@@ -153,7 +153,7 @@ private:
     bool CreateControlWindow(HWND parent, const RECT& position);
     // Stops the page-readiness timer, unhooks the control from its window and destroys it.
     void DestroyControlWindow();
-    void TakeAmbientBackColor(IOleContainer* container);
+    void TakeAmbientBackColor();
     // Every downloadable source goes through the page's cache; false when it was refused.
     bool DownloadToCache(const std::string& url, std::string& localPath);
     void OnKey(bool down, WPARAM virtualKey, LPARAM lParam);

@@ -17,7 +17,7 @@ HRESULT text_out(BSTR* pVal, const std::string& text)
     if (!pVal)
         return E_POINTER;
     *pVal = nullptr;
-    *pVal = bstr_from_ansi(text);
+    *pVal = bstr_from_utf8(text);
     return *pVal ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -34,9 +34,10 @@ const char* on_off(bool on)
     return on ? "ON" : "OFF";
 }
 
+// Script texts reach the scene document and its island DOM as UTF-8, as the page holds them.
 std::string narrow(BSTR text)
 {
-    return bstr_to_ansi(text);
+    return bstr_to_utf8(text);
 }
 
 } // namespace
@@ -316,7 +317,7 @@ HRESULT CVantriScripting::ReadSceneText(BSTR* out, F&& read)
     if (CSceneDocument* doc = EditableDocument()) {
         std::string text = read(*doc);
         if (out) {
-            *out = bstr_from_ansi(text);
+            *out = bstr_from_utf8(text);
             if (!*out)
                 return E_OUTOFMEMORY;
         }
@@ -368,22 +369,22 @@ HRESULT CVantriScripting::VTCreateNode(BSTR nodeType, BSTR nodeId)
 
 HRESULT CVantriScripting::VTGetAttribute(BSTR nodeId, BSTR attrName, BSTR* attrValue)
 {
-    return m_control.Scripting().GetAttribute(nodeId, attrName, attrValue);
+    return GetAttribute(nodeId, attrName, attrValue);
 }
 
 HRESULT CVantriScripting::VTRemoveNode(BSTR nodeId)
 {
-    return m_control.Scripting().RemoveXMLNode(nodeId);
+    return RemoveXMLNode(nodeId);
 }
 
 HRESULT CVantriScripting::VTUpdateNode(BSTR nodeId)
 {
-    return m_control.Scripting().UpdateXMLNode(nodeId);
+    return UpdateXMLNode(nodeId);
 }
 
 HRESULT CVantriScripting::VTUpdateNodeAttribute(BSTR nodeId, BSTR attrName, BSTR attrValue)
 {
-    return m_control.Scripting().UpdateXMLNodeAttr(nodeId, attrName, attrValue);
+    return UpdateXMLNodeAttr(nodeId, attrName, attrValue);
 }
 
 HRESULT CVantriScripting::VTSetSource(BSTR source)

@@ -55,15 +55,6 @@ void CPluginPlayer::CreateSceneDocument()
         raw->SetPlayer(this);
 }
 
-std::int32_t CPluginPlayer::ClampDelay(float milliseconds)
-{
-    if (!(milliseconds > 0.0f)) // also NaN
-        return 0;
-    if (milliseconds >= 2147483647.0f)
-        return 2147483647;
-    return std::int32_t(milliseconds);
-}
-
 std::string CPluginPlayer::FormatTimerScript(const char* function, const std::string& code, float milliseconds)
 {
     std::string text = function;

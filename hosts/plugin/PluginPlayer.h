@@ -51,7 +51,6 @@ public:
     // "setTimeout ('%s', %ld);" and its kin: the code escaped for the single-quoted literal,
     // the delay clamped to 0 .. 2^31-1 whole milliseconds (NaN counts as 0).
     static std::string FormatTimerScript(const char* function, const std::string& code, float milliseconds);
-    static std::int32_t ClampDelay(float milliseconds);
 
     // Streams and URL requests under way (for tests and diagnostics).
     int GetOpenStreamCount() const { return int(m_streams.size()); }

@@ -1,5 +1,6 @@
 #include "platform/com/Bstr.h"
 
+#include "platform/text/Utf8.h"
 #include "platform/win32/CodePage1252.h"
 
 #include <cstdlib>
@@ -93,6 +94,21 @@ std::string bstr_to_ansi(BSTR text)
     for (UINT i = 0; i < n; ++i)
         out.push_back(ansi_of(text[i]));
     return out;
+}
+
+std::string bstr_to_utf8(BSTR text)
+{
+    if (!text)
+        return std::string();
+    return utf8_from_utf16(std::u16string_view(text, SysStringLen(text)));
+}
+
+BSTR bstr_from_utf8(std::string_view text)
+{
+    std::u16string wide = utf16_from_utf8(text);
+    if (wide.size() > kBstrMaxLength)
+        return nullptr;
+    return SysAllocStringLen(wide.data(), UINT(wide.size()));
 }
 
 std::u16string bstr_view(BSTR text)

@@ -22,9 +22,13 @@ UINT SysStringLen(BSTR text);
 UINT SysStringByteLen(BSTR text);
 
 // Narrow texts go through Windows-1252, the code page the fonts already use (the ANSI code
-// page of this system). Characters outside it become '?'.
+// page of this system). Characters outside it become '?'. Only narrow "A" interfaces take them.
 BSTR bstr_from_ansi(std::string_view text);
 std::string bstr_to_ansi(BSTR text);
+// UTF-8 texts (the page layer's, the scene DOM's) convert exactly through UTF-16. A null BSTR is
+// the empty text; null back means out of memory or a text too long for a BSTR.
+std::string bstr_to_utf8(BSTR text);
+BSTR bstr_from_utf8(std::string_view text);
 std::u16string bstr_view(BSTR text);
 
 struct BstrFree {
@@ -34,3 +38,4 @@ struct BstrFree {
 using BstrPtr = std::unique_ptr<OLECHAR, BstrFree>;
 
 inline BstrPtr make_bstr(std::string_view ansi) { return BstrPtr(bstr_from_ansi(ansi)); }
+inline BstrPtr make_bstr_utf8(std::string_view text) { return BstrPtr(bstr_from_utf8(text)); }

@@ -2,24 +2,16 @@
 
 #include <cstdio>
 
-#include "platform/text/Utf8.h"
-
 std::string html_from_bstr(BSTR text)
 {
-    if (!text)
-        return std::string();
-    return utf8_from_utf16(std::u16string_view(text, SysStringLen(text)));
+    return bstr_to_utf8(text);
 }
 
 HRESULT html_to_bstr(const std::string& text, BSTR* out)
 {
     if (!out)
         return E_POINTER;
-    *out = nullptr;
-    std::u16string wide = utf16_from_utf8(text);
-    if (wide.size() > kBstrMaxLength)
-        return E_OUTOFMEMORY;
-    *out = SysAllocStringLen(wide.data(), UINT(wide.size()));
+    *out = bstr_from_utf8(text);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 

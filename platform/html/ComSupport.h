@@ -48,7 +48,8 @@ public:
         return DISP_E_MEMBERNOTFOUND;                                                              \
     }
 
-// Page texts are UTF-8; COM texts are BSTRs. The boundary converts through UTF-16 exactly.
+// Page texts are UTF-8; COM texts are BSTRs. The boundary converts through UTF-16 exactly
+// (`bstr_to_utf8` and `bstr_from_utf8`, under the page layer's names).
 std::string html_from_bstr(BSTR text);
 // A new BSTR in *out (set to null first); E_POINTER for a null out, E_OUTOFMEMORY.
 HRESULT html_to_bstr(const std::string& text, BSTR* out);

@@ -17,6 +17,8 @@
 #include "hosts/activex/VantriTypeLib.h"
 #include "platform/com/Bstr.h"
 #include "platform/html/PageElement.h"
+#include "platform/html/XmlIsland.h"
+#include "platform/text/Utf8.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
 #include "player/DownloadManager.h"
@@ -77,7 +79,7 @@ protected:
         page.CreateControl();
     }
 
-    // Calls a member through IDispatch by name, as a page script does.
+    // Calls a member through IDispatch by name, as a page script does; texts are UTF-8 here.
     HRESULT Call(const char* name, WORD flags, std::vector<std::string> args = {}, VARIANT* result = nullptr)
     {
         IDispatch& dispatch = page.control->Scripting();
@@ -90,7 +92,8 @@ protected:
         for (std::size_t i = 0; i < args.size(); ++i) {
             VariantInit(&values[args.size() - 1 - i]);
             values[args.size() - 1 - i].vt = VT_BSTR;
-            values[args.size() - 1 - i].bstrVal = bstr_from_ansi(args[i]);
+            const std::u16string wide = utf16_from_utf8(args[i]);
+            values[args.size() - 1 - i].bstrVal = SysAllocStringLen(wide.data(), UINT(wide.size()));
         }
         DISPID put = DISPID_PROPERTYPUT;
         bool isPut = flags == DISPATCH_PROPERTYPUT;
@@ -107,7 +110,7 @@ protected:
         EXPECT_EQ(Call(name, DISPATCH_PROPERTYGET, {}, result.get()), S_OK) << name;
         if (result->vt == VT_R4)
             return std::to_string(result->fltVal);
-        return bstr_to_ansi(result->bstrVal);
+        return utf8_from_utf16(bstr_view(result->bstrVal));
     }
 
     void Put(const char* name, const std::string& value)
@@ -377,6 +380,34 @@ TEST_F(ControlTest, PageServicesGoThroughThePageWindow)
                                         "clearTimeout 1", "clearInterval 2", "status: Loading ..."}));
 }
 
+TEST_F(ControlTest, NonAsciiTextCrossesTheControlUnchanged)
+{
+    ActivateComplete();
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    ASSERT_NE(page.control->GetScene(), nullptr);
+    // Script to island and back.
+    EXPECT_EQ(Call("VTSetAttribute", DISPATCH_METHOD, {"tick", "handler", "say(\"né €\")"}), S_OK);
+    EXPECT_EQ(Call("VTUpdateNode", DISPATCH_METHOD, {"tick"}), S_OK);
+    ScopedVariant value;
+    ASSERT_EQ(Call("VTGetAttribute", DISPATCH_METHOD, {"tick", "handler"}, value.get()), S_OK);
+    ASSERT_EQ(value->vt, VT_BSTR);
+    EXPECT_EQ(bstr_view(value->bstrVal), u"say(\"né €\")");
+    // The island holds the text as the page does, in UTF-8.
+    EXPECT_NE(page.Document().GetDocumentElement().GetChild(0)->AsIsland()->GetXmlDocument().GetXml().find(
+                  "né €"),
+              std::string::npos);
+    // Player to page: scripts, timer code and the status line.
+    page.Window().ClearLog();
+    page.control->ExecScript("say(\"né\")");
+    page.control->SetTimeout("say(\"né\")", 10.0f);
+    page.control->ShowStatus("Prêt");
+    const std::vector<std::string> log = page.Window().GetLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "execScript: say(\"né\")");
+    EXPECT_TRUE(log[1].starts_with("setTimeout ") && log[1].ends_with(" 10: say(\"né\")")) << log[1];
+    EXPECT_EQ(log[2], "status: Prêt");
+}
+
 TEST_F(ControlTest, XmlIdDropsTheShownSceneEverywhere)
 {
     ActivateComplete();
@@ -431,6 +462,22 @@ TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)
     // The view waits on the same timer id; with the animation off nothing else ticks.
     SendMessage(page.control->GetControlWindow(), WM_TIMER, CVantriCtl::kPageTimer, 0);
     EXPECT_EQ(page.Log("setInterval").size(), 1u);
+}
+
+TEST_F(ControlTest, ReleasedWithoutClosingTheControlStillStopsItsScenesPageTimers)
+{
+    Put("ANIMATION", "off");
+    ActivateComplete();
+    EXPECT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    SendMessage(page.control->GetControlWindow(), WM_TIMER, CVantriCtl::kPageTimer, 0);
+    const std::vector<std::string> started = page.Log("setInterval");
+    ASSERT_EQ(started.size(), 1u);
+    std::string word, id;
+    std::istringstream(started[0]) >> word >> id; // "setInterval ID DELAY: CODE"
+    // The container lets go of its last reference without Close or InPlaceDeactivate.
+    static_cast<IOleObject*>(page.control)->Release();
+    page.control = nullptr;
+    EXPECT_EQ(page.Log("clearInterval"), (std::vector<std::string>{"clearInterval " + id}));
 }
 
 TEST_F(ControlTest, AboutDialogIsRecordedAndClosedByItsCloseBox)

@@ -169,6 +169,19 @@ TEST_F(MSXMLScene, SourcePathGoesIntoOneInternalIslandAtTheStartOfThePage)
     EXPECT_TRUE(headless_message_boxes().empty());
 }
 
+TEST_F(MSXMLScene, GoodFileAfterABadOneLoadsWithoutAStaleErrorOrASecondIsland)
+{
+    EXPECT_FALSE(LoadFile("bad.xml", "<Scene"));
+    ASSERT_TRUE(LoadFile("good.xml", in_scene(R"(<Solid id="good"/>)")));
+    EXPECT_NE(Solid("good"), nullptr);
+    EXPECT_TRUE(headless_message_boxes().empty());
+    CPageElement& root = page().GetDocumentElement();
+    int internal = 0;
+    for (std::size_t i = 0; i < root.GetChildCount(); ++i)
+        internal += root.GetChild(i)->GetAttributeText("id") == CMSXMLSceneDocument::kInternalIslandId;
+    EXPECT_EQ(internal, 1);
+}
+
 TEST_F(MSXMLScene, ForwardTargetsGetTheirElementsClass)
 {
     AddIsland("scene", in_scene(R"(<Solid id="a"><AxisLink id="l" target="later"/></Solid>)"
