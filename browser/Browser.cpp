@@ -13,6 +13,7 @@
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
+#include "platform/wgl/Snapshot.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
@@ -809,18 +810,24 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
         error = "no plug-in window to take a snapshot of";
         return false;
     }
+    const bool written = write_window_snapshot(window, path, error);
+    m_runtime.PopFrame(0);
+    return written;
+}
+
+bool write_window_snapshot(HWND window, const std::string& path, std::string& error)
+{
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    m_runtime.PopFrame(0);
-    if (!wgl_write_png(path)) {
-        // The system's reason when the file is what failed.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd < 0) {
-            error = "cannot write the snapshot " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        ::close(fd);
+    WglImage image;
+    if (!wgl_read_pixels(image)) {
         error = "no frame could be read back for " + path;
+        return false;
+    }
+    errno = 0;
+    if (!snapshot_write_png(path, image)) {
+        const int why = errno;
+        error = "cannot write the snapshot " + path + ": " + (why ? std::strerror(why) : "the PNG writer failed");
         return false;
     }
     return true;

@@ -19,6 +19,10 @@
 
 class CJavaPeer;
 
+// Paints the window once more and writes what it shows as a PNG file. The error names the
+// failing step: no frame could be read back, or the file could not be written.
+bool write_window_snapshot(HWND window, const std::string& path, std::string& error);
+
 // How a browser is set up: the page, its window and the plug-in it hosts.
 struct BrowserConfig {
     std::string pageScript;  // the page's JavaScript file; empty for none
