@@ -105,7 +105,11 @@ void CPageContainer::PageLog(const std::string& line)
         m_config.logSink("page: " + line);
     if (line.compare(0, 7, "error: ") == 0) {
         ++m_errorCount;
-        std::fprintf(stderr, "vantri-browser: %s\n", line.c_str() + 7);
+        const std::string message = "vantri-browser: " + line.substr(7);
+        if (m_config.messageSink)
+            m_config.messageSink(message);
+        else
+            std::fprintf(stderr, "%s\n", message.c_str());
     }
 }
 
