@@ -595,13 +595,12 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
 {
     const std::string message = "cannot load " + job.requestedUrl + ": " + why;
-    if (job.source && m_loadError.empty())
-        m_loadError = message;
     if (job.notify && m_pluginFuncs.urlnotify) {
         m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
-    } else if (!job.pageLoad) {
-        // The page's first source is reported by whoever embedded it.
+    } else if (job.source) {
+        ReportSourceFailure(job, message);
+    } else {
         Say("vantri-browser: " + message);
     }
 }
