@@ -176,11 +176,14 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
 
     // The elements in document order; each is taken when its end tag is reached (an object
     // after its parameters, a script with its text), as a browser meets them while parsing.
+    auto copy_attributes = [](const DOMNode* from, CPageElement& to) {
+        if (const auto* attrs = from->getAttributes())
+            for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
+                to.SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
+                                html_xml_to_utf8(attrs->item(i)->getNodeValue()));
+    };
     CPageElement& top = document.GetDocumentElement();
-    if (const auto* attrs = root->getAttributes())
-        for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
-            top.SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
-                             html_xml_to_utf8(attrs->item(i)->getNodeValue()));
+    copy_attributes(root, top);
     struct Frame {
         const DOMNode* node;
         CPageElement* element;
@@ -207,10 +210,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         }
         std::string tag = ascii_lower(html_xml_to_utf8(node->getNodeName()));
         CPageElement* element = parent->AppendChild(page_create_element(document, tag));
-        if (const auto* attrs = node->getAttributes())
-            for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
-                element->SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
-                                      html_xml_to_utf8(attrs->item(i)->getNodeValue()));
+        copy_attributes(node, *element);
         if (tag == "body") {
             std::string color;
             if (element->GetAttribute("bgcolor", color))
