@@ -1,9 +1,5 @@
 #include "browser/Browser.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +9,7 @@
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
+#include "platform/wgl/Snapshot.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
@@ -111,45 +108,6 @@ std::string mime_type_of(const std::string& path)
     return "application/octet-stream";
 }
 
-// A byte-for-byte copy; an empty file copies as an empty file. A failed copy leaves nothing behind.
-bool copy_file(const std::string& from, const std::string& to)
-{
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(out, buffer + done, std::size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += ok ? w : 0;
-        }
-        if (!ok)
-            break;
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(to.c_str());
-    return ok;
-}
-
 } // namespace
 
 struct CBrowser::PageEmbed {
@@ -182,18 +140,6 @@ struct CBrowser::StreamJob {
     int step = 0;
     NPStream stream{};
     std::string mime;
-    std::string cacheFile; // the browser's copy, removed with the job: whatever way the job ends
-
-    StreamJob() = default;
-    StreamJob(const StreamJob&) = delete;
-    StreamJob& operator=(const StreamJob&) = delete;
-    ~StreamJob() { RemoveCopy(); }
-    void RemoveCopy()
-    {
-        if (!cacheFile.empty() && cacheFile != path)
-            ::unlink(cacheFile.c_str());
-        cacheFile.clear();
-    }
 };
 
 CBrowser::CBrowser(BrowserConfig config) : m_config(std::move(config)), m_resolver(m_config.baseFolder)
@@ -214,8 +160,6 @@ CBrowser::~CBrowser()
         DestroyWindow(m_pageWindow);
     UnregisterClass(kPageClass, nullptr);
     UnregisterClass(kPluginClass, nullptr);
-    if (!m_cacheFolder.empty())
-        ::rmdir(m_cacheFolder.c_str());
     if (g_active == this)
         g_active = nullptr;
 }
@@ -651,26 +595,14 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
 {
     const std::string message = "cannot load " + job.requestedUrl + ": " + why;
-    if (job.source && m_loadError.empty())
-        m_loadError = message;
     if (job.notify && m_pluginFuncs.urlnotify) {
         m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
-    } else if (!job.pageLoad) {
-        // The page's first source is reported by whoever embedded it.
+    } else if (job.source) {
+        ReportSourceFailure(job, message);
+    } else {
         Say("vantri-browser: " + message);
     }
-}
-
-bool CBrowser::IsInPageFolder(const std::string& path) const
-{
-    // The resolver's answers are canonical paths: a prefix test on whole segments is enough.
-    const std::string& base = m_resolver.GetBase();
-    if (base.empty())
-        return false;
-    if (base == "/")
-        return path.size() > 1 && path[0] == '/';
-    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/';
 }
 
 // Runs the job's next step; true while it has more.
@@ -698,29 +630,7 @@ bool CBrowser::StepJob(StreamJob& job)
         return true;
     }
     case 1: {
-        // A file that already lies in the page folder is handed over as it is: a copy would only
-        // write it out once more, in full even when it is sparse. Anything else gets the
-        // browser's own cache copy, deleted once the stream has ended.
-        if (IsInPageFolder(job.path)) {
-            job.cacheFile = job.path;
-        } else if (m_cacheFolder.empty()) {
-            const char* tmp = ::getenv("TMPDIR");
-            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantri-browser-XXXXXX";
-            if (::mkdtemp(pattern.data()))
-                m_cacheFolder = pattern;
-        }
-        if (job.cacheFile.empty()) {
-            std::size_t slash = job.path.find_last_of('/');
-            std::string copy = m_cacheFolder + "/" + std::to_string(++m_cacheCounter) + "-" + job.path.substr(slash + 1);
-            if (m_cacheFolder.empty() || !copy_file(job.path, copy)) {
-                m_streamTrace.push_back("end " + job.requestedUrl);
-                if (m_pluginFuncs.destroystream)
-                    m_pluginFuncs.destroystream(instance, &job.stream, NPRES_NETWORK_ERR);
-                FailJob(job, "the browser could not copy it to its cache");
-                return false;
-            }
-            job.cacheFile = copy;
-        }
+        // The resolver answers only files inside the page folder: they are handed over as they are.
         if (job.source) {
             // The plug-in shows nothing for a file that is not a scene, mostly without a word.
             std::string why = browser_check_source(job.path, job.requestedUrl);
@@ -729,7 +639,7 @@ bool CBrowser::StepJob(StreamJob& job)
         }
         m_streamTrace.push_back("file " + job.requestedUrl);
         if (m_pluginFuncs.asfile)
-            m_pluginFuncs.asfile(instance, &job.stream, job.cacheFile.c_str());
+            m_pluginFuncs.asfile(instance, &job.stream, job.path.c_str());
         job.step = 2;
         return true;
     }
@@ -739,7 +649,6 @@ bool CBrowser::StepJob(StreamJob& job)
         const std::size_t boxesBefore = boxes.size();
         if (m_pluginFuncs.destroystream)
             m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
-        job.RemoveCopy();
         // The page has loaded: it is laid out once more, as a browser reflows a loaded page.
         if (job.pageLoad)
             Layout();
@@ -809,18 +718,24 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
         error = "no plug-in window to take a snapshot of";
         return false;
     }
+    const bool written = write_window_snapshot(window, path, error);
+    m_runtime.PopFrame(0);
+    return written;
+}
+
+bool write_window_snapshot(HWND window, const std::string& path, std::string& error)
+{
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    m_runtime.PopFrame(0);
-    if (!wgl_write_png(path)) {
-        // The system's reason when the file is what failed.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd < 0) {
-            error = "cannot write the snapshot " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        ::close(fd);
+    WglImage image;
+    if (!wgl_read_pixels(image)) {
         error = "no frame could be read back for " + path;
+        return false;
+    }
+    errno = 0;
+    if (!snapshot_write_png(path, image)) {
+        const int why = errno;
+        error = "cannot write the snapshot " + path + ": " + (why ? std::strerror(why) : "the PNG writer failed");
         return false;
     }
     return true;

@@ -19,6 +19,10 @@
 
 class CJavaPeer;
 
+// Paints the window once more and writes what it shows as a PNG file. The error names the
+// failing step: no frame could be read back, or the file could not be written.
+bool write_window_snapshot(HWND window, const std::string& path, std::string& error);
+
 // How a browser is set up: the page, its window and the plug-in it hosts.
 struct BrowserConfig {
     std::string pageScript;  // the page's JavaScript file; empty for none
@@ -87,8 +91,6 @@ public:
     // Each stream callback the browser made, in order: "new URL", "file URL", "end URL",
     // "notify URL REASON".
     const std::vector<std::string>& GetStreamTrace() const { return m_streamTrace; }
-    // The folder of the browser's cache copies; empty while it made none.
-    const std::string& GetCacheFolder() const { return m_cacheFolder; }
     CPageScript& GetPage() { return *m_page; }
     CJavaRuntime& GetRuntime() { return m_runtime; }
     HWND GetPageWindow() const { return m_pageWindow; }
@@ -123,7 +125,6 @@ private:
     void ReportSourceFailure(const StreamJob& job, const std::string& message);
     bool StepJob(StreamJob& job);
     // Whether a resolved path lies in the page folder.
-    bool IsInPageFolder(const std::string& path) const;
     PageEmbed* FindEmbed(NPP instance) const;
     NPError RequestUrl(PageEmbed* embed, const char* url, const char* target, bool notify, void* notifyData);
     void DefinePlayerObject(PageEmbed& embed);
@@ -150,8 +151,6 @@ private:
     std::vector<std::unique_ptr<PageEmbed>> m_embeds;
     std::deque<std::unique_ptr<StreamJob>> m_jobs;
     bool m_streamMessagePosted = false;
-    std::string m_cacheFolder;
-    int m_cacheCounter = 0;
     std::vector<std::string> m_log;
     std::vector<std::string> m_scriptErrors;
     std::vector<std::string> m_javaErrors;

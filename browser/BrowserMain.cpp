@@ -56,14 +56,6 @@ private:
     struct sigaction m_oldTerm {};
 };
 
-std::string folder_of(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool is_url(const std::string& source)
 {
     return source.compare(0, 5, "file:") == 0 || source.find("://") != std::string::npos;

@@ -2,21 +2,15 @@
 
 #include <dlfcn.h>
 
-#include <cctype>
-
 #include "platform/com/Guid.h"
 #include "platform/com/Registry.h"
+#include "platform/text/Ascii.h"
 
 bool control_classid_from_text(const std::string& text, CLSID& clsid)
 {
     std::string rest = text;
-    if (rest.size() >= 6) {
-        std::string prefix;
-        for (std::size_t i = 0; i < 6; ++i)
-            prefix += char(std::tolower(static_cast<unsigned char>(rest[i])));
-        if (prefix == "clsid:")
-            rest.erase(0, 6);
-    }
+    if (rest.size() >= 6 && ascii_equal_ignoring_case(std::string_view(rest).substr(0, 6), "clsid:"))
+        rest.erase(0, 6);
     if (rest.empty() || rest[0] != '{')
         rest = "{" + rest + "}";
     std::optional<GUID> guid = guid_from_string(rest);

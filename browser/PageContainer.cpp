@@ -12,6 +12,7 @@
 #include "platform/html/HtmlXml.h"
 #include "platform/html/PageDocument.h"
 #include "platform/html/XmlIsland.h"
+#include "platform/text/Ascii.h"
 #include "platform/win32/WindowSystem.h"
 
 using XERCES_CPP_NAMESPACE::DOMNode;
@@ -20,21 +21,6 @@ namespace {
 
 constexpr std::size_t kPageLimit = 16u << 20;   // bytes of a page file
 constexpr std::size_t kScriptLimit = 16u << 20; // bytes of one script file
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string folder_of(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The text and CDATA directly under node.
 std::string text_of(const DOMNode* node)
@@ -91,7 +77,7 @@ std::string page_js_string(const std::string& text)
 
 bool browser_is_page_file(const std::string& source)
 {
-    std::string s = lower(source);
+    std::string s = ascii_lower(source);
     auto ends = [&](const std::string& tail) {
         return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
     };
@@ -105,7 +91,11 @@ void CPageContainer::PageLog(const std::string& line)
         m_config.logSink("page: " + line);
     if (line.compare(0, 7, "error: ") == 0) {
         ++m_errorCount;
-        std::fprintf(stderr, "vantri-browser: %s\n", line.c_str() + 7);
+        const std::string message = "vantri-browser: " + line.substr(7);
+        if (m_config.messageSink)
+            m_config.messageSink(message);
+        else
+            std::fprintf(stderr, "%s\n", message.c_str());
     }
 }
 
@@ -151,7 +141,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         return false;
     }
     const DOMNode* root = page->getDocumentElement();
-    if (!root || lower(html_xml_to_utf8(root->getNodeName())) != "html") {
+    if (!root || ascii_lower(html_xml_to_utf8(root->getNodeName())) != "html") {
         error = pagePath + " is not an XHTML page (its root element is not html)";
         return false;
     }
@@ -186,11 +176,14 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
 
     // The elements in document order; each is taken when its end tag is reached (an object
     // after its parameters, a script with its text), as a browser meets them while parsing.
+    auto copy_attributes = [](const DOMNode* from, CPageElement& to) {
+        if (const auto* attrs = from->getAttributes())
+            for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
+                to.SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
+                                html_xml_to_utf8(attrs->item(i)->getNodeValue()));
+    };
     CPageElement& top = document.GetDocumentElement();
-    if (const auto* attrs = root->getAttributes())
-        for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
-            top.SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
-                             html_xml_to_utf8(attrs->item(i)->getNodeValue()));
+    copy_attributes(root, top);
     struct Frame {
         const DOMNode* node;
         CPageElement* element;
@@ -203,7 +196,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
             Frame done = stack.back();
             stack.pop_back();
             parent = done.element->GetParent();
-            std::string tag = lower(html_xml_to_utf8(done.node->getNodeName()));
+            std::string tag = ascii_lower(html_xml_to_utf8(done.node->getNodeName()));
             if (tag == "embed")
                 TakeEmbed(*done.element);
             else if (tag == "object")
@@ -215,12 +208,9 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
             node = node->getNextSibling();
             continue;
         }
-        std::string tag = lower(html_xml_to_utf8(node->getNodeName()));
+        std::string tag = ascii_lower(html_xml_to_utf8(node->getNodeName()));
         CPageElement* element = parent->AppendChild(page_create_element(document, tag));
-        if (const auto* attrs = node->getAttributes())
-            for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
-                element->SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
-                                      html_xml_to_utf8(attrs->item(i)->getNodeValue()));
+        copy_attributes(node, *element);
         if (tag == "body") {
             std::string color;
             if (element->GetAttribute("bgcolor", color))
@@ -313,7 +303,7 @@ void CPageContainer::TakeIsland(CPageElement& element, const std::string& inline
 void CPageContainer::TakeScript(CPageElement& element, const std::string& inlineText)
 {
     std::string language = element.GetAttributeText("language");
-    std::string type = lower(element.GetAttributeText("type"));
+    std::string type = ascii_lower(element.GetAttributeText("type"));
     if (!CPageWindow::IsScriptLanguage(language) ||
         !(type.empty() || type == "text/javascript" || type == "application/javascript")) {
         PageLog("error: a script in another language is not run");

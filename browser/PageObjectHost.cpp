@@ -10,7 +10,6 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/html/ComSupport.h"
 #include "platform/html/PageElement.h"
-#include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32.h"
 
 namespace {
@@ -323,11 +322,5 @@ bool CPageContainer::WriteSnapshot(const std::string& path, std::string& error)
         error = m_pagePath + " shows no plug-in or control to take a snapshot of";
         return false;
     }
-    InvalidateRect(window, nullptr, FALSE);
-    UpdateWindow(window);
-    if (!wgl_write_png(path)) {
-        error = "no frame could be read back for " + path;
-        return false;
-    }
-    return true;
+    return write_window_snapshot(window, path, error);
 }

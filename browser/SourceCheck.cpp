@@ -1,25 +1,16 @@
 #include "browser/SourceCheck.h"
 
-#include <zlib.h>
-
 #include <cstring>
-#include <memory>
-#include <new>
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/TransService.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLString.hpp>
 
+#include "geometry/QEMReader.h"
+#include "platform/html/HtmlXml.h"
+#include "platform/text/RegularFile.h"
 #include "platform/xml/SafeXmlParser.h"
-#include "platform/xml/XmlPlatform.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -31,125 +22,82 @@ bool ends_with(const std::string& text, const char* tail)
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
-std::string utf8(const XMLCh* text)
-{
-    if (!text)
-        return std::string();
-    TranscodeToStr out(text, "UTF-8");
-    return std::string(reinterpret_cast<const char*>(out.str()), out.length());
-}
-
-// As the plug-in's parser limits them: entity expansions, and the replacement text of one entity
-// (so that a small file cannot expand into gigabytes).
-constexpr unsigned kEntityExpansionLimit = CSafeXmlParser::ENTITY_EXPANSION_LIMIT;
-constexpr XMLSize_t kEntityValueLimit = CSafeXmlParser::ENTITY_VALUE_LIMIT;
-
-// Thrown from a handler to stop the parse; the handler has noted why.
-struct StopParse {};
-
-// Notes the root element's name and the first fatal error; external entities read as nothing.
-class CheckHandler : public DefaultHandler {
+// The first problem of the parse, worded for the user: where and why, or the parser's own reason
+// for a refused entity.
+class FirstError : public ErrorHandler {
 public:
-    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override
-    {
-        if (value && XMLString::stringLen(value) > kEntityValueLimit) {
-            m_error = "the entity '" + utf8(name) + "' has more than " + std::to_string(kEntityValueLimit) +
-                      " characters of replacement text";
-            throw StopParse();
-        }
-    }
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException& e) override { Keep(e); }
+    void fatalError(const SAXParseException& e) override { Keep(e); }
+    void resetErrors() override {}
 
-    void startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname, const Attributes&) override
-    {
-        if (!m_sawRoot) {
-            m_sawRoot = true;
-            m_root = utf8(qname);
-        }
-    }
-    void fatalError(const SAXParseException& e) override
-    {
-        if (m_error.empty())
-            m_error = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
-                      ": " + utf8(e.getMessage());
-        throw e;
-    }
-    void error(const SAXParseException&) override {}
-    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
-    {
-        static const XMLByte nothing[1] = {0};
-        return new MemBufInputSource(nothing, 0, "refused-external-entity", false);
-    }
-
-    const std::string& Root() const { return m_root; }
-    const std::string& Error() const { return m_error; }
+    bool Failed() const { return !m_text.empty(); }
+    const std::string& Text() const { return m_text; }
+    std::string m_refused; // set by the parser before the fatal error it causes
 
 private:
-    bool m_sawRoot = false;
-    std::string m_root;
-    std::string m_error;
+    void Keep(const SAXParseException& e)
+    {
+        if (!m_text.empty())
+            return;
+        m_text = !m_refused.empty() ? m_refused
+                                    : "line " + std::to_string(e.getLineNumber()) + ", column " +
+                                          std::to_string(e.getColumnNumber()) + ": " + html_xml_to_utf8(e.getMessage());
+    }
+    std::string m_text;
+};
+
+// The one hardened parser every outside text goes through, with this check's own reason for an
+// entity whose value is too long.
+class CheckParser : public CSafeXmlParser {
+public:
+    explicit CheckParser(FirstError& handler) : CSafeXmlParser(handler), m_handler(handler) {}
+
+protected:
+    void RefuseLongEntity(const std::string& name) override
+    {
+        m_handler.m_refused = "the entity '" + name + "' has more than " + std::to_string(ENTITY_VALUE_LIMIT) +
+                              " characters of replacement text";
+    }
+
+private:
+    FirstError& m_handler;
 };
 
 std::string check_scene(const std::string& path, const std::string& name)
 {
+    std::string text;
+    int cause = 0;
+    switch (read_regular_file(path, HTML_XML_TEXT_LIMIT, text, cause)) {
+    case RegularFileStatus::Ok: break;
+    case RegularFileStatus::NotRegular: return name + ": not a regular file";
+    case RegularFileStatus::TooLarge:
+        return name + ": larger than " + std::to_string(HTML_XML_TEXT_LIMIT) + " bytes";
+    default: return "cannot read " + name + ": " + std::strerror(cause);
+    }
     // Xerces for the length of one check; the holders are counted, so the plug-in's own use in
     // the same process is not disturbed.
     CXmlPlatform xerces;
     if (!xerces.IsReady())
         return "cannot check " + name + ": the XML parser did not start";
-    CheckHandler handler;
-    std::string failure;
-    try {
-        SecurityManager security;
-        security.setEntityExpansionLimit(kEntityExpansionLimit);
-        std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-        reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, false);
-        reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        reader->setProperty(XMLUni::fgXercesSecurityManager, &security);
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setEntityResolver(&handler);
-        reader->setDeclarationHandler(&handler);
-        XMLCh* xmlPath = XMLString::transcode(path.c_str());
-        try {
-            LocalFileInputSource source(xmlPath);
-            reader->parse(source);
-        } catch (...) {
-            XMLString::release(&xmlPath);
-            throw;
-        }
-        XMLString::release(&xmlPath);
-    } catch (const SAXParseException&) {
-    } catch (const StopParse&) {
-    } catch (const XMLException& e) {
-        failure = utf8(e.getMessage());
-    } catch (const OutOfMemoryException&) {
-        failure = "out of memory";
-    } catch (const std::bad_alloc&) {
-        failure = "out of memory";
-    } catch (...) {
-        failure = "the parser stopped";
-    }
-    if (!handler.Error().empty())
-        return name + ": " + handler.Error();
-    if (!failure.empty())
-        return name + ": " + failure;
-    if (handler.Root() != "Scene")
-        return "not a scene or a model file: " + name;
-    return std::string();
-}
-
-std::string check_model(const std::string& path, const std::string& name)
-{
-    // Through zlib, as the reader opens it: compressed and plain files alike.
-    gzFile file = ::gzopen(path.c_str(), "rb");
-    if (!file)
-        return "cannot read " + name;
-    char tag[4] = {};
-    int n = ::gzread(file, tag, sizeof tag);
-    ::gzclose(file);
-    if (n != int(sizeof tag) || std::memcmp(tag, "KQEM", sizeof tag) != 0)
+    FirstError handler;
+    std::string root;
+    const bool parsed = html_xml_guarded(false, [&] {
+        CheckParser parser(handler);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), path.c_str(), false);
+        parser.parse(source);
+        if (handler.Failed())
+            return false;
+        if (const DOMDocument* document = parser.getDocument())
+            if (const DOMElement* element = document->getDocumentElement())
+                root = html_xml_to_utf8(element->getNodeName());
+        return true;
+    });
+    if (handler.Failed())
+        return name + ": " + handler.Text();
+    if (!parsed)
+        return name + ": the parser stopped";
+    if (root != "Scene")
         return "not a scene or a model file: " + name;
     return std::string();
 }
@@ -161,6 +109,6 @@ std::string browser_check_source(const std::string& path, const std::string& nam
     if (ends_with(path, ".xml"))
         return check_scene(path, name);
     if (ends_with(path, ".vtz"))
-        return check_model(path, name);
+        return qem_file_has_model_tag(path) ? std::string() : "not a scene or a model file: " + name;
     return "not a scene or a model file: " + name;
 }

@@ -40,6 +40,14 @@ bool percent_decode(const std::string& in, std::string& out)
 
 } // namespace
 
+std::string folder_of(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 CUrlResolver::CUrlResolver(const std::string& baseFolder)
 {
     std::string base;

@@ -6,6 +6,9 @@
 // absolute path, or a file: URL; percent escapes are decoded. Whatever resolves outside the base
 // folder (through "..", an absolute path or a symbolic link), names no existing regular file or
 // uses another scheme is refused.
+// The folder part of a file path: "." for a bare name, "/" for a file of the root.
+std::string folder_of(const std::string& path);
+
 class CUrlResolver {
 public:
     explicit CUrlResolver(const std::string& baseFolder);

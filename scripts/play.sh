@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Plays a scene with a built vantri-browser: in a window when a display is available, else
 # headless on virtual time, writing the last frame as a PNG (vantri-browser says where). A page
-# script beside the scene (same name, ".js") is the page. Options after SCENE go to vantri-browser
-# and win over these defaults (--time, --snapshot, --page, --size ...). A play that fails says
-# so and exits with vantri-browser's status.
+# script beside a scene (same name, ".js") is the page: vantri-browser takes it by itself. Options
+# after SCENE go to vantri-browser and win over these defaults (--time, --snapshot, --size ...).
+# A play that fails says so and exits with vantri-browser's status.
 #   scripts/play.sh BROWSER SCENE [vantri-browser options]
 # VANTRI_HEADLESS=1 plays headless even with a display; VANTRI_SNAPSHOTS is the folder of the
 # PNG (default: build/snapshots beside this script's folder).
@@ -17,8 +17,6 @@ scene="$2"
 shift 2
 
 args=(--log)
-page="${scene%.*}.js"
-if [ -f "$page" ]; then args+=(--page "$page"); fi
 
 if [ -n "${DISPLAY:-}" ] && { [ -z "${VANTRI_HEADLESS:-}" ] || [ "${VANTRI_HEADLESS}" = "0" ]; }; then
   exec "$browser" "${args[@]}" "$@" -- "$scene"

@@ -1,6 +1,5 @@
 #include "platform/html/PageElement.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "platform/html/PageDocument.h"
@@ -9,14 +8,6 @@
 
 namespace {
 
-std::string upper(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        out += char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -24,12 +15,12 @@ bool is_space(char c)
 
 bool is_name_start(char c)
 {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+    return ascii_is_letter(c) || c == '_';
 }
 
 bool is_name_char(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':' || c == '.';
+    return ascii_is_letter(c) || ascii_is_digit(c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
 // The five predefined entities; any other '&' stays as written.
@@ -172,7 +163,7 @@ bool parse_one_element(std::string_view s, ParsedElement& out, std::string& why)
 } // namespace
 
 CPageElement::CPageElement(CPageDocument& document, std::string tagName)
-    : m_document(document), m_tagName(upper(tagName))
+    : m_document(document), m_tagName(ascii_upper(tagName))
 {
 }
 

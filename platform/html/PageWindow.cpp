@@ -1,8 +1,7 @@
 #include "platform/html/PageWindow.h"
 
-#include <cctype>
-
 #include "platform/html/PageDocument.h"
+#include "platform/text/Ascii.h"
 
 CPageWindow::CPageWindow() : m_document(std::make_unique<CPageDocument>(*this)) {}
 
@@ -10,10 +9,8 @@ CPageWindow::~CPageWindow() = default;
 
 bool CPageWindow::IsScriptLanguage(const std::string& language)
 {
-    std::string lower;
-    for (char c : language)
-        lower += char(std::tolower(static_cast<unsigned char>(c)));
-    return lower.empty() || lower == "javascript" || lower == "jscript";
+    return language.empty() || ascii_equal_ignoring_case(language, "javascript") ||
+           ascii_equal_ignoring_case(language, "jscript");
 }
 
 bool CPageWindow::ExecScript(const std::string& code, const std::string& language)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // ASCII character rules for names and escapes that protocols define in ASCII (GUID texts, URL
@@ -17,9 +18,41 @@ constexpr int ascii_hex_value(char c)
     return -1;
 }
 
+constexpr bool ascii_is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool ascii_is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 constexpr char ascii_lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+constexpr char ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// The text with its ASCII letters in one case; other bytes (UTF-8 included) stay as they are.
+inline std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_lower(c);
+    return out;
+}
+
+inline std::string ascii_upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = ascii_upper(c);
+    return out;
 }
 
 // Equal when ASCII letters are compared without their case; other bytes compare exactly.

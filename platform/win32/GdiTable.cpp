@@ -31,13 +31,12 @@ CDeviceContext& CGdiTable::AddContext(HDC handle, HWND window)
         m_contexts[handle] = std::move(context);
         return ref;
     }
+    // The reused node starts as a new context: nothing of the last one carries over.
     m_spare.key() = handle;
     CDeviceContext& context = *m_spare.mapped();
+    context = CDeviceContext();
     context.handle = handle;
     context.window = window;
-    context.selected.clear();
-    context.paletteInBackground = false;
-    context.realizedEntries = 0;
     m_contexts.insert(std::move(m_spare));
     return context;
 }

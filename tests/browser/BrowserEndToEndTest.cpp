@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "BrowserPage.h"
+#include "platform/wgl/Wgl.h"
+#include "platform/wgl/WglControl.h"
 
 namespace {
 
@@ -51,6 +55,26 @@ TEST_F(BrowserEndToEndTest, AlertsStatusAndTimersRunOnTheVirtualClock)
     EXPECT_EQ(Lines("alert: "), std::vector<std::string>{"n=5"});
     EXPECT_EQ(Lines("status: "), std::vector<std::string>{"done 5"});
     EXPECT_EQ(b.GetStatus(), "done 5");
+}
+
+// A snapshot with no frame to read back says so and leaves no file behind.
+TEST_F(BrowserEndToEndTest, SnapshotWithoutAFrameFailsAndWritesNoFile)
+{
+    Write("scene.xml", kBallScene);
+    CBrowser& b = Open("");
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    b.Run(50);
+    // The plug-in's context is let go and cannot become current again: nothing is drawn.
+    wglMakeCurrent(nullptr, nullptr);
+    wgl_set_make_current_failure(true);
+    std::string error;
+    const std::string path = Path("none.png");
+    Track("none.png");
+    EXPECT_FALSE(b.WriteSnapshot(path, error));
+    wgl_set_make_current_failure(false);
+    EXPECT_EQ(error, "no frame could be read back for " + path);
+    struct stat info;
+    EXPECT_NE(::stat(path.c_str(), &info), 0) << "an empty snapshot file stayed";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include "BrowserPage.h"
@@ -14,6 +15,47 @@
 namespace {
 
 using BrowserStreamsTest = BrowserPageTest;
+
+// A private TMPDIR while it lives; the names made in it can be listed.
+class ScopedTmpDir {
+public:
+    ScopedTmpDir()
+    {
+        const char* old = std::getenv("TMPDIR");
+        m_hadOld = old != nullptr;
+        m_old = old ? old : "";
+        char pattern[] = "/tmp/vt-browser-tmpdir-XXXXXX";
+        if (::mkdtemp(pattern))
+            m_path = pattern;
+        ::setenv("TMPDIR", m_path.c_str(), 1);
+    }
+    ScopedTmpDir(const ScopedTmpDir&) = delete;
+    ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+    ~ScopedTmpDir()
+    {
+        if (m_hadOld)
+            ::setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        ::rmdir(m_path.c_str());
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(m_path.c_str())) {
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.push_back(entry->d_name);
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+private:
+    std::string m_path;
+    std::string m_old;
+    bool m_hadOld = false;
+};
 
 // The y coordinate of a position text "x y z".
 float YOf(const std::string& position)
@@ -198,6 +240,7 @@ TEST_F(BrowserStreamsTest, RelativeUrlFormsReachTheirElements)
     WriteBytes("cube.vtz", cube_model());
     WriteBytes("models/cube.vtz", cube_model());
     const char* const forms[] = {"sub/../cube.vtz", "models/./cube.vtz", "cube.vtz?v=1", "cube.vtz#top"};
+    ScopedTmpDir tmp;
     for (const char* url : forms) {
         SCOPED_TRACE(url);
         Write("scene.xml", std::string(R"(<Scene id="world"><GravityForce id="g" vector="0 -9.81 0"/>
@@ -210,7 +253,9 @@ TEST_F(BrowserStreamsTest, RelativeUrlFormsReachTheirElements)
         ASSERT_EQ(Console().size(), 1u);
         EXPECT_LT(YOf(Console()[0]), -0.1f) << Console()[0];
         EXPECT_TRUE(Lines("alert: ").empty());
-        // Files of the page folder are handed over as they are: the browser wrote no copy.
-        EXPECT_EQ(b.GetCacheFolder(), "");
+        // Files of the page folder are handed over as they are: the browser wrote no copy. The
+        // only temporary files are the plug-in's own stream copies.
+        for (const std::string& name : tmp.Names())
+            EXPECT_EQ(name.rfind("vantri-plugin-", 0), 0u) << name;
     }
 }

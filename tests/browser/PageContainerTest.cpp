@@ -46,8 +46,11 @@ protected:
     void Write(const std::string& name, const std::string& text) { std::ofstream(Site(name), std::ios::binary) << text; }
     bool Open(const std::string& html, std::string* error = nullptr)
     {
+        return Open(html, BrowserConfig{}, error);
+    }
+    bool Open(const std::string& html, BrowserConfig config, std::string* error = nullptr)
+    {
         Write("page.html", html);
-        BrowserConfig config;
         config.headless = true;
         config.width = 160;
         config.height = 120;
@@ -164,6 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadPageCase{"ControlDownloadMissing", fake_object("<param name=\"URL\" value=\"nothere.vtz\"/>"),
                     "the object fake cannot download nothere.vtz: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A page's error lines go where the browser's messages go (the command line erases its
+// progress line there first), not around it.
+TEST_F(PageContainerTest, PageErrorsGoThroughTheMessageSink)
+{
+    std::vector<std::string> said;
+    BrowserConfig config;
+    config.messageSink = [&said](const std::string& line) { said.push_back(line); };
+    ASSERT_TRUE(Open("<html><body><script src=\"nothere.js\"></script></body></html>", config));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(said, std::vector<std::string>{"vantri-browser: " + Errors().front()});
+}
 
 TEST_F(PageContainerTest, DownloadsOfTheControlStayInThePageFolder)
 {

@@ -75,6 +75,19 @@ TEST_F(PlayCommandTest, HeadlessPlayWritesAPngOfTheSceneAndSaysWhere)
     EXPECT_GT(pixels.CountOtherThanCorner(), 160 * 120 / 10);
 }
 
+// A page file with a script of the same name beside it plays without the warning about --page:
+// the script beside a scene is the browser's own choice, play.sh adds no --page of its own.
+TEST_F(PlayCommandTest, PageFilePlaysWithoutAPageOptionWarning)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("page.html", "<html><body><embed src=\"scene.xml\" type=\"application/x-vtz\"/></body></html>");
+    Write("page.js", "console.log('page beside');");
+    Track("page.png");
+    CommandResult r = Play(Path("page.html"), "--time 100");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("are ignored for a page file"), std::string::npos) << r.output;
+}
+
 TEST_F(PlayCommandTest, MissingSceneOrBadOptionFailsWithAMessage)
 {
     CommandResult missing = Play(Path("missing.xml"), "--time 100");

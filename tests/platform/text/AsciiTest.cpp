@@ -33,4 +33,17 @@ TEST(AsciiTest, NamesCompareWithoutTheCaseOfAsciiLettersOnly)
         EXPECT_EQ(ascii_equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
+TEST(AsciiTest, CaseChangesTouchAsciiLettersOnly)
+{
+    // UTF-8 bytes and the neighbours of the letters stay as they are, whatever the locale says.
+    EXPECT_EQ(ascii_upper("embed \xC3\xA9t\xC3\xA9 @`[{z"), "EMBED \xC3\xA9T\xC3\xA9 @`[{Z");
+    EXPECT_EQ(ascii_lower("OBJECT \xC3\x89T\xC3\x89 @`[{A"), "object \xC3\x89t\xC3\x89 @`[{a");
+    for (char c : {'a', 'Z', 'q'})
+        EXPECT_TRUE(ascii_is_letter(c)) << c;
+    for (char c : {'@', '[', '`', '{', '0', '_', '\xC9'})
+        EXPECT_FALSE(ascii_is_letter(c)) << int(c);
+    EXPECT_TRUE(ascii_is_digit('0') && ascii_is_digit('9'));
+    EXPECT_FALSE(ascii_is_digit('/') || ascii_is_digit(':') || ascii_is_digit('\xB9'));
+}
+
 } // namespace
