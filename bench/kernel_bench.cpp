@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/math/Cpu.h"
-#include "geometry/CoonsBoundary.h"
-#include "geometry/NurbsSurface.h"
-#include "geometry/Sweep.h"
+#include "geometry/kernel/CoonsBoundary.h"
+#include "geometry/kernel/NurbsSurface.h"
+#include "geometry/kernel/Sweep.h"
 
 namespace {
 

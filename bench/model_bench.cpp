@@ -11,8 +11,8 @@
 
 #include <zlib.h>
 
-#include "geometry/MeshLibrary.h"
-#include "geometry/QEMReader.h"
+#include "geometry/mesh/MeshLibrary.h"
+#include "geometry/model/QEMReader.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 

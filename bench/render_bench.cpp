@@ -19,14 +19,14 @@
 
 #include <GL/gl.h>
 
-#include "core/GeomCube.h"
-#include "core/GeomURL.h"
+#include "core/geoms/GeomCube.h"
+#include "core/geoms/GeomURL.h"
 #include "core/RenderNode.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
-#include "core/SolidDirLight.h"
-#include "geometry/QEMReader.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
+#include "core/solids/SolidDirLight.h"
+#include "geometry/model/QEMReader.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
 #include "platform/wgl/Wgl.h"

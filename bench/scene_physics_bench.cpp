@@ -38,12 +38,12 @@
 #include <string>
 #include <vector>
 
-#include "core/CollideEvent.h"
-#include "core/GravityForce.h"
+#include "core/events/CollideEvent.h"
+#include "core/forces/GravityForce.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/VolBox.h"
-#include "core/VolPlan.h"
+#include "core/solids/Solid.h"
+#include "core/volumes/VolBox.h"
+#include "core/volumes/VolPlan.h"
 #include "platform/physics/BulletKitSettings.h"
 #include "platform/physics/PhysicsKit.h"
 

@@ -16,9 +16,9 @@
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 
-#include "geometry/MeshLibrary.h"
-#include "geometry/MeshSubdivide.h"
-#include "geometry/ProceduralTexture.h"
+#include "geometry/mesh/MeshLibrary.h"
+#include "geometry/mesh/MeshSubdivide.h"
+#include "geometry/images/ProceduralTexture.h"
 
 namespace {
 

@@ -1,58 +1,11 @@
 #include "browser/JavaRuntime.h"
 
 #include <algorithm>
+#include <span>
+
+#include "platform/jri/JavaClassMembers.h"
 
 namespace {
-
-constexpr const char* kString = "(Ljava/lang/String;)V";
-constexpr const char* kGetString = "()Ljava/lang/String;";
-constexpr const char* kTwoStrings = "(Ljava/lang/String;Ljava/lang/String;)V";
-constexpr const char* kTwoStringsToString = "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;";
-constexpr const char* kThreeStrings = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
-
-// The members the Java side of VantriPlayer declares.
-const std::vector<std::pair<std::string, std::string>> kVantriPlayerMethods = {
-    {"<init>", "()V"},
-    {"setAnimation", kString}, {"setBackColor", kString}, {"setContextMenu", kString},
-    {"setExaminer", kString}, {"setHref", kString}, {"setShowStats", kString},
-    {"getAnimation", kGetString}, {"getBackColor", kGetString}, {"getContextMenu", kGetString},
-    {"getExaminer", kGetString}, {"getHref", kGetString}, {"getShowStats", kGetString},
-    {"getErrorExecScript", "()Z"},
-    {"setFramesPerSecond", "(F)V"}, {"setTrianglesPerSecond", "(F)V"},
-    {"getFramesPerSecond", "()F"}, {"getTrianglesPerSecond", "()F"},
-    {"VTAppendChild", kTwoStrings}, {"VTCreateNode", kTwoStrings},
-    {"execScript", "(Ljava/lang/String;[Ljava/lang/Object;)Ljava/lang/Object;"},
-    {"execScript", "(Ljava/lang/String;)Ljava/lang/Object;"},
-    {"VTGetAttribute", kTwoStringsToString}, {"VTGetExtraParam", kTwoStringsToString},
-    {"getTimerId", "()I"}, {"initScript", "()V"},
-    {"VTSetExtraParam", kThreeStrings}, {"VTSetAttribute", kThreeStrings}, {"VTUpdateNodeAttribute", kThreeStrings},
-    {"VTRemoveNode", kString}, {"VTSetSource", kString}, {"VTUpdateNode", kString},
-    {"setAnimationNative", kString}, {"getAnimationNative", "()Z"},
-    {"setBackColorNative", kString}, {"getBackColorNative", kGetString},
-    {"setContextMenuNative", kString}, {"getContextMenuNative", "()Z"},
-    {"setExaminerNative", kString}, {"getExaminerNative", "()Z"},
-    {"setFramesPerSecondNative", "(F)V"}, {"getFramesPerSecondNative", "()F"},
-    {"setHrefNative", kString}, {"getHrefNative", kGetString},
-    {"setShowStatsNative", kString}, {"getShowStatsNative", "()Z"},
-    {"setTrianglesPerSecondNative", "(F)V"}, {"getTrianglesPerSecondNative", "()F"},
-    {"appendChildNative", kTwoStrings}, {"getAttributeNative", kTwoStringsToString},
-    {"getExtraParamNative", kTwoStringsToString}, {"setExtraParamNative", kThreeStrings},
-    {"createNodeNative", kTwoStrings}, {"initScriptNative", "()V"}, {"removeXMLNodeNative", kString},
-    {"setAttributeNative", kThreeStrings}, {"setSourceNative", kString}, {"updateXMLNodeNative", kString},
-    {"updateXMLNodeAttrNative", kThreeStrings},
-};
-
-const std::vector<std::pair<std::string, std::string>> kPluginMethods = {
-    {"getPeer", "()I"}, {"init", "()V"}, {"destroy", "()V"}, {"isActive", "()Z"},
-    {"getWindow", "()Lnetscape/javascript/JSObject;"}, {"<init>", "()V"},
-};
-
-const std::vector<std::pair<std::string, std::string>> kObjectMethods = {
-    {"getClass", "()Ljava/lang/Class;"}, {"hashCode", "()I"}, {"equals", "(Ljava/lang/Object;)Z"},
-    {"clone", "()Ljava/lang/Object;"}, {"toString", "()Ljava/lang/String;"}, {"notify", "()V"},
-    {"notifyAll", "()V"}, {"wait", "(J)V"}, {"wait", "(JI)V"}, {"wait", "()V"}, {"finalize", "()V"},
-    {"<init>", "()V"},
-};
 
 jref to_ref(std::uintptr_t id)
 {
@@ -86,8 +39,13 @@ CJavaRuntime::CJavaRuntime()
                               JGetStringUTFLength};
     m_env = &m_table;
 
+    // Each class declares the members of the table the plug-in registers from.
+    auto declare_members = [](JavaClassInfo& info, std::span<const JavaMember> members) {
+        for (const JavaMember& m : members)
+            (m.isField ? info.fields : info.methods).emplace_back(m.name, m.signature);
+    };
     int object = AddClass("java/lang/Object", -1);
-    m_classes[std::size_t(object)].methods = kObjectMethods;
+    declare_members(m_classes[std::size_t(object)], kJavaObjectMembers);
     AddClass("java/lang/Class", object);
     AddClass("java/lang/String", object);
     int throwable = AddClass("java/lang/Throwable", object);
@@ -97,12 +55,9 @@ CJavaRuntime::CJavaRuntime()
     AddClass("java/lang/IllegalArgumentException", runtimeException);
     AddClass("netscape/javascript/JSObject", object);
     int plugin = AddClass("netscape/plugin/Plugin", object);
-    m_classes[std::size_t(plugin)].methods = kPluginMethods;
-    m_classes[std::size_t(plugin)].fields = {{"peer", "I"}, {"window", "Lnetscape/javascript/JSObject;"}};
+    declare_members(m_classes[std::size_t(plugin)], kJavaPluginMembers);
     int vantri = AddClass("VantriPlayer", plugin);
-    m_classes[std::size_t(vantri)].methods = kVantriPlayerMethods;
-    m_classes[std::size_t(vantri)].fields = {
-        {"m_errorExecScript", "Z"}, {"m_timerId", "I"}, {"m_win", "Lnetscape/javascript/JSObject;"}};
+    declare_members(m_classes[std::size_t(vantri)], kJavaVantriPlayerMembers);
     int classClass = FindClassIndex("java/lang/Class");
     for (std::size_t i = 0; i < m_classes.size(); ++i)
         m_classes[i].classRef = AddPermanent(std::make_shared<CJavaClassObject>(classClass, int(i)));

@@ -572,16 +572,6 @@ int CPageScript::JsObjectMethod(duk_context* ctx)
     return 1;
 }
 
-bool CPageScript::HasGlobalFunction(const std::string& name)
-{
-    duk_context* ctx = m_ctx;
-    duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, name.c_str());
-    bool is = duk_is_function(ctx, -1);
-    duk_pop_2(ctx);
-    return is;
-}
-
 std::string CPageScript::GetGlobalText(const std::string& name)
 {
     Entry entry(*this); // the value's toString is the page's code

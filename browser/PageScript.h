@@ -70,7 +70,6 @@ public:
 
     // A global object with the named methods.
     void DefineObject(const std::string& name, const std::vector<std::pair<std::string, PageMethod>>& methods);
-    bool HasGlobalFunction(const std::string& name);
     // The value of a global variable as text (tests).
     std::string GetGlobalText(const std::string& name);
     int GetActiveTimerCount() const { return int(m_timers.size()); }

@@ -7,9 +7,9 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
-#include "geometry/ModelCache.h"
-#include "geometry/QEMReader.h"
-#include "geometry/QemMessage.h"
+#include "geometry/model/ModelCache.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/QemMessage.h"
 #include "platform/html/HtmlXml.h"
 #include "platform/text/RegularFile.h"
 #include "platform/xml/SafeXmlParser.h"

@@ -1,11 +1,53 @@
 # Helpers shared by the folders' CMakeLists.
 
+# Every library has an include root of its own in the build tree, build/include/<target>, that
+# holds links to the headers of its own folders under their paths in the source tree
+# ("core/Scene.h"). A target sees its own root and those of the libraries it links, and nothing
+# else: an include of a library that is not a declared dependency fails to compile.
+#
+# vt_expose_headers(name DIR ...): the headers (*.h) of the folders DIR (relative to the top of the
+# tree) become the target's include root; PUBLIC, or INTERFACE for a header-only library.
+function(vt_expose_headers name)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  foreach(dir ${ARGN})
+    file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    file(MAKE_DIRECTORY ${root}/${dir})
+    foreach(header ${headers})
+      get_filename_component(file ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/${dir}/${file} SYMBOLIC)
+    endforeach()
+  endforeach()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE ${root})
+  else()
+    target_include_directories(${name} PUBLIC ${root})
+  endif()
+endfunction()
+
+# The folders the target's sources lie in, relative to the top of the tree, once all of them are
+# known (sources may be added after the library is made), become its include root.
+function(vt_expose_source_folders name)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(base ${name} SOURCE_DIR)
+  set(dirs)
+  foreach(source ${sources})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${base})
+    get_filename_component(dir ${path} DIRECTORY)
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  vt_expose_headers(${name} ${dirs})
+endfunction()
+
 # vt_add_library(name SOURCES ... [DEPS ...]): one static library per folder, usable from the
 # shared libraries of the hosts (position-independent, hidden visibility).
 function(vt_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vt_expose_source_folders ${name})")
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
@@ -18,20 +60,39 @@ function(vt_add_library name)
   endif()
 endfunction()
 
-# vt_add_services(SOURCES ... [PRIVATE_DEPS ...]): sources of the folder that belong to the
-# process-wide services, the shared library vt_services (platform/services), whose symbols are
-# the interface of those services to the programs and components that link it.
+# vt_add_services(SOURCES ... [HEADERS ...] [ALL_HEADERS] [PRIVATE_DEPS ...]): sources of the
+# folder that belong to the process-wide services, the shared library vt_services
+# (platform/services), whose symbols are the interface of those services to the programs and
+# components that link it. The library's include root holds the header of each such source, the
+# HEADERS named, or with ALL_HEADERS every header of the folder.
 function(vt_add_services)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_HEADERS" "" "SOURCES;HEADERS;PRIVATE_DEPS" ${ARGN})
   set(sources)
+  set(headers)
   foreach(source ${ARG_SOURCES})
-    if(IS_ABSOLUTE ${source})
-      list(APPEND sources ${source})
-    else()
-      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${path})
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${path})
+    if(EXISTS ${header})
+      list(APPEND headers ${header})
     endif()
   endforeach()
+  foreach(header ${ARG_HEADERS})
+    get_filename_component(path ${header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND headers ${path})
+  endforeach()
+  if(ARG_ALL_HEADERS)
+    file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(APPEND headers ${all})
+  endif()
   target_sources(vt_services PRIVATE ${sources})
+  set(root ${PROJECT_BINARY_DIR}/include/vt_services)
+  foreach(header ${headers})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${header})
+    get_filename_component(dir ${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${root}/${dir})
+    file(CREATE_LINK ${header} ${root}/${rel} SYMBOLIC)
+  endforeach()
   if(ARG_PRIVATE_DEPS)
     target_link_libraries(vt_services PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
@@ -43,7 +104,7 @@ function(vt_add_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)

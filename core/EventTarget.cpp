@@ -1,6 +1,6 @@
 #include "core/EventTarget.h"
 
-#include "core/Event.h"
+#include "core/events/Event.h"
 #include "core/ScriptText.h"
 
 std::string CEventTarget::GetKeyEventScript(int, int, int)

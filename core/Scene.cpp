@@ -5,23 +5,23 @@
 #include <functional>
 #include <string_view>
 
-#include "core/CollideEvent.h"
-#include "core/EnvMap.h"
-#include "core/Event.h"
-#include "core/EventRef.h"
-#include "core/Force.h"
-#include "core/Geom.h"
-#include "core/Limit.h"
-#include "core/Link.h"
-#include "core/ParticleSystem.h"
-#include "core/Deformer.h"
-#include "core/ProximityEvent.h"
-#include "core/SceneSetting.h"
-#include "core/Solid.h"
-#include "core/TimerEvent.h"
-#include "core/UserEvent.h"
-#include "core/Vol.h"
-#include "core/VolPlan.h"
+#include "core/events/CollideEvent.h"
+#include "core/geoms/EnvMap.h"
+#include "core/events/Event.h"
+#include "core/events/EventRef.h"
+#include "core/forces/Force.h"
+#include "core/geoms/Geom.h"
+#include "core/settings/Limit.h"
+#include "core/links/Link.h"
+#include "core/particles/ParticleSystem.h"
+#include "core/particles/Deformer.h"
+#include "core/events/ProximityEvent.h"
+#include "core/settings/SceneSetting.h"
+#include "core/solids/Solid.h"
+#include "core/events/TimerEvent.h"
+#include "core/events/UserEvent.h"
+#include "core/volumes/Vol.h"
+#include "core/volumes/VolPlan.h"
 #include "core/math/NumberText.h"
 #include "core/math/ProbeTable.h"
 #include "platform/physics/PhysicsKit.h"
@@ -352,11 +352,6 @@ std::unique_ptr<CSceneSetting> CScene::AddSetting(std::unique_ptr<CSceneSetting>
         AddLimitWalls(static_cast<const CLimit&>(*setting));
     m_settings.push_back(std::move(setting));
     return nullptr;
-}
-
-std::unique_ptr<CSceneSetting> CScene::RemoveSetting(CSceneSetting* setting)
-{
-    return take_out(m_settings, setting);
 }
 
 void CScene::AddLimitWalls(const CLimit& limit)

@@ -80,7 +80,6 @@ public:
     // Settings (owned). A Limit adds its six wall solids. Returns the setting when it was not
     // filed (a setting of that name exists).
     std::unique_ptr<CSceneSetting> AddSetting(std::unique_ptr<CSceneSetting> setting);
-    std::unique_ptr<CSceneSetting> RemoveSetting(CSceneSetting* setting);
     CSceneSetting* FindSetting(const char* name) const;
     CSceneSetting* GetSetting(int i) const;
     int GetSettingCount() const { return int(m_settings.size()); }

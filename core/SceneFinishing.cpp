@@ -4,11 +4,11 @@
 #include <cmath>
 #include <memory>
 
-#include "core/Geom.h"
-#include "core/Limit.h"
+#include "core/geoms/Geom.h"
+#include "core/settings/Limit.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/Drawable.h"
-#include "core/Geom.h"
+#include "core/geoms/Geom.h"
 #include "core/RenderNode.h"
 
 CSceneObject::CSceneObject() = default;

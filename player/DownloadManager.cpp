@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/EnvMap.h"
-#include "core/Geom.h"
-#include "core/GeomURL.h"
-#include "core/ParticleSystem.h"
+#include "core/geoms/EnvMap.h"
+#include "core/geoms/Geom.h"
+#include "core/geoms/GeomURL.h"
+#include "core/particles/ParticleSystem.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/VolGeom.h"
+#include "core/solids/Solid.h"
+#include "core/volumes/VolGeom.h"
 #include "player/Player.h"
 
 namespace {
@@ -217,16 +217,16 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
         break;
     case KIND_ENV_MAP:
         if (auto* m = dynamic_cast<CEnvMap*>(element)) {
-            if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
-                m->SetImage(image);
+            if (CImageRef image = m_imageCache.Acquire(url, localFile))
+                m->SetImage(std::move(image));
             else
                 served = false;
         }
         break;
     case KIND_PARTICLE_SYSTEM:
         if (auto* p = dynamic_cast<CParticleSystem*>(element)) {
-            if (CCachedImage* image = m_imageCache.Acquire(url, localFile))
-                p->SetTextureImage(image);
+            if (CImageRef image = m_imageCache.Acquire(url, localFile))
+                p->SetTextureImage(std::move(image));
             else
                 served = false;
         }

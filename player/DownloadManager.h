@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "geometry/ImageCache.h"
-#include "geometry/ModelCache.h"
+#include "geometry/images/ImageCache.h"
+#include "geometry/model/ModelCache.h"
 
 class CPlayer;
 class CScene;

@@ -1,6 +1,6 @@
 #include "player/GLBlock.h"
 
-#include "core/GeomBlock.h"
+#include "core/geoms/GeomBlock.h"
 
 void CGLBlock::GetExtents(Point& min, Point& max) const
 {

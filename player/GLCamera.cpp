@@ -5,14 +5,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/SolidCamera.h"
+#include "core/solids/SolidCamera.h"
 
 namespace {
-
-Point cross(const Point& a, const Point& b)
-{
-    return Point(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
 
 bool finite(const Point& p)
 {
@@ -46,10 +41,10 @@ void CGLCamera::LookAt(const Point& eye, const Point& target, const Point& up)
         forward.Set(0.0f, 0.0f, -1.0f);
     }
     Point u = finite(up) ? up : Point(0.0f, 1.0f, 0.0f);
-    Point side = cross(forward, u);
+    Point side = forward.Cross(u);
     if (side.Length() <= 1e-6f * forward.Length() * u.Length()) {
         u = std::fabs(forward.y) < std::fabs(forward.z) ? Point(0.0f, 1.0f, 0.0f) : Point(0.0f, 0.0f, 1.0f);
-        if (cross(forward, u).Length() == 0.0f)
+        if (forward.Cross(u).Length() == 0.0f)
             u.Set(1.0f, 0.0f, 0.0f);
     }
     glMatrixMode(GL_MODELVIEW);

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/GeomCone.h"
+#include "core/geoms/GeomCone.h"
 
 namespace {
 

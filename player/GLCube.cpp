@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "core/GeomCube.h"
+#include "core/geoms/GeomCube.h"
 
 int CGLCube::Build()
 {

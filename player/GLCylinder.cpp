@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/GeomCylinder.h"
+#include "core/geoms/GeomCylinder.h"
 
 namespace {
 

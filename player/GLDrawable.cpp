@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "core/Geom.h"
-#include "core/Solid.h"
+#include "core/geoms/Geom.h"
+#include "core/solids/Solid.h"
 #include "player/GLResourceCache.h"
 
 CGLDrawable::CGLDrawable(std::shared_ptr<CGLResourceCache> cache) : m_cache(cache.get()), m_cacheRef(cache)

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "core/Fog.h"
+#include "core/settings/Fog.h"
 
 CGLFog::~CGLFog() = default;
 

@@ -5,9 +5,9 @@
 
 #include <GL/gl.h>
 
-#include "core/SolidDirLight.h"
-#include "core/SolidLight.h"
-#include "core/SolidSpotLight.h"
+#include "core/solids/SolidDirLight.h"
+#include "core/solids/SolidLight.h"
+#include "core/solids/SolidSpotLight.h"
 #include "player/GLResourceCache.h"
 
 CGLLight::CGLLight(std::weak_ptr<CGLResourceCache> context) : m_context(std::move(context)) {}

@@ -4,15 +4,15 @@
 
 #include <GL/gl.h>
 
-#include "core/Deformer.h"
-#include "core/GeomURL.h"
-#include "core/Solid.h"
+#include "core/particles/Deformer.h"
+#include "core/geoms/GeomURL.h"
+#include "core/solids/Solid.h"
 #include "core/math/Material.h"
 #include "core/math/Mesh.h"
-#include "geometry/AnimationCommand.h"
-#include "geometry/ModelAnimation.h"
-#include "geometry/QEMReader.h"
-#include "geometry/ShapeGroup.h"
+#include "geometry/model/AnimationCommand.h"
+#include "geometry/model/ModelAnimation.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/ShapeGroup.h"
 #include "player/GLResourceCache.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "core/GeomPlan.h"
+#include "core/geoms/GeomPlan.h"
 
 int CGLPlan::Build()
 {

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "core/Geom.h"
+#include "core/geoms/Geom.h"
 #include "player/GLResourceCache.h"
 
 void CGLPrimitive::Draw()

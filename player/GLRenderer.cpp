@@ -7,14 +7,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/Fog.h"
-#include "core/Geom.h"
-#include "core/GeomURL.h"
+#include "core/settings/Fog.h"
+#include "core/geoms/Geom.h"
+#include "core/geoms/GeomURL.h"
 #include "core/RenderNode.h"
 #include "core/Scene.h"
-#include "core/SceneSetting.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
+#include "core/settings/SceneSetting.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
 #include "platform/win32/Win32.h"
 #include "player/GLBlock.h"
 #include "player/GLCamera.h"

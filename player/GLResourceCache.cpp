@@ -7,13 +7,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/Appearance.h"
-#include "core/EnvMap.h"
+#include "core/geoms/Appearance.h"
+#include "core/geoms/EnvMap.h"
 #include "core/math/Color.h"
 #include "core/math/Material.h"
 #include "core/math/Texture.h"
-#include "geometry/CachedImage.h"
-#include "geometry/ImageBudget.h"
+#include "geometry/images/CachedImage.h"
+#include "geometry/images/ImageBudget.h"
 
 namespace {
 
@@ -482,15 +482,6 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
     sScale = s;
     tScale = t;
     return name;
-}
-
-unsigned CGLResourceCache::TextureForPixels(const void* key, int width, int height, int components,
-                                            const unsigned char* pixels)
-{
-    for (const TextureEntry& t : m_textures)
-        if (t.key == key)
-            return t.name;
-    return MakeTexture(key, 0, width, height, components, pixels);
 }
 
 unsigned CGLResourceCache::MakeTexture(const void* key, std::uint64_t serial, int width, int height, int components,

@@ -103,8 +103,6 @@ public:
     // address.
     unsigned TextureForModelTexture(const Texture* texture, float& sScale, float& tScale,
                                     const std::shared_ptr<const void>& model = nullptr);
-    // The texture of decoded pixels (key: whatever they belong to, compared by identity).
-    unsigned TextureForPixels(const void* key, int width, int height, int components, const unsigned char* pixels);
     // The largest side a model texture is padded to; larger ones get no image.
     static constexpr int kMaxTextureSide = 1 << 12;
 

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/Drawable.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "core/math/Matrix4.h"
 
 CGLSolid::~CGLSolid() = default;

@@ -2,7 +2,7 @@
 
 #include <GL/glu.h>
 
-#include "core/GeomSphere.h"
+#include "core/geoms/GeomSphere.h"
 
 namespace {
 

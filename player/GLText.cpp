@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "core/GeomText.h"
-#include "core/TextMesh.h"
+#include "core/text/GeomText.h"
+#include "core/text/TextMesh.h"
 #include "player/GLResourceCache.h"
 
 namespace {

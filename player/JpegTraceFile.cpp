@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "geometry/JpegTrace.h"
+#include "geometry/images/JpegTrace.h"
 
 CJpegTraceFile::CJpegTraceFile(const std::string& folder)
 {

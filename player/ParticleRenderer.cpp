@@ -2,10 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "core/ParticleEmitter.h"
+#include "core/particles/ParticleEmitter.h"
 #include "core/math/Matrix4.h"
-#include "geometry/CachedImage.h"
-#include "geometry/ImageBudget.h"
+#include "geometry/images/CachedImage.h"
+#include "geometry/images/ImageBudget.h"
 #include "player/GLResourceCache.h"
 
 CParticleRenderer::CParticleRenderer(std::function<bool()> makeCurrent) : m_makeCurrent(std::move(makeCurrent)) {}

@@ -1,9 +1,9 @@
 #include "player/Player.h"
 
-#include "core/EventType.h"
+#include "core/events/EventType.h"
 #include "core/Scene.h"
 #include "core/ScriptText.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "core/math/AsciiText.h"
 #include "core/math/NumberText.h"
 #include "player/DownloadManager.h"

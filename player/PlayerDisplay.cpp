@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "core/EventType.h"
-#include "core/GeomURL.h"
-#include "core/Limit.h"
+#include "core/events/EventType.h"
+#include "core/geoms/GeomURL.h"
+#include "core/settings/Limit.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
-#include "core/TimerEvent.h"
-#include "core/VolBox.h"
-#include "geometry/QEMReader.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
+#include "core/events/TimerEvent.h"
+#include "core/volumes/VolBox.h"
+#include "geometry/model/QEMReader.h"
 #include "player/DownloadManager.h"
 #include "player/Renderer.h"
 #include "player/SceneDocument.h"

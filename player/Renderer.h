@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/SolidCamera.h"
-#include "core/SolidRef.h"
+#include "core/solids/SolidCamera.h"
+#include "core/solids/SolidRef.h"
 #include "core/math/Point.h"
 
 class CDrawable;

@@ -3,16 +3,16 @@
 
 #include <memory>
 
-#include "core/CollideEvent.h"
-#include "core/DeformerSinus.h"
+#include "core/events/CollideEvent.h"
+#include "core/particles/DeformerSinus.h"
 #include "core/ElementKind.h"
-#include "core/EventType.h"
-#include "core/Fog.h"
-#include "core/Limit.h"
-#include "core/ParticleSystem.h"
-#include "core/ProximityEvent.h"
-#include "core/Solid.h"
-#include "core/UserEvent.h"
+#include "core/events/EventType.h"
+#include "core/settings/Fog.h"
+#include "core/settings/Limit.h"
+#include "core/particles/ParticleSystem.h"
+#include "core/events/ProximityEvent.h"
+#include "core/solids/Solid.h"
+#include "core/events/UserEvent.h"
 #include "player/XmlSceneDocument.h"
 
 CEvent* CXmlSceneDocument::ReadEventAttributes(XmlNode node, const std::string& parentId)

@@ -2,18 +2,17 @@
 
 #include <memory>
 
-#include "core/Appearance.h"
+#include "core/geoms/Appearance.h"
 #include "core/ElementKind.h"
-#include "core/EnvMap.h"
-#include "core/GeomBlock.h"
-#include "core/GeomCone.h"
-#include "core/GeomCube.h"
-#include "core/GeomCylinder.h"
-#include "core/GeomPlan.h"
-#include "core/GeomSphere.h"
-#include "core/GeomText.h"
-#include "core/GeomURL.h"
-#include "core/Solid.h"
+#include "core/geoms/EnvMap.h"
+#include "core/geoms/GeomAxial.h"
+#include "core/geoms/GeomBlock.h"
+#include "core/geoms/GeomCube.h"
+#include "core/geoms/GeomPlan.h"
+#include "core/geoms/GeomSphere.h"
+#include "core/text/GeomText.h"
+#include "core/geoms/GeomURL.h"
+#include "core/solids/Solid.h"
 #include "player/XmlSceneDocument.h"
 
 namespace {
@@ -93,23 +92,24 @@ bool CXmlSceneDocument::ReadGeomBlock(XmlNode node, const std::string& parentId)
     return true;
 }
 
-bool CXmlSceneDocument::ReadGeomCone(XmlNode node, const std::string& parentId)
+// GeomCone and GeomCylinder: the kind says which, the attributes are the same.
+bool CXmlSceneDocument::ReadGeomAxial(XmlNode node, const std::string& parentId, int kind)
 {
     if (!node)
         return false;
     std::string id = ReadCurrentId(node);
-    auto* cone = as_geometry<CGeomCone>(CreateGeometry(node, id, parentId), KIND_GEOM_CONE);
-    if (!cone)
+    auto* axial = as_geometry<CGeomAxial>(CreateGeometry(node, id, parentId), kind);
+    if (!axial)
         return false;
     float v = 0.0f;
     if (ReadFloatAttribute(node, "length", v))
-        cone->SetLength(v);
+        axial->SetLength(v);
     if (ReadFloatAttribute(node, "radius", v))
-        cone->SetRadius(v);
+        axial->SetRadius(v);
     CAppearance appearance;
-    read_color(*this, node, cone, appearance);
-    read_material(*this, node, cone, appearance);
-    read_visible(*this, node, cone);
+    read_color(*this, node, axial, appearance);
+    read_material(*this, node, axial, appearance);
+    read_visible(*this, node, axial);
     RefreshOwnerDrawable(parentId);
     return true;
 }
@@ -129,27 +129,6 @@ bool CXmlSceneDocument::ReadGeomCube(XmlNode node, const std::string& parentId)
         cube->SetLength(v);
     read_material(*this, node, cube, appearance);
     read_visible(*this, node, cube);
-    RefreshOwnerDrawable(parentId);
-    return true;
-}
-
-bool CXmlSceneDocument::ReadGeomCylinder(XmlNode node, const std::string& parentId)
-{
-    if (!node)
-        return false;
-    std::string id = ReadCurrentId(node);
-    auto* cylinder = as_geometry<CGeomCylinder>(CreateGeometry(node, id, parentId), KIND_GEOM_CYLINDER);
-    if (!cylinder)
-        return false;
-    float v = 0.0f;
-    if (ReadFloatAttribute(node, "length", v))
-        cylinder->SetLength(v);
-    if (ReadFloatAttribute(node, "radius", v))
-        cylinder->SetRadius(v);
-    CAppearance appearance;
-    read_color(*this, node, cylinder, appearance);
-    read_material(*this, node, cylinder, appearance);
-    read_visible(*this, node, cylinder);
     RefreshOwnerDrawable(parentId);
     return true;
 }

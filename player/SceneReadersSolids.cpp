@@ -3,13 +3,13 @@
 // with each binding.
 
 #include "core/ElementKind.h"
-#include "core/Geom.h"
+#include "core/geoms/Geom.h"
 #include "core/Scene.h"
-#include "core/SolidCamera.h"
-#include "core/SolidDirLight.h"
-#include "core/SolidLight.h"
-#include "core/SolidPointLight.h"
-#include "core/SolidSpotLight.h"
+#include "core/solids/SolidCamera.h"
+#include "core/solids/SolidDirLight.h"
+#include "core/solids/SolidLight.h"
+#include "core/solids/SolidPointLight.h"
+#include "core/solids/SolidSpotLight.h"
 #include "player/XmlSceneDocument.h"
 
 bool CXmlSceneDocument::ReadScene(XmlNode node)

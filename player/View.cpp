@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/EventType.h"
+#include "core/events/EventType.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/TimerEvent.h"
+#include "core/solids/Solid.h"
+#include "core/events/TimerEvent.h"
 #include "core/math/NumberText.h"
 #include "player/Player.h"
 #include "player/Renderer.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/SolidRef.h"
+#include "core/solids/SolidRef.h"
 #include "player/WindowRecord.h"
 
 class CPlayer;

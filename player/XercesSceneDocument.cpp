@@ -8,12 +8,12 @@
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
 #include "core/ElementKind.h"
-#include "core/Geom.h"
+#include "core/geoms/Geom.h"
 #include "core/Scene.h"
-#include "core/SceneSetting.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
-#include "core/TimerEvent.h"
+#include "core/settings/SceneSetting.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
+#include "core/events/TimerEvent.h"
 #include "player/Player.h"
 #include "player/XercesSupport.h"
 

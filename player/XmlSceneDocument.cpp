@@ -1,23 +1,23 @@
 #include "player/XmlSceneDocument.h"
 
-#include "core/FontList.h"
-#include "core/SceneSetting.h"
-#include "core/GeomText.h"
-#include "platform/win32/FontGlyphSource.h"
+#include "core/text/FontList.h"
+#include "core/settings/SceneSetting.h"
+#include "core/text/GeomText.h"
+#include "player/FontGlyphSource.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
 
-#include "core/Appearance.h"
+#include "core/geoms/Appearance.h"
 #include "core/ElementKind.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
-#include "core/SolidDirLight.h"
-#include "core/SolidPointLight.h"
-#include "core/SolidSpotLight.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
+#include "core/solids/SolidDirLight.h"
+#include "core/solids/SolidPointLight.h"
+#include "core/solids/SolidSpotLight.h"
 #include "platform/text/Ascii.h"
 #include "core/math/NumberText.h"
 #include "player/Player.h"
@@ -287,9 +287,9 @@ bool CXmlSceneDocument::ReadElement(Element e, XmlNode node, const std::string* 
     case Element::ShootForce: return ReadShootForce(node, pid);
     case Element::SpringForce: return ReadSpringForce(node, pid);
     case Element::GeomBlock: return ReadGeomBlock(node, pid);
-    case Element::GeomCone: return ReadGeomCone(node, pid);
+    case Element::GeomCone: return ReadGeomAxial(node, pid, KIND_GEOM_CONE);
     case Element::GeomCube: return ReadGeomCube(node, pid);
-    case Element::GeomCylinder: return ReadGeomCylinder(node, pid);
+    case Element::GeomCylinder: return ReadGeomAxial(node, pid, KIND_GEOM_CYLINDER);
     case Element::GeomPlan: return ReadGeomPlan(node, pid);
     case Element::GeomSphere: return ReadGeomSphere(node, pid);
     case Element::GeomText: return ReadGeomText(node, pid);

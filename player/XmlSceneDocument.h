@@ -231,9 +231,8 @@ protected:
     bool ReadWindForce(XmlNode node);
 
     bool ReadGeomBlock(XmlNode node, const std::string& parentId);
-    bool ReadGeomCone(XmlNode node, const std::string& parentId);
+    bool ReadGeomAxial(XmlNode node, const std::string& parentId, int kind);
     bool ReadGeomCube(XmlNode node, const std::string& parentId);
-    bool ReadGeomCylinder(XmlNode node, const std::string& parentId);
     bool ReadGeomPlan(XmlNode node, const std::string& parentId);
     bool ReadGeomSphere(XmlNode node, const std::string& parentId);
     bool ReadGeomText(XmlNode node, const std::string& parentId);

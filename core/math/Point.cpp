@@ -9,6 +9,12 @@ float Point::Length() const
     return std::sqrt(x * x + y * y + z * z);
 }
 
+Point Point::Unit() const
+{
+    double len = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    return len == 0.0 ? *this : *this / len;
+}
+
 void Point::Normalize()
 {
     // A zero vector has no direction; leave it as it is rather than filling it with NaN.

@@ -32,6 +32,9 @@ struct Point {
     }
 
     float Dot(const Point& o) const { return x * o.x + y * o.y + z * o.z; }
+    Point Cross(const Point& o) const { return Point(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
+    // This point divided by its length (taken in double precision), or itself when that is 0.
+    Point Unit() const;
     float Length() const;
     void Normalize();
     float Distance(const Point& o) const;
@@ -39,3 +42,12 @@ struct Point {
     // "%f %f %f"
     std::string ToString() const;
 };
+
+// Value arithmetic. A scalar is taken as a double and each component rounded once to float: for a
+// float scalar that is exactly the float product or quotient, so callers of either kind agree.
+inline Point operator+(const Point& a, const Point& b) { return Point(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline Point operator-(const Point& a, const Point& b) { return Point(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Point operator-(const Point& a) { return Point(-a.x, -a.y, -a.z); }
+inline Point operator*(const Point& v, double s) { return Point(float(v.x * s), float(v.y * s), float(v.z * s)); }
+inline Point operator*(double s, const Point& v) { return v * s; }
+inline Point operator/(const Point& v, double s) { return Point(float(v.x / s), float(v.y / s), float(v.z / s)); }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/EventType.h"
+#include "core/events/EventType.h"
 #include "player/Player.h"
 #include "player/Renderer.h"
 

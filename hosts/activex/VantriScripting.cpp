@@ -6,7 +6,7 @@
 #include "hosts/activex/VantriCtl.h"
 #include "hosts/activex/VantriCtlIds.h"
 #include "hosts/activex/VantriTypeLib.h"
-#include "geometry/QEMReader.h"
+#include "geometry/model/QEMReader.h"
 #include "platform/html/HtmlXml.h"
 #include "platform/com/Bstr.h"
 #include "platform/win32/Win32.h"

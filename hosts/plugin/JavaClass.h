@@ -3,14 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/jri/JavaClassMembers.h"
 #include "platform/jri/JriTypes.h"
-
-// A member of a Java class as the registration looks it up.
-struct JavaMember {
-    const char* name;
-    const char* signature;
-    bool isField;
-};
 
 // One Java class the plug-in registers with the browser's Java runtime: its global reference
 // and the identifiers of its members, in the order of the member table.

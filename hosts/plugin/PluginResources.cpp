@@ -1,6 +1,6 @@
 #include "hosts/plugin/PluginResources.h"
 
-#include "geometry/QemMessage.h"
+#include "geometry/model/QemMessage.h"
 #include "hosts/plugin/PluginState.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Resource.h"

@@ -1,7 +1,7 @@
 #include "platform/com/Bstr.h"
 
 #include "platform/text/Utf8.h"
-#include "platform/win32/CodePage1252.h"
+#include "platform/text/CodePage1252.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/CodePage1252.h"
+#include "platform/text/CodePage1252.h"
 #include "platform/win32/FontTable.h"
 
 HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight, DWORD italic,

@@ -89,7 +89,3 @@ std::optional<std::uint64_t> CTimerQueue::NextDue() const
     return next;
 }
 
-bool CTimerQueue::HasPending() const
-{
-    return std::any_of(m_timers.begin(), m_timers.end(), [](const Timer& t) { return t.pending; });
-}

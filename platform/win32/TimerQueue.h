@@ -30,7 +30,6 @@ public:
     std::optional<Tick> Take(HWND filter, bool remove);
     // The earliest time at which a timer comes due; none without timers.
     std::optional<std::uint64_t> NextDue() const;
-    bool HasPending() const;
     std::size_t Count() const { return m_timers.size(); }
 
 private:

@@ -1,7 +1,9 @@
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,11 @@ console.log('color ' + fake.color + ' ' + fake.Echo('hi') + ' ' + typeof fake.No
 console.log('same ' + (document.getElementById('fake') === fake) + ' ' + document.readyState);
 setTimeout(function () { console.log('later ' + fake.Ready()); }, 40);
 ]]></script></body></html>)"));
+    // Held open here, the module keeps its record after the page lets it go.
+    std::unique_ptr<void, int (*)(void*)> module(::dlopen(VT_FAKE_CONTROL_PATH, RTLD_NOW), ::dlclose);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto record = reinterpret_cast<const char* (*)()>(::dlsym(module.get(), "FakeControlRecord"));
+    ASSERT_NE(record, nullptr);
     page->Run(100);
     EXPECT_EQ(Lines("console: "),
               (std::vector<std::string>{"fake: param URL=model.vtz", "fake: param COLOR=blue",
@@ -107,8 +114,9 @@ setTimeout(function () { console.log('later ' + fake.Ready()); }, 40);
                                         "later complete"}));
     EXPECT_EQ(Errors(), std::vector<std::string>{});
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+    const std::string before = record(); // what earlier tests' controls left
     page.reset();
-    EXPECT_TRUE(true) << "the control was deactivated and released before the page went";
+    EXPECT_EQ(record(), before + "deactivated\nreleased\n");
 }
 
 TEST_F(PageContainerTest, AnObjectsIdShadowsNoGlobalOfThePage)

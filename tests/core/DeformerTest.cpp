@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/DeformerSinus.h"
+#include "core/particles/DeformerSinus.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "core/math/Cpu.h"
 #include "core/math/Random.h"
 

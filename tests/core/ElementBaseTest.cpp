@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/Drawable.h"
-#include "core/Event.h"
+#include "core/events/Event.h"
 #include "core/EventTarget.h"
-#include "core/Geom.h"
+#include "core/geoms/Geom.h"
 #include "core/RenderNode.h"
 #include "core/RenderSetting.h"
 #include "core/SceneObject.h"

@@ -3,20 +3,20 @@
 #include <cmath>
 #include <memory>
 
-#include "core/EnvMap.h"
-#include "core/Fog.h"
-#include "core/GeomBlock.h"
-#include "core/GeomCone.h"
-#include "core/GeomCube.h"
-#include "core/GeomCylinder.h"
-#include "core/GeomPlan.h"
-#include "core/GeomSphere.h"
-#include "core/GeomURL.h"
-#include "core/Limit.h"
+#include "core/geoms/EnvMap.h"
+#include "core/settings/Fog.h"
+#include "core/geoms/GeomBlock.h"
+#include "core/geoms/GeomCone.h"
+#include "core/geoms/GeomCube.h"
+#include "core/geoms/GeomCylinder.h"
+#include "core/geoms/GeomPlan.h"
+#include "core/geoms/GeomSphere.h"
+#include "core/geoms/GeomURL.h"
+#include "core/settings/Limit.h"
 #include "core/Scene.h"
-#include "core/SolidCamera.h"
-#include "core/SolidPointLight.h"
-#include "core/SolidSpotLight.h"
+#include "core/solids/SolidCamera.h"
+#include "core/solids/SolidPointLight.h"
+#include "core/solids/SolidSpotLight.h"
 #include "core/math/Random.h"
 
 TEST(Camera, DefaultsAndTargetPoint)

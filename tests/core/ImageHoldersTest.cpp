@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "core/EnvMap.h"
-#include "core/ParticleEmitter.h"
-#include "core/ParticleSystem.h"
-#include "geometry/ImageCache.h"
+#include "core/geoms/EnvMap.h"
+#include "core/particles/ParticleEmitter.h"
+#include "core/particles/ParticleSystem.h"
+#include "geometry/images/ImageCache.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -18,11 +18,12 @@ TEST(ImageHolders, HoldOneReferenceEachAndGiveItBack)
     const std::string path = dir.Path("spark.jpg");
     ASSERT_TRUE(write_bytes(path, jpeg_make_solid(8, 8, {255, 255, 0})));
     CImageCache cache;
-    CCachedImage* image = cache.Acquire("spark.jpg", path);
-    ASSERT_NE(image, nullptr);
+    CImageRef acquired = cache.Acquire("spark.jpg", path);
+    ASSERT_TRUE(acquired);
+    CCachedImage* image = acquired.get();
 
     auto map = std::make_unique<CEnvMap>();
-    map->SetImage(image);
+    map->SetImage(std::move(acquired));
     map->SetImage(cache.Acquire("spark.jpg", "")); // delivered a second time
     EXPECT_EQ(image->GetRefCount(), 1);
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "core/KeyNames.h"
-#include "core/Limit.h"
-#include "core/ProximityEvent.h"
-#include "core/VolBounding.h"
+#include "core/events/KeyNames.h"
+#include "core/settings/Limit.h"
+#include "core/events/ProximityEvent.h"
+#include "core/volumes/VolBounding.h"
 #include "support/GeneratedLocale.h"
 
 // Keywords of scene files compare without regard to ASCII case on any process locale. Under a

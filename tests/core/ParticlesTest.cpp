@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Geom.h"
-#include "core/ParticleEmitter.h"
-#include "core/ParticleSystem.h"
+#include "core/geoms/Geom.h"
+#include "core/particles/ParticleEmitter.h"
+#include "core/particles/ParticleSystem.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "core/math/Random.h"
 
 namespace {

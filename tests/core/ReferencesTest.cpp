@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "core/EventRef.h"
-#include "core/GeomCube.h"
-#include "core/GeomRef.h"
+#include "core/events/EventRef.h"
+#include "core/geoms/GeomCube.h"
+#include "core/geoms/GeomRef.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/VolBox.h"
-#include "core/VolRef.h"
+#include "core/solids/Solid.h"
+#include "core/volumes/VolBox.h"
+#include "core/volumes/VolRef.h"
 
 TEST(References, GeomRefTakesItsTargetsBoundsAndRegistersWithIt)
 {

@@ -5,16 +5,16 @@
 #include <utility>
 #include <string>
 
-#include "core/CollideEvent.h"
-#include "core/GeomCube.h"
-#include "core/GravityForce.h"
-#include "core/Limit.h"
-#include "core/ProximityEvent.h"
+#include "core/events/CollideEvent.h"
+#include "core/geoms/GeomCube.h"
+#include "core/forces/GravityForce.h"
+#include "core/settings/Limit.h"
+#include "core/events/ProximityEvent.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SpringForce.h"
-#include "core/TimerEvent.h"
-#include "core/UserEvent.h"
+#include "core/solids/Solid.h"
+#include "core/forces/SpringForce.h"
+#include "core/events/TimerEvent.h"
+#include "core/events/UserEvent.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace {

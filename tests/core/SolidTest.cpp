@@ -3,14 +3,14 @@
 #include <cmath>
 #include <memory>
 
-#include "core/DragForce.h"
-#include "core/ProximityEvent.h"
+#include "core/forces/DragForce.h"
+#include "core/events/ProximityEvent.h"
 #include "core/Scene.h"
-#include "core/ShootForce.h"
-#include "core/Solid.h"
-#include "core/SpringForce.h"
-#include "core/VolBox.h"
-#include "core/VolSphere.h"
+#include "core/forces/ShootForce.h"
+#include "core/solids/Solid.h"
+#include "core/forces/SpringForce.h"
+#include "core/volumes/VolBox.h"
+#include "core/volumes/VolSphere.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace {

@@ -1,82 +1,62 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "core/FontList.h"
-#include "core/GeomText.h"
-#include "core/Glyph.h"
-#include "core/TextFont.h"
-#include "core/TextMesh.h"
-#include "platform/win32/GlyphOutlineSource.h"
+#include "core/text/FontList.h"
+#include "core/text/GeomText.h"
+#include "core/text/Glyph.h"
+#include "core/text/GlyphOutline.h"
+#include "core/text/TextFont.h"
+#include "core/text/TextMesh.h"
 
 namespace {
 
 constexpr float kEm = 16384.0f;
 
-// Writes GGO_NATIVE records from points given in em units.
-class OutlineRecords {
+// Outlines from points given in em units.
+class OutlineBuilder {
 public:
-    OutlineRecords& Contour(float x, float y)
+    OutlineBuilder& Contour(float x, float y)
     {
-        m_start = m_bytes.size();
-        TTPOLYGONHEADER h{0, TT_POLYGON_TYPE, Fx(x, y)};
-        Append(&h, sizeof h);
-        return Patch();
-    }
-    OutlineRecords& Curve(WORD type, std::vector<std::pair<float, float>> points)
-    {
-        WORD head[2] = {type, WORD(points.size())};
-        Append(head, sizeof head);
-        for (auto [x, y] : points) {
-            POINTFX p = Fx(x, y);
-            Append(&p, sizeof p);
-        }
-        return Patch();
-    }
-    std::vector<unsigned char> Bytes() const { return m_bytes; }
-
-private:
-    static FIXED F(float v)
-    {
-        auto bits = std::uint32_t(std::int32_t(std::lround(double(v) * kEm * 65536.0)));
-        return FIXED{WORD(bits & 0xFFFF), SHORT(std::int16_t(bits >> 16))};
-    }
-    static POINTFX Fx(float x, float y) { return POINTFX{F(x), F(y)}; }
-    void Append(const void* p, std::size_t n)
-    {
-        auto* b = static_cast<const unsigned char*>(p);
-        m_bytes.insert(m_bytes.end(), b, b + n);
-    }
-    OutlineRecords& Patch()
-    {
-        DWORD cb = DWORD(m_bytes.size() - m_start);
-        std::memcpy(m_bytes.data() + m_start, &cb, sizeof cb);
+        m_outline.contours.push_back({At(x, y), {}});
         return *this;
     }
-    std::vector<unsigned char> m_bytes;
-    std::size_t m_start = 0;
+    OutlineBuilder& Curve(bool spline, std::vector<std::pair<float, float>> points)
+    {
+        GlyphOutline::Run run{spline, {}};
+        for (auto [x, y] : points)
+            run.points.push_back(At(x, y));
+        m_outline.contours.back().runs.push_back(std::move(run));
+        return *this;
+    }
+    OutlineBuilder& Line(std::vector<std::pair<float, float>> points) { return Curve(false, std::move(points)); }
+    OutlineBuilder& Spline(std::vector<std::pair<float, float>> points) { return Curve(true, std::move(points)); }
+    GlyphOutline Outline() const { return m_outline; }
+
+private:
+    static GlyphOutline::Vertex At(float x, float y) { return {double(x) * kEm, double(y) * kEm}; }
+    GlyphOutline m_outline;
 };
 
 // A square of side 0.5, drawn clockwise and left open for the reader to close.
-std::vector<unsigned char> square()
+GlyphOutline square()
 {
-    return OutlineRecords().Contour(0, 0).Curve(TT_PRIM_LINE, {{0, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}}).Bytes();
+    return OutlineBuilder().Contour(0, 0).Line({{0, 0.5f}, {0.5f, 0.5f}, {0.5f, 0}}).Outline();
 }
 
 // One quadratic spline from (0, 0) over (0.5, 1) to (1, 0), ending away from the start.
-std::vector<unsigned char> arch()
+GlyphOutline arch()
 {
-    return OutlineRecords().Contour(0, 0).Curve(TT_PRIM_QSPLINE, {{0.5f, 1}, {1, 0}}).Bytes();
+    return OutlineBuilder().Contour(0, 0).Spline({{0.5f, 1}, {1, 0}}).Outline();
 }
 
 // A synthetic device context: outlines per face and code, with counts of what was asked.
 class FakeOutlineSource : public CGlyphOutlineSource {
 public:
-    std::map<std::string, std::map<unsigned char, std::vector<unsigned char>>> faces;
+    std::map<std::string, std::map<unsigned char, GlyphOutline>> faces;
     std::string selected;
     int openFonts = 0;
     int outlineReads = 0;
@@ -95,22 +75,17 @@ public:
             --openFonts;
         selected.clear();
     }
-    DWORD GetNativeOutline(unsigned char code, DWORD size, void* buffer) override
+    bool GetOutline(unsigned char code, GlyphOutline& outline) override
     {
         auto face = faces.find(selected);
         if (face == faces.end())
-            return GDI_ERROR;
+            return false;
         auto glyph = face->second.find(code);
         if (glyph == face->second.end())
-            return GDI_ERROR;
-        const std::vector<unsigned char>& bytes = glyph->second;
-        if (size == 0)
-            return DWORD(bytes.size());
+            return false;
         ++outlineReads;
-        if (size < bytes.size())
-            return GDI_ERROR;
-        std::memcpy(buffer, bytes.data(), bytes.size());
-        return DWORD(bytes.size());
+        outline = glyph->second;
+        return true;
     }
 };
 
@@ -216,8 +191,7 @@ TEST_F(TextTest, SideWalls)
 
 TEST_F(TextTest, SplineContourIsClosedAndFlattened)
 {
-    std::vector<unsigned char> bytes = arch();
-    auto glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    auto glyph = CGlyph::FromOutline(arch(), kEm, 0.0f);
     ASSERT_NE(glyph, nullptr);
     ASSERT_EQ(glyph->contourCount, 1);
     // Start, the points at a third, two thirds and the end, then the start again.
@@ -231,14 +205,12 @@ TEST_F(TextTest, SplineContourIsClosedAndFlattened)
     EXPECT_NEAR(glyph->bounds.maxY, 4.0f / 9.0f, 1e-5f);
 
     // A spline that returns to the start closes the contour by itself.
-    bytes = OutlineRecords().Contour(0, 0).Curve(TT_PRIM_LINE, {{1, 0}}).Curve(TT_PRIM_QSPLINE, {{0.5f, 1}, {0, 0}}).Bytes();
-    glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    glyph = CGlyph::FromOutline(OutlineBuilder().Contour(0, 0).Line({{1, 0}}).Spline({{0.5f, 1}, {0, 0}}).Outline(), kEm, 0.0f);
     ASSERT_NE(glyph, nullptr);
     EXPECT_EQ(glyph->FrontPointCount(), 5);
 
     // Three controls: the middle segment ends halfway between two controls.
-    bytes = OutlineRecords().Contour(0, 0).Curve(TT_PRIM_QSPLINE, {{0, 1}, {1, 1}, {1, 0}}).Bytes();
-    glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    glyph = CGlyph::FromOutline(OutlineBuilder().Contour(0, 0).Spline({{0, 1}, {1, 1}, {1, 0}}).Outline(), kEm, 0.0f);
     ASSERT_NE(glyph, nullptr);
     ASSERT_EQ(glyph->FrontPointCount(), 8);
     EXPECT_NEAR(glyph->points[3].x, 0.5f, 1e-6f);
@@ -247,35 +219,21 @@ TEST_F(TextTest, SplineContourIsClosedAndFlattened)
 
 TEST_F(TextTest, GlyphStartsAtZero)
 {
-    std::vector<unsigned char> bytes =
-        OutlineRecords().Contour(0.25f, 0).Curve(TT_PRIM_LINE, {{0.25f, 1}, {0.75f, 1}, {0.75f, 0}}).Bytes();
-    auto glyph = CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.0f);
+    auto glyph =
+        CGlyph::FromOutline(OutlineBuilder().Contour(0.25f, 0).Line({{0.25f, 1}, {0.75f, 1}, {0.75f, 0}}).Outline(), kEm, 0.0f);
     ASSERT_NE(glyph, nullptr);
     EXPECT_FLOAT_EQ(glyph->bounds.minX, 0.0f);
     EXPECT_FLOAT_EQ(glyph->bounds.maxX, 0.5f);
     EXPECT_FLOAT_EQ(glyph->points[0].x, 0.0f);
 }
 
-TEST_F(TextTest, MalformedOutlinesGiveNoGlyph)
+TEST_F(TextTest, OutlinesWithoutContoursOrWithEmptyRunsGiveNoGlyph)
 {
-    const std::vector<unsigned char> good = square();
-    std::vector<std::vector<unsigned char>> bad;
-    bad.push_back(std::vector<unsigned char>(good.begin(), good.end() - 3)); // truncated curve
-    bad.push_back(std::vector<unsigned char>(good.begin(), good.begin() + 10)); // truncated header
-    auto withCb = good;
-    withCb[0] = 0xFF; // cb beyond the buffer
-    bad.push_back(withCb);
-    auto withType = good;
-    withType[4] = 7; // not a polygon
-    bad.push_back(withType);
-    auto withCount = good;
-    withCount[18] = 0xFF; // more points than bytes
-    bad.push_back(withCount);
-    auto withPrim = good;
-    withPrim[16] = 9; // unknown segment type
-    bad.push_back(withPrim);
-    for (const auto& bytes : bad)
-        EXPECT_EQ(CGlyph::FromNativeOutline(bytes.data(), bytes.size(), kEm, 0.2f), nullptr);
+    GlyphOutline emptyRun = square();
+    emptyRun.contours[0].runs.push_back({true, {}});
+    for (const GlyphOutline& outline : {GlyphOutline{}, emptyRun})
+        EXPECT_EQ(CGlyph::FromOutline(outline, kEm, 0.2f), nullptr);
+    EXPECT_EQ(CGlyph::FromOutline(square(), 0.0f, 0.2f), nullptr);
 }
 
 TEST_F(TextTest, SizeScalesXAndYOnly)
@@ -317,8 +275,7 @@ TEST_F(TextTest, HighBytesUseTheirOwnSlots)
 TEST_F(TextTest, SelfIntersectingOutlineKeepsItsCaps)
 {
     // A bow-tie: the two edges cross at (0.5, 0.5), where the tessellator needs a new vertex.
-    source.faces["Arial"]['X'] =
-        OutlineRecords().Contour(0, 0).Curve(TT_PRIM_LINE, {{1, 1}, {1, 0}, {0, 1}}).Bytes();
+    source.faces["Arial"]['X'] = OutlineBuilder().Contour(0, 0).Line({{1, 1}, {1, 0}, {0, 1}}).Outline();
     CGeomText& t = Text("X", 0.0f);
     const TextTriangleList& caps = t.GetTextMesh()->GetCapTriangles();
     EXPECT_EQ(caps.TriangleCount(), 2);

@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "geometry/QEMReader.h"
-#include "geometry/QemChecksum.h"
-#include "geometry/QemMessage.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/QemChecksum.h"
+#include "geometry/model/QemMessage.h"
 #include "support/QemWriter.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "geometry/ImageCache.h"
-#include "geometry/ModelCache.h"
+#include "geometry/images/ImageCache.h"
+#include "geometry/model/ModelCache.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -15,19 +15,21 @@ TEST(ImageCache, SharedByRequestNameWhateverTheFile)
     ASSERT_TRUE(write_bytes(a, jpeg_make_solid(4, 4, {255, 0, 0})));
     ASSERT_TRUE(write_bytes(b, jpeg_make_solid(8, 8, {0, 0, 255})));
     CImageCache cache;
-    CCachedImage* first = cache.Acquire("http://x/Tex.jpg", a);
-    ASSERT_NE(first, nullptr);
+    CImageRef first = cache.Acquire("http://x/Tex.jpg", a);
+    ASSERT_TRUE(first);
     EXPECT_EQ(first->GetWidth(), 4);
     EXPECT_EQ(first->GetRefCount(), 1);
     std::remove(a.c_str());
     // The same name with another file (or none) gives the cached entry; the file is not read.
-    EXPECT_EQ(cache.Acquire("http://x/Tex.jpg", b), first);
-    EXPECT_EQ(cache.Acquire("http://x/Tex.jpg", ""), first);
+    CImageRef second = cache.Acquire("http://x/Tex.jpg", b);
+    CImageRef third = cache.Acquire("http://x/Tex.jpg", "");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(third, first);
     EXPECT_EQ(first->GetRefCount(), 3);
     // Names differing in case are different entries.
-    CCachedImage* other = cache.Acquire("http://x/tex.jpg", b);
-    ASSERT_NE(other, nullptr);
-    EXPECT_NE(other, first);
+    CImageRef other = cache.Acquire("http://x/tex.jpg", b);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other == first);
     EXPECT_EQ(other->GetWidth(), 8);
     EXPECT_EQ(cache.GetCount(), 2);
 }
@@ -39,12 +41,40 @@ TEST(ImageCache, NothingIsKeptForAnEmptyNameOrAnUndecodableFile)
     ASSERT_TRUE(write_bytes(good, jpeg_make_solid(4, 4, {1, 2, 3})));
     ASSERT_TRUE(write_bytes(bad, {0, 1, 2, 3}));
     CImageCache cache;
-    EXPECT_EQ(cache.Acquire("", good), nullptr);
-    EXPECT_EQ(cache.Acquire("img", bad), nullptr);
-    EXPECT_EQ(cache.Acquire("img", ""), nullptr);
+    EXPECT_FALSE(cache.Acquire("", good));
+    EXPECT_FALSE(cache.Acquire("img", bad));
+    EXPECT_FALSE(cache.Acquire("img", ""));
     EXPECT_EQ(cache.GetCount(), 0);
     // The next request for the name decodes again.
-    EXPECT_NE(cache.Acquire("img", good), nullptr);
+    EXPECT_TRUE(cache.Acquire("img", good));
+}
+
+// A holder's reference goes back when it is destroyed, reassigned or reset, and copies count
+// apart, so an image cannot be given back twice.
+TEST(ImageCache, ReferencesGoBackWithTheirHolder)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("a.jpg");
+    ASSERT_TRUE(write_bytes(path, jpeg_make_solid(4, 4, {9, 9, 9})));
+    CImageCache cache;
+    CImageRef held = cache.Acquire("a.jpg", path);
+    ASSERT_TRUE(held);
+    CCachedImage* image = held.get();
+    {
+        CImageRef copy = held;
+        CImageRef moved = std::move(copy);
+        EXPECT_FALSE(copy);
+        EXPECT_EQ(image->GetRefCount(), 2);
+    }
+    EXPECT_EQ(image->GetRefCount(), 1);
+    held = held; // the same reference assigned to itself is still one reference
+    EXPECT_EQ(image->GetRefCount(), 1);
+    held = cache.Acquire("a.jpg", "");
+    EXPECT_EQ(image->GetRefCount(), 1);
+    held.reset();
+    held.reset();
+    EXPECT_EQ(image->GetRefCount(), 0);
+    EXPECT_EQ(cache.ReleaseUnused(), 1);
 }
 
 TEST(ModelCache, SharedModelsWithTheirFileBufferReleased)

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "geometry/FogCommand.h"
-#include "geometry/KernelLimits.h"
-#include "geometry/MeshAdjacency.h"
-#include "geometry/MeshLibrary.h"
-#include "geometry/MoveCommand.h"
-#include "geometry/NurbsSurface.h"
-#include "geometry/ProceduralTexture.h"
-#include "geometry/QEMReader.h"
-#include "geometry/QemSurface.h"
-#include "geometry/ScaleCommand.h"
-#include "geometry/SpinCommand.h"
+#include "geometry/model/FogCommand.h"
+#include "geometry/kernel/KernelLimits.h"
+#include "geometry/mesh/MeshAdjacency.h"
+#include "geometry/mesh/MeshLibrary.h"
+#include "geometry/model/MoveCommand.h"
+#include "geometry/kernel/NurbsSurface.h"
+#include "geometry/images/ProceduralTexture.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/QemSurface.h"
+#include "geometry/model/ScaleCommand.h"
+#include "geometry/model/SpinCommand.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 

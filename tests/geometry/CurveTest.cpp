@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "geometry/Curve.h"
-#include "geometry/CurveInterpolator.h"
-#include "geometry/CurveParams.h"
-#include "geometry/KernelLimits.h"
-#include "geometry/LinearSystem.h"
+#include "geometry/kernel/Curve.h"
+#include "geometry/kernel/CurveInterpolator.h"
+#include "geometry/kernel/CurveParams.h"
+#include "geometry/kernel/KernelLimits.h"
+#include "geometry/kernel/LinearSystem.h"
 
 namespace {
 

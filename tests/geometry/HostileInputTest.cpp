@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "geometry/QEMReader.h"
+#include "geometry/model/QEMReader.h"
 #include "support/ModelFixtures.h"
 
 namespace {

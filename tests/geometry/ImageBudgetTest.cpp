@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "geometry/ImageBudget.h"
-#include "geometry/ImageCache.h"
-#include "geometry/QEMReader.h"
+#include "geometry/images/ImageBudget.h"
+#include "geometry/images/ImageCache.h"
+#include "geometry/model/QEMReader.h"
 #include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
@@ -71,7 +71,7 @@ TEST(ImageBudget, BombsAreRefusedAloneAndGiveTheirBytesBack)
                 const std::string path = dir.Path("bomb.jpg");
                 ASSERT_TRUE(write_bytes(path, jpeg));
                 CImageCache cache;
-                EXPECT_EQ(cache.Acquire("bomb.jpg", path), nullptr) << bomb.name;
+                EXPECT_FALSE(cache.Acquire("bomb.jpg", path)) << bomb.name;
                 EXPECT_EQ(cache.GetCount(), 0) << bomb.name;
             }
             CMessageRecorder messages;
@@ -97,7 +97,7 @@ TEST(ImageBudget, ImagesAreChargedWhileTheyLive)
     ASSERT_TRUE(write_bytes(path, jpeg_make_solid(64, 32, {0, 0, 255})));
     {
         CImageCache cache;
-        ASSERT_NE(cache.Acquire("blue.jpg", path), nullptr);
+        ASSERT_TRUE(cache.Acquire("blue.jpg", path));
         EXPECT_EQ(CImageBudget::Get().GetUsed(), before + 64 * 32 * 3);
         // A model's embedded image and procedural image are charged too.
         CQEMReader reader(128);
@@ -128,18 +128,19 @@ TEST(ImageCache, EntriesNobodyHoldsAreFreedBeforeTheNextImage)
     ASSERT_TRUE(write_bytes(b, jpeg_make_solid(16, 16, {0, 0, 255})));
     const std::int64_t before = CImageBudget::Get().GetUsed();
     CImageCache cache;
-    CCachedImage* first = cache.Acquire("a.jpg", a);
-    ASSERT_NE(first, nullptr);
-    CCachedImage* kept = cache.Acquire("b.jpg", b);
-    ASSERT_NE(kept, nullptr);
-    first->Release();
+    CImageRef first = cache.Acquire("a.jpg", a);
+    ASSERT_TRUE(first);
+    CImageRef kept = cache.Acquire("b.jpg", b);
+    ASSERT_TRUE(kept);
+    first.reset();
     // A name already cached is served without freeing anything.
     EXPECT_EQ(cache.Acquire("b.jpg", b), kept);
     EXPECT_EQ(cache.GetCount(), 2);
     // A new image frees the entry nobody holds first; the held one stays.
-    ASSERT_NE(cache.Acquire("c.jpg", a), nullptr);
+    CImageRef third = cache.Acquire("c.jpg", a);
+    ASSERT_TRUE(third);
     EXPECT_EQ(cache.GetCount(), 2);
     EXPECT_EQ(cache.Acquire("b.jpg", ""), kept);
-    EXPECT_EQ(cache.Acquire("a.jpg", ""), nullptr);
+    EXPECT_FALSE(cache.Acquire("a.jpg", ""));
     EXPECT_EQ(CImageBudget::Get().GetUsed(), before + 32 * 32 * 3 + 16 * 16 * 3);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "geometry/JpegImage.h"
-#include "geometry/JpegTrace.h"
+#include "geometry/images/JpegImage.h"
+#include "geometry/images/JpegTrace.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geometry/FrameMatrix.h"
-#include "geometry/MathLibrary.h"
+#include "geometry/kernel/FrameMatrix.h"
+#include "geometry/kernel/MathLibrary.h"
 
 namespace {
 

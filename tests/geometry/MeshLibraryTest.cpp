@@ -3,8 +3,8 @@
 #include <cmath>
 #include <set>
 
-#include "geometry/MeshAdjacency.h"
-#include "geometry/MeshLibrary.h"
+#include "geometry/mesh/MeshAdjacency.h"
+#include "geometry/mesh/MeshLibrary.h"
 #include "support/ModelFixtures.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <array>
 #include <cmath>
 
-#include "geometry/FogCommand.h"
-#include "geometry/ModelAnimation.h"
-#include "geometry/MoveCommand.h"
-#include "geometry/QEMReader.h"
-#include "geometry/ScaleCommand.h"
-#include "geometry/SpinCommand.h"
+#include "geometry/model/FogCommand.h"
+#include "geometry/model/ModelAnimation.h"
+#include "geometry/model/MoveCommand.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/ScaleCommand.h"
+#include "geometry/model/SpinCommand.h"
 #include "support/ModelFixtures.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "core/math/Cpu.h"
 #include "core/math/Point.h"
-#include "geometry/NurbsEvaluator.h"
-#include "geometry/NurbsSurface.h"
+#include "geometry/kernel/NurbsEvaluator.h"
+#include "geometry/kernel/NurbsSurface.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "core/math/Random.h"
-#include "geometry/Noise.h"
-#include "geometry/ProceduralTexture.h"
-#include "geometry/QEMReader.h"
+#include "geometry/images/Noise.h"
+#include "geometry/images/ProceduralTexture.h"
+#include "geometry/model/QEMReader.h"
 #include "support/ModelFixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "geometry/QEMReader.h"
+#include "geometry/model/QEMReader.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 

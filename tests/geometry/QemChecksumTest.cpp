@@ -3,8 +3,8 @@
 #include <array>
 #include <set>
 
-#include "geometry/QEMReader.h"
-#include "geometry/QemChecksum.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/QemChecksum.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 

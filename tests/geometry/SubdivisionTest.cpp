@@ -4,10 +4,10 @@
 #include <cmath>
 #include <set>
 
-#include "geometry/MeshLibrary.h"
-#include "geometry/MeshSubdivide.h"
-#include "geometry/QEMReader.h"
-#include "geometry/QemLimits.h"
+#include "geometry/mesh/MeshLibrary.h"
+#include "geometry/mesh/MeshSubdivide.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/QemLimits.h"
 #include "support/ModelFixtures.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 
-#include "geometry/QEMReader.h"
-#include "geometry/QemSurfaceMesh.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/QemSurfaceMesh.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geometry/CoonsBoundary.h"
-#include "geometry/SurfaceGrid.h"
+#include "geometry/kernel/CoonsBoundary.h"
+#include "geometry/kernel/SurfaceGrid.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/math/Vec3.h"
-#include "geometry/Sweep.h"
+#include "geometry/kernel/Sweep.h"
 
 namespace {
 
@@ -26,11 +26,6 @@ Curve make_curve(std::vector<Point> points, bool closed = false)
 Curve square(float x0 = 2.0f, float y0 = 0.0f, bool closed = true)
 {
     return make_curve({{x0, y0, 0}, {x0 + 1, y0, 0}, {x0 + 1, y0 + 1, 0}, {x0, y0 + 1, 0}}, closed);
-}
-
-Point add(const Point& a, const Point& b)
-{
-    return Point(a.x + b.x, a.y + b.y, a.z + b.z);
 }
 
 const Point& at(const SurfaceGrid& g, int row, int column)
@@ -101,10 +96,10 @@ TEST(Sweep, TouchingProfileSplitsThePath)
     ASSERT_EQ(grid.m_rows, 4); // the touching vertex has two frames
     for (int j = 0; j < 4; ++j) {
         const Point& p = profile.m_points[j];
-        ExpectPoint(at(grid, 0, j), add(p, {0, 0, 1}));
+        ExpectPoint(at(grid, 0, j), p + Point(0, 0, 1));
         ExpectPoint(at(grid, 1, j), p);
         ExpectPoint(at(grid, 2, j), p);
-        ExpectPoint(at(grid, 3, j), add(p, {0, 0, -1}));
+        ExpectPoint(at(grid, 3, j), p + Point(0, 0, -1));
     }
 }
 
@@ -301,7 +296,7 @@ TEST(Sweep, ExtrusionFramesFollowTheDistanceFromTheAxis)
         ExpectPoint(at(grid, 2, j), profile.m_points[j]);
     // Same distance from the axis: moved, not scaled.
     for (int j = 0; j < 4; ++j)
-        ExpectPoint(at(grid, 1, j), add(profile.m_points[j], {0, 0, 1}));
+        ExpectPoint(at(grid, 1, j), profile.m_points[j] + Point(0, 0, 1));
     // Half the distance: scaled by 0.5 / sqrt(0.5) about (1, 0, 0), moved by (0.5, 0, 2).
     const float f = 0.5f / std::sqrt(0.5f);
     for (int j = 0; j < 4; ++j) {

@@ -4,14 +4,14 @@
 #include <fstream>
 #include <memory>
 
-#include "core/GeomURL.h"
-#include "core/Limit.h"
+#include "core/geoms/GeomURL.h"
+#include "core/settings/Limit.h"
 #include "core/Scene.h"
-#include "core/SolidCamera.h"
-#include "core/VolGeom.h"
+#include "core/solids/SolidCamera.h"
+#include "core/volumes/VolGeom.h"
 #include "platform/physics/PhysicsKit.h"
 #include "player/XercesSceneDocument.h"
-#include "geometry/QEMReader.h"
+#include "geometry/model/QEMReader.h"
 #include "support/FakeView.h"
 #include "support/ModelFixtures.h"
 #include "support/RecordingPlayer.h"

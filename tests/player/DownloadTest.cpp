@@ -4,14 +4,14 @@
 #include <functional>
 #include <memory>
 
-#include "core/EnvMap.h"
-#include "core/GeomCube.h"
-#include "core/GeomURL.h"
+#include "core/geoms/EnvMap.h"
+#include "core/geoms/GeomCube.h"
+#include "core/geoms/GeomURL.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/VolBox.h"
-#include "core/VolGeom.h"
-#include "geometry/ImageBudget.h"
+#include "core/solids/Solid.h"
+#include "core/volumes/VolBox.h"
+#include "core/volumes/VolGeom.h"
+#include "geometry/images/ImageBudget.h"
 #include "player/DownloadManager.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"

@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/DeformerSinus.h"
-#include "core/EnvMap.h"
-#include "core/GeomURL.h"
-#include "core/ParticleEmitter.h"
-#include "core/ParticleSystem.h"
+#include "core/particles/DeformerSinus.h"
+#include "core/geoms/EnvMap.h"
+#include "core/geoms/GeomURL.h"
+#include "core/particles/ParticleEmitter.h"
+#include "core/particles/ParticleSystem.h"
 #include "core/math/Texture.h"
-#include "geometry/CachedImage.h"
-#include "geometry/QEMReader.h"
+#include "geometry/images/ImageCache.h"
+#include "geometry/model/QEMReader.h"
 #include "player/GLResourceCache.h"
 #include "player/ParticleRenderer.h"
 #include "GLSceneFixture.h"
@@ -222,18 +222,19 @@ TEST_F(GLModelTest, EnvironmentMapBlendsItsImageOverAPrimitive)
     CTempDir folder;
     const std::string path = folder.Path("env.jpg");
     ASSERT_TRUE(write_bytes(path, jpeg_make_solid(8, 8, {0, 0, 255})));
-    CCachedImage image;
-    ASSERT_TRUE(image.Decode(path));
+    CImageCache images;
+    CImageRef image = images.Acquire("env.jpg", path);
+    ASSERT_TRUE(image);
     AddCamera();
     auto cube = Cube(2.0f);
     auto map = std::make_unique<CEnvMap>();
-    map->SetImage(&image);
+    map->SetImage(image);
     map->SetTransparency(1.0f);
     cube->SetEnvMap(std::move(map));
     AddSolid("box", std::move(cube), Point(0, 0, 0));
     CSolid* twin = AddSolid("twin", Cube(0.2f), Point(2, 2, 0));
     auto twinMap = std::make_unique<CEnvMap>();
-    twinMap->SetImage(&image);
+    twinMap->SetImage(image);
     twin->GetGeometry()->SetEnvMap(std::move(twinMap));
     renderer->AttachScene(&scene);
     Frame();
@@ -299,8 +300,9 @@ TEST_F(GLModelTest, ParticleTextureModulatesTheSquares)
     CTempDir folder;
     const std::string path = folder.Path("spark.jpg");
     ASSERT_TRUE(write_bytes(path, jpeg_make_solid(8, 8, {0, 255, 0})));
-    CCachedImage image;
-    ASSERT_TRUE(image.Decode(path));
+    CImageCache images;
+    CImageRef image = images.Acquire("spark.jpg", path);
+    ASSERT_TRUE(image);
     AddCamera();
     renderer->SetBackColor(0x000000);
     CSolid* fountain = AddSolid("fountain", nullptr, Point(0, 0, 0));
@@ -311,7 +313,7 @@ TEST_F(GLModelTest, ParticleTextureModulatesTheSquares)
     system->SetInitialSize(0.5f);
     system->SetEndSize(0.5f);
     system->SetParticleBlending("transparent");
-    system->SetTextureImage(&image);
+    system->SetTextureImage(image);
     fountain->AddParticleSystem(std::move(system));
     renderer->AttachScene(&scene);
     renderer->SetAnimation(true);

@@ -8,9 +8,9 @@
 
 #include <GL/gl.h>
 
-#include "core/GeomRef.h"
+#include "core/geoms/GeomRef.h"
 #include "core/Scene.h"
-#include "core/SolidCamera.h"
+#include "core/solids/SolidCamera.h"
 #include "player/GLCamera.h"
 #include "player/GLResourceCache.h"
 #include "GLSceneFixture.h"

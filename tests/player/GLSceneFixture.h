@@ -10,11 +10,11 @@
 
 #include <GL/gl.h>
 
-#include "core/Appearance.h"
-#include "core/GeomCube.h"
+#include "core/geoms/Appearance.h"
+#include "core/geoms/GeomCube.h"
 #include "core/Scene.h"
-#include "core/SolidCamera.h"
-#include "core/UserEvent.h"
+#include "core/solids/SolidCamera.h"
+#include "core/events/UserEvent.h"
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/Win32.h"
 #include "platform/wgl/Wgl.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "GLSceneFixture.h"
-#include "core/EnvMap.h"
-#include "core/GeomURL.h"
-#include "core/ParticleSystem.h"
-#include "geometry/CachedImage.h"
-#include "geometry/ImageBudget.h"
-#include "geometry/ModelCache.h"
+#include "core/geoms/EnvMap.h"
+#include "core/geoms/GeomURL.h"
+#include "core/particles/ParticleSystem.h"
+#include "geometry/images/ImageCache.h"
+#include "geometry/images/ImageBudget.h"
+#include "geometry/model/ModelCache.h"
 #include "player/DownloadManager.h"
 #include "player/GLResourceCache.h"
 #include "player/ParticleRenderer.h"
@@ -62,14 +62,15 @@ TEST_F(ImageBudgetPlay, ParticleTexturesAreChargedWhileTheirEmitterLives)
     CTempDir dir;
     const std::string path = dir.Path("spark.jpg");
     ASSERT_TRUE(write_bytes(path, jpeg_make_solid(32, 32, {0, 255, 0})));
-    CCachedImage image;
-    ASSERT_TRUE(image.Decode(path));
+    CImageCache images;
+    CImageRef image = images.Acquire("spark.jpg", path);
+    ASSERT_TRUE(image);
     const std::int64_t before = CImageBudget::Get().GetUsed();
     AddCamera();
     CSolid* fountain = AddSolid("fountain", nullptr, Point(0, 0, 0));
     auto system = std::make_unique<CParticleSystem>("sparks");
     system->SetEmission(100);
-    system->SetTextureImage(&image);
+    system->SetTextureImage(image);
     fountain->AddParticleSystem(std::move(system));
     renderer->AttachScene(&scene);
     Frame();

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "geometry/JpegImage.h"
-#include "geometry/JpegTrace.h"
+#include "geometry/images/JpegImage.h"
+#include "geometry/images/JpegTrace.h"
 #include "player/JpegTraceFile.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/ParticleEmitter.h"
+#include "core/particles/ParticleEmitter.h"
 #include "core/math/Random.h"
 #include "player/ParticleRenderer.h"
 
@@ -11,7 +11,7 @@ namespace {
 // An emitter without a system: 1000 particles a second of the given rendering, living `life` ms.
 std::unique_ptr<CParticleEmitter> emitter(int rendering, int life = 1000)
 {
-    auto e = std::make_unique<CParticleEmitter>(nullptr, 500, Point(), Point(), nullptr, rendering, 0,
+    auto e = std::make_unique<CParticleEmitter>(nullptr, 500, Point(), Point(), CImageRef(), rendering, 0,
                                                 PARTICLE_SHAPE_POINT, 1);
     e->SetEmission(1000, 0);
     e->SetLifeSpan(life, 0);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "player/DownloadManager.h"
 #include "support/XmlSceneFixture.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "support/FakeView.h"
 #include "support/RecordingPlayer.h"
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "core/Limit.h"
-#include "core/ParticleSystem.h"
+#include "core/settings/Limit.h"
+#include "core/particles/ParticleSystem.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
 #include "platform/physics/PhysicsKit.h"
 #include "support/FakeView.h"
 #include "support/RecordingPlayer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "player/SceneDocument.h"
 
 namespace {

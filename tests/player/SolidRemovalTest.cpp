@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "core/Link.h"
+#include "core/links/Link.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/SolidCamera.h"
-#include "core/SpringForce.h"
+#include "core/solids/Solid.h"
+#include "core/solids/SolidCamera.h"
+#include "core/forces/SpringForce.h"
 #include "player/DownloadManager.h"
 #include "player/XercesSceneDocument.h"
 #include "support/FakeView.h"

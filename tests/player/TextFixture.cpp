@@ -1,8 +1,8 @@
 #include "TextFixture.h"
 
-#include "core/FontList.h"
-#include "core/GeomText.h"
-#include "platform/win32/FontGlyphSource.h"
+#include "core/text/FontList.h"
+#include "core/text/GeomText.h"
+#include "player/FontGlyphSource.h"
 
 struct TextFixture::Fonts {
     CFontGlyphSource source;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/Scene.h"
-#include "core/Solid.h"
-#include "core/TimerEvent.h"
-#include "core/UserEvent.h"
+#include "core/solids/Solid.h"
+#include "core/events/TimerEvent.h"
+#include "core/events/UserEvent.h"
 #include "support/FakeView.h"
 #include "support/RecordingPlayer.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/ElementKind.h"
-#include "core/EnvMap.h"
-#include "core/Geom.h"
+#include "core/geoms/EnvMap.h"
+#include "core/geoms/Geom.h"
 #include "core/RenderNode.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "player/XercesDom.h"
 #include "support/Watchdog.h"
 #include "support/XmlSceneFixture.h"

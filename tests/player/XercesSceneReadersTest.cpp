@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "core/Appearance.h"
+#include "core/geoms/Appearance.h"
 #include "core/ElementKind.h"
-#include "core/Geom.h"
-#include "core/Limit.h"
-#include "core/ParticleSystem.h"
-#include "core/ProximityEvent.h"
+#include "core/geoms/Geom.h"
+#include "core/settings/Limit.h"
+#include "core/particles/ParticleSystem.h"
+#include "core/events/ProximityEvent.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "core/math/NumberText.h"
 #include "support/XmlSceneFixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "support/XmlSceneFixture.h"
 
 namespace {

@@ -14,6 +14,9 @@
 namespace {
 
 std::atomic<long> g_objects{0};
+// What happened to the controls of this module, one word a line; kept after the page went (a test
+// holds the module open) and read through FakeControlRecord.
+std::string g_record;
 
 constexpr ParamDesc kBstrIn[] = {{"", VT_BSTR, false}};
 constexpr ParamDesc kBstrOut[] = {{"pVal", VT_BSTR, true}};
@@ -114,6 +117,7 @@ public:
     HRESULT ContextSensitiveHelp(BOOL) override { return S_OK; }
     HRESULT InPlaceDeactivate() override
     {
+        g_record += "deactivated\n";
         Log("deactivated");
         return S_OK;
     }
@@ -174,7 +178,11 @@ public:
     }
 
 private:
-    ~FakeControl() { --g_objects; }
+    ~FakeControl()
+    {
+        --g_objects;
+        g_record += "released\n";
+    }
     std::string ReadyState()
     {
         BSTR state = nullptr;
@@ -263,4 +271,9 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
 {
     return g_objects == 0 ? S_OK : S_FALSE;
+}
+
+extern "C" __attribute__((visibility("default"))) const char* FakeControlRecord()
+{
+    return g_record.c_str();
 }

@@ -8,5 +8,7 @@
 // "fake: param NAME=VALUE", "fake: active readyState=STATE bgColor=COLOR",
 // "fake: download URL ok|failed", "fake: deactivated".
 // Scripting: property COLOR (text), method Echo(text) answering "echo:" + text, method Ready()
-// answering the page's readyState as the control reads it.
+// answering the page's readyState as the control reads it. The module's exported
+// `const char* FakeControlRecord()` lists "deactivated" and "released" lines as its controls were
+// deactivated and destroyed.
 constexpr CLSID CLSID_FakeControl = *guid_from_string("{6B0C9A21-4F3E-4C7D-8A15-2E9D3B7C5F10}");

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ParticleEmitter.h"
+#include "core/particles/ParticleEmitter.h"
 #include "core/Scene.h"
-#include "core/Solid.h"
+#include "core/solids/Solid.h"
 #include "player/ParticleRendererBase.h"
 #include "player/Renderer.h"
 #include "player/View.h"

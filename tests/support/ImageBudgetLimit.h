@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "geometry/ImageBudget.h"
+#include "geometry/images/ImageBudget.h"
 
 // Sets the process's image budget for one test, counts the peak from there, and puts the old limit
 // back.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "geometry/QemMessage.h"
+#include "geometry/model/QemMessage.h"
 #include "support/JpegMaker.h"
 
 using Vec = CQemWriter::Vec;

@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "geometry/QemChecksum.h"
+#include "geometry/model/QemChecksum.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/GeomURL.h"
-#include "core/Solid.h"
+#include "core/geoms/GeomURL.h"
+#include "core/solids/Solid.h"
 #include "hosts/plugin/JavaNatives.h"
 #include "hosts/plugin/PluginEntry.h"
 #include "hosts/plugin/PluginPlayer.h"

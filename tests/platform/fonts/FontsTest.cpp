@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/CodePage1252.h"
-#include "platform/win32/FontGlyphSource.h"
 #include "platform/win32/Fonts.h"
 #include "platform/win32/NativeOutlineWriter.h"
 
@@ -118,15 +116,6 @@ FontMatchInfo match_of(const char* face, int weight = FW_NORMAL, bool italic = f
 }
 
 } // namespace
-
-TEST(CodePage1252, MapsBytesToUnicode)
-{
-    const std::pair<unsigned char, std::uint32_t> cases[] = {
-        {'A', 'A'}, {0x80, 0x20AC}, {0x8A, 0x0160}, {0x99, 0x2122}, {0x9F, 0x0178},
-        {0x81, 0x81}, {0xA0, 0xA0}, {0xC9, 0xC9}, {0xFF, 0xFF}};
-    for (auto [byte, code] : cases)
-        EXPECT_EQ(cp1252_to_unicode(byte), code) << int(byte);
-}
 
 TEST(NativeOutlineWriter, LinesAndJoinedSplines)
 {
@@ -319,24 +308,4 @@ TEST(FontMatching, BoldAndItalic)
     EXPECT_GT(emboldened.maxX - emboldened.minX, (regular.maxX - regular.minX) * 1.2);
     Box slanted = box_of(sheared);
     EXPECT_GT(slanted.maxX - slanted.minX, (upright.maxX - upright.minX) * 1.5);
-}
-
-TEST(FontGlyphSource, OwnsTheFontsItSelects)
-{
-    CFontGlyphSource source;
-    ASSERT_NE(source.GetDeviceContext(), nullptr);
-    EXPECT_EQ(source.GetNativeOutline('H', 0, nullptr), GDI_ERROR);
-    ASSERT_TRUE(source.SelectFont("Arial", 16384, FW_NORMAL, false));
-    HFONT first = source.GetSelectedFont();
-    DWORD size = source.GetNativeOutline('H', 0, nullptr);
-    ASSERT_NE(size, GDI_ERROR);
-    std::vector<unsigned char> bytes(size);
-    EXPECT_EQ(source.GetNativeOutline('H', size, bytes.data()), size);
-
-    ASSERT_TRUE(source.SelectFont("Arial", 16384, FW_BOLD, false));
-    EXPECT_EQ(DeleteObject(first), FALSE); // already released
-    HFONT second = source.GetSelectedFont();
-    source.ReleaseFont();
-    EXPECT_EQ(DeleteObject(second), FALSE);
-    EXPECT_EQ(source.GetNativeOutline('H', 0, nullptr), GDI_ERROR);
 }

@@ -1,8 +1,0 @@
-#include "core/SolidForce.h"
-
-CSolidForce::CSolidForce(CScene* scene) : CForce(scene)
-{
-    m_kind = KIND_SOLID_FORCE;
-}
-
-CSolidForce::~CSolidForce() = default;

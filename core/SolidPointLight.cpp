@@ -1,8 +1,0 @@
-#include "core/SolidPointLight.h"
-
-CSolidPointLight::CSolidPointLight(const char* name, CScene* scene) : CSolidLight(name, scene)
-{
-    m_kind = KIND_SOLID_POINT_LIGHT;
-}
-
-CSolidPointLight::~CSolidPointLight() = default;

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "core/SolidLight.h"
-
-class CSolidPointLight : public CSolidLight {
-public:
-    CSolidPointLight(const char* name, CScene* scene);
-    ~CSolidPointLight() override;
-};

@@ -1,9 +1,0 @@
-#include "core/VolRay.h"
-
-CVolRay::CVolRay(const char* name)
-{
-    m_kind = KIND_VOL_RAY;
-    SetName(name);
-}
-
-CVolRay::~CVolRay() = default;

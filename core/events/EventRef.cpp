@@ -1,0 +1,10 @@
+#include "core/events/EventRef.h"
+
+CEventRef::CEventRef() = default;
+
+CEventRef::~CEventRef() = default;
+
+const char* CEventRef::GetHandler() const
+{
+    return "";
+}

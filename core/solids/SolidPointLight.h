@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/solids/SolidLight.h"
+
+class CSolidPointLight : public CSolidLight {
+public:
+    CSolidPointLight(const char* name, CScene* scene);
+    ~CSolidPointLight() override;
+};

@@ -1,0 +1,72 @@
+#include "core/volumes/VolGeom.h"
+
+#include "core/math/NumberText.h"
+#include "geometry/model/QEMReader.h"
+#include "geometry/model/ShapeGroup.h"
+#include "platform/physics/PhysicsKit.h"
+
+CVolGeom::CVolGeom(const char* name)
+{
+    m_kind = KIND_VOL_GEOM;
+    SetName(name);
+}
+
+CVolGeom::~CVolGeom() = default;
+
+std::string CVolGeom::GetAttribute(const std::string& name)
+{
+    if (name == "url")
+        return m_url;
+    if (name == "name")
+        return m_shapeName;
+    if (name == "scale")
+        return m_scale.ToString();
+    return CVol::GetAttribute(name);
+}
+
+void CVolGeom::BuildKitShape(CSolid*)
+{
+    m_kitSurface.reset();
+    if (!m_model)
+        return;
+    std::vector<const ShapeGroup*> groups;
+    if (m_group != -1) {
+        groups.push_back(m_model->FindGroupById(m_group));
+    } else if (m_hasShapeName) {
+        groups.push_back(m_model->FindGroupByName(m_shapeName.c_str()));
+    } else {
+        // Groups keyed by a number only: 0, 1, ... up to the group count.
+        for (int i = 0; i < m_model->GetGroupCount(); ++i)
+            groups.push_back(m_model->FindGroupById(i));
+    }
+    CPhysCompoundBuilder builder;
+    for (const ShapeGroup* group : groups) {
+        if (!group)
+            continue;
+        for (int shape : group->shapes) {
+            const float* verts = m_model->GetVertices(shape);
+            const int* tris = m_model->GetTriangles(shape);
+            int vcount = m_model->GetVertexCount(shape);
+            int tcount = m_model->GetTriangleCount(shape);
+            if (!verts || !tris)
+                continue;
+            for (int t = 0; t < tcount; ++t) {
+                const int* tri = tris + 3 * t;
+                if (tri[0] == tri[1] && tri[1] == tri[2])
+                    continue;
+                std::vector<PhysVec3> piece;
+                for (int k = 0; k < 3; ++k) {
+                    int v = tri[k];
+                    if (v < 0 || v >= vcount)
+                        break;
+                    piece.push_back({double(verts[3 * v] - group->centre[0]) * m_scale.x,
+                                     double(verts[3 * v + 1] - group->centre[1]) * m_scale.y,
+                                     double(verts[3 * v + 2] - group->centre[2]) * m_scale.z});
+                }
+                if (piece.size() == 3)
+                    builder.InsertPiece(piece);
+            }
+        }
+    }
+    m_kitSurface = builder.Compile();
+}

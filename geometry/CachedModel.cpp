@@ -1,8 +1,0 @@
-#include "geometry/CachedModel.h"
-
-CCachedModel::CCachedModel(const std::string& name, const std::shared_ptr<CQEMReader>& model)
-    : m_name(name), m_model(model)
-{
-}
-
-CCachedModel::~CCachedModel() = default;
