@@ -3,6 +3,8 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -147,8 +149,35 @@ void CBulletBroadphase::EndBulkEntry()
     if (m_entering.empty()) {
         return;
     }
+    // Bullet's tree puts each leaf it is given next to the nearest it holds, so a crowd made row
+    // by row, inserted with its boxes in that order, grows a chain that every later insertion
+    // walks (419 levels at 32,000 boxes); inserted in another order, the leaves lie in memory
+    // far from their neighbours in space, and the top-down build and every later step pay for
+    // it. So the leaves go in in the order the bodies were made, each first with a stand-in box
+    // on a line past the tree, placed as a balanced tree is walked level by level (the middle of
+    // the line, then the middles of both halves, and so on): each insertion walks a tree about
+    // as deep as a balanced one. Then each leaf takes its real box, and the top-down build, which
+    // makes the tree's inner boxes afresh from its leaves, gives the tree its shape.
+    const std::size_t count = m_entering.size();
+    std::vector<std::size_t> place(count);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, count}};
+    std::size_t placed = 0;
+    for (std::size_t next = 0; next < ranges.size(); ++next) {
+        const auto [begin, end] = ranges[next];
+        if (begin < end) {
+            const std::size_t middle = begin + (end - begin) / 2;
+            place[placed++] = middle;
+            ranges.emplace_back(begin, middle);
+            ranges.emplace_back(middle + 1, end);
+        }
+    }
+    const btScalar past = m_moving.m_root ? m_moving.m_root->volume.Maxs().x() + 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3 at(past + static_cast<btScalar>(place[i]), 0, 0);
+        m_entering[i]->leaf = m_moving.insert(btDbvtVolume::FromCR(at, 0.25), m_entering[i]);
+    }
     for (Proxy* proxy : m_entering) {
-        proxy->leaf = m_moving.insert(entering_leaf(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
+        proxy->leaf->volume = entering_leaf(proxy->m_aabbMin, proxy->m_aabbMax);
     }
     m_movingCount += static_cast<int>(m_entering.size());
     m_entering.clear();

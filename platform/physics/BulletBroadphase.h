@@ -54,11 +54,11 @@ public:
     void printStats() override {}
 
     // The bodies that enter between these two calls, made in an order that is good for memory
-    // (the order the scene made them), are built into the moving tree at the end, which is then
-    // rebuilt top-down in one pass, and their pairs are found by the next pair search in one walk
-    // of the moving tree against itself and against the fixed one. Worth it when they outnumber
-    // the bodies already moving (the kit asks for it then): queried one by one, each entry walked
-    // a tree larger than the cache from the root. Only proxies are made in between.
+    // (the order the scene made them), enter the moving tree at the end in that order, which is
+    // then rebuilt top-down in one pass, and their pairs are found by the next pair search in one
+    // walk of the moving tree against itself and against the fixed one. Worth it when they
+    // outnumber the bodies already moving (the kit asks for it then): queried one by one, each
+    // entry walked a tree larger than the cache from the root. Only proxies are made in between.
     void BeginBulkEntry();
     void EndBulkEntry();
     // Drops every pair at once (the world is being taken apart).
