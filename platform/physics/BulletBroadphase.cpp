@@ -1,57 +1,141 @@
 #include "platform/physics/BulletBroadphase.h"
 
-#include <LinearMath/btAlignedAllocator.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
-#include <new>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
-CBulletBroadphase::CBulletBroadphase() : m_pairs(std::make_unique<CBulletPairCache>()), m_tree(m_pairs.get()) {}
+namespace {
+
+// Where a proxy is: made or moved since the last pair search or in the interval before it (the
+// two moving stages take turns), in the fixed tree, or in no tree at all.
+constexpr int kFixed = 2;
+constexpr int kIdle = 3;
+
+// A share of the pairs (in percent) that each pair search after a change checks for parted leaves.
+constexpr int kCheckedShare = 10;
+
+// The smallest leaf size at which the top-down build stops splitting and pairs leaves by size.
+constexpr int kBottomUpBelow = 4;
+
+btDbvtVolume entering_leaf(const btVector3& aabbMin, const btVector3& aabbMax)
+{
+    // The margin Bullet gives a leaf when it first moves: entered with the bare box, every body
+    // that moved at all in the first step (everything falling) was taken out of the tree, put
+    // back and searched again, which made the first step of a large scene grow much faster than
+    // the scene.
+    const btVector3 margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);
+    return btDbvtVolume::FromMM(aabbMin - margin, aabbMax + margin);
+}
+
+}  // namespace
+
+struct CBulletBroadphase::Proxy final : btBroadphaseProxy {
+    using btBroadphaseProxy::btBroadphaseProxy;
+
+    btDbvtNode* leaf = nullptr;  // null while idle, or made in a bulk entry not yet ended
+    int stage = kIdle;
+    Proxy* newer = nullptr;      // neighbours in its list of touched proxies
+    Proxy* older = nullptr;
+    std::size_t slot = 0;        // in the broad phase's list of proxies
+};
+
+// Tells the broad phase of every two leaves that a walk finds overlapping.
+class CBulletBroadphase::PairFinder final : public btDbvt::ICollide {
+public:
+    explicit PairFinder(CBulletBroadphase& broadphase, const btDbvtNode* leaf = nullptr)
+        : m_broadphase(broadphase), m_leaf(leaf)
+    {
+    }
+
+    using btDbvt::ICollide::Process;
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override
+    {
+        if (a != b) {
+            m_broadphase.Meet(a, b);
+        }
+    }
+    // A walk of a tree against one leaf's volume.
+    void Process(const btDbvtNode* node) override { Process(node, m_leaf); }
+
+private:
+    CBulletBroadphase& m_broadphase;
+    const btDbvtNode* m_leaf;
+};
+
+CBulletBroadphase::CBulletBroadphase() : m_pairs(std::make_unique<CBulletPairCache>()) {}
 
 CBulletBroadphase::~CBulletBroadphase() = default;
 
-btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
-                                                  void* userPtr, int collisionFilterGroup, int collisionFilterMask,
-                                                  btDispatcher* dispatcher)
+CBulletBroadphase::Proxy& CBulletBroadphase::Own(btBroadphaseProxy* proxy) const
 {
-    if (collisionFilterGroup != 0 && collisionFilterMask != 0) {
-        // The tree's leaf starts with the margin that Bullet gives a leaf when it first moves.
-        // Entered with the bare box, every body that moves at all in the first step (everything
-        // falling) was taken out of the tree, put back and collided against it once more, which
-        // made the first step of a large scene grow much faster than the scene. The proxy keeps
-        // the exact box.
-        const btVector3 margin(gDbvtMargin, gDbvtMargin, gDbvtMargin);
-        if (m_bulk) {
-            // As btDbvtBroadphase makes a proxy, without the insertion and the pair query.
-            auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
-                btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-            proxy->stage = m_tree.m_stageCurrent;
-            proxy->m_uniqueId = ++m_tree.m_gid;
-            auto* leaf = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-            leaf->volume = btDbvtVolume::FromMM(aabbMin - margin, aabbMax + margin);
-            leaf->parent = nullptr;
-            leaf->childs[1] = nullptr;
-            leaf->data = proxy;
-            proxy->leaf = leaf;
-            btDbvtProxy*& list = m_tree.m_stageRoots[m_tree.m_stageCurrent];
-            proxy->links[0] = nullptr;
-            proxy->links[1] = list;
-            if (list) {
-                list->links[0] = proxy;
-            }
-            list = proxy;
-            m_bulkLeaves.push_back(leaf);
-            return proxy;
-        }
-        btBroadphaseProxy* proxy = m_tree.createProxy(aabbMin - margin, aabbMax + margin, shapeType, userPtr,
-                                                      collisionFilterGroup, collisionFilterMask, dispatcher);
-        proxy->m_aabbMin = aabbMin;
-        proxy->m_aabbMax = aabbMax;
-        return proxy;
+    return *static_cast<Proxy*>(proxy);
+}
+
+void CBulletBroadphase::Meet(const btDbvtNode* a, const btDbvtNode* b)
+{
+    // The cache keeps a pair once, whichever way round it is met, and only if the filters agree.
+    m_pairs->addOverlappingPair(static_cast<Proxy*>(a->data), static_cast<Proxy*>(b->data));
+    ++m_found;
+}
+
+void CBulletBroadphase::Touch(Proxy& proxy)
+{
+    Untouch(proxy);
+    proxy.stage = m_stage;
+    Proxy*& latest = m_touched[m_stage];
+    proxy.older = latest;
+    if (latest) {
+        latest->newer = &proxy;
     }
-    auto proxy = std::make_unique<btBroadphaseProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup,
-                                                     collisionFilterMask);
-    btBroadphaseProxy* raw = proxy.get();
-    m_idle.emplace(raw, std::move(proxy));
-    return raw;
+    latest = &proxy;
+}
+
+void CBulletBroadphase::Untouch(Proxy& proxy)
+{
+    if (proxy.stage != 0 && proxy.stage != 1) {
+        return;
+    }
+    if (proxy.newer) {
+        proxy.newer->older = proxy.older;
+    } else {
+        m_touched[proxy.stage] = proxy.older;
+    }
+    if (proxy.older) {
+        proxy.older->newer = proxy.newer;
+    }
+    proxy.newer = nullptr;
+    proxy.older = nullptr;
+}
+
+btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                                  int /*shapeType*/, void* userPtr, int collisionFilterGroup,
+                                                  int collisionFilterMask, btDispatcher* /*dispatcher*/)
+{
+    auto owned = std::make_unique<Proxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    Proxy& proxy = *owned;
+    proxy.slot = m_proxies.size();
+    m_proxies.push_back(std::move(owned));
+    if (collisionFilterGroup == 0 || collisionFilterMask == 0) {
+        proxy.m_uniqueId = 0;
+        return &proxy;
+    }
+    proxy.m_uniqueId = ++m_lastId;
+    Touch(proxy);
+    if (m_bulk) {
+        m_entering.push_back(&proxy);
+        return &proxy;
+    }
+    const btDbvtVolume volume = entering_leaf(aabbMin, aabbMax);
+    proxy.leaf = m_moving.insert(volume, &proxy);
+    ++m_movingCount;
+    if (!m_searchAll) {
+        PairFinder finder(*this, proxy.leaf);
+        m_moving.collideTV(m_moving.m_root, volume, finder);
+        m_fixed.collideTV(m_fixed.m_root, volume, finder);
+    }
+    return &proxy;
 }
 
 void CBulletBroadphase::BeginBulkEntry()
@@ -62,118 +146,255 @@ void CBulletBroadphase::BeginBulkEntry()
 void CBulletBroadphase::EndBulkEntry()
 {
     m_bulk = false;
-    if (m_bulkLeaves.empty()) {
+    if (m_entering.empty()) {
         return;
     }
-    btDbvt& tree = m_tree.m_sets[0];
-    const int entered = static_cast<int>(m_bulkLeaves.size());
-    // Any tree over the new leaves, pairing neighbours level by level, with the old tree beside
-    // it under one root; Bullet's top-down build then rebuilds the whole in a balanced shape.
-    std::vector<btDbvtNode*>& level = m_bulkLeaves;
-    while (level.size() > 1) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
-            auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-            Merge(level[i]->volume, level[i + 1]->volume, node->volume);
-            node->parent = nullptr;
-            node->childs[0] = level[i];
-            node->childs[1] = level[i + 1];
-            level[i]->parent = node;
-            level[i + 1]->parent = node;
-            level[out++] = node;
+    // Bullet's tree puts each leaf it is given next to the nearest it holds, so a crowd made row
+    // by row, inserted with its boxes in that order, grows a chain that every later insertion
+    // walks (419 levels at 32,000 boxes); inserted in another order, the leaves lie in memory
+    // far from their neighbours in space, and the top-down build and every later step pay for
+    // it. So the leaves go in in the order the bodies were made, each first with a stand-in box
+    // on a line past the tree, placed as a balanced tree is walked level by level (the middle of
+    // the line, then the middles of both halves, and so on): each insertion walks a tree about
+    // as deep as a balanced one. Then each leaf takes its real box, and the top-down build, which
+    // makes the tree's inner boxes afresh from its leaves, gives the tree its shape.
+    const std::size_t count = m_entering.size();
+    std::vector<std::size_t> place(count);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, count}};
+    std::size_t placed = 0;
+    for (std::size_t next = 0; next < ranges.size(); ++next) {
+        const auto [begin, end] = ranges[next];
+        if (begin < end) {
+            const std::size_t middle = begin + (end - begin) / 2;
+            place[placed++] = middle;
+            ranges.emplace_back(begin, middle);
+            ranges.emplace_back(middle + 1, end);
         }
-        if (level.size() % 2 != 0) {
-            level[out++] = level.back();
-        }
-        level.resize(out);
     }
-    btDbvtNode* added = level.front();
-    if (tree.m_root) {
-        auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-        Merge(tree.m_root->volume, added->volume, node->volume);
-        node->parent = nullptr;
-        node->childs[0] = tree.m_root;
-        node->childs[1] = added;
-        tree.m_root->parent = node;
-        added->parent = node;
-        added = node;
+    const btScalar past = m_moving.m_root ? m_moving.m_root->volume.Maxs().x() + 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const btVector3 at(past + static_cast<btScalar>(place[i]), 0, 0);
+        m_entering[i]->leaf = m_moving.insert(btDbvtVolume::FromCR(at, 0.25), m_entering[i]);
     }
-    tree.m_root = added;
-    tree.m_leaves += entered;
-    m_bulkLeaves.clear();
-    tree.optimizeTopDown(4);
-    // No pair query was made for the new proxies: the next pair search walks the whole tree.
-    m_tree.m_deferedcollide = true;
+    for (Proxy* proxy : m_entering) {
+        proxy->leaf->volume = entering_leaf(proxy->m_aabbMin, proxy->m_aabbMax);
+    }
+    m_movingCount += static_cast<int>(m_entering.size());
+    m_entering.clear();
+    m_moving.optimizeTopDown(kBottomUpBelow);
+    // No search was made for the new proxies: the next pair search walks the trees.
+    m_searchAll = true;
 }
 
-void CBulletBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+void CBulletBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
 {
-    if (IsIdle(proxy)) {
-        m_idle.erase(proxy);
-    } else {
-        m_tree.destroyProxy(proxy, dispatcher);
+    Proxy& proxy = Own(absProxy);
+    if (proxy.stage != kIdle) {
+        if (!proxy.leaf) {
+            m_entering.erase(std::find(m_entering.begin(), m_entering.end(), &proxy));
+        } else if (proxy.stage == kFixed) {
+            m_fixed.remove(proxy.leaf);
+            --m_fixedCount;
+        } else {
+            m_moving.remove(proxy.leaf);
+            --m_movingCount;
+        }
+        Untouch(proxy);
+        m_pairs->removeOverlappingPairsContainingProxy(&proxy, dispatcher);
+        m_checkDue = true;
     }
+    const std::size_t slot = proxy.slot;
+    m_proxies[slot] = std::move(m_proxies.back());
+    m_proxies[slot]->slot = slot;
+    m_proxies.pop_back();
 }
 
-void CBulletBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
-                                btDispatcher* dispatcher)
+void CBulletBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                btDispatcher* /*dispatcher*/)
 {
-    if (IsIdle(proxy)) {
-        proxy->m_aabbMin = aabbMin;
-        proxy->m_aabbMax = aabbMax;
+    Proxy& proxy = Own(absProxy);
+    if (!proxy.leaf) {
+        // Idle, or entering with a bulk entry that has not ended: its leaf is made from this box.
+        proxy.m_aabbMin = aabbMin;
+        proxy.m_aabbMax = aabbMax;
+        return;
+    }
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    bool search = false;
+    if (proxy.stage == kFixed) {
+        // Moving again: back into the moving tree with its bare box.
+        m_fixed.remove(proxy.leaf);
+        --m_fixedCount;
+        proxy.leaf = m_moving.insert(volume, &proxy);
+        ++m_movingCount;
+        search = true;
+    } else if (Intersect(proxy.leaf->volume, volume)) {
+        // Moved a little: the leaf grows by the margin only when the box leaves it.
+        search = m_moving.update(proxy.leaf, volume, gDbvtMargin);
     } else {
-        m_tree.setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        // Moved far: the leaf takes the bare box.
+        m_moving.update(proxy.leaf, volume);
+        search = true;
+    }
+    proxy.m_aabbMin = aabbMin;
+    proxy.m_aabbMax = aabbMax;
+    Touch(proxy);
+    if (search) {
+        m_checkDue = true;
+        if (!m_searchAll) {
+            PairFinder finder(*this);
+            m_fixed.collideTTpersistentStack(m_fixed.m_root, proxy.leaf, finder);
+            m_moving.collideTTpersistentStack(m_moving.m_root, proxy.leaf, finder);
+        }
     }
 }
 
 void CBulletBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const
 {
-    if (IsIdle(proxy)) {
-        aabbMin = proxy->m_aabbMin;
-        aabbMax = proxy->m_aabbMax;
-    } else {
-        m_tree.getAabb(proxy, aabbMin, aabbMax);
-    }
+    aabbMin = proxy->m_aabbMin;
+    aabbMax = proxy->m_aabbMax;
 }
 
 void CBulletBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                                 const btVector3& aabbMin, const btVector3& aabbMax)
 {
-    m_tree.rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    struct Visitor final : btDbvt::ICollide {
+        explicit Visitor(btBroadphaseRayCallback& callback) : callback(callback) {}
+        using btDbvt::ICollide::Process;
+        void Process(const btDbvtNode* leaf) override { callback.process(static_cast<Proxy*>(leaf->data)); }
+        btBroadphaseRayCallback& callback;
+    } visitor(rayCallback);
+    for (const btDbvt* tree : {&m_moving, &m_fixed}) {
+        tree->rayTestInternal(tree->m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse, rayCallback.m_signs,
+                              rayCallback.m_lambda_max, aabbMin, aabbMax, m_rayStack, visitor);
+    }
 }
 
 void CBulletBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)
 {
-    m_tree.aabbTest(aabbMin, aabbMax, callback);
+    struct Visitor final : btDbvt::ICollide {
+        explicit Visitor(btBroadphaseAabbCallback& callback) : callback(callback) {}
+        using btDbvt::ICollide::Process;
+        void Process(const btDbvtNode* leaf) override { callback.process(static_cast<Proxy*>(leaf->data)); }
+        btBroadphaseAabbCallback& callback;
+    } visitor(callback);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    m_moving.collideTV(m_moving.m_root, bounds, visitor);
+    m_fixed.collideTV(m_fixed.m_root, bounds, visitor);
+}
+
+void CBulletBroadphase::FixUntouched()
+{
+    // The stages take turns: the list that becomes current holds the proxies touched last
+    // before the previous search, which have stood still since.
+    m_stage = 1 - m_stage;
+    Proxy* proxy = m_touched[m_stage];
+    if (!proxy) {
+        return;
+    }
+    m_touched[m_stage] = nullptr;
+    while (proxy) {
+        Proxy* older = proxy->older;
+        proxy->newer = nullptr;
+        proxy->older = nullptr;
+        m_moving.remove(proxy->leaf);
+        --m_movingCount;
+        proxy->leaf = m_fixed.insert(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
+        ++m_fixedCount;
+        proxy->stage = kFixed;
+        proxy = older;
+    }
+    // The fixed tree was built leaf by leaf: the next searches reinsert a few of its leaves each.
+    m_fixedToTidy = m_fixedCount;
+    m_checkDue = true;
+}
+
+void CBulletBroadphase::DropParted(btDispatcher* dispatcher)
+{
+    btBroadphasePairArray& pairs = m_pairs->getOverlappingPairArray();
+    if (pairs.size() == 0) {
+        return;
+    }
+    int count = std::min(pairs.size(), std::max(m_found, pairs.size() * kCheckedShare / 100));
+    for (int i = 0; i < count; ++i) {
+        const btBroadphasePair& pair = pairs[(m_checkFrom + i) % pairs.size()];
+        Proxy* a = static_cast<Proxy*>(pair.m_pProxy0);
+        Proxy* b = static_cast<Proxy*>(pair.m_pProxy1);
+        if (!Intersect(a->leaf->volume, b->leaf->volume)) {
+            // The cache's last pair takes this place, to be checked next.
+            m_pairs->removeOverlappingPair(a, b, dispatcher);
+            --count;
+            --i;
+        }
+    }
+    m_checkFrom = pairs.size() > 0 ? (m_checkFrom + count) % pairs.size() : 0;
 }
 
 void CBulletBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
-    m_tree.calculateOverlappingPairs(dispatcher);
-    m_tree.m_deferedcollide = false;
+    // Each search reinserts one moving leaf where it now fits best, and a hundredth of the fixed
+    // ones while the fixed tree has changed.
+    m_moving.optimizeIncremental(1);
+    if (m_fixedToTidy > 0) {
+        const int passes = 1 + m_fixedCount / 100;
+        m_fixed.optimizeIncremental(passes);
+        m_fixedToTidy = std::max(0, m_fixedToTidy - passes);
+    }
+    FixUntouched();
+    if (m_searchAll) {
+        PairFinder finder(*this);
+        m_moving.collideTTpersistentStack(m_moving.m_root, m_fixed.m_root, finder);
+        m_moving.collideTTpersistentStack(m_moving.m_root, m_moving.m_root, finder);
+        m_searchAll = false;
+    }
+    if (m_checkDue) {
+        DropParted(dispatcher);
+    }
+    m_found = 1;
+    m_checkDue = false;
 }
 
 btOverlappingPairCache* CBulletBroadphase::getOverlappingPairCache()
 {
-    return m_tree.getOverlappingPairCache();
+    return m_pairs.get();
 }
 
 const btOverlappingPairCache* CBulletBroadphase::getOverlappingPairCache() const
 {
-    return m_tree.getOverlappingPairCache();
+    return m_pairs.get();
 }
 
 void CBulletBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
 {
-    m_tree.getBroadphaseAabb(aabbMin, aabbMax);
+    btDbvtVolume bounds;
+    if (m_moving.m_root && m_fixed.m_root) {
+        Merge(m_moving.m_root->volume, m_fixed.m_root->volume, bounds);
+    } else if (m_moving.m_root) {
+        bounds = m_moving.m_root->volume;
+    } else if (m_fixed.m_root) {
+        bounds = m_fixed.m_root->volume;
+    } else {
+        bounds = btDbvtVolume::FromCR(btVector3(0, 0, 0), 0);
+    }
+    aabbMin = bounds.Mins();
+    aabbMax = bounds.Maxs();
 }
 
-void CBulletBroadphase::resetPool(btDispatcher* dispatcher)
+void CBulletBroadphase::resetPool(btDispatcher* /*dispatcher*/)
 {
-    m_tree.resetPool(dispatcher);
-}
-
-void CBulletBroadphase::printStats()
-{
-    m_tree.printStats();
+    // Only an empty broad phase starts afresh, numbering its proxies from one again.
+    if (m_movingCount + m_fixedCount > 0 || !m_entering.empty()) {
+        return;
+    }
+    m_moving.clear();
+    m_fixed.clear();
+    m_touched[0] = nullptr;
+    m_touched[1] = nullptr;
+    m_stage = 0;
+    m_lastId = 0;
+    m_fixedToTidy = 0;
+    m_found = 1;
+    m_checkFrom = 0;
+    m_checkDue = true;
+    m_searchAll = false;
 }

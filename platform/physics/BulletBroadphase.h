@@ -1,23 +1,39 @@
 #pragma once
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/physics/BulletPairCache.h"
 
-// Bullet's bounding-box tree broad phase for the bodies that can meet something. A body whose
-// filter meets nothing (group or mask 0: an untracked body) gets a proxy that only keeps its box:
-// in the tree it would still be visited by every query that overlaps it, and a crowd of such
-// bodies in one place (empty solids made at the origin) made each insertion and each step walk
-// all of them. Its filter never changes: the kit takes a body out of the world and adds it again
-// with the new one.
+// The kit's broad phase: two of Bullet's bounding-box trees, one for the proxies that move and
+// one for those that have stopped, over the kit's pair cache. It finds and drops pairs as Bullet's
+// own tree broad phase does, so that a scene steps the same with either, and adds what the kit
+// needs of it:
+// - A body whose filter meets nothing (group or mask 0: an untracked body) gets a proxy that only
+//   keeps its box: in the tree it would still be visited by every query that overlaps it, and a
+//   crowd of such bodies in one place (empty solids made at the origin) made each insertion and
+//   each step walk all of them. Its filter never changes: the kit takes a body out of the world
+//   and adds it again with the new one.
+// - A leaf enters the tree with the margin that a leaf gets when it first moves; the proxy keeps
+//   the exact box.
+// - A crowd entering at once is built into the tree in one pass and paired in one walk of the
+//   trees (BeginBulkEntry).
+//
+// A proxy made or moved goes into the moving tree and is searched against both trees at once
+// (with the next pair search, in a bulk entry). A moving proxy that was neither made nor moved
+// since the pair search before the last one is taken to the fixed tree by the next search, which
+// is only ever paired against the moving one: sleeping and fixed bodies, never moved, cost a step
+// nothing. A pair stays while the two leaves overlap; each pair search after something entered,
+// moved or left checks a tenth of the pairs in turn (or as many as it found, if more) and drops
+// those whose leaves have parted.
 class CBulletBroadphase final : public btBroadphaseInterface {
 public:
     CBulletBroadphase();
+    CBulletBroadphase(const CBulletBroadphase&) = delete;
+    CBulletBroadphase& operator=(const CBulletBroadphase&) = delete;
     ~CBulletBroadphase() override;
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
@@ -35,32 +51,50 @@ public:
     const btOverlappingPairCache* getOverlappingPairCache() const override;
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
     void resetPool(btDispatcher* dispatcher) override;
-    void printStats() override;
+    void printStats() override {}
 
     // The bodies that enter between these two calls, made in an order that is good for memory
-    // (the order the scene made them), are built into the tree in one top-down pass at the end
-    // rather than inserted one by one, and their pairs are found by the next pair search in one
-    // walk of the tree against itself. Worth it when they outnumber the bodies already moving in
-    // the tree (the kit asks for it then): inserted one by one, each entry walked a tree larger
-    // than the cache from the root, and in the shuffled order that keeps the tree shallow their
-    // proxies lay scattered for every later step.
+    // (the order the scene made them), enter the moving tree at the end in that order, which is
+    // then rebuilt top-down in one pass, and their pairs are found by the next pair search in one
+    // walk of the moving tree against itself and against the fixed one. Worth it when they
+    // outnumber the bodies already moving (the kit asks for it then): queried one by one, each
+    // entry walked a tree larger than the cache from the root. Only proxies are made in between.
     void BeginBulkEntry();
     void EndBulkEntry();
     // Drops every pair at once (the world is being taken apart).
     void DropAllPairs(btDispatcher& dispatcher) { m_pairs->DropAll(&dispatcher); }
-    // Proxies in the tree's moving part, where entering bodies go.
-    int MovingLeafCount() const { return m_tree.m_sets[0].m_leaves; }
+    // Proxies in the moving tree, where entering bodies go.
+    int MovingLeafCount() const { return m_movingCount; }
 
 private:
-    static bool IsIdle(const btBroadphaseProxy* proxy)
-    {
-        return proxy->m_collisionFilterGroup == 0 || proxy->m_collisionFilterMask == 0;
-    }
+    struct Proxy;
+    class PairFinder;
 
-    // First, so that it outlives the tree, which only uses it.
+    Proxy& Own(btBroadphaseProxy* proxy) const;
+    void Meet(const btDbvtNode* a, const btDbvtNode* b);
+    void Touch(Proxy& proxy);
+    void Untouch(Proxy& proxy);
+    void FixUntouched();
+    void DropParted(btDispatcher* dispatcher);
+
+    // First, so that it outlives the trees' pairs.
     std::unique_ptr<CBulletPairCache> m_pairs;
-    btDbvtBroadphase m_tree;
+    btDbvt m_moving;
+    btDbvt m_fixed;
+    int m_movingCount = 0;
+    int m_fixedCount = 0;
+    std::vector<std::unique_ptr<Proxy>> m_proxies;  // every proxy made, tree or idle
+    // The moving proxies made or moved since the last pair search (m_touched[m_stage]) and those
+    // touched last before it, each list the latest first.
+    Proxy* m_touched[2] = {nullptr, nullptr};
+    int m_stage = 0;
+    int m_lastId = 0;             // pair cache's order within a pair: proxies numbered as made
+    int m_fixedToTidy = 0;        // fixed leaves still to be reinserted a few a search
+    int m_found = 1;              // leaf pairs met since the last search (pairs to check at least)
+    int m_checkFrom = 0;          // where the next check of the pairs starts
+    bool m_checkDue = true;       // something entered, moved or left since the last search
+    bool m_searchAll = false;     // the next search walks the trees against each other
     bool m_bulk = false;
-    std::vector<btDbvtNode*> m_bulkLeaves;  // made, not yet in the tree
-    std::unordered_map<btBroadphaseProxy*, std::unique_ptr<btBroadphaseProxy>> m_idle;
+    std::vector<Proxy*> m_entering;  // made in a bulk entry, not yet in the tree
+    btAlignedObjectArray<const btDbvtNode*> m_rayStack;
 };
