@@ -50,6 +50,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
+#include "bench/BoxPixels.h"
 #include "bench/QuietHost.h"
 #include "browser/Browser.h"
 #include "browser/BrowserMain.h"
@@ -322,24 +323,6 @@ public:
 private:
     std::string m_folder;
 };
-
-// Paints the plug-in window once more and answers the share of its pixels that show a box (blue
-// well above red, on the black background); -1 when no frame could be read.
-double box_pixel_share(CBrowser& browser)
-{
-    HWND window = browser.GetPluginWindow(0);
-    InvalidateRect(window, nullptr, FALSE);
-    UpdateWindow(window);
-    WglImage image;
-    if (!wgl_read_pixels(image) || image.width <= 0 || image.height <= 0)
-        return -1.0;
-    std::size_t boxes = 0;
-    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-        if (image.rgba[i + 2] > 48 && image.rgba[i + 2] > image.rgba[i] + 24)
-            ++boxes;
-    }
-    return double(boxes) / (double(image.width) * double(image.height));
-}
 
 struct DrawnTimes {
     double shown = 0.0;  // embedding to the end of the first frame that shows the scene
