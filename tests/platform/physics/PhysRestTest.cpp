@@ -55,6 +55,21 @@ struct SlowCase {
     double swing;  // the coordinate still covers at least this much in every second, to the end
 };
 
+// A frictionless box of stiffness 0 on a floor, set sliding along x at the given speed.
+std::function<void(Motion&)> sliding_box(double speed)
+{
+    return [speed](Motion& m) {
+        m.env->SetGravity({0.0, -kGravity, 0.0});
+        m.bodies.push_back(make_ground(*m.env, 0.0));
+        PhysTemplate t = phys_template("box");
+        t.stiffness = 0.0;
+        m.bodies.push_back(m.env->CreateConvexBody(t, CPhysSurface::Box({0.5, 0.5, 0.5}), kUnrotated, {0, 0.5, 0}));
+        m.bodies[1]->EnableCollisionTracking();
+        m.bodies[1]->AddLinearVelocity({speed, 0.0, 0.0});
+        m.coordinate = [&m] { return m.bodies[1]->GetPosition()[0]; };
+    };
+}
+
 const SlowCase kSlowCases[] = {
     {"ball drifting at 0.3 m/s without gravity",
      [](Motion& m) {
@@ -97,29 +112,9 @@ const SlowCase kSlowCases[] = {
          m.coordinate = [&m] { return m.bodies[1]->GetPosition()[1]; };
      },
      0.055},
-    {"frictionless box sliding at 0.1 m/s on a floor",
-     [](Motion& m) {
-         m.env->SetGravity({0.0, -kGravity, 0.0});
-         m.bodies.push_back(make_ground(*m.env, 0.0));
-         PhysTemplate t = phys_template("box");
-         t.stiffness = 0.0;
-         m.bodies.push_back(m.env->CreateConvexBody(t, CPhysSurface::Box({0.5, 0.5, 0.5}), kUnrotated, {0, 0.5, 0}));
-         m.bodies[1]->EnableCollisionTracking();
-         m.bodies[1]->AddLinearVelocity({0.1, 0.0, 0.0});
-         m.coordinate = [&m] { return m.bodies[1]->GetPosition()[0]; };
-     },
+    {"frictionless box sliding at 0.1 m/s on a floor", sliding_box(0.1),
      0.095},
-    {"frictionless box sliding at 0.3 m/s on a floor",
-     [](Motion& m) {
-         m.env->SetGravity({0.0, -kGravity, 0.0});
-         m.bodies.push_back(make_ground(*m.env, 0.0));
-         PhysTemplate t = phys_template("box");
-         t.stiffness = 0.0;
-         m.bodies.push_back(m.env->CreateConvexBody(t, CPhysSurface::Box({0.5, 0.5, 0.5}), kUnrotated, {0, 0.5, 0}));
-         m.bodies[1]->EnableCollisionTracking();
-         m.bodies[1]->AddLinearVelocity({0.3, 0.0, 0.0});
-         m.coordinate = [&m] { return m.bodies[1]->GetPosition()[0]; };
-     },
+    {"frictionless box sliding at 0.3 m/s on a floor", sliding_box(0.3),
      0.29},
 };
 
