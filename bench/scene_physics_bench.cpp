@@ -45,6 +45,7 @@
 #include "core/volumes/VolBox.h"
 #include "core/volumes/VolPlan.h"
 #include "platform/physics/BulletKitSettings.h"
+#include "platform/physics/BulletSolverSettings.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace {
@@ -82,13 +83,7 @@ void Record(benchmark::State& state, const std::string& side, const EndState& en
 
 void ApplySolverSettings(btDiscreteDynamicsWorld& world)
 {
-    btContactSolverInfo& solver = world.getSolverInfo();
-    solver.m_splitImpulsePenetrationThreshold = 0.0;
-    solver.m_warmstartingFactor = 1.0;
-    solver.m_numIterations = kSolverIterations;
-    solver.m_leastSquaresResidualThreshold = kSolverResidual;
-    solver.m_minimumSolverBatchSize = 1;
-    solver.m_linearSlop = kLinearSlop;
+    apply_kit_solver_settings(world.getSolverInfo());
 }
 
 Point box_position(int i)

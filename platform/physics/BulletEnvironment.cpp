@@ -18,6 +18,7 @@
 #include "platform/physics/BulletDispatcher.h"
 #include "platform/physics/BulletDragActuator.h"
 #include "platform/physics/BulletKitSettings.h"
+#include "platform/physics/BulletSolverSettings.h"
 #include "platform/physics/BulletLink.h"
 #include "platform/physics/BulletSolver.h"
 #include "platform/physics/BulletRotationMotor.h"
@@ -84,18 +85,7 @@ CBulletEnvironment::CBulletEnvironment()
 {
     m_world->setGravity(btVector3(0.0, 0.0, 0.0));
     m_dispatcher->setNearCallback(near_callback);
-    btContactSolverInfo& solver = m_world->getSolverInfo();
-    // Penetration is always undone by moving the bodies apart, never by speeding them apart, so
-    // contacts add no energy: an elastic ball does not bounce higher than it fell from.
-    solver.m_splitImpulsePenetrationThreshold = 0.0;
-    // Stacks stand when the solver starts from all of the last step's pushes and iterates until
-    // they balance: each island alone, so that a settled one stops after a few iterations while a
-    // stack that a box just hit goes on (docs/design.md).
-    solver.m_warmstartingFactor = 1.0;
-    solver.m_numIterations = kSolverIterations;
-    solver.m_leastSquaresResidualThreshold = kSolverResidual;
-    solver.m_minimumSolverBatchSize = 1;
-    solver.m_linearSlop = kLinearSlop;
+    apply_kit_solver_settings(m_world->getSolverInfo());
     // Fixed bodies keep their bounding boxes until they are moved (CBulletBody::SetPose renews
     // them), so a step costs nothing for the fixed part of a scene.
     m_world->setForceUpdateAllAabbs(false);
