@@ -1,25 +1,148 @@
 #include "platform/physics/BulletDispatcher.h"
 
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <new>
 
+namespace {
+
+// Bullet's box-box algorithm (the same detector, and the same persistent points refreshed each
+// step) with a manifold made on the pair's first contact point.
+class BoxBoxAlgorithm final : public btActivatingCollisionAlgorithm {
+public:
+    BoxBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
+                    const btCollisionObjectWrapper* body1)
+        : btActivatingCollisionAlgorithm(info, body0, body1),
+          m_collides(m_dispatcher->needsCollision(body0->getCollisionObject(), body1->getCollisionObject()))
+    {
+    }
+    BoxBoxAlgorithm(const BoxBoxAlgorithm&) = delete;
+    BoxBoxAlgorithm& operator=(const BoxBoxAlgorithm&) = delete;
+    ~BoxBoxAlgorithm() override
+    {
+        if (m_manifold) {
+            m_dispatcher->releaseManifold(m_manifold);
+        }
+    }
+
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override
+    {
+        if (!m_collides) {
+            return;
+        }
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_maximumDistanceSquared = BT_LARGE_FLOAT;
+        input.m_transformA = body0->getWorldTransform();
+        input.m_transformB = body1->getWorldTransform();
+        btBoxBoxDetector detector(static_cast<const btBoxShape*>(body0->getCollisionShape()),
+                                  static_cast<const btBoxShape*>(body1->getCollisionShape()));
+        if (!m_manifold) {
+            const btCollisionObject* a = body0->getCollisionObject();
+            const btCollisionObject* b = body1->getCollisionObject();
+            auto& dispatcher = static_cast<CBulletDispatcher&>(*m_dispatcher);
+            PointList points(dispatcher.GetBreakingThreshold(a, b));
+            detector.getClosestPoints(input, points, info.m_debugDraw);
+            if (!points.kept) {
+                return;
+            }
+            m_manifold = dispatcher.getNewManifold(a, b);
+            result->setPersistentManifold(m_manifold);
+            if (points.count <= PointList::kCapacity) {
+                // The detector's calls, as it would have made them on the manifold's result.
+                for (int i = 0; i < points.count; ++i) {
+                    result->addContactPoint(points.normals[i], points.places[i], points.depths[i]);
+                }
+            } else {
+                detector.getClosestPoints(input, *result, info.m_debugDraw);
+            }
+        } else {
+            result->setPersistentManifold(m_manifold);
+            detector.getClosestPoints(input, *result, info.m_debugDraw);
+        }
+        result->refreshContactPoints();
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override
+    {
+        return 1.0;
+    }
+
+    void getAllContactManifolds(btManifoldArray& manifolds) override
+    {
+        if (m_manifold) {
+            manifolds.push_back(m_manifold);
+        }
+    }
+
+private:
+    // The points the detector finds for a pair without a manifold, and whether a manifold would
+    // keep one of them.
+    struct PointList final : btDiscreteCollisionDetectorInterface::Result {
+        static constexpr int kCapacity = 8;
+        explicit PointList(btScalar breaking) : breaking(breaking) {}
+        void setShapeIdentifiersA(int, int) override {}
+        void setShapeIdentifiersB(int, int) override {}
+        void addContactPoint(const btVector3& normal, const btVector3& place, btScalar depth) override
+        {
+            kept = kept || depth <= breaking;
+            if (count < kCapacity) {
+                normals[count] = normal;
+                places[count] = place;
+                depths[count] = depth;
+            }
+            ++count;
+        }
+
+        const btScalar breaking;
+        bool kept = false;
+        int count = 0;
+        btVector3 normals[kCapacity];
+        btVector3 places[kCapacity];
+        btScalar depths[kCapacity];
+    };
+
+    btPersistentManifold* m_manifold = nullptr;
+    const bool m_collides;
+};
+
+}  // namespace
+
 CBulletDispatcher::CBulletDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration)
 {
+    registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &m_boxBoxCreate);
+}
+
+btCollisionAlgorithm* CBulletDispatcher::BoxBoxCreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
+    const btCollisionObjectWrapper* body1)
+{
+    void* place = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxBoxAlgorithm));
+    return new (place) BoxBoxAlgorithm(info, body0, body1);
+}
+
+btScalar CBulletDispatcher::GetBreakingThreshold(const btCollisionObject* body0, const btCollisionObject* body1) const
+{
+    // The threshold as Bullet's own dispatcher sets it.
+    return (getDispatcherFlags() & CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD) != 0
+               ? btMin(body0->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                       body1->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold))
+               : gContactBreakingThreshold;
 }
 
 CBulletDispatcher::~CBulletDispatcher() = default;
 
 btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1)
 {
-    // The thresholds as Bullet's own dispatcher sets them.
-    const btScalar breaking =
-        (getDispatcherFlags() & CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD) != 0
-            ? btMin(body0->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
-                    body1->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold))
-            : gContactBreakingThreshold;
+    const btScalar breaking = GetBreakingThreshold(body0, body1);
     const btScalar processing = btMin(body0->getContactProcessingThreshold(), body1->getContactProcessingThreshold());
     Place* place = nullptr;
     if (!m_free.empty()) {

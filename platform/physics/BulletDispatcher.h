@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
 #include <cstddef>
@@ -12,6 +13,12 @@
 // of them in its first step, and the allocator, searching the heap that the scene's load had left
 // behind, took the larger part of that step, more per manifold the larger the scene. Places given
 // back are reused first; all are back before the dispatcher goes.
+//
+// Two boxes get their manifold only when the narrow phase first finds a contact point between
+// them, not when their bounding boxes start to overlap: of the pairs a crowd of randomly placed
+// boxes makes, about two in three never touch, and their manifolds were most of the memory (and
+// of the first-touch page faults) of the crowd's first step. A pair keeps its manifold once made,
+// as Bullet's own algorithm does, until the pair leaves the broad phase.
 class CBulletDispatcher final : public btCollisionDispatcher {
 public:
     explicit CBulletDispatcher(btCollisionConfiguration* configuration);
@@ -21,11 +28,20 @@ public:
 
     btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override;
     void releaseManifold(btPersistentManifold* manifold) override;
+    // The distance beyond which a point of the two bodies' manifold is dropped (Bullet's rule).
+    btScalar GetBreakingThreshold(const btCollisionObject* body0, const btCollisionObject* body1) const;
     // The world is being taken apart: every manifold goes at once, and those the collision
     // algorithms give back later are not looked at (their places go with the dispatcher).
     void BeginTeardown();
 
 private:
+    struct BoxBoxCreateFunc final : btCollisionAlgorithmCreateFunc {
+        btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                       const btCollisionObjectWrapper* body0,
+                                                       const btCollisionObjectWrapper* body1) override;
+    };
+
+    BoxBoxCreateFunc m_boxBoxCreate;
     static constexpr std::size_t kBlockManifolds = 256;
     struct alignas(alignof(btPersistentManifold)) Place {
         unsigned char bytes[sizeof(btPersistentManifold)];

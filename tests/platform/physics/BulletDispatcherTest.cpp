@@ -1,0 +1,125 @@
+// The kit's dispatcher makes a box pair's contact manifold on the pair's first contact point:
+// boxes whose bounding boxes overlap but that do not touch have none, and boxes that touch get
+// the same points as with Bullet's own dispatcher. A pair keeps its manifold until it leaves.
+
+#include <gtest/gtest.h>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/physics/BulletDispatcher.h"
+
+namespace {
+
+// Two unit boxes, the first at the origin, in a collision world on the given dispatcher.
+struct BoxPair {
+    btDefaultCollisionConfiguration configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    btDbvtBroadphase broadphase;
+    std::unique_ptr<btCollisionWorld> world;
+    btBoxShape shape{btVector3(0.5, 0.5, 0.5)};
+    btCollisionObject boxes[2];
+
+    BoxPair(bool kits, const btVector3& place, double turn)
+    {
+        if (kits)
+            dispatcher = std::make_unique<CBulletDispatcher>(&configuration);
+        else
+            dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
+        world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &configuration);
+        for (btCollisionObject& box : boxes)
+            box.setCollisionShape(&shape);
+        Place(place, turn);
+        for (btCollisionObject& box : boxes)
+            world->addCollisionObject(&box);
+    }
+    ~BoxPair()
+    {
+        for (btCollisionObject& box : boxes)
+            if (box.getBroadphaseHandle())
+                world->removeCollisionObject(&box);
+    }
+    void Place(const btVector3& place, double turn)
+    {
+        boxes[1].setWorldTransform(btTransform(btQuaternion(btVector3(0, 0, 1), turn), place));
+    }
+    void Detect()
+    {
+        world->updateAabbs();
+        world->performDiscreteCollisionDetection();
+    }
+    int Points() const
+    {
+        int points = 0;
+        for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+            points += dispatcher->getManifoldByIndexInternal(i)->getNumContacts();
+        return points;
+    }
+};
+
+struct Case {
+    const char* name;
+    btVector3 place;
+    double turn;
+    bool touching;
+};
+
+const Case kCases[] = {
+    {"face on face", btVector3(0.95, 0.0, 0.0), 0.0, true},
+    {"edge into face", btVector3(1.2, 0.0, 0.0), SIMD_PI / 4, true},
+    // Turned about z and set along the diagonal: the boxes' bounding boxes overlap, the boxes
+    // are 0.2 apart.
+    {"bounding boxes only", btVector3(1.0, 1.0, 0.0), SIMD_PI / 4, false},
+};
+
+} // namespace
+
+TEST(BulletDispatcher, ManifoldOnlyForPairsThatTouch)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BoxPair kits(true, c.place, c.turn), bullets(false, c.place, c.turn);
+        kits.Detect();
+        bullets.Detect();
+        ASSERT_EQ(kits.world->getPairCache()->getNumOverlappingPairs(), 1);
+        EXPECT_EQ(kits.dispatcher->getNumManifolds(), c.touching ? 1 : 0);
+        EXPECT_EQ(kits.Points(), bullets.Points());
+        EXPECT_EQ(kits.Points() > 0, c.touching);
+        if (c.touching) {
+            const btPersistentManifold& a = *kits.dispatcher->getManifoldByIndexInternal(0);
+            const btPersistentManifold& b = *bullets.dispatcher->getManifoldByIndexInternal(0);
+            EXPECT_EQ(a.getBody0(), &kits.boxes[0]);
+            for (int i = 0; i < a.getNumContacts(); ++i)
+                EXPECT_DOUBLE_EQ(a.getContactPoint(i).getDistance(), b.getContactPoint(i).getDistance());
+        }
+    }
+}
+
+TEST(BulletDispatcher, PairKeepsItsManifoldUntilItLeaves)
+{
+    BoxPair pair(true, kCases[0].place, 0.0);
+    pair.Detect();
+    ASSERT_EQ(pair.dispatcher->getNumManifolds(), 1);
+    // Apart, bounding boxes still overlapping: the points go, the manifold stays.
+    pair.Place(kCases[2].place, kCases[2].turn);
+    pair.Detect();
+    ASSERT_EQ(pair.world->getPairCache()->getNumOverlappingPairs(), 1);
+    EXPECT_EQ(pair.dispatcher->getNumManifolds(), 1);
+    EXPECT_EQ(pair.Points(), 0);
+    // Touching again: the same manifold takes the new points.
+    pair.Place(kCases[0].place, 0.0);
+    pair.Detect();
+    EXPECT_EQ(pair.dispatcher->getNumManifolds(), 1);
+    EXPECT_GT(pair.Points(), 0);
+    // The pair leaves with the box.
+    pair.world->removeCollisionObject(&pair.boxes[1]);
+    EXPECT_EQ(pair.dispatcher->getNumManifolds(), 0);
+}
