@@ -49,21 +49,10 @@ void erase_all(std::vector<T*>& list, const T* item)
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// Looked for from the end: a page's script removes what it added last far more often than the
+// first item of a large scene, and the items after it are all that move.
 template <class T>
 std::unique_ptr<T> take_out(std::vector<std::unique_ptr<T>>& list, const T* item)
-{
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == item) {
-            std::unique_ptr<T> taken = std::move(*it);
-            list.erase(it);
-            return taken;
-        }
-    }
-    return nullptr;
-}
-
-template <class T>
-std::unique_ptr<T> take_out_from_end(std::vector<std::unique_ptr<T>>& list, const T* item)
 {
     for (auto it = list.end(); it != list.begin();) {
         --it;
@@ -206,9 +195,7 @@ void CScene::TakeNameSlot(std::size_t hole)
 
 void CScene::RemoveSolid(CSolid* solid)
 {
-    // Looked for from the end: a page's script removes what it added last far more often than
-    // the first solid of a large scene, and the solids after it are all that move.
-    std::unique_ptr<CSolid> owned = take_out_from_end(m_solids, solid);
+    std::unique_ptr<CSolid> owned = take_out(m_solids, solid);
     if (!owned)
         return;
     if (m_lastFound == solid)
@@ -234,8 +221,6 @@ void CScene::RemoveSolid(CSolid* solid)
     }
     if (m_observer)
         m_observer->OnSolidRemoved(solid);
-    // Links, springs and cameras aimed at it, and the renderer's camera, registered with it.
-    solid->TellObserversGoing();
     // A solid that still waited for files no longer holds the scene back.
     if (solid->IsSceneWaiting())
         RemovePendingLoad();

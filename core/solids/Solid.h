@@ -142,9 +142,6 @@ public:
     // twice counts once.
     void AddObserver(CSolidObserver& observer);
     void RemoveObserver(CSolidObserver& observer);
-    // Tells every observer, last registered first; each is deregistered as it is told. The scene
-    // calls it when it removes the solid, the destructor for those still registered.
-    void TellObserversGoing();
 
 protected:
     // The orientation for the kit: each angle wrapped and turned into radians.
@@ -176,4 +173,9 @@ protected:
     int m_pendingLoads = 0;
     bool m_sceneWaiting = false;
     std::vector<CSolidObserver*> m_observers; // not owned
+
+private:
+    // Tells every observer, last registered first; each is deregistered as it is told. The
+    // destructor calls it first, while the solid is still whole.
+    void TellObserversGoing();
 };

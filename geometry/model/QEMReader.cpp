@@ -45,7 +45,8 @@ std::size_t gzip_size_hint(const unsigned char* tail4, std::int64_t cap)
 {
     const std::uint32_t n = std::uint32_t(tail4[0]) | (std::uint32_t(tail4[1]) << 8) | (std::uint32_t(tail4[2]) << 16) |
                             (std::uint32_t(tail4[3]) << 24);
-    return std::int64_t(n) <= cap ? std::size_t(n) + 1 : 0;
+    // Zero (padding, or an empty last member) says nothing about the size.
+    return n > 0 && std::int64_t(n) <= cap ? std::size_t(n) + 1 : 0;
 }
 
 std::size_t file_size_hint(const char* path, std::int64_t cap)
