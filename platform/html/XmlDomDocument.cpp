@@ -1,5 +1,8 @@
 #include "platform/html/XmlDomDocument.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <xercesc/dom/DOMAttr.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -55,6 +58,8 @@ void CXmlDomDocument::Reset()
     // Every node of the old content goes with it; page objects of it know they are stale.
     m_pins.clear();
     m_heldRemoved.clear();
+    m_sweepCost = 0;
+    m_releasesSinceSweep = 0;
     m_removed.Clear();
     m_document.reset();
     if (m_platform.IsReady())
@@ -193,15 +198,60 @@ void CXmlDomDocument::Unpin(const DOMNode* node)
     if (--it->second > 0)
         return;
     m_pins.erase(it);
-    if (!m_heldRemoved.empty())
-        ReleaseLetGo();
+    if (m_heldRemoved.empty())
+        return;
+    // Only a waiting subtree the node belongs to can have been let go, or one the page put back
+    // into the tree while it waited (no longer removed).
+    if (node->getNodeType() == DOMNode::ATTRIBUTE_NODE) {
+        if (const DOMNode* owner = static_cast<const DOMAttr*>(node)->getOwnerElement())
+            node = owner;
+    }
+    if (xml_top_ancestor(node)) { // the climb ends (no ring of parents)
+        for (const DOMNode* n = node; n;) {
+            const DOMNode* parent = n->getParentNode();
+            const auto waiting = m_heldRemoved.find(const_cast<DOMNode*>(n));
+            if (waiting != m_heldRemoved.end() && (parent || !IsHeld(n))) {
+                m_sweepCost -= std::min(m_sweepCost, waiting->second);
+                m_heldRemoved.erase(waiting);
+                if (!parent)
+                    m_removed.Take(const_cast<DOMNode*>(n));
+            }
+            n = parent;
+        }
+    }
+    // A held node the page moved out of its removed subtree before letting it go leaves that
+    // subtree waiting for nobody: every so many releases (as many as the waiting subtrees had
+    // nodes when last looked at, so the look costs each release a step) all are looked at.
+    if (!m_heldRemoved.empty() && ++m_releasesSinceSweep >= m_sweepCost)
+        SweepHeldRemoved();
 }
 
-bool CXmlDomDocument::IsHeld(const DOMNode* root) const
+void CXmlDomDocument::SweepHeldRemoved()
+{
+    std::unordered_map<DOMNode*, std::size_t> waiting;
+    waiting.swap(m_heldRemoved);
+    m_sweepCost = 0;
+    m_releasesSinceSweep = 0;
+    for (const auto& [root, cost] : waiting) {
+        if (root->getParentNode())
+            continue; // put back into the tree by the page: no longer removed
+        std::size_t visited = 0;
+        if (IsHeld(root, &visited)) {
+            m_heldRemoved.emplace(root, visited);
+            m_sweepCost += visited;
+        } else {
+            m_removed.Take(root);
+        }
+    }
+}
+
+bool CXmlDomDocument::IsHeld(const DOMNode* root, std::size_t* visited) const
 {
     if (m_pins.empty())
         return false;
     for (const DOMNode* n = root; n; n = next_in_order(n, root)) {
+        if (visited)
+            ++*visited;
         if (m_pins.count(n))
             return true;
         if (const XERCES_CPP_NAMESPACE::DOMNamedNodeMap* attributes = n->getAttributes())
@@ -216,26 +266,18 @@ void CXmlDomDocument::ReleaseRemoved(DOMNode* node)
 {
     if (!Owns(node) || node == m_document.get() || node->getParentNode())
         return;
-    if (IsHeld(node)) {
-        m_heldRemoved.push_back(node);
+    // A subtree removed again, after the page put it back while it waited, waits once.
+    if (const auto again = m_heldRemoved.find(node); again != m_heldRemoved.end()) {
+        m_sweepCost -= std::min(m_sweepCost, again->second);
+        m_heldRemoved.erase(again);
+    }
+    std::size_t visited = 0;
+    if (IsHeld(node, &visited)) {
+        m_heldRemoved.emplace(node, visited);
+        m_sweepCost += visited;
         return;
     }
     m_removed.Take(node);
-}
-
-void CXmlDomDocument::ReleaseLetGo()
-{
-    // Taken out first; what is still held is listed afresh.
-    std::vector<DOMNode*> waiting;
-    waiting.swap(m_heldRemoved);
-    for (DOMNode* root : waiting) {
-        if (root->getParentNode())
-            continue; // put back into the tree by the page: no longer removed
-        if (IsHeld(root))
-            m_heldRemoved.push_back(root);
-        else
-            m_removed.Take(root);
-    }
 }
 
 bool CXmlDomDocument::GetAttribute(const DOMNode* element, std::string_view name, std::string& value) const

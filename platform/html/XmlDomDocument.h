@@ -101,16 +101,20 @@ private:
     bool Fail(long code, std::string reason, std::string_view text, long line, long column);
 
     // Whether a page object holds a node of the subtree (attributes included).
-    bool IsHeld(const XERCES_CPP_NAMESPACE::DOMNode* root) const;
-    // Releases the subtrees that were waiting for a node whose last holder has gone.
-    void ReleaseLetGo();
+    // `visited`, when given, counts the nodes looked at.
+    bool IsHeld(const XERCES_CPP_NAMESPACE::DOMNode* root, std::size_t* visited = nullptr) const;
+    // Looks at every waiting subtree again: those nothing holds any more are released.
+    void SweepHeldRemoved();
 
     CXmlPlatform m_platform; // first: the document below is released before Xerces is
     HtmlXmlDocumentPtr m_document;
     std::unordered_map<const XERCES_CPP_NAMESPACE::DOMNode*, std::size_t> m_pins;
     // Removed elements given back, handed out again by CreateElement.
     CXmlElementPool m_removed;
-    std::vector<XERCES_CPP_NAMESPACE::DOMNode*> m_heldRemoved;
+    // Removed subtrees a page object still holds a node of, with the nodes looked at to find it.
+    std::unordered_map<XERCES_CPP_NAMESPACE::DOMNode*, std::size_t> m_heldRemoved;
+    std::size_t m_sweepCost = 0; // those nodes, summed
+    std::size_t m_releasesSinceSweep = 0;
     XmlParseError m_parseError;
     std::uint64_t m_generation = 1;
     Resolver m_resolver;

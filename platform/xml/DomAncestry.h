@@ -8,3 +8,7 @@
 // already there is found (Brent's method) and answers true as well, so the climb always ends.
 bool xml_would_contain_itself(const XERCES_CPP_NAMESPACE::DOMNode* parent,
                               const XERCES_CPP_NAMESPACE::DOMNode* child);
+
+// The node's topmost ancestor (the node itself when it has no parent); null when its parents form
+// a ring.
+const XERCES_CPP_NAMESPACE::DOMNode* xml_top_ancestor(const XERCES_CPP_NAMESPACE::DOMNode* node);
