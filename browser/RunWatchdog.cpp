@@ -97,8 +97,16 @@ void CRunWatchdog::Watch()
 
 void CRunWatchdog::End(int status, const std::string& message, bool writeSnapshot)
 {
-    int from = m_state;
-    while (from != Ending && !m_state.compare_exchange_weak(from, Ending)) {
+    int from = Running;
+    if (writeSnapshot) {
+        // Only a run still running is ended with the snapshot: one the main thread is finishing
+        // writes it there, and the two must not write the same file.
+        if (!m_state.compare_exchange_strong(from, Ending))
+            return;
+    } else {
+        from = m_state;
+        while (from != Ending && !m_state.compare_exchange_weak(from, Ending)) {
+        }
     }
     // Straight to the descriptor: the main thread, stopped anywhere, may hold the stream's lock.
     // On a terminal the progress line may be showing: it is erased first.

@@ -49,7 +49,9 @@ private:
     enum State : int { Running, Finishing, Ending };
 
     void Watch();
-    [[noreturn]] void End(int status, const std::string& message, bool writeSnapshot);
+    // Ends the process with the status and the message. With the snapshot it ends only a run
+    // that is still running (and returns if the main thread is finishing it); without, any run.
+    void End(int status, const std::string& message, bool writeSnapshot);
 
     const volatile std::sig_atomic_t& m_signal;
     const volatile std::sig_atomic_t& m_signals;
