@@ -97,6 +97,7 @@ CPageScript::Entry::Entry(CPageScript& page) : m_page(page)
     if (m_page.m_depth++ == 0) {
         m_page.m_deadline = std::chrono::steady_clock::now() + m_page.m_limit;
         m_page.m_halt = Halt::None;
+        m_page.m_refusedGrowth = 0;
         if (m_page.m_deadlineSink)
             m_page.m_deadlineSink->store(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(m_page.m_deadline.time_since_epoch()).count());
@@ -148,8 +149,10 @@ void* CPageScript::Reallocate(void* ptr, std::size_t size)
     // always made, so that no engine call outside a protected one can fail.
     if (size > old && m_protectedDepth > 0 &&
         (size - old > m_heapLimit || m_heapUsed + (size - old) > m_heapLimit)) {
-        if (m_depth > 0 && m_halt == Halt::None)
+        if (m_depth > 0 && m_halt == Halt::None) {
             m_halt = Halt::Memory;
+            m_refusedGrowth = size - old;
+        }
         return nullptr;
     }
     if (size > SIZE_MAX - sizeof(HeapBlock))
@@ -159,6 +162,12 @@ void* CPageScript::Reallocate(void* ptr, std::size_t size)
         return nullptr;
     m_heapUsed = m_heapUsed - old + size;
     grown->size = size;
+    // The engine answers a refusal by collecting its garbage and asking again: when that makes
+    // room, the script fits after all and goes on.
+    if (m_halt == Halt::Memory && m_refusedGrowth != 0 && size > old && size - old >= m_refusedGrowth) {
+        m_halt = Halt::None;
+        m_refusedGrowth = 0;
+    }
     return grown + 1;
 }
 

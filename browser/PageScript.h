@@ -171,5 +171,6 @@ private:
     std::size_t m_uncompiledBytes = 0;
     std::chrono::steady_clock::time_point m_deadline;
     Halt m_halt = Halt::None;
+    std::size_t m_refusedGrowth = 0; // the refused growth that set Halt::Memory, until one fits
     int m_haltSignal = 0;
 };

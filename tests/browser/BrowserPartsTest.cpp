@@ -174,6 +174,21 @@ TEST(PageScriptTest, ScriptHeapIsHeldToItsLimit)
     EXPECT_EQ(page.GetGlobalText("small"), "ok");
 }
 
+// Garbage that only the engine's collector can free (objects in cycles) does not count against
+// the limit: when a refused allocation fits once the engine has collected, the script goes on.
+TEST(PageScriptTest, CollectableGarbageFitsUnderTheHeapLimit)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    page.SetMemoryLimit(std::size_t(16) << 20);
+    std::string error;
+    ASSERT_TRUE(page.Run("var made = 0; for (var i = 0; i < 64; ++i) {"
+                         " var a = {}; a.self = a; a.big = new Uint8Array(1 << 20); made = i + 1; }",
+                         "page", &error))
+        << error;
+    EXPECT_EQ(page.GetGlobalText("made"), "64");
+}
+
 TEST(BrowserOptionsTest, ParsesTheCommandLineAndRefusesBadOptions)
 {
     const char* good[] = {"vantri-browser", "--page", "p.js",      "--param", "animation=off", "--param",
