@@ -207,7 +207,7 @@ CRunWatchdog::Settings watchdog_settings(const BrowserOptions& options)
 }
 
 // Plays the rest of the time (a negative time: until the window closes) in slices, so that a stop
-// signal is seen soon and the progress line moves. After each slice the watchdog keeps the frame
+// signal is seen soon and the progress line moves. After a slice the watchdog keeps the frame
 // for a snapshot it may have to write itself; a run in a window tells it when the time is up.
 template <class Run>
 void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, CRunWatchdog& watchdog,
@@ -218,12 +218,18 @@ void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, C
         progress.Start(total);
     if (!headless && total > 0)
         watchdog.SetRunTime(std::chrono::milliseconds(total));
+    // The frame is read back at most twice a second: it only stands in for the snapshot of a run
+    // that does not come back, and each read-back stalls the frame that follows.
+    std::chrono::steady_clock::time_point kept{};
     while (time != 0 && !g_stopSignal) {
         int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
         if (!run(slice))
             break;
-        if (keepFrames)
+        const auto now = std::chrono::steady_clock::now();
+        if (keepFrames && now - kept >= std::chrono::milliseconds(500)) {
             watchdog.KeepFrame();
+            kept = now;
+        }
         if (time > 0)
             time -= slice;
         progress.Show(total - time);
