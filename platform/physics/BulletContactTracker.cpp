@@ -106,7 +106,8 @@ void CBulletContactTracker::Update(btCollisionWorld& world)
     }
     m_found.resize(kept);
     m_touching.swap(m_found);
-    m_gone.clear();
+    if (!m_gone.empty())
+        m_gone.clear();
 }
 
 void CBulletContactTracker::ForgetAll()
@@ -149,7 +150,9 @@ void CBulletContactTracker::Forget(const CBulletBody& body)
     // body has, skips the gone ones when it measures pairs that lost their points, and drops them
     // with the manifolds that went with the body. The started pairs exist only while the step
     // reports them, so outside a step there is nothing else to do.
-    m_gone.insert(body.GetSerial());
+    // Only a body of a touching pair (marked at the last update) can be read there.
+    if (!m_touching.empty() && body.m_touchedAt == m_updates)
+        m_gone.insert(body.GetSerial());
     for (BulletBodyPair& p : m_started) {
         if (p.a == &body || p.b == &body) {
             p.a = nullptr;

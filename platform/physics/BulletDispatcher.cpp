@@ -48,7 +48,7 @@ public:
             const btCollisionObject* a = body0->getCollisionObject();
             const btCollisionObject* b = body1->getCollisionObject();
             auto& dispatcher = static_cast<CBulletDispatcher&>(*m_dispatcher);
-            PointList points(dispatcher.GetBreakingThreshold(a, b));
+            PointList points(dispatcher, a, b);
             detector.getClosestPoints(input, points, info.m_debugDraw);
             if (!points.kept) {
                 return;
@@ -88,11 +88,17 @@ private:
     // keep one of them.
     struct PointList final : btDiscreteCollisionDetectorInterface::Result {
         static constexpr int kCapacity = 8;
-        explicit PointList(btScalar breaking) : breaking(breaking) {}
+        PointList(const CBulletDispatcher& dispatcher, const btCollisionObject* a, const btCollisionObject* b)
+            : dispatcher(dispatcher), a(a), b(b)
+        {
+        }
         void setShapeIdentifiersA(int, int) override {}
         void setShapeIdentifiersB(int, int) override {}
         void addContactPoint(const btVector3& normal, const btVector3& place, btScalar depth) override
         {
+            // The threshold only once there is a point: most pairs of a crowd never have one.
+            if (count == 0)
+                breaking = dispatcher.GetBreakingThreshold(a, b);
             kept = kept || depth <= breaking;
             if (count < kCapacity) {
                 normals[count] = normal;
@@ -102,7 +108,10 @@ private:
             ++count;
         }
 
-        const btScalar breaking;
+        const CBulletDispatcher& dispatcher;
+        const btCollisionObject* a;
+        const btCollisionObject* b;
+        btScalar breaking = 0;
         bool kept = false;
         int count = 0;
         btVector3 normals[kCapacity];
