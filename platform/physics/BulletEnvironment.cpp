@@ -193,10 +193,14 @@ void CBulletEnvironment::KeepMovingBodiesAwake()
         if (state == ISLAND_SLEEPING || state == DISABLE_DEACTIVATION) {
             continue;
         }
+        const btScalar slowFor = rigid->getDeactivationTime();
+        if (slowFor < 0.5 * kStep) {
+            continue; // not slow: its rest, if any, starts with its first slow step
+        }
         CBulletBody* body = body_of(rigid);
         const btTransform& pose = rigid->getWorldTransform();
         const btQuaternion orientation = pose.getRotation();
-        bool moved = rigid->getDeactivationTime() < 1.5 * kStep;  // slow for a step at most: a new start
+        bool moved = slowFor < 1.5 * kStep;  // slow for one step: a new start
         if (!moved) {
             const bool touching = body->m_touchedAt == update;
             const double reach = touching ? kRestDistance : kStillDistance;
