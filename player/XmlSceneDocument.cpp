@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "core/geoms/Appearance.h"
@@ -354,14 +355,23 @@ void CXmlSceneDocument::VisitTree(XmlNode root, Visit visit)
         return;
     // Depth first in document order; the path is kept rather than climbed back through parents,
     // so that a ring cannot turn the walk round for ever.
+    // A visit that answers true ends the walk.
+    const auto visited = [&visit](XmlNode n) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, XmlNode>, bool>) {
+            return visit(n);
+        } else {
+            visit(n);
+            return false;
+        }
+    };
     std::vector<XmlNode> path{root};
-    if (m_dom->IsElement(root))
-        visit(root);
+    if (m_dom->IsElement(root) && visited(root))
+        return;
     XmlNode next = m_dom->GetFirstChild(root);
     while (!path.empty()) {
         if (next && !repeats_on_path(path, next, [](XmlNode n) { return n; })) {
-            if (m_dom->IsElement(next))
-                visit(next);
+            if (m_dom->IsElement(next) && visited(next))
+                return;
             path.push_back(next);
             next = m_dom->GetFirstChild(next);
             continue;
@@ -583,7 +593,7 @@ bool CXmlSceneDocument::HoldsScene()
     if (m_dom->GetName(root) == "Scene")
         return true;
     bool found = false;
-    VisitTree(root, [&](XmlNode n) { found = found || m_dom->GetName(n) == "Scene"; });
+    VisitTree(root, [&](XmlNode n) { return found = m_dom->GetName(n) == "Scene"; });
     return found;
 }
 
@@ -652,8 +662,10 @@ XmlNode CXmlSceneDocument::FindNodeById(const std::string& id, XmlNode start)
     }
     XmlNode found = nullptr;
     VisitTree(start, [&](XmlNode n) {
-        if (!found && PeekId(n) == id)
-            found = n;
+        if (PeekId(n) != id)
+            return false;
+        found = n;
+        return true;
     });
     return found;
 }

@@ -333,8 +333,8 @@ protected:
     std::unique_ptr<CSceneSetting> m_unfiledSetting;
 
 private:
-    // Visits root and every element below it in document order; an element met again on its own
-    // path (a ring) is passed over.
+    // Visits root and every element below it in document order, until a visit answers true (if
+    // it answers at all); an element met again on its own path (a ring) is passed over.
     template <class Visit>
     void VisitTree(XmlNode root, Visit visit);
     // Calls visit for node and each ancestor up to the top, until visit answers true (then true);
