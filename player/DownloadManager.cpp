@@ -275,6 +275,8 @@ void CDownloadManager::ForgetSolid(const CSolid* solid)
         m_recordsOfSolid.erase(it);
     }
     drop(m_recordsOfNoSolid);
+    // Records no element waits for any more need not be looked at again.
+    std::erase_if(m_recordsOfNoSolid, [this](std::size_t i) { return m_records[i].waiters.empty(); });
 }
 
 void CDownloadManager::ForgetElement(CSceneElement* element)
