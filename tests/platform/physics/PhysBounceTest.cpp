@@ -135,10 +135,7 @@ TEST_P(PhysBounce, LeavesTheFloorAtStiffnessTimesTheImpactSpeed)
 
 INSTANTIATE_TEST_SUITE_P(Table, PhysBounce, ::testing::Combine(::testing::ValuesIn(kBodies), ::testing::ValuesIn(kStiffnesses)),
                          [](const ::testing::TestParamInfo<DropCase>& info) {
-                             std::string name;
-                             for (const char* c = std::get<0>(info.param).name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name + "_" + std::to_string(std::lround(std::get<1>(info.param) * 10));
+                             return test_name(std::get<0>(info.param).name) + "_" + std::to_string(std::lround(std::get<1>(info.param) * 10));
                          });
 
 // Fully elastic bodies set down on the floor stay where they are: no jitter, no energy from the
@@ -171,9 +168,6 @@ TEST(PhysBounce, ElasticBodiesAtRestStayAtRestAndSleep)
         }
     }
     EXPECT_LT(fastest, 0.02);
-    auto still = [](const CPhysBody& body) {
-        return body.GetLinearVelocity() == PhysVec3{0.0, 0.0, 0.0} && body.GetAngularVelocity() == PhysVec3{0.0, 0.0, 0.0};
-    };
     for (std::size_t i = 0; i < bodies.size(); ++i)
         EXPECT_TRUE(still(*bodies[i])) << resting[i].name;
     for (std::size_t i = 0; i < column.size(); ++i) {
@@ -244,8 +238,5 @@ TEST_P(PhysElasticEnergy, BodiesNeverRiseAboveWhereTheyWereLetGo)
 INSTANTIATE_TEST_SUITE_P(Table, PhysElasticEnergy,
                          ::testing::Combine(::testing::ValuesIn(kReleases), ::testing::Values(1.0, 0.9, 0.5)),
                          [](const ::testing::TestParamInfo<ReleaseCase>& info) {
-                             std::string name;
-                             for (const char* c = std::get<0>(info.param).name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name + "_" + std::to_string(std::lround(std::get<1>(info.param) * 10));
+                             return test_name(std::get<0>(info.param).name) + "_" + std::to_string(std::lround(std::get<1>(info.param) * 10));
                          });

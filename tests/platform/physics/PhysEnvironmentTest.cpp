@@ -621,10 +621,6 @@ TEST(PhysEnvironment, SettledBodiesSleepButSlowMotionGoesOn)
     puck->AddLinearVelocity({0.5, 0.0, 0.0});
 
     run_frames(*env, 8.0);
-    auto still = [](const CPhysBody& body) {
-        const PhysVec3 v = body.GetLinearVelocity(), w = body.GetAngularVelocity();
-        return v == PhysVec3{0.0, 0.0, 0.0} && w == PhysVec3{0.0, 0.0, 0.0};
-    };
     for (std::size_t i = 0; i < column.size(); ++i) {
         EXPECT_TRUE(still(*column[i])) << "box " << i;
         EXPECT_NEAR(column[i]->GetPosition()[0], -10.0, 0.25) << "box " << i;  // still standing

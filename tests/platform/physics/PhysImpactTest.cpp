@@ -127,10 +127,7 @@ TEST_P(PhysImpactDrop, EveryBounceIsReportedOnce)
 
 INSTANTIATE_TEST_SUITE_P(Table, PhysImpactDrop, ::testing::ValuesIn(kDrops),
                          [](const ::testing::TestParamInfo<Drop>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             return test_name(info.param.name);
                          });
 
 TEST(PhysImpact, SlidingIsOneFloorContactAndTheWallOneImpact)

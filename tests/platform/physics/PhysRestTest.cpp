@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kGravity = 9.81;
 
-bool still(const CPhysBody& body)
-{
-    return body.GetLinearVelocity() == PhysVec3{0.0, 0.0, 0.0} && body.GetAngularVelocity() == PhysVec3{0.0, 0.0, 0.0};
-}
-
 void step_to(CPhysEnvironment& env, double t)
 {
     while (env.GetTime() < t - 1e-9)
@@ -121,14 +116,6 @@ const SlowCase kSlowCases[] = {
 void PrintTo(const SlowCase& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-std::string test_name(const char* text)
-{
-    std::string name;
-    for (const char* c = text; *c; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 // Small builders for the physics kit's tests.
 
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/physics/PhysicsKit.h"
@@ -54,4 +56,19 @@ inline void run_frames(CPhysEnvironment& env, double until, double frame = 0.02)
     const long long end = std::llround(until / frame);
     for (long long i = start + 1; i <= end; ++i)
         env.SimulateUntil(static_cast<double>(i) * frame);
+}
+
+// Whether the body has no speed at all (asleep, or held still).
+inline bool still(const CPhysBody& body)
+{
+    return body.GetLinearVelocity() == PhysVec3{0.0, 0.0, 0.0} && body.GetAngularVelocity() == PhysVec3{0.0, 0.0, 0.0};
+}
+
+// A table case's name as a test name: letters and digits kept, the rest underscores.
+inline std::string test_name(const char* text)
+{
+    std::string name;
+    for (const char* c = text; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
