@@ -26,6 +26,7 @@
 #include <new>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "bench/BoxPixels.h"
 #include "browser/Browser.h"
 #include "browser/BrowserMain.h"
@@ -70,10 +71,6 @@ class SceneFolder {
 public:
     explicit SceneFolder(int boxes)
     {
-        char folder[] = "/tmp/vt-browser-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        m_folder = folder;
         std::ofstream out(Path());
         // The grid is 400 wide and at most 320 high around (0, 0, -200); the camera sees all of it.
         out << "<Scene id=\"world\">\n"
@@ -88,16 +85,11 @@ public:
     }
     SceneFolder(const SceneFolder&) = delete;
     SceneFolder& operator=(const SceneFolder&) = delete;
-    ~SceneFolder()
-    {
-        std::remove(Path().c_str());
-        rmdir(m_folder.c_str());
-    }
-    const std::string& Folder() const { return m_folder; }
-    std::string Path() const { return m_folder + "/scene.xml"; }
+    const std::string& Folder() const { return m_folder.Path(); }
+    std::string Path() const { return m_folder.File("scene.xml"); }
 
 private:
-    std::string m_folder;
+    BenchFolder m_folder{"vt-browser-bench"};
 };
 
 long minor_faults()

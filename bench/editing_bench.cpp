@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/QuietHost.h"
 #include "browser/Browser.h"
 #include "core/Scene.h"
@@ -66,32 +67,21 @@ void write_scene(const std::string& path, int solids)
 struct LoadedScene {
     explicit LoadedScene(int solids)
     {
-        char folder[] = "/tmp/vt-editing-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        m_folder = folder;
-        m_path = m_folder + "/scene.xml";
-        write_scene(m_path, solids);
+        const std::string path = m_folder.File("scene.xml");
+        write_scene(path, solids);
         document.SetPlayer(&host);
         document.SetScene(scene);
-        document.SetSourceFile(m_path);
+        document.SetSourceFile(path);
         if (!document.Load() || scene.GetSolidCount() != solids)
             std::abort();
     }
-    ~LoadedScene()
-    {
-        std::remove(m_path.c_str());
-        rmdir(m_folder.c_str());
-    }
-
     CXercesPlatform platform;
     QuietHost host;
     CScene scene;
     CXercesSceneDocument document;
 
 private:
-    std::string m_folder;
-    std::string m_path;
+    BenchFolder m_folder{"vt-editing-bench"};
 };
 
 void BM_UpdateAttributeById(benchmark::State& state)
@@ -151,20 +141,12 @@ function cycle(player) {
 }
 )";
 
-double median_of(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 void BM_PageCycleGrowth(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     constexpr int kSmall = 1000, kLarge = 16000;
-    char folder[] = "/tmp/vt-editing-bench-XXXXXX";
-    if (!mkdtemp(folder))
-        std::abort();
-    const std::string base = folder;
+    const BenchFolder folder("vt-editing-bench");
+    const std::string& base = folder.Path();
     write_scene(base + "/small.xml", kSmall);
     write_scene(base + "/large.xml", kLarge);
     std::vector<double> small, large;
@@ -201,15 +183,12 @@ void BM_PageCycleGrowth(benchmark::State& state)
         if (!browser.GetScriptErrors().empty())
             state.SkipWithError(browser.GetScriptErrors().front().c_str());
     }
-    std::remove((base + "/small.xml").c_str());
-    std::remove((base + "/large.xml").c_str());
-    rmdir(base.c_str());
-    const double fastSmall = *std::min_element(small.begin(), small.end());
-    const double fastLarge = *std::min_element(large.begin(), large.end());
+    const double fastSmall = fastest(small);
+    const double fastLarge = fastest(large);
     state.counters["small_us"] = fastSmall * 1e6;
     state.counters["large_us"] = fastLarge * 1e6;
     state.counters["x_large"] = fastLarge / fastSmall;
-    state.counters["x_large_median"] = median_of(large) / median_of(small);
+    state.counters["x_large_median"] = median(large) / median(small);
 }
 
 } // namespace

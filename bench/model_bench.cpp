@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include "bench/BenchSupport.h"
 #include "geometry/mesh/MeshLibrary.h"
 #include "geometry/model/QEMReader.h"
 #include "support/JpegMaker.h"
@@ -129,10 +130,6 @@ void BM_LoadModel(benchmark::State& state)
         reader.reset();
         state.ResumeTiming();
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     state.counters["gunzip_ms"] = *std::min_element(plains.begin(), plains.end()) * 1e3;
     state.counters["x_gunzip"] =
         *std::min_element(loads.begin(), loads.end()) / *std::min_element(plains.begin(), plains.end());

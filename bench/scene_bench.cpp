@@ -50,6 +50,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
+#include "bench/BenchSupport.h"
 #include "bench/BoxPixels.h"
 #include "bench/QuietHost.h"
 #include "browser/Browser.h"
@@ -73,12 +74,7 @@ class SceneFile {
 public:
     SceneFile(int solids, int kind)
     {
-        char folder[] = "/tmp/vt-scene-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        m_folder = folder;
-        m_path = m_folder + "/scene.xml";
-        std::ofstream out(m_path);
+        std::ofstream out(Path());
         out << "<Scene id=\"world\">\n  <GravityForce id=\"gravity\"/>\n";
         for (int i = 0; i < solids; ++i) {
             std::string id = "s";
@@ -100,16 +96,10 @@ public:
     }
     SceneFile(const SceneFile&) = delete;
     SceneFile& operator=(const SceneFile&) = delete;
-    ~SceneFile()
-    {
-        std::remove(m_path.c_str());
-        rmdir(m_folder.c_str());
-    }
-    const std::string& Path() const { return m_path; }
+    std::string Path() const { return m_folder.File("scene.xml"); }
 
 private:
-    std::string m_folder;
-    std::string m_path;
+    BenchFolder m_folder{"vt-scene-bench"};
 };
 
 const SceneFile& scene_file(int solids, int kind)
@@ -250,20 +240,6 @@ void BM_LoadAndStepGrowth(benchmark::State& state)
     }
 }
 
-double fastest(std::vector<double> v)
-{
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 // The scenes of BM_FirstDrawnFrame: n unit boxes falling onto a floor, a camera that sees them.
 //   0  apart: in rows of 100, 2 apart, as the box scene above;
 //   1  touching: at random places and turns in a cube of n / 0.5 cubic units (as
@@ -272,11 +248,7 @@ class DrawnSceneFolder {
 public:
     DrawnSceneFolder(int boxes, int kind)
     {
-        char folder[] = "/tmp/vt-scene-bench-XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        m_folder = folder;
-        std::ofstream out(m_folder + "/scene.xml");
+        std::ofstream out(m_folder.File("scene.xml"));
         float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
         if (kind == 0) {
             hi[0] = 198.0f;
@@ -313,15 +285,10 @@ public:
     }
     DrawnSceneFolder(const DrawnSceneFolder&) = delete;
     DrawnSceneFolder& operator=(const DrawnSceneFolder&) = delete;
-    ~DrawnSceneFolder()
-    {
-        std::remove((m_folder + "/scene.xml").c_str());
-        rmdir(m_folder.c_str());
-    }
-    const std::string& Folder() const { return m_folder; }
+    const std::string& Folder() const { return m_folder.Path(); }
 
 private:
-    std::string m_folder;
+    BenchFolder m_folder{"vt-scene-bench"};
 };
 
 struct DrawnTimes {
