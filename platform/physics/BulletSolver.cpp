@@ -81,3 +81,129 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
         c.m_rhs = (target - moved) * c.m_jacDiagABInv;
     }
 }
+
+int CBulletSolver::PushBodyIndex(int solverBody)
+{
+    int& index = m_pushIndex[static_cast<std::size_t>(solverBody)];
+    if (index < 0) {
+        const btSolverBody& body = m_tmpSolverBodyPool[solverBody];
+        PushBody copy{};
+        for (int k = 0; k < 3; ++k) {
+            copy.push[k] = body.m_pushVelocity[k];
+            copy.turn[k] = body.m_turnVelocity[k];
+            copy.invMass[k] = body.m_invMass[k];
+            copy.linearFactor[k] = body.m_linearFactor[k];
+            copy.angularFactor[k] = body.m_angularFactor[k];
+        }
+        copy.moves = body.m_originalBody != nullptr;
+        index = static_cast<int>(m_pushBodies.size());
+        m_pushBodies.push_back(copy);
+    }
+    return index;
+}
+
+void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** /*bodies*/, int /*numBodies*/,
+                                                                  btPersistentManifold** /*manifolds*/,
+                                                                  int /*numManifolds*/,
+                                                                  btTypedConstraint** /*constraints*/,
+                                                                  int /*numConstraints*/,
+                                                                  const btContactSolverInfo& info,
+                                                                  btIDebugDraw* /*debugDrawer*/)
+{
+    if (!info.m_splitImpulse) {
+        return;
+    }
+    // The rows that push, in the order Bullet's passes take them, and their bodies in the order
+    // the rows first name them. A row with no penetration term changes nothing and has no
+    // residual (unless its inverse is not finite: then it stays, for the same residual).
+    m_pushRows.clear();
+    m_pushBodies.clear();
+    m_pushIndex.assign(static_cast<std::size_t>(m_tmpSolverBodyPool.size()), -1);
+    const int count = m_tmpSolverContactConstraintPool.size();
+    for (int j = 0; j < count; ++j) {
+        const int row = m_orderTmpConstraintPool[j];
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[row];
+        if (c.m_rhsPenetration == btScalar(0) && std::isfinite(btScalar(1.) / c.m_jacDiagABInv)) {
+            continue;
+        }
+        PushRow copy{};
+        for (int k = 0; k < 3; ++k) {
+            copy.normal1[k] = c.m_contactNormal1[k];
+            copy.cross1[k] = c.m_relpos1CrossNormal[k];
+            copy.normal2[k] = c.m_contactNormal2[k];
+            copy.cross2[k] = c.m_relpos2CrossNormal[k];
+            copy.angular1[k] = c.m_angularComponentA[k];
+            copy.angular2[k] = c.m_angularComponentB[k];
+        }
+        copy.target = c.m_rhsPenetration;
+        copy.cfm = c.m_cfm;
+        copy.jacDiagInv = c.m_jacDiagABInv;
+        copy.lowerLimit = c.m_lowerLimit;
+        copy.applied = c.m_appliedPushImpulse;
+        copy.bodyA = PushBodyIndex(c.m_solverBodyIdA);
+        copy.bodyB = PushBodyIndex(c.m_solverBodyIdB);
+        copy.row = row;
+        m_pushRows.push_back(copy);
+    }
+    if (m_pushRows.empty()) {
+        return;
+    }
+
+    // Bullet's push pass, a row at a time: each written out as Bullet's vector code computes it,
+    // so that every rounding is the same.
+    const auto apply = [](PushBody& body, const btScalar* normal, const btScalar* angular, btScalar impulse) {
+        if (!body.moves) {
+            return;
+        }
+        for (int k = 0; k < 3; ++k) {
+            body.push[k] += normal[k] * body.invMass[k] * impulse * body.linearFactor[k];
+        }
+        for (int k = 0; k < 3; ++k) {
+            body.turn[k] += angular[k] * (impulse * body.angularFactor[k]);
+        }
+    };
+    const auto along = [](const btScalar* a, const btScalar* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    PushBody* const pushBodies = m_pushBodies.data();
+    for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
+        btScalar residualSquared = 0;
+        for (PushRow& c : m_pushRows) {
+            PushBody& a = pushBodies[c.bodyA];
+            PushBody& b = pushBodies[c.bodyB];
+            btScalar impulse = 0;
+            if (c.target != btScalar(0)) {
+                impulse = c.target - c.applied * c.cfm;
+                const btScalar speedA = along(c.normal1, a.push) + along(c.cross1, a.turn);
+                const btScalar speedB = along(c.normal2, b.push) + along(c.cross2, b.turn);
+                impulse -= speedA * c.jacDiagInv;
+                impulse -= speedB * c.jacDiagInv;
+                const btScalar sum = c.applied + impulse;
+                if (sum < c.lowerLimit) {
+                    impulse = c.lowerLimit - c.applied;
+                    c.applied = c.lowerLimit;
+                } else {
+                    c.applied = sum;
+                }
+                apply(a, c.normal1, c.angular1, impulse);
+                apply(b, c.normal2, c.angular2, impulse);
+            }
+            const btScalar residual = impulse * (btScalar(1.) / c.jacDiagInv);
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        if (residualSquared <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) {
+            break;
+        }
+    }
+
+    for (const PushRow& c : m_pushRows) {
+        m_tmpSolverContactConstraintPool[c.row].m_appliedPushImpulse = c.applied;
+    }
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
+        const int index = m_pushIndex[static_cast<std::size_t>(i)];
+        if (index >= 0) {
+            btSolverBody& body = m_tmpSolverBodyPool[i];
+            const PushBody& copy = m_pushBodies[static_cast<std::size_t>(index)];
+            body.m_pushVelocity.setValue(copy.push[0], copy.push[1], copy.push[2]);
+            body.m_turnVelocity.setValue(copy.turn[0], copy.turn[1], copy.turn[2]);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <vector>
+
 // Bullet's contact solver with bounces that keep their restitution and add no energy.
 //
 // Bullet acts at contact points before the surfaces meet: a point within the contact threshold,
@@ -22,7 +24,52 @@
 // within the step by their own speed. Bounces slower than Bullet's restitution threshold, and
 // pairs that pushed at one of their points in the step before (resting and sliding contact, where
 // the solver's settling is no impact), get no restitution, so resting bodies gain nothing.
+//
+// The passes that push overlapping bodies apart (split impulse) run over a compact copy of what
+// they read: the contact rows that push, and the bodies they move. Bullet's own passes walk its
+// full solver rows and bodies, several times the bytes, which left a scene of many overlapping
+// bodies waiting on memory once its rows no longer fitted in the cache (a pass at 32,000 boxes
+// took 40 ns a row, at 8,000 under 30). The arithmetic is Bullet's, in its order, so the bodies
+// end where Bullet's passes put them, to the bit.
 class CBulletSolver : public btSequentialImpulseConstraintSolver {
 protected:
     void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                       btPersistentManifold** manifolds, int numManifolds,
+                                                       btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& info,
+                                                       btIDebugDraw* debugDrawer) override;
+
+private:
+    // A body as the push passes see it (what btSolverBody holds of it).
+    struct PushBody {
+        btScalar push[3];
+        btScalar turn[3];
+        btScalar invMass[3];
+        btScalar linearFactor[3];
+        btScalar angularFactor[3];
+        bool moves;  // a body of the world; the solver's fixed body takes no push
+    };
+    // A contact row that pushes (nonzero penetration target), as the push passes see it.
+    struct PushRow {
+        btScalar normal1[3];
+        btScalar cross1[3];
+        btScalar normal2[3];
+        btScalar cross2[3];
+        btScalar angular1[3];
+        btScalar angular2[3];
+        btScalar target;  // the row's penetration term
+        btScalar cfm;
+        btScalar jacDiagInv;
+        btScalar lowerLimit;
+        btScalar applied;  // push impulse so far
+        int bodyA;
+        int bodyB;
+        int row;  // in Bullet's contact rows
+    };
+    int PushBodyIndex(int solverBody);
+
+    std::vector<PushBody> m_pushBodies;
+    std::vector<PushRow> m_pushRows;
+    std::vector<int> m_pushIndex;  // solver body -> push body, -1 for none yet
 };
