@@ -88,14 +88,25 @@ int CBulletSolver::PushBodyIndex(int solverBody)
     if (index < 0) {
         const btSolverBody& body = m_tmpSolverBodyPool[solverBody];
         PushBody copy{};
+        PushFactors factors{};
+        bool plain = body.m_invMass[1] == body.m_invMass[0] && body.m_invMass[2] == body.m_invMass[0];
         for (int k = 0; k < 3; ++k) {
             copy.push[k] = body.m_pushVelocity[k];
             copy.turn[k] = body.m_turnVelocity[k];
-            copy.invMass[k] = body.m_invMass[k];
-            copy.linearFactor[k] = body.m_linearFactor[k];
-            copy.angularFactor[k] = body.m_angularFactor[k];
+            factors.invMass[k] = body.m_invMass[k];
+            factors.linearFactor[k] = body.m_linearFactor[k];
+            factors.angularFactor[k] = body.m_angularFactor[k];
+            plain = plain && body.m_linearFactor[k] == btScalar(1) && body.m_angularFactor[k] == btScalar(1);
         }
-        copy.moves = body.m_originalBody != nullptr;
+        copy.invMass = body.m_invMass[0];
+        if (!body.m_originalBody) {
+            copy.factors = kFixed;
+        } else if (plain) {
+            copy.factors = kPlain;
+        } else {
+            copy.factors = static_cast<int>(m_pushFactors.size());
+            m_pushFactors.push_back(factors);
+        }
         index = static_cast<int>(m_pushBodies.size());
         m_pushBodies.push_back(copy);
     }
@@ -118,6 +129,7 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
     // residual (unless its inverse is not finite: then it stays, for the same residual).
     m_pushRows.clear();
     m_pushBodies.clear();
+    m_pushFactors.clear();
     m_pushIndex.assign(static_cast<std::size_t>(m_tmpSolverBodyPool.size()), -1);
     const int count = m_tmpSolverContactConstraintPool.size();
     for (int j = 0; j < count; ++j) {
@@ -150,16 +162,26 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
     }
 
     // Bullet's push pass, a row at a time: each written out as Bullet's vector code computes it,
-    // so that every rounding is the same.
-    const auto apply = [](PushBody& body, const btScalar* normal, const btScalar* angular, btScalar impulse) {
-        if (!body.moves) {
-            return;
-        }
-        for (int k = 0; k < 3; ++k) {
-            body.push[k] += normal[k] * body.invMass[k] * impulse * body.linearFactor[k];
-        }
-        for (int k = 0; k < 3; ++k) {
-            body.turn[k] += angular[k] * (impulse * body.angularFactor[k]);
+    // so that every rounding is the same (a factor of one leaves a product as it is, so a plain
+    // body skips its factors to the same bits).
+    const PushFactors* const allFactors = m_pushFactors.data();
+    const auto apply = [allFactors](PushBody& body, const btScalar* normal, const btScalar* angular,
+                                    btScalar impulse) {
+        if (body.factors == kPlain) {
+            for (int k = 0; k < 3; ++k) {
+                body.push[k] += normal[k] * body.invMass * impulse;
+            }
+            for (int k = 0; k < 3; ++k) {
+                body.turn[k] += angular[k] * impulse;
+            }
+        } else if (body.factors != kFixed) {
+            const PushFactors& f = allFactors[body.factors];
+            for (int k = 0; k < 3; ++k) {
+                body.push[k] += normal[k] * f.invMass[k] * impulse * f.linearFactor[k];
+            }
+            for (int k = 0; k < 3; ++k) {
+                body.turn[k] += angular[k] * (impulse * f.angularFactor[k]);
+            }
         }
     };
     const auto along = [](const btScalar* a, const btScalar* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
@@ -176,13 +198,11 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
                 const btScalar speedB = along(c.normal2, b.push) + along(c.cross2, b.turn);
                 impulse -= speedA * c.jacDiagInv;
                 impulse -= speedB * c.jacDiagInv;
+                // Clamped where the rows would pull, without a branch the processor has to guess.
                 const btScalar sum = c.applied + impulse;
-                if (sum < c.lowerLimit) {
-                    impulse = c.lowerLimit - c.applied;
-                    c.applied = c.lowerLimit;
-                } else {
-                    c.applied = sum;
-                }
+                const bool clamped = sum < c.lowerLimit;
+                impulse = clamped ? c.lowerLimit - c.applied : impulse;
+                c.applied = clamped ? c.lowerLimit : sum;
                 apply(a, c.normal1, c.angular1, impulse);
                 apply(b, c.normal2, c.angular2, impulse);
             }

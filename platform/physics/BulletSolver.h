@@ -41,15 +41,22 @@ protected:
                                                        btIDebugDraw* debugDrawer) override;
 
 private:
-    // A body as the push passes see it (what btSolverBody holds of it).
-    struct PushBody {
+    // A body as the push passes see it (what btSolverBody holds of it), in one cache line. Most
+    // bodies have factors of one and the same inverse mass on every axis, where multiplying by
+    // the factors changes nothing; the others keep theirs aside.
+    struct alignas(64) PushBody {
         btScalar push[3];
         btScalar turn[3];
+        btScalar invMass;
+        int factors;  // kPlain, kFixed, or where in m_pushFactors
+    };
+    struct PushFactors {
         btScalar invMass[3];
         btScalar linearFactor[3];
         btScalar angularFactor[3];
-        bool moves;  // a body of the world; the solver's fixed body takes no push
     };
+    static constexpr int kPlain = -1;
+    static constexpr int kFixed = -2;  // the solver's fixed body, which takes no push
     // A contact row that pushes (nonzero penetration target), as the push passes see it.
     struct PushRow {
         btScalar normal1[3];
@@ -70,6 +77,7 @@ private:
     int PushBodyIndex(int solverBody);
 
     std::vector<PushBody> m_pushBodies;
+    std::vector<PushFactors> m_pushFactors;
     std::vector<PushRow> m_pushRows;
     std::vector<int> m_pushIndex;  // solver body -> push body, -1 for none yet
 };
