@@ -82,17 +82,29 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
     }
 }
 
-int CBulletSolver::PushBodyIndex(int solverBody)
+namespace {
+
+btScalar along(const btVector3& a, const btScalar* b)
 {
-    int& index = m_pushIndex[static_cast<std::size_t>(solverBody)];
-    if (index < 0) {
-        const btSolverBody& body = m_tmpSolverBodyPool[solverBody];
-        PushBody copy{};
-        PushFactors factors{};
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+}  // namespace
+
+void CBulletSolver::CopyBodies(bool push)
+{
+    m_bodies.resize(static_cast<std::size_t>(m_tmpSolverBodyPool.size()));
+    m_factors.clear();
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
+        const btSolverBody& body = m_tmpSolverBodyPool[i];
+        const btVector3& linear = push ? body.m_pushVelocity : body.m_deltaLinearVelocity;
+        const btVector3& angular = push ? body.m_turnVelocity : body.m_deltaAngularVelocity;
+        BodyCopy& copy = m_bodies[static_cast<std::size_t>(i)];
+        BodyFactors factors{};
         bool plain = body.m_invMass[1] == body.m_invMass[0] && body.m_invMass[2] == body.m_invMass[0];
         for (int k = 0; k < 3; ++k) {
-            copy.push[k] = body.m_pushVelocity[k];
-            copy.turn[k] = body.m_turnVelocity[k];
+            copy.linear[k] = linear[k];
+            copy.angular[k] = angular[k];
             factors.invMass[k] = body.m_invMass[k];
             factors.linearFactor[k] = body.m_linearFactor[k];
             factors.angularFactor[k] = body.m_angularFactor[k];
@@ -104,14 +116,52 @@ int CBulletSolver::PushBodyIndex(int solverBody)
         } else if (plain) {
             copy.factors = kPlain;
         } else {
-            copy.factors = static_cast<int>(m_pushFactors.size());
-            m_pushFactors.push_back(factors);
+            copy.factors = static_cast<int>(m_factors.size());
+            m_factors.push_back(factors);
         }
-        index = static_cast<int>(m_pushBodies.size());
-        m_pushBodies.push_back(copy);
     }
-    return index;
 }
+
+void CBulletSolver::WriteBackBodies(bool push)
+{
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
+        btSolverBody& body = m_tmpSolverBodyPool[i];
+        const BodyCopy& copy = m_bodies[static_cast<std::size_t>(i)];
+        btVector3& linear = push ? body.m_pushVelocity : body.m_deltaLinearVelocity;
+        btVector3& angular = push ? body.m_turnVelocity : body.m_deltaAngularVelocity;
+        linear.setValue(copy.linear[0], copy.linear[1], copy.linear[2]);
+        angular.setValue(copy.angular[0], copy.angular[1], copy.angular[2]);
+    }
+}
+
+namespace {
+
+// What Bullet's rows do to a body's copy, written out as Bullet's vector code computes it, so
+// that every rounding is the same (a factor of one leaves a product as it is, so a plain body
+// skips its factors to the same bits).
+template <class Body, class Factors>
+inline void apply_impulse(Body& body, const Factors* factors, const btVector3& normal, const btVector3& angular,
+                          btScalar impulse, int plain, int fixed)
+{
+    if (body.factors == plain) {
+        for (int k = 0; k < 3; ++k) {
+            body.linear[k] += normal[k] * body.invMass * impulse;
+        }
+        for (int k = 0; k < 3; ++k) {
+            body.angular[k] += angular[k] * impulse;
+        }
+    } else if (body.factors != fixed) {
+        const Factors& f = factors[body.factors];
+        for (int k = 0; k < 3; ++k) {
+            body.linear[k] += normal[k] * f.invMass[k] * impulse * f.linearFactor[k];
+        }
+        for (int k = 0; k < 3; ++k) {
+            body.angular[k] += angular[k] * (impulse * f.angularFactor[k]);
+        }
+    }
+}
+
+}  // namespace
 
 void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** /*bodies*/, int /*numBodies*/,
                                                                   btPersistentManifold** /*manifolds*/,
@@ -124,106 +174,114 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
     if (!info.m_splitImpulse) {
         return;
     }
-    // The rows that push, in the order Bullet's passes take them, and their bodies in the order
-    // the rows first name them. A row with no penetration term changes nothing and has no
-    // residual (unless its inverse is not finite: then it stays, for the same residual).
-    m_pushRows.clear();
-    m_pushBodies.clear();
-    m_pushFactors.clear();
-    m_pushIndex.assign(static_cast<std::size_t>(m_tmpSolverBodyPool.size()), -1);
+    CopyBodies(true);
+    BodyCopy* const bodies = m_bodies.data();
+    const BodyFactors* const factors = m_factors.data();
     const int count = m_tmpSolverContactConstraintPool.size();
-    for (int j = 0; j < count; ++j) {
-        const int row = m_orderTmpConstraintPool[j];
-        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[row];
-        if (c.m_rhsPenetration == btScalar(0) && std::isfinite(btScalar(1.) / c.m_jacDiagABInv)) {
-            continue;
-        }
-        PushRow copy{};
-        for (int k = 0; k < 3; ++k) {
-            copy.normal1[k] = c.m_contactNormal1[k];
-            copy.cross1[k] = c.m_relpos1CrossNormal[k];
-            copy.normal2[k] = c.m_contactNormal2[k];
-            copy.cross2[k] = c.m_relpos2CrossNormal[k];
-            copy.angular1[k] = c.m_angularComponentA[k];
-            copy.angular2[k] = c.m_angularComponentB[k];
-        }
-        copy.target = c.m_rhsPenetration;
-        copy.cfm = c.m_cfm;
-        copy.jacDiagInv = c.m_jacDiagABInv;
-        copy.lowerLimit = c.m_lowerLimit;
-        copy.applied = c.m_appliedPushImpulse;
-        copy.bodyA = PushBodyIndex(c.m_solverBodyIdA);
-        copy.bodyB = PushBodyIndex(c.m_solverBodyIdB);
-        copy.row = row;
-        m_pushRows.push_back(copy);
-    }
-    if (m_pushRows.empty()) {
-        return;
-    }
-
-    // Bullet's push pass, a row at a time: each written out as Bullet's vector code computes it,
-    // so that every rounding is the same (a factor of one leaves a product as it is, so a plain
-    // body skips its factors to the same bits).
-    const PushFactors* const allFactors = m_pushFactors.data();
-    const auto apply = [allFactors](PushBody& body, const btScalar* normal, const btScalar* angular,
-                                    btScalar impulse) {
-        if (body.factors == kPlain) {
-            for (int k = 0; k < 3; ++k) {
-                body.push[k] += normal[k] * body.invMass * impulse;
-            }
-            for (int k = 0; k < 3; ++k) {
-                body.turn[k] += angular[k] * impulse;
-            }
-        } else if (body.factors != kFixed) {
-            const PushFactors& f = allFactors[body.factors];
-            for (int k = 0; k < 3; ++k) {
-                body.push[k] += normal[k] * f.invMass[k] * impulse * f.linearFactor[k];
-            }
-            for (int k = 0; k < 3; ++k) {
-                body.turn[k] += angular[k] * (impulse * f.angularFactor[k]);
-            }
-        }
-    };
-    const auto along = [](const btScalar* a, const btScalar* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    PushBody* const pushBodies = m_pushBodies.data();
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar residualSquared = 0;
-        for (PushRow& c : m_pushRows) {
-            PushBody& a = pushBodies[c.bodyA];
-            PushBody& b = pushBodies[c.bodyB];
+        for (int j = 0; j < count; ++j) {
+            const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
             btScalar impulse = 0;
-            if (c.target != btScalar(0)) {
-                impulse = c.target - c.applied * c.cfm;
-                const btScalar speedA = along(c.normal1, a.push) + along(c.cross1, a.turn);
-                const btScalar speedB = along(c.normal2, b.push) + along(c.cross2, b.turn);
-                impulse -= speedA * c.jacDiagInv;
-                impulse -= speedB * c.jacDiagInv;
-                // Clamped where the rows would pull, without a branch the processor has to guess.
-                const btScalar sum = c.applied + impulse;
-                const bool clamped = sum < c.lowerLimit;
-                impulse = clamped ? c.lowerLimit - c.applied : impulse;
-                c.applied = clamped ? c.lowerLimit : sum;
-                apply(a, c.normal1, c.angular1, impulse);
-                apply(b, c.normal2, c.angular2, impulse);
+            if (c.m_rhsPenetration != btScalar(0)) {
+                BodyCopy& a = bodies[c.m_solverBodyIdA];
+                BodyCopy& b = bodies[c.m_solverBodyIdB];
+                impulse = c.m_rhsPenetration - btScalar(c.m_appliedPushImpulse) * c.m_cfm;
+                const btScalar speedA = along(c.m_contactNormal1, a.linear) + along(c.m_relpos1CrossNormal, a.angular);
+                const btScalar speedB = along(c.m_contactNormal2, b.linear) + along(c.m_relpos2CrossNormal, b.angular);
+                impulse -= speedA * c.m_jacDiagABInv;
+                impulse -= speedB * c.m_jacDiagABInv;
+                const btScalar applied = c.m_appliedPushImpulse;
+                const btScalar sum = applied + impulse;
+                const bool clamped = sum < c.m_lowerLimit;
+                impulse = clamped ? c.m_lowerLimit - applied : impulse;
+                c.m_appliedPushImpulse = clamped ? c.m_lowerLimit : sum;
+                apply_impulse(a, factors, c.m_contactNormal1, c.m_angularComponentA, impulse, kPlain, kFixed);
+                apply_impulse(b, factors, c.m_contactNormal2, c.m_angularComponentB, impulse, kPlain, kFixed);
             }
-            const btScalar residual = impulse * (btScalar(1.) / c.jacDiagInv);
+            const btScalar residual = impulse * (btScalar(1.) / c.m_jacDiagABInv);
             residualSquared = btMax(residualSquared, residual * residual);
         }
         if (residualSquared <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) {
             break;
         }
     }
+    WriteBackBodies(true);
+}
 
-    for (const PushRow& c : m_pushRows) {
-        m_tmpSolverContactConstraintPool[c.row].m_appliedPushImpulse = c.applied;
+btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                                          btPersistentManifold** manifolds, int numManifolds,
+                                                          btTypedConstraint** constraints, int numConstraints,
+                                                          const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
+{
+    if (numConstraints > 0 || m_tmpSolverNonContactConstraintPool.size() > 0 ||
+        m_tmpSolverContactRollingFrictionConstraintPool.size() > 0 ||
+        (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) != 0 ||
+        m_maxOverrideNumSolverIterations > info.m_numIterations) {
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     }
-    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
-        const int index = m_pushIndex[static_cast<std::size_t>(i)];
-        if (index >= 0) {
-            btSolverBody& body = m_tmpSolverBodyPool[i];
-            const PushBody& copy = m_pushBodies[static_cast<std::size_t>(index)];
-            body.m_pushVelocity.setValue(copy.push[0], copy.push[1], copy.push[2]);
-            body.m_turnVelocity.setValue(copy.turn[0], copy.turn[1], copy.turn[2]);
+    solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                  numConstraints, info, debugDrawer);
+
+    // Bullet's iterations over contact rows and then friction rows, the friction of a point
+    // bounded by its contact row's impulse so far.
+    CopyBodies(false);
+    BodyCopy* const copies = m_bodies.data();
+    const BodyFactors* const factors = m_factors.data();
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    const auto solve_row = [copies, factors](const btSolverConstraint& c, bool upper) {
+        BodyCopy& a = copies[c.m_solverBodyIdA];
+        BodyCopy& b = copies[c.m_solverBodyIdB];
+        btScalar impulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+        const btScalar speedA = along(c.m_contactNormal1, a.linear) + along(c.m_relpos1CrossNormal, a.angular);
+        const btScalar speedB = along(c.m_contactNormal2, b.linear) + along(c.m_relpos2CrossNormal, b.angular);
+        impulse -= speedA * c.m_jacDiagABInv;
+        impulse -= speedB * c.m_jacDiagABInv;
+        const btScalar applied = c.m_appliedImpulse;
+        const btScalar sum = applied + impulse;
+        if (sum < c.m_lowerLimit) {
+            impulse = c.m_lowerLimit - applied;
+            c.m_appliedImpulse = c.m_lowerLimit;
+        } else if (upper && sum > c.m_upperLimit) {
+            impulse = c.m_upperLimit - applied;
+            c.m_appliedImpulse = c.m_upperLimit;
+        } else {
+            c.m_appliedImpulse = sum;
+        }
+        apply_impulse(a, factors, c.m_contactNormal1, c.m_angularComponentA, impulse, kPlain, kFixed);
+        apply_impulse(b, factors, c.m_contactNormal2, c.m_angularComponentB, impulse, kPlain, kFixed);
+        return impulse * (btScalar(1.) / c.m_jacDiagABInv);
+    };
+    const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        btScalar residualSquared = 0;
+        for (int j = 0; j < contacts; ++j) {
+            const btScalar residual = solve_row(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]], false);
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        for (int j = 0; j < frictions; ++j) {
+            btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+            const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+            if (total > btScalar(0)) {
+                c.m_lowerLimit = -(c.m_friction * total);
+                c.m_upperLimit = c.m_friction * total;
+                const btScalar residual = solve_row(c, true);
+                residualSquared = btMax(residualSquared, residual * residual);
+            }
+        }
+        m_leastSquaresResidual = residualSquared;
+        if (residualSquared <= info.m_leastSquaresResidualThreshold || iteration >= iterations - 1) {
+            m_analyticsData.m_numSolverCalls++;
+            m_analyticsData.m_numIterationsUsed = iteration + 1;
+            m_analyticsData.m_islandId = numBodies > 0 ? bodies[0]->getCompanionId() : -2;
+            m_analyticsData.m_numBodies = numBodies;
+            m_analyticsData.m_numContactManifolds = numManifolds;
+            m_analyticsData.m_remainingLeastSquaresResidual = residualSquared;
+            break;
         }
     }
+    WriteBackBodies(false);
+    return 0;
 }

@@ -25,15 +25,21 @@
 // pairs that pushed at one of their points in the step before (resting and sliding contact, where
 // the solver's settling is no impact), get no restitution, so resting bodies gain nothing.
 //
-// The passes that push overlapping bodies apart (split impulse) run over a compact copy of what
-// they read: the contact rows that push, and the bodies they move. Bullet's own passes walk its
-// full solver rows and bodies, several times the bytes, which left a scene of many overlapping
-// bodies waiting on memory once its rows no longer fitted in the cache (a pass at 32,000 boxes
-// took 40 ns a row, at 8,000 under 30). The arithmetic is Bullet's, in its order, so the bodies
-// end where Bullet's passes put them, to the bit.
+// The solver's passes (those that push overlapping bodies apart, and those that settle their
+// speeds) run over a compact copy of the solver's bodies: what a row reads and changes of a body
+// in one cache line, where Bullet's solver body takes eight. A pass takes the rows in turn but
+// their bodies in no order, so with tens of thousands of bodies in one island Bullet's passes
+// waited on memory for every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at
+// 8,000 under 30). The arithmetic is Bullet's, in its order, so the bodies end where Bullet's
+// passes put them, to the bit. Islands with joints or rolling friction, and solver modes that
+// shuffle or interleave the rows, take Bullet's own passes.
 class CBulletSolver : public btSequentialImpulseConstraintSolver {
 protected:
     void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
+    btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                               btPersistentManifold** manifolds, int numManifolds,
+                                               btTypedConstraint** constraints, int numConstraints,
+                                               const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
                                                        btPersistentManifold** manifolds, int numManifolds,
                                                        btTypedConstraint** constraints, int numConstraints,
@@ -41,43 +47,28 @@ protected:
                                                        btIDebugDraw* debugDrawer) override;
 
 private:
-    // A body as the push passes see it (what btSolverBody holds of it), in one cache line. Most
-    // bodies have factors of one and the same inverse mass on every axis, where multiplying by
-    // the factors changes nothing; the others keep theirs aside.
-    struct alignas(64) PushBody {
-        btScalar push[3];
-        btScalar turn[3];
+    // A solver body as a pass sees it: the velocity it changes (the push velocities in a push
+    // pass, the velocity changes in the others) and its inverse mass. Most bodies have factors of
+    // one and the same inverse mass on every axis, where multiplying by the factors changes
+    // nothing; the others keep theirs aside.
+    struct alignas(64) BodyCopy {
+        btScalar linear[3];
+        btScalar angular[3];
         btScalar invMass;
-        int factors;  // kPlain, kFixed, or where in m_pushFactors
+        int factors;  // kPlain, kFixed, or where in m_factors
     };
-    struct PushFactors {
+    struct BodyFactors {
         btScalar invMass[3];
         btScalar linearFactor[3];
         btScalar angularFactor[3];
     };
     static constexpr int kPlain = -1;
-    static constexpr int kFixed = -2;  // the solver's fixed body, which takes no push
-    // A contact row that pushes (nonzero penetration target), as the push passes see it.
-    struct PushRow {
-        btScalar normal1[3];
-        btScalar cross1[3];
-        btScalar normal2[3];
-        btScalar cross2[3];
-        btScalar angular1[3];
-        btScalar angular2[3];
-        btScalar target;  // the row's penetration term
-        btScalar cfm;
-        btScalar jacDiagInv;
-        btScalar lowerLimit;
-        btScalar applied;  // push impulse so far
-        int bodyA;
-        int bodyB;
-        int row;  // in Bullet's contact rows
-    };
-    int PushBodyIndex(int solverBody);
+    static constexpr int kFixed = -2;  // the solver's fixed body, which takes no impulse
 
-    std::vector<PushBody> m_pushBodies;
-    std::vector<PushFactors> m_pushFactors;
-    std::vector<PushRow> m_pushRows;
-    std::vector<int> m_pushIndex;  // solver body -> push body, -1 for none yet
+    // The pass's body copies, of the push velocities or of the velocity changes; and back.
+    void CopyBodies(bool push);
+    void WriteBackBodies(bool push);
+
+    std::vector<BodyCopy> m_bodies;
+    std::vector<BodyFactors> m_factors;
 };

@@ -1,5 +1,6 @@
-// The kit's solver pushes overlapping bodies apart over its own compact copy of the rows and
-// bodies: a pile of overlapping boxes steps exactly as with Bullet's own push passes, to the bit.
+// The kit's solver runs its passes over its own compact copy of the solver bodies: a pile of
+// overlapping boxes (pushed apart, then falling, sliding and settling on the floor) steps exactly
+// as with Bullet's own passes, to the bit.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,17 @@
 
 namespace {
 
-// The kit's solver with Bullet's own push passes.
-class BulletPushSolver final : public CBulletSolver {
+// The kit's solver with Bullet's own passes.
+class BulletPassSolver final : public CBulletSolver {
 protected:
+    btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                               btPersistentManifold** manifolds, int numManifolds,
+                                               btTypedConstraint** constraints, int numConstraints,
+                                               const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override
+    {
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+    }
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
                                                        btPersistentManifold** manifolds, int numManifolds,
                                                        btTypedConstraint** constraints, int numConstraints,
@@ -89,12 +98,12 @@ bool same_bits(const btTransform& a, const btTransform& b)
     return std::memcmp(x, y, sizeof x) == 0;
 }
 
-TEST(BulletSolver, PushesOverlappingBodiesApartAsBulletDoes)
+TEST(BulletSolver, StepsAPileAsBulletsPassesDo)
 {
     Pile kits(std::make_unique<CBulletSolver>(), 300);
-    Pile bullets(std::make_unique<BulletPushSolver>(), 300);
+    Pile bullets(std::make_unique<BulletPassSolver>(), 300);
     double pushed = 0.0;  // the furthest a box moved in the first step: the overlaps were pushed apart
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 80; ++step) {
         const std::vector<btVector3> before = [&] {
             std::vector<btVector3> at;
             for (auto& body : kits.bodies)
@@ -106,6 +115,7 @@ TEST(BulletSolver, PushesOverlappingBodiesApartAsBulletDoes)
         for (std::size_t i = 0; i < kits.bodies.size(); ++i) {
             ASSERT_TRUE(same_bits(kits.bodies[i]->getWorldTransform(), bullets.bodies[i]->getWorldTransform()))
                 << "body " << i << " after step " << step;
+            ASSERT_TRUE(kits.bodies[i]->getLinearVelocity() == bullets.bodies[i]->getLinearVelocity());
             if (step == 0)
                 pushed = std::max(pushed, double((kits.bodies[i]->getWorldTransform().getOrigin() - before[i]).length()));
         }
