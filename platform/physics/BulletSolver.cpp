@@ -161,6 +161,28 @@ inline void apply_impulse(Body& body, const Factors* factors, const btVector3& n
     }
 }
 
+// The change of a row's impulse that meets its target (its speed or its penetration term) from
+// the bodies' copies, before the row's bounds, in Bullet's order of terms.
+template <class Body>
+inline btScalar wanted_impulse(const btSolverConstraint& c, const Body& a, const Body& b, btScalar target,
+                               btScalar applied)
+{
+    btScalar impulse = target - applied * c.m_cfm;
+    const btScalar speedA = along(c.m_contactNormal1, a.linear) + along(c.m_relpos1CrossNormal, a.angular);
+    const btScalar speedB = along(c.m_contactNormal2, b.linear) + along(c.m_relpos2CrossNormal, b.angular);
+    impulse -= speedA * c.m_jacDiagABInv;
+    impulse -= speedB * c.m_jacDiagABInv;
+    return impulse;
+}
+
+template <class Body, class Factors>
+inline void apply_row_impulse(const btSolverConstraint& c, Body& a, Body& b, const Factors* factors, btScalar impulse,
+                              int plain, int fixed)
+{
+    apply_impulse(a, factors, c.m_contactNormal1, c.m_angularComponentA, impulse, plain, fixed);
+    apply_impulse(b, factors, c.m_contactNormal2, c.m_angularComponentB, impulse, plain, fixed);
+}
+
 }  // namespace
 
 void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** /*bodies*/, int /*numBodies*/,
@@ -186,18 +208,13 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
             if (c.m_rhsPenetration != btScalar(0)) {
                 BodyCopy& a = bodies[c.m_solverBodyIdA];
                 BodyCopy& b = bodies[c.m_solverBodyIdB];
-                impulse = c.m_rhsPenetration - btScalar(c.m_appliedPushImpulse) * c.m_cfm;
-                const btScalar speedA = along(c.m_contactNormal1, a.linear) + along(c.m_relpos1CrossNormal, a.angular);
-                const btScalar speedB = along(c.m_contactNormal2, b.linear) + along(c.m_relpos2CrossNormal, b.angular);
-                impulse -= speedA * c.m_jacDiagABInv;
-                impulse -= speedB * c.m_jacDiagABInv;
                 const btScalar applied = c.m_appliedPushImpulse;
+                impulse = wanted_impulse(c, a, b, c.m_rhsPenetration, applied);
                 const btScalar sum = applied + impulse;
                 const bool clamped = sum < c.m_lowerLimit;
                 impulse = clamped ? c.m_lowerLimit - applied : impulse;
                 c.m_appliedPushImpulse = clamped ? c.m_lowerLimit : sum;
-                apply_impulse(a, factors, c.m_contactNormal1, c.m_angularComponentA, impulse, kPlain, kFixed);
-                apply_impulse(b, factors, c.m_contactNormal2, c.m_angularComponentB, impulse, kPlain, kFixed);
+                apply_row_impulse(c, a, b, factors, impulse, kPlain, kFixed);
             }
             const btScalar residual = impulse * (btScalar(1.) / c.m_jacDiagABInv);
             residualSquared = btMax(residualSquared, residual * residual);
@@ -234,12 +251,8 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
     const auto solve_row = [copies, factors](const btSolverConstraint& c, bool upper) {
         BodyCopy& a = copies[c.m_solverBodyIdA];
         BodyCopy& b = copies[c.m_solverBodyIdB];
-        btScalar impulse = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
-        const btScalar speedA = along(c.m_contactNormal1, a.linear) + along(c.m_relpos1CrossNormal, a.angular);
-        const btScalar speedB = along(c.m_contactNormal2, b.linear) + along(c.m_relpos2CrossNormal, b.angular);
-        impulse -= speedA * c.m_jacDiagABInv;
-        impulse -= speedB * c.m_jacDiagABInv;
         const btScalar applied = c.m_appliedImpulse;
+        btScalar impulse = wanted_impulse(c, a, b, c.m_rhs, applied);
         const btScalar sum = applied + impulse;
         if (sum < c.m_lowerLimit) {
             impulse = c.m_lowerLimit - applied;
@@ -250,8 +263,7 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
         } else {
             c.m_appliedImpulse = sum;
         }
-        apply_impulse(a, factors, c.m_contactNormal1, c.m_angularComponentA, impulse, kPlain, kFixed);
-        apply_impulse(b, factors, c.m_contactNormal2, c.m_angularComponentB, impulse, kPlain, kFixed);
+        apply_row_impulse(c, a, b, factors, impulse, kPlain, kFixed);
         return impulse * (btScalar(1.) / c.m_jacDiagABInv);
     };
     const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
