@@ -84,6 +84,9 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
 
 namespace {
 
+// How far ahead of the row it solves a pass asks for the bodies of a row.
+constexpr int kPrefetchRows = 8;
+
 btScalar along(const btVector3& a, const btScalar* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -161,6 +164,14 @@ inline void apply_impulse(Body& body, const Factors* factors, const btVector3& n
     }
 }
 
+// Asks for the bodies of a row some rows ahead, which a pass will soon read and change.
+template <class Body>
+inline void prefetch_bodies(const btSolverConstraint& c, Body* bodies)
+{
+    __builtin_prefetch(&bodies[c.m_solverBodyIdA], 1);
+    __builtin_prefetch(&bodies[c.m_solverBodyIdB], 1);
+}
+
 // The change of a row's impulse that meets its target (its speed or its penetration term) from
 // the bodies' copies, before the row's bounds, in Bullet's order of terms.
 template <class Body>
@@ -203,6 +214,9 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
         btScalar residualSquared = 0;
         for (int j = 0; j < count; ++j) {
+            if (j + kPrefetchRows < count) {
+                prefetch_bodies(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j + kPrefetchRows]], bodies);
+            }
             const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
             btScalar impulse = 0;
             if (c.m_rhsPenetration != btScalar(0)) {
@@ -270,10 +284,17 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
     for (int iteration = 0; iteration < iterations; ++iteration) {
         btScalar residualSquared = 0;
         for (int j = 0; j < contacts; ++j) {
+            if (j + kPrefetchRows < contacts) {
+                prefetch_bodies(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j + kPrefetchRows]], copies);
+            }
             const btScalar residual = solve_row(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]], false);
             residualSquared = btMax(residualSquared, residual * residual);
         }
         for (int j = 0; j < frictions; ++j) {
+            if (j + kPrefetchRows < frictions) {
+                prefetch_bodies(m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j + kPrefetchRows]],
+                                copies);
+            }
             btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
             const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
             if (total > btScalar(0)) {
