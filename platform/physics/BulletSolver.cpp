@@ -204,8 +204,8 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
                                                                   const btContactSolverInfo& info,
                                                                   btIDebugDraw* /*debugDrawer*/)
 {
-    if (!info.m_splitImpulse) {
-        return;
+    if (!info.m_splitImpulse || m_tmpSolverContactConstraintPool.size() == 0) {
+        return;  // nothing to push (an island of one body without contacts, say)
     }
     CopyBodies(true);
     BodyCopy* const bodies = m_bodies.data();
@@ -245,10 +245,10 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
                                                           btTypedConstraint** constraints, int numConstraints,
                                                           const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
 {
+    // (Only joint rows ask for more iterations than the solver's own: these islands take Bullet's.)
     if (numConstraints > 0 || m_tmpSolverNonContactConstraintPool.size() > 0 ||
         m_tmpSolverContactRollingFrictionConstraintPool.size() > 0 ||
-        (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) != 0 ||
-        m_maxOverrideNumSolverIterations > info.m_numIterations) {
+        (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) != 0) {
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     }
@@ -257,11 +257,14 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
 
     // Bullet's iterations over contact rows and then friction rows, the friction of a point
     // bounded by its contact row's impulse so far.
-    CopyBodies(false);
-    BodyCopy* const copies = m_bodies.data();
-    const BodyFactors* const factors = m_factors.data();
     const int contacts = m_tmpSolverContactConstraintPool.size();
     const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    const bool anyRows = contacts + frictions > 0;
+    if (anyRows) {
+        CopyBodies(false);
+    }
+    BodyCopy* const copies = m_bodies.data();
+    const BodyFactors* const factors = m_factors.data();
     const auto solve_row = [copies, factors](const btSolverConstraint& c, bool upper) {
         BodyCopy& a = copies[c.m_solverBodyIdA];
         BodyCopy& b = copies[c.m_solverBodyIdB];
@@ -280,7 +283,7 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
         apply_row_impulse(c, a, b, factors, impulse, kPlain, kFixed);
         return impulse * (btScalar(1.) / c.m_jacDiagABInv);
     };
-    const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
+    const int iterations = info.m_numIterations;
     for (int iteration = 0; iteration < iterations; ++iteration) {
         btScalar residualSquared = 0;
         for (int j = 0; j < contacts; ++j) {
@@ -315,6 +318,8 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
             break;
         }
     }
-    WriteBackBodies(false);
+    if (anyRows) {
+        WriteBackBodies(false);
+    }
     return 0;
 }
