@@ -2,12 +2,7 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
@@ -18,41 +13,11 @@
 #include "platform/win32/X11Control.h"
 #include "platform/wgl/Wgl.h"
 #include "platform/wgl/WglControl.h"
+#include "support/Watchdog.h"
 
 namespace {
 
 std::vector<MSG> g_messages;
-
-// Ends the process when a test does not finish in time: a menu loop that never returns would
-// otherwise hold the suite until CTest's own timeout.
-class Watchdog {
-public:
-    Watchdog(const char* what, std::chrono::seconds limit)
-        : m_thread([this, what, limit] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
-                  std::fprintf(stderr, "watchdog: %s did not finish\n", what);
-                  std::_Exit(1);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 // A window timer's ticks while a popup menu is open; the third injects what should end the menu.
 int g_menuTicks = 0;
@@ -268,7 +233,7 @@ TEST_F(X11Test, PopupMenuClosesOnEscapeOrAClickOutsideWhileTimersRun)
         {"a click outside every window of the program", [&] { click(x11_popup_window(), -40, -30, true); }, 0},
         {"a click on the first item", [&] { click(x11_popup_window(), 30, 10, true); }, 32768},
     };
-    Watchdog watchdog("the popup menu test", std::chrono::seconds(20));
+    Watchdog watchdog(std::chrono::seconds(20), "the popup menu test");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_messages.clear();
