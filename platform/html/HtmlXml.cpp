@@ -46,6 +46,7 @@ private:
 };
 
 const XMLCh kContentLineKey[] = u"vantri-content-line";
+const XMLCh kScriptName[] = u"script";
 
 class SafeParser : public CSafeXmlParser {
 public:
@@ -58,7 +59,7 @@ public:
     {
         CSafeXmlParser::startElement(declaration, urlId, prefix, attributes, count, isEmpty, isRoot);
         DOMNode* element = isEmpty ? nullptr : getCurrentNode();
-        if (!element || ascii_lower(html_xml_to_utf8(element->getNodeName())) != "script")
+        if (!element || XMLString::compareIStringASCII(element->getNodeName(), kScriptName) != 0)
             return;
         const XMLFileLoc line = getScanner()->getLocator()->getLineNumber();
         element->setUserData(kContentLineKey, reinterpret_cast<void*>(std::uintptr_t(line)), nullptr);
