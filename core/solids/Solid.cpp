@@ -633,17 +633,21 @@ void CSolid::ForgetProximityTarget(CProximityEvent* event)
 
 void CSolid::AddObserver(CSolidObserver& observer)
 {
-    if (std::find(m_observers.begin(), m_observers.end(), &observer) == m_observers.end())
-        m_observers.push_back(&observer);
+    const std::size_t slot = observer.m_observerSlot;
+    if (slot < m_observers.size() && m_observers[slot] == &observer)
+        return;
+    observer.m_observerSlot = m_observers.size();
+    m_observers.push_back(&observer);
 }
 
 void CSolid::RemoveObserver(CSolidObserver& observer)
 {
-    auto it = std::find(m_observers.begin(), m_observers.end(), &observer);
-    if (it != m_observers.end()) {
-        *it = m_observers.back();
-        m_observers.pop_back();
-    }
+    const std::size_t slot = observer.m_observerSlot;
+    if (slot >= m_observers.size() || m_observers[slot] != &observer)
+        return;
+    m_observers[slot] = m_observers.back();
+    m_observers[slot]->m_observerSlot = slot;
+    m_observers.pop_back();
 }
 
 void CSolid::TellObserversGoing()
