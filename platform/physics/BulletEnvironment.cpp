@@ -54,6 +54,15 @@ CBulletBody* body_of(const btCollisionObject* object)
     return object ? static_cast<CBulletBody*>(object->getUserPointer()) : nullptr;
 }
 
+// Bullet's configuration without its pool of 4,096 contact manifolds (6 MB written at every start):
+// the kit's dispatcher keeps its manifolds in blocks of its own. (A pool of none is not allowed.)
+btDefaultCollisionConstructionInfo kit_collision_construction()
+{
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1;
+    return info;
+}
+
 // Sensors take their sets from the bounding boxes, so their pairs skip the narrow phase.
 void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
@@ -76,7 +85,7 @@ std::unique_ptr<CPhysEnvironment> CPhysEnvironment::Create()
 
 CBulletEnvironment::CBulletEnvironment()
     : m_bodyStore(std::make_unique<CBulletBodyStore>()),
-      m_configuration(std::make_unique<btDefaultCollisionConfiguration>()),
+      m_configuration(std::make_unique<btDefaultCollisionConfiguration>(kit_collision_construction())),
       m_dispatcher(std::make_unique<CBulletDispatcher>(m_configuration.get())),
       m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<CBulletSolver>()),
