@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <set>
 
 #include "geometry/model/QEMReader.h"
@@ -85,15 +84,7 @@ TEST(QemChecksum, FilesReadInManyPiecesAreSummedWhole)
 {
     // About 1.3 MB of chunk data: the reader inflates and sums a file of that size in several
     // pieces, so a changed byte at or next to a piece's edge must still be seen.
-    std::vector<CQemWriter::Vec> points;
-    std::vector<std::array<int, 3>> triangles;
-    grid_mesh(200, 200, points, triangles);
-    std::vector<int> faces;
-    for (const auto& t : triangles)
-        faces.insert(faces.end(), {3, t[0], t[1], t[2]});
-    CQemWriter w(2);
-    w.Grou(1).Shap().Geom(points, int(triangles.size()), faces).ShapEnd().GrouEnd().Eof();
-    const std::vector<unsigned char> file = w.Finish();
+    const std::vector<unsigned char> file = grid_model(200, 200);
     ASSERT_GT(file.size(), std::size_t(1) << 20);
 
     CTempDir dir;
