@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,24 +40,14 @@ void sheet(int w, int h, float offset, std::vector<float>& points, std::vector<i
         }
 }
 
+// The model of the benchmarks, written once into a folder of the benchmark's own.
 struct ModelFile {
-    std::string path;
+    BenchFolder folder{"vantri-bench"};
+    std::string path = folder.File("million.vtz");
     std::size_t plainSize = 0;
-    std::filesystem::path dir;
-    ~ModelFile()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
 
-const ModelFile& model_file()
-{
-    static ModelFile file = [] {
-        ModelFile f;
-        f.dir = std::filesystem::temp_directory_path() / ("vantri-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(f.dir);
-        f.path = (f.dir / "million.vtz").string();
+    ModelFile()
+    {
         CQemWriter w(2);
         w.Grou(1);
         std::vector<float> pts;
@@ -75,10 +64,14 @@ const ModelFile& model_file()
         }
         w.GrouEnd().Eof();
         const std::vector<unsigned char> plain = w.Finish();
-        f.plainSize = plain.size();
-        write_bytes(f.path, CQemWriter::Gzip(plain));
-        return f;
-    }();
+        plainSize = plain.size();
+        write_bytes(path, CQemWriter::Gzip(plain));
+    }
+};
+
+const ModelFile& model_file()
+{
+    static const ModelFile file;
     return file;
 }
 
@@ -130,9 +123,8 @@ void BM_LoadModel(benchmark::State& state)
         reader.reset();
         state.ResumeTiming();
     }
-    state.counters["gunzip_ms"] = *std::min_element(plains.begin(), plains.end()) * 1e3;
-    state.counters["x_gunzip"] =
-        *std::min_element(loads.begin(), loads.end()) / *std::min_element(plains.begin(), plains.end());
+    state.counters["gunzip_ms"] = fastest(plains) * 1e3;
+    state.counters["x_gunzip"] = fastest(loads) / fastest(plains);
     state.counters["x_gunzip_median"] = median(loads) / median(plains);
 }
 
