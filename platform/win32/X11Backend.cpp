@@ -388,10 +388,11 @@ std::optional<UINT> CX11Backend::TrackPopupNative(HMENU menu, POINT screen, HWND
     // The menu's loop takes every event of the connection; Poll, from the messages dispatched
     // meanwhile, must not take them first.
     const bool polling = m_state->polling;
+    CX11PopupMenu* const outer = m_state->popup;  // a menu opened from a message of another's loop
     m_state->polling = true;
     m_state->popup = &popup;
     const UINT chosen = popup.Run(screen.x, screen.y, menuOwner);
-    m_state->popup = nullptr;
+    m_state->popup = outer;
     m_state->polling = polling;
     // The menu's grab replaced a capture the program holds; it holds it again.
     if (const HWND capture = CWindowSystem::Instance().Input().capture)
