@@ -59,23 +59,16 @@ CStreamFiles::~CStreamFiles()
 {
     for (const std::string& f : m_files)
         ::unlink(f.c_str());
-    if (!m_folder.empty()) {
-        ::rmdir(m_folder.c_str());
-        temp_folder_forget(m_folder);
-    }
+    if (!m_folder.empty())
+        temp_folder_delete(m_folder);
 }
 
 bool CStreamFiles::MakeFolder()
 {
     if (!m_folder.empty())
         return true;
-    const char* tmp = ::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantri-plugin-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return false;
-    m_folder = pattern;
-    temp_folder_add(m_folder);
-    return true;
+    m_folder = temp_folder_make("vantri-plugin");
+    return !m_folder.empty();
 }
 
 std::string CStreamFiles::Keep(const std::string& path)

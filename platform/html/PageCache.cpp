@@ -75,27 +75,19 @@ CPageCache::~CPageCache()
         html_set_page_cache(nullptr);
     for (const std::string& file : m_files)
         ::unlink(file.c_str());
-    if (!m_folder.empty()) {
-        ::rmdir(m_folder.c_str());
-        temp_folder_forget(m_folder);
-    }
+    if (!m_folder.empty())
+        temp_folder_delete(m_folder);
 }
 
 bool CPageCache::MakeFolder(std::string& why)
 {
     if (!m_folder.empty())
         return true;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantri-cache-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp makes the folder with mode 0700: other users cannot read or plant files there.
-    if (!::mkdtemp(buffer.data())) {
+    m_folder = temp_folder_make("vantri-cache");
+    if (m_folder.empty()) {
         why = std::string("cannot create the cache folder: ") + std::strerror(errno);
         return false;
     }
-    m_folder = buffer.data();
-    temp_folder_add(m_folder);
     return true;
 }
 

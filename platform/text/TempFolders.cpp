@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -55,6 +56,22 @@ void temp_folder_forget(const std::string& path)
     const auto it = std::find(list.paths.begin(), list.paths.end(), path);
     if (it != list.paths.end())
         list.paths.erase(it);
+}
+
+std::string temp_folder_make(const char* prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return std::string();
+    temp_folder_add(pattern);
+    return pattern;
+}
+
+void temp_folder_delete(const std::string& path)
+{
+    ::rmdir(path.c_str());
+    temp_folder_forget(path);
 }
 
 void temp_folders_delete_all()

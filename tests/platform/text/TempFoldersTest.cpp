@@ -35,4 +35,20 @@ TEST(TempFolders, ListedFoldersAreDeletedWithTheirFiles)
     temp_folders_delete_all(); // nothing listed any more
 }
 
+// A made folder is private to the user and listed until its owner deletes it.
+TEST(TempFolders, MadeFoldersArePrivateAndListedUntilDeleted)
+{
+    const std::string made = temp_folder_make("vt-made");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
+    temp_folder_delete(made);
+    EXPECT_FALSE(std::filesystem::exists(made));
+
+    const std::string left = temp_folder_make("vt-left");
+    ASSERT_FALSE(left.empty());
+    std::ofstream(left + "/a.xml") << "<Scene/>";
+    temp_folders_delete_all();
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 } // namespace
