@@ -364,15 +364,7 @@ public:
         }
         return IsWindow(m_owner) != FALSE;
     }
-    int MillisecondsToWait() override
-    {
-        CWindowSystem& system = CWindowSystem::Instance();
-        const std::optional<std::uint64_t> due = system.Timers().NextDue();
-        if (!due)
-            return -1;
-        const std::uint64_t now = system.Now();
-        return *due > now ? int(std::min<std::uint64_t>(*due - now, INT_MAX)) : 0;
-    }
+    void Wait() override { m_backend.Wait(CWindowSystem::Instance().Timers().NextDue()); }
 
 private:
     CX11Backend& m_backend;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <poll.h>
 
 #include <X11/keysym.h>
 
@@ -219,11 +218,7 @@ UINT CX11PopupMenu::Run(int x, int y, Owner& owner)
             break;
         if (!owner.DispatchMessages())
             break;
-        XFlush(m_display);
-        if (XPending(m_display) > 0)
-            continue;
-        pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
-        poll(&connection, 1, owner.MillisecondsToWait());
+        owner.Wait();
     }
     XUngrabKeyboard(m_display, CurrentTime);
     XUngrabPointer(m_display, CurrentTime);

@@ -26,8 +26,8 @@ public:
         // Dispatches the program's messages that are due (posted ones, painting, timers); false
         // when the menu must close (the program quits or its owner window has gone).
         virtual bool DispatchMessages() = 0;
-        // Milliseconds until the program next has something to do; -1 for nothing.
-        virtual int MillisecondsToWait() = 0;
+        // Waits for the next event, or until the program next has something to do.
+        virtual void Wait() = 0;
     };
 
     struct Entry {
