@@ -57,6 +57,7 @@ void CGLResourceCache::Abandon()
     ForgetTextures();
     m_deadLists.clear();
     m_sharedGeometry.clear();
+    m_sharedMaterials.clear();
     m_makeCurrent = nullptr;
 }
 
@@ -140,7 +141,7 @@ void CGLResourceCache::UseSharedGeometry(int number, const GeometryKey& key, con
             return;
         ReleaseSharedGeometry(*r);
     }
-    SharedGeometry& shared = m_sharedGeometry[key];
+    SharedList& shared = m_sharedGeometry[key];
     if (shared.list == 0) {
         shared.list = glGenLists(1);
         glNewList(shared.list, GL_COMPILE);
@@ -164,6 +165,17 @@ void CGLResourceCache::ReleaseSharedGeometry(Record& r)
     r.sharedGeometry = false;
 }
 
+void CGLResourceCache::ReleaseSharedMaterial(Record& r)
+{
+    auto it = m_sharedMaterials.find(r.materialKey);
+    if (it != m_sharedMaterials.end() && it->second.list == r.materialList && --it->second.users == 0) {
+        m_deadLists.push_back(it->second.list);
+        m_sharedMaterials.erase(it);
+    }
+    r.materialList = 0;
+    r.sharedMaterial = false;
+}
+
 void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap)
 {
     Record* r = Find(number);
@@ -173,8 +185,6 @@ void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearan
     // drawable is built again.
     if (envMap && !envMap->GetImage())
         return;
-    if (r->materialList == 0)
-        r->materialList = glGenLists(1);
     if (envMap)
         r->envTexture = TextureForImage(envMap->GetImage());
     const Color& c = appearance.m_color;
@@ -183,13 +193,45 @@ void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearan
     const float shininess = appearance.m_shininess * 128.0f;
     const GLfloat colour[4] = {c.red, c.green, c.blue, opacity};
     const GLfloat specular[4] = {spec, spec, spec, 1.0f};
-    glNewList(r->materialList, GL_COMPILE);
-    glDisable(GL_TEXTURE_2D);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
-    glEndList();
+    const auto compile = [&](unsigned list) {
+        glNewList(list, GL_COMPILE);
+        glDisable(GL_TEXTURE_2D);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+        glEndList();
+    };
+    // Each list of its own also cost the OpenGL library more, the more lists it held: a scene of
+    // 32,000 solids spent 11 times as long making its material lists as one of 8,000.
+    const MaterialKey key{{c.red, c.green, c.blue, opacity, spec, ClampShininess(shininess)}};
+    bool finite = true;
+    for (float value : key.values)
+        finite = finite && std::isfinite(value);
+    if (envMap || !finite) {
+        // A list of the record's own (NaN orders against nothing and would break the map).
+        if (r->sharedMaterial)
+            ReleaseSharedMaterial(*r);
+        if (r->materialList == 0)
+            r->materialList = glGenLists(1);
+        compile(r->materialList);
+    } else if (!r->sharedMaterial || r->materialKey != key) {
+        if (r->sharedMaterial)
+            ReleaseSharedMaterial(*r);
+        if (r->materialList) {
+            m_deadLists.push_back(r->materialList);
+            r->materialList = 0;
+        }
+        SharedList& shared = m_sharedMaterials[key];
+        if (shared.list == 0) {
+            shared.list = glGenLists(1);
+            compile(shared.list);
+        }
+        ++shared.users;
+        r->materialList = shared.list;
+        r->sharedMaterial = true;
+        r->materialKey = key;
+    }
     const float rgb[3] = {c.red, c.green, c.blue};
     const float grey[3] = {appearance.m_specular, appearance.m_specular, appearance.m_specular};
     if (envMap)
@@ -205,6 +247,8 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
     Record* r = Find(number);
     if (!r)
         return;
+    if (r->sharedMaterial)
+        ReleaseSharedMaterial(*r);
     if (r->materialList == 0)
         r->materialList = glGenLists(1);
     const CCachedImage* envImage = envMap ? envMap->GetImage() : nullptr;
@@ -342,6 +386,8 @@ void CGLResourceCache::QueueLists(Record& r)
 {
     if (r.sharedGeometry)
         ReleaseSharedGeometry(r);
+    if (r.sharedMaterial)
+        ReleaseSharedMaterial(r);
     for (unsigned list : {r.materialList, r.geometryList, r.envList, r.specularList})
         if (list)
             m_deadLists.push_back(list);

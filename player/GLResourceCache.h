@@ -70,8 +70,11 @@ public:
     // is not finite gets a list of the record's own.
     void UseSharedGeometry(int number, const GeometryKey& key, const std::function<void()>& compile);
     int GetSharedGeometryCount() const { return int(m_sharedGeometry.size()); }
-    // The material list of a primitive, and its environment and specular passes.
+    // The material list of a primitive, and its environment and specular passes. Without an
+    // environment map the list is shared by every record whose material is equal (a scene's many
+    // solids of one colour draw with one list); it goes when its last record does.
     void BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap);
+    int GetSharedMaterialCount() const { return int(m_sharedMaterials.size()); }
     // The material list of one model material (glowing in `colour` when all of its red, green and
     // blue are non-zero), and its passes. For a textured material, sScale and tScale receive the
     // part of the texture the image fills.
@@ -118,6 +121,11 @@ public:
     static std::int64_t UploadMipmaps(int width, int height, int components, const unsigned char* pixels);
 
 private:
+    // What a primitive's material list sets: colour and opacity, specular and shininess.
+    struct MaterialKey {
+        std::array<float, 6> values{};
+        auto operator<=>(const MaterialKey&) const = default;
+    };
     struct Record {
         int number = 0;
         unsigned texture = 0;
@@ -128,8 +136,10 @@ private:
         unsigned specularList = 0;
         bool sharedGeometry = false; // geometryList belongs to m_sharedGeometry under `key`
         GeometryKey key;
+        bool sharedMaterial = false; // materialList belongs to m_sharedMaterials under `materialKey`
+        MaterialKey materialKey;
     };
-    struct SharedGeometry {
+    struct SharedList {
         unsigned list = 0;
         int users = 0;
     };
@@ -153,6 +163,7 @@ private:
     // Queues the record's own lists; its shared geometry list only when no other record uses it.
     void QueueLists(Record& record);
     void ReleaseSharedGeometry(Record& record);
+    void ReleaseSharedMaterial(Record& record);
     // Extra passes over the geometry: the environment map blended over the first pass, and the
     // specular highlight added to it.
     void BuildEnvPass(Record& record, const float ambient[3], const float diffuse[3], const float specular[3],
@@ -165,6 +176,7 @@ private:
     std::vector<TextureEntry> m_textures;
     unsigned char m_separateSpecular = 0;
     std::vector<unsigned> m_deadLists;
-    std::map<GeometryKey, SharedGeometry> m_sharedGeometry;
+    std::map<GeometryKey, SharedList> m_sharedGeometry;
+    std::map<MaterialKey, SharedList> m_sharedMaterials;
     std::function<bool()> m_makeCurrent;
 };

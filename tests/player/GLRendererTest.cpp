@@ -593,6 +593,58 @@ TEST_F(GLRendererTest, EqualPrimitivesShareOneGeometryList)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(GLRendererTest, EqualAppearancesShareOneMaterialList)
+{
+    AddCamera();
+    CSolid* a = AddSolid("a", Cube(1.0f), Point(-1, 0, 0));
+    CSolid* b = AddSolid("b", Cube(1.0f), Point(1, 0, 0));
+    CSolid* c = AddSolid("c", Cube(1.0f, Color(0, 0, 1, 1)), Point(0, 1, 0));
+    auto sphere = std::make_unique<CGeomSphere>("s", 0.5f);
+    CAppearance red;
+    red.m_color = Color(1, 0, 0, 1);
+    sphere->SetAppearance(red);
+    CSolid* d = AddSolid("d", std::move(sphere), Point(0, -1, 0));
+    renderer->AttachScene(&scene);
+    Frame();
+    CGLResourceCache* cache = renderer->GetResourceCache();
+    auto record = [&](CSolid* solid) {
+        auto* drawable = dynamic_cast<CGLDrawable*>(solid->GetDrawable()->GetAttached());
+        return drawable ? drawable->GetFirstRecord() : -1;
+    };
+    auto material = [&](CSolid* solid) {
+        unsigned list = 0, geometry = 0;
+        EXPECT_TRUE(cache->GetRecordLists(record(solid), list, geometry));
+        return list;
+    };
+    // The sphere draws other geometry with the cubes' material.
+    const unsigned redList = material(a);
+    EXPECT_NE(redList, 0u);
+    EXPECT_EQ(material(b), redList);
+    EXPECT_EQ(material(d), redList);
+    EXPECT_NE(material(c), redList);
+    EXPECT_EQ(cache->GetSharedMaterialCount(), 2);
+
+    // A record given another appearance takes that one's list; the others keep theirs.
+    CAppearance blue;
+    blue.m_color = Color(0, 0, 1, 1);
+    cache->BuildMaterialList(record(a), blue, nullptr);
+    EXPECT_EQ(material(a), material(c));
+    EXPECT_EQ(material(b), redList);
+    Frame();
+    EXPECT_TRUE(is_red(At(kSize / 2 + 9, kSize / 2))); // b is still drawn red
+    EXPECT_FALSE(is_red(At(kSize / 2 - 9, kSize / 2)));
+
+    // The list goes with the last record that uses it.
+    scene.RemoveSolid(b);
+    Frame();
+    EXPECT_TRUE(glIsList(redList));
+    scene.RemoveSolid(d);
+    Frame();
+    EXPECT_FALSE(glIsList(redList));
+    EXPECT_EQ(cache->GetSharedMaterialCount(), 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLRendererTest, PaletteFormatGetsAPalette)
 {
     PIXELFORMATDESCRIPTOR palette{};
