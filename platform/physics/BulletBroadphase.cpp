@@ -41,11 +41,12 @@ struct CBulletBroadphase::Proxy final : btBroadphaseProxy {
     std::size_t slot = 0;        // in the broad phase's list of proxies
 };
 
-// Tells the broad phase of every two leaves that a walk finds overlapping.
+// Tells the broad phase of every two leaves that a walk finds overlapping, and which proxy the
+// walk searches for, if one.
 class CBulletBroadphase::PairFinder final : public btDbvt::ICollide {
 public:
-    explicit PairFinder(CBulletBroadphase& broadphase, const btDbvtNode* leaf = nullptr)
-        : m_broadphase(broadphase), m_leaf(leaf)
+    explicit PairFinder(CBulletBroadphase& broadphase, const Proxy* searched = nullptr)
+        : m_broadphase(broadphase), m_searched(searched)
     {
     }
 
@@ -53,15 +54,15 @@ public:
     void Process(const btDbvtNode* a, const btDbvtNode* b) override
     {
         if (a != b) {
-            m_broadphase.Meet(a, b);
+            m_broadphase.Meet(a, b, m_searched);
         }
     }
-    // A walk of a tree against one leaf's volume.
-    void Process(const btDbvtNode* node) override { Process(node, m_leaf); }
+    // A walk of a tree against the searched proxy's volume.
+    void Process(const btDbvtNode* node) override { Process(node, m_searched->leaf); }
 
 private:
     CBulletBroadphase& m_broadphase;
-    const btDbvtNode* m_leaf;
+    const Proxy* m_searched;
 };
 
 CBulletBroadphase::CBulletBroadphase() : m_pairs(std::make_unique<CBulletPairCache>()) {}
@@ -73,11 +74,48 @@ CBulletBroadphase::Proxy& CBulletBroadphase::Own(btBroadphaseProxy* proxy) const
     return *static_cast<Proxy*>(proxy);
 }
 
-void CBulletBroadphase::Meet(const btDbvtNode* a, const btDbvtNode* b)
+void CBulletBroadphase::Meet(const btDbvtNode* a, const btDbvtNode* b, const Proxy* searched)
 {
-    // The cache keeps a pair once, whichever way round it is met, and only if the filters agree.
-    m_pairs->addOverlappingPair(static_cast<Proxy*>(a->data), static_cast<Proxy*>(b->data));
+    Proxy* first = static_cast<Proxy*>(a->data);
+    Proxy* second = static_cast<Proxy*>(b->data);
     ++m_found;
+    // A pair the cache holds already is left as it is (adding it again finds it and changes
+    // nothing); the searched proxy's own partners tell most of them.
+    if (searched && m_pairs->IsKnownPartner(searched, searched == first ? second : first)) {
+        return;
+    }
+    // The cache keeps a pair once, whichever way round it is met, and only if the filters agree.
+    m_pairs->addOverlappingPair(first, second);
+}
+
+void CBulletBroadphase::Search(const btDbvt& tree, const Proxy& proxy)
+{
+    // Bullet's walk of a tree against one leaf (collideTTpersistentStack), which meets the leaves
+    // in this order: depth first, the second child before the first. Both children of a node
+    // that overlaps are read next, so both are asked for at once; in a tree larger than the
+    // cache, the walk otherwise waited for one node after the other.
+    const btDbvtNode* leaf = proxy.leaf;
+    if (!tree.m_root) {
+        return;
+    }
+    const btDbvtVolume volume = leaf->volume;
+    m_searchStack.clear();
+    m_searchStack.push_back(tree.m_root);
+    while (!m_searchStack.empty()) {
+        const btDbvtNode* node = m_searchStack.back();
+        m_searchStack.pop_back();
+        if (node == leaf || !Intersect(node->volume, volume)) {
+            continue;
+        }
+        if (node->isinternal()) {
+            __builtin_prefetch(node->childs[0]);
+            __builtin_prefetch(node->childs[1]);
+            m_searchStack.push_back(node->childs[0]);
+            m_searchStack.push_back(node->childs[1]);
+        } else {
+            Meet(node, leaf, &proxy);
+        }
+    }
 }
 
 void CBulletBroadphase::Touch(Proxy& proxy)
@@ -131,7 +169,7 @@ btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, cons
     proxy.leaf = m_moving.insert(volume, &proxy);
     ++m_movingCount;
     if (!m_searchAll) {
-        PairFinder finder(*this, proxy.leaf);
+        PairFinder finder(*this, &proxy);
         m_moving.collideTV(m_moving.m_root, volume, finder);
         m_fixed.collideTV(m_fixed.m_root, volume, finder);
     }
@@ -242,9 +280,8 @@ void CBulletBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aa
     if (search) {
         m_checkDue = true;
         if (!m_searchAll) {
-            PairFinder finder(*this);
-            m_fixed.collideTTpersistentStack(m_fixed.m_root, proxy.leaf, finder);
-            m_moving.collideTTpersistentStack(m_moving.m_root, proxy.leaf, finder);
+            Search(m_fixed, proxy);
+            Search(m_moving, proxy);
         }
     }
 }

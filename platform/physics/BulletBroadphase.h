@@ -71,7 +71,8 @@ private:
     class PairFinder;
 
     Proxy& Own(btBroadphaseProxy* proxy) const;
-    void Meet(const btDbvtNode* a, const btDbvtNode* b);
+    void Meet(const btDbvtNode* a, const btDbvtNode* b, const Proxy* searched);
+    void Search(const btDbvt& tree, const Proxy& proxy);
     void Touch(Proxy& proxy);
     void Untouch(Proxy& proxy);
     void FixUntouched();
@@ -97,4 +98,5 @@ private:
     bool m_bulk = false;
     std::vector<Proxy*> m_entering;  // made in a bulk entry, not yet in the tree
     btAlignedObjectArray<const btDbvtNode*> m_rayStack;
+    std::vector<const btDbvtNode*> m_searchStack;
 };

@@ -43,6 +43,18 @@ int CBulletPairCache::GetPartnerCount(const btBroadphaseProxy* proxy) const
     return static_cast<int>(m_partners[static_cast<std::size_t>(slot)].size());
 }
 
+bool CBulletPairCache::IsKnownPartner(const btBroadphaseProxy* proxy, const btBroadphaseProxy* partner) const
+{
+    // Longer lists (a large body among many small ones) go by the hash table.
+    constexpr std::size_t kLongest = 32;
+    const int slot = object_of(proxy)->getUserIndex3();
+    if (slot < 0 || slot >= static_cast<int>(m_partners.size())) {
+        return false;
+    }
+    const std::vector<btBroadphaseProxy*>& partners = m_partners[static_cast<std::size_t>(slot)];
+    return partners.size() <= kLongest && std::find(partners.begin(), partners.end(), partner) != partners.end();
+}
+
 void CBulletPairCache::Link(btBroadphaseProxy* proxy, btBroadphaseProxy* partner)
 {
     std::vector<btBroadphaseProxy*>* partners = PartnersOf(proxy);
