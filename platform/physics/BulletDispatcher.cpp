@@ -1,5 +1,7 @@
 #include "platform/physics/BulletDispatcher.h"
 
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -136,6 +138,40 @@ btCollisionAlgorithm* CBulletDispatcher::BoxBoxCreateFunc::CreateCollisionAlgori
 {
     void* place = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(BoxBoxAlgorithm));
     return new (place) BoxBoxAlgorithm(info, body0, body1);
+}
+
+void CBulletDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                                  btDispatcher* dispatcher)
+{
+    if (info.m_deterministicOverlappingPairs) {
+        btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+        return;
+    }
+    // How far ahead the proxies of a pair, and then their bodies, are asked for.
+    constexpr int kProxiesAhead = 16;
+    constexpr int kBodiesAhead = 8;
+    const auto ask_for_body = [](const btBroadphaseProxy* proxy) {
+        const char* body = static_cast<const char*>(proxy->m_clientObject);
+        for (std::size_t offset = 0; offset < sizeof(btCollisionObject); offset += 64) {
+            __builtin_prefetch(body + offset);
+        }
+    };
+    btBroadphasePairArray& pairs = pairCache->getOverlappingPairArray();
+    btNearCallback nearCallback = getNearCallback();
+    // The callback changes no pairs; the count is read again all the same, as Bullet's pass does.
+    for (int i = 0; i < pairs.size(); ++i) {
+        if (i + kProxiesAhead < pairs.size()) {
+            __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy0);
+            __builtin_prefetch(pairs[i + kProxiesAhead].m_pProxy1);
+        }
+        if (i + kBodiesAhead < pairs.size()) {
+            const btBroadphasePair& ahead = pairs[i + kBodiesAhead];
+            ask_for_body(ahead.m_pProxy0);
+            ask_for_body(ahead.m_pProxy1);
+            __builtin_prefetch(ahead.m_algorithm);
+        }
+        nearCallback(pairs[i], *this, info);
+    }
 }
 
 btScalar CBulletDispatcher::GetBreakingThreshold(const btCollisionObject* body0, const btCollisionObject* body1) const

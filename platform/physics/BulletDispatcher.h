@@ -26,6 +26,11 @@ public:
     CBulletDispatcher& operator=(const CBulletDispatcher&) = delete;
     ~CBulletDispatcher() override;
 
+    // Bullet's pass over the pairs, in their order, each given to the near callback; the bodies
+    // of the pairs a few places ahead are asked for early (a crowd's pairs take its bodies in no
+    // order of memory, and each pair waited for both).
+    void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
     btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override;
     void releaseManifold(btPersistentManifold* manifold) override;
     // The distance beyond which a point of the two bodies' manifold is dropped (Bullet's rule).

@@ -1,6 +1,8 @@
 // The kit's dispatcher makes a box pair's contact manifold on the pair's first contact point:
 // boxes whose bounding boxes overlap but that do not touch have none, and boxes that touch get
 // the same points as with Bullet's own dispatcher. A pair keeps its manifold until it leaves.
+// Its pass over the pairs gives each pair to the near callback once, in the cache's order, as
+// Bullet's own pass does.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/BulletDispatcher.h"
@@ -122,4 +125,52 @@ TEST(BulletDispatcher, PairKeepsItsManifoldUntilItLeaves)
     // The pair leaves with the box.
     pair.world->removeCollisionObject(&pair.boxes[1]);
     EXPECT_EQ(pair.dispatcher->getNumManifolds(), 0);
+}
+
+// The pairs a near callback was given, in turn.
+std::vector<std::pair<int, int>> g_visited;
+
+void record_pair(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    g_visited.emplace_back(pair.m_pProxy0->getUid(), pair.m_pProxy1->getUid());
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+TEST(BulletDispatcher, PassGivesEveryPairInTheCachesOrder)
+{
+    // A row of 40 boxes, each overlapping its neighbours, added in a scrambled order so that the
+    // cache's order is neither the order of the boxes nor of their ids.
+    btDefaultCollisionConfiguration configuration;
+    btBoxShape shape(btVector3(0.5, 0.5, 0.5));
+    std::vector<std::pair<int, int>> orders[2];
+    for (int kits = 0; kits < 2; ++kits) {
+        std::unique_ptr<btCollisionDispatcher> dispatcher;
+        if (kits)
+            dispatcher = std::make_unique<CBulletDispatcher>(&configuration);
+        else
+            dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
+        dispatcher->setNearCallback(record_pair);
+        btDbvtBroadphase broadphase;
+        btCollisionWorld world(dispatcher.get(), &broadphase, &configuration);
+        std::vector<btCollisionObject> boxes(40);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            btCollisionObject& box = boxes[(i * 17) % boxes.size()];
+            box.setCollisionShape(&shape);
+            box.setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                              btVector3(0.8 * double((i * 17) % boxes.size()), 0, 0)));
+            world.addCollisionObject(&box);
+        }
+        g_visited.clear();
+        world.performDiscreteCollisionDetection();
+        const btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
+        std::vector<std::pair<int, int>> cached;
+        for (int i = 0; i < pairs.size(); ++i)
+            cached.emplace_back(pairs[i].m_pProxy0->getUid(), pairs[i].m_pProxy1->getUid());
+        EXPECT_EQ(g_visited, cached) << (kits ? "kit's dispatcher" : "Bullet's dispatcher");
+        orders[kits] = g_visited;
+        for (btCollisionObject& box : boxes)
+            world.removeCollisionObject(&box);
+    }
+    EXPECT_EQ(orders[0].size(), 39u);
+    EXPECT_EQ(orders[1], orders[0]);
 }
