@@ -19,7 +19,11 @@
 // bodies (their entry into the world, where touching boxes meet, the step and the drawing). The
 // frame is read back and must show the boxes. Then the instance is destroyed, and the time that
 // takes is the unload. Both sizes are interleaved; the growth of each from 8,000 to 32,000 is
-// printed.
+// printed. Each play runs in a fresh process of its own (this program started again with
+// --play-once FOLDER, which prints the three times), as a page's first scene plays: in one
+// process the smaller scene played on heap pages that earlier plays had faulted in and left,
+// while the larger one's tables, too large for what the heap kept, came on fresh pages every
+// time, so the two sizes started from different heaps.
 //
 // The second argument picks what the solids are made of, which decides the physics share:
 //   0  a cube drawn, a sphere volume: each body is a kit ball;
@@ -40,10 +44,13 @@
 #include <utility>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -336,6 +343,58 @@ bool first_drawn_frame(const std::string& folder, DrawnTimes& times, std::string
     return true;
 }
 
+// The folder's scene played once in a fresh process (this program with --play-once), its times
+// read from the line the child prints.
+bool first_drawn_frame_in_child(const std::string& folder, DrawnTimes& times, std::string& error)
+{
+    int out[2];
+    if (pipe(out) != 0) {
+        error = "no pipe";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string self = "/proc/self/exe", flag = "--play-once", path = folder;
+    char* argv[] = {self.data(), flag.data(), path.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string reply;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "the play did not finish: " + reply;
+        return false;
+    }
+    if (std::sscanf(reply.c_str(), "%lf %lf %lf", &times.shown, &times.frame, &times.unload) != 3) {
+        error = "no times from the play: " + reply;
+        return false;
+    }
+    return true;
+}
+
+// The child's side: one play, its times on standard output. A scene of a few boxes plays first, so
+// that what every first play pays once (loading the plug-in, setting up the drawing) is not timed.
+int play_once(const std::string& folder)
+{
+    DrawnTimes times;
+    std::string error;
+    const DrawnSceneFolder few(20, 1);
+    if (!first_drawn_frame(few.Folder(), times, error) || !first_drawn_frame(folder, times, error)) {
+        std::printf("%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%.9f %.9f %.9f\n", times.shown, times.frame, times.unload);
+    return 0;
+}
+
 struct DrawnSamples {
     std::vector<double> smallShown, largeShown, smallFrame, largeFrame, smallUnload, largeUnload;
 };
@@ -354,8 +413,9 @@ void BM_FirstDrawnFrame(benchmark::State& state)
     samples = {};
     DrawnTimes times;
     std::string error;
-    // One play of each before the timed ones (the heap's first growth, as in BM_Load).
-    if (!first_drawn_frame(large.Folder(), times, error) || !first_drawn_frame(small.Folder(), times, error)) {
+    // One play of each before the timed ones, which reads the files into the system's cache.
+    if (!first_drawn_frame_in_child(large.Folder(), times, error) ||
+        !first_drawn_frame_in_child(small.Folder(), times, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -363,7 +423,7 @@ void BM_FirstDrawnFrame(benchmark::State& state)
         double total = 0.0;
         for (int i = 0; i < 5; ++i) {
             const bool isLarge = i == 2;
-            if (!first_drawn_frame((isLarge ? large : small).Folder(), times, error)) {
+            if (!first_drawn_frame_in_child((isLarge ? large : small).Folder(), times, error)) {
                 state.SkipWithError(error.c_str());
                 return;
             }
@@ -396,6 +456,8 @@ int main(int argc, char** argv)
 {
     // The heap set up as vantri-browser sets it, for the process a scene is played in.
     browser_set_up_allocator();
+    if (argc == 3 && std::strcmp(argv[1], "--play-once") == 0)
+        return play_once(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
