@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/framework/XMLElementDecl.hpp>
+#include <xercesc/framework/XMLEntityDecl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -53,10 +54,29 @@ private:
 };
 
 // The one hardened parser every outside text goes through, with this check's own reason for an
-// entity whose value is too long.
+// entity whose value is too long. The check wants the first problem and the root element's name,
+// not the document: the scanner reads the whole text all the same, but no node is made. (Made and
+// dropped again, the document of a scene of 32,000 solids, about 100 MB, went back to the system
+// and the plug-in's own load had to take it anew, page by page.)
 class CheckParser : public CSafeXmlParser {
 public:
     explicit CheckParser(FirstError& handler) : CSafeXmlParser(handler), m_handler(handler) {}
+
+    const std::string& Root() const { return m_root; }
+
+    void startElement(const XMLElementDecl& element, const unsigned int, const XMLCh* const, const RefVectorOf<XMLAttr>&,
+                      const XMLSize_t, const bool, const bool isRoot) override
+    {
+        if (isRoot)
+            m_root = html_xml_to_utf8(element.getFullName());
+    }
+    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
+    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void docComment(const XMLCh* const) override {}
+    void docPI(const XMLCh* const, const XMLCh* const) override {}
+    void startEntityReference(const XMLEntityDecl&) override {}
+    void endEntityReference(const XMLEntityDecl&) override {}
 
 protected:
     void RefuseLongEntity(const std::string& name) override
@@ -67,6 +87,7 @@ protected:
 
 private:
     FirstError& m_handler;
+    std::string m_root;
 };
 
 std::string check_scene(const std::string& path, const std::string& name)
@@ -93,9 +114,7 @@ std::string check_scene(const std::string& path, const std::string& name)
         parser.parse(source);
         if (handler.Failed())
             return false;
-        if (const DOMDocument* document = parser.getDocument())
-            if (const DOMElement* element = document->getDocumentElement())
-                root = html_xml_to_utf8(element->getNodeName());
+        root = parser.Root();
         return true;
     });
     if (handler.Failed())
