@@ -18,8 +18,10 @@
 // clock has not moved yet), "first frame" on to the end of the next one, the first that steps the
 // bodies (their entry into the world, where touching boxes meet, the step and the drawing). The
 // frame is read back and must show the boxes. Then the instance is destroyed, and the time that
-// takes is the unload. Both sizes are interleaved; the growth of each from 8,000 to 32,000 is
-// printed. Each play runs in a fresh process of its own (this program started again with
+// takes is the unload. The sizes take turns, one play of each an iteration (the first of the two
+// changing from one iteration to the next), so that both sizes have as many plays and each pair
+// sees the same machine; the growth of each time from 8,000 to 32,000 is printed, the fastest
+// large play over the fastest small one and the median of the pairs' ratios. Each play runs in a fresh process of its own (this program started again with
 // --play-once FOLDER, which prints the three times), as a page's first scene plays: in one
 // process the smaller scene played on heap pages that earlier plays had faulted in and left,
 // while the larger one's tables, too large for what the heap kept, came on fresh pages every
@@ -419,10 +421,11 @@ void BM_FirstDrawnFrame(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
+    bool largeFirst = false;
     for (auto _ : state) {
         double total = 0.0;
-        for (int i = 0; i < 5; ++i) {
-            const bool isLarge = i == 2;
+        for (int i = 0; i < 2; ++i) {
+            const bool isLarge = (i == 0) == largeFirst;
             if (!first_drawn_frame_in_child((isLarge ? large : small).Folder(), times, error)) {
                 state.SkipWithError(error.c_str());
                 return;
@@ -432,13 +435,14 @@ void BM_FirstDrawnFrame(benchmark::State& state)
             (isLarge ? samples.largeUnload : samples.smallUnload).push_back(times.unload);
             total += times.frame + times.unload;
         }
+        largeFirst = !largeFirst;
         state.SetIterationTime(total);
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_FirstDrawnFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDrawnFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LoadAndStepGrowth)->Arg(0)->Arg(1)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
@@ -492,9 +496,12 @@ int main(int argc, char** argv)
         if (d.smallFrame.empty() || d.largeFrame.empty())
             continue;
         auto line = [&](const char* what, const std::vector<double>& a, const std::vector<double>& b) {
-            std::printf("%s, %s %d -> %d solids: x%.2f fastest (%.1f ms -> %.1f ms), x%.2f median\n", drawnKinds[kind],
-                        what, kGrowthSmall, kGrowthLarge, fastest(b) / fastest(a), fastest(a) * 1000.0,
-                        fastest(b) * 1000.0, median(b) / median(a));
+            std::vector<double> pairs;
+            for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+                pairs.push_back(b[i] / a[i]);
+            std::printf("%s, %s %d -> %d solids: x%.2f fastest (%.1f ms -> %.1f ms), x%.2f median of %zu pairs\n",
+                        drawnKinds[kind], what, kGrowthSmall, kGrowthLarge, fastest(b) / fastest(a),
+                        fastest(a) * 1000.0, fastest(b) * 1000.0, median(pairs), pairs.size());
         };
         line("load to the scene shown", d.smallShown, d.largeShown);
         line("load to first drawn frame", d.smallFrame, d.largeFrame);
