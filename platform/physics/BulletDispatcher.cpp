@@ -1,5 +1,9 @@
 #include "platform/physics/BulletDispatcher.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
@@ -185,6 +189,44 @@ btScalar CBulletDispatcher::GetBreakingThreshold(const btCollisionObject* body0,
 
 CBulletDispatcher::~CBulletDispatcher() = default;
 
+CBulletDispatcher::Block::Block(bool large)
+{
+    // Left uninitialised: each place is constructed when it is handed out.
+    if (large) {
+        // Twice the size, so that an aligned 2 MB lies inside; the rest is given back.
+        void* mapping = mmap(nullptr, 2 * kLargeBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping != MAP_FAILED) {
+            const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+            const std::uintptr_t aligned = (start + kLargeBlockBytes - 1) & ~(kLargeBlockBytes - 1);
+            const std::size_t before = aligned - start;
+            const std::size_t after = kLargeBlockBytes - before;
+            if (before > 0) {
+                munmap(mapping, before);
+            }
+            if (after > 0) {
+                munmap(reinterpret_cast<void*>(aligned + kLargeBlockBytes), after);
+            }
+            m_mapping = reinterpret_cast<void*>(aligned);
+            m_mappingBytes = kLargeBlockBytes;
+            madvise(m_mapping, m_mappingBytes, MADV_HUGEPAGE);
+            m_places = static_cast<Place*>(m_mapping);
+            m_count = kLargeBlockBytes / sizeof(Place);
+            return;
+        }
+    }
+    m_places = new Place[kBlockManifolds];
+    m_count = kBlockManifolds;
+}
+
+CBulletDispatcher::Block::~Block()
+{
+    if (m_mapping) {
+        munmap(m_mapping, m_mappingBytes);
+    } else {
+        delete[] m_places;
+    }
+}
+
 btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1)
 {
     const btScalar breaking = GetBreakingThreshold(body0, body1);
@@ -194,12 +236,11 @@ btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject*
         place = m_free.back();
         m_free.pop_back();
     } else {
-        if (m_usedInLastBlock == kBlockManifolds) {
-            // Left uninitialised: each place is constructed when it is handed out.
-            m_blocks.push_back(std::unique_ptr<Place[]>(new Place[kBlockManifolds]));
+        if (m_blocks.empty() || m_usedInLastBlock == m_blocks.back()->Count()) {
+            m_blocks.push_back(std::make_unique<Block>(m_blocks.size() >= kSmallBlocks));
             m_usedInLastBlock = 0;
         }
-        place = &m_blocks.back()[m_usedInLastBlock++];
+        place = &m_blocks.back()->Places()[m_usedInLastBlock++];
     }
     auto* manifold = new (place->bytes) btPersistentManifold(body0, body1, 0, breaking, processing);
     manifold->m_index1a = m_manifoldsPtr.size();

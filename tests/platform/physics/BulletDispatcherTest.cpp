@@ -174,3 +174,42 @@ TEST(BulletDispatcher, PassGivesEveryPairInTheCachesOrder)
     EXPECT_EQ(orders[0].size(), 39u);
     EXPECT_EQ(orders[1], orders[0]);
 }
+
+// A crowd's manifolds outgrow the dispatcher's first blocks into large ones; every manifold is
+// still made, kept and given back.
+TEST(BulletDispatcher, ManyManifoldsAreMadeAndGivenBack)
+{
+    btDefaultCollisionConfiguration configuration;
+    CBulletDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    btBoxShape shape(btVector3(0.5, 0.5, 0.5));
+    // 5,200 boxes in pairs that touch face on face, the pairs 3 apart: more manifolds than the
+    // first blocks and one large block hold.
+    constexpr int kPairs = 2600;
+    std::vector<btCollisionObject> boxes(2 * kPairs);
+    for (int i = 0; i < kPairs; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            btCollisionObject& box = boxes[std::size_t(2 * i + j)];
+            box.setCollisionShape(&shape);
+            box.setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), btVector3(3.0 * (i % 60), 3.0 * (i / 60), 0.95 * j)));
+            world.addCollisionObject(&box);
+        }
+    }
+    world.performDiscreteCollisionDetection();
+    ASSERT_EQ(dispatcher.getNumManifolds(), kPairs);
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+        EXPECT_GT(dispatcher.getManifoldByIndexInternal(i)->getNumContacts(), 0) << i;
+    // Half the pairs part: their manifolds go, and the places are taken again by new pairs.
+    for (int i = 0; i < kPairs; i += 2)
+        world.removeCollisionObject(&boxes[std::size_t(2 * i + 1)]);
+    EXPECT_EQ(dispatcher.getNumManifolds(), kPairs / 2);
+    for (int i = 0; i < kPairs; i += 2)
+        world.addCollisionObject(&boxes[std::size_t(2 * i + 1)]);
+    world.performDiscreteCollisionDetection();
+    EXPECT_EQ(dispatcher.getNumManifolds(), kPairs);
+    for (btCollisionObject& box : boxes)
+        world.removeCollisionObject(&box);
+    EXPECT_EQ(dispatcher.getNumManifolds(), 0);
+}
