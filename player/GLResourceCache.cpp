@@ -154,26 +154,26 @@ void CGLResourceCache::UseSharedGeometry(int number, const GeometryKey& key, con
     r->key = key;
 }
 
+template <class Key>
+void CGLResourceCache::ReleaseShared(std::map<Key, SharedList>& lists, const Key& key, unsigned& list, bool& shared)
+{
+    auto it = lists.find(key);
+    if (it != lists.end() && it->second.list == list && --it->second.users == 0) {
+        m_deadLists.push_back(it->second.list);
+        lists.erase(it);
+    }
+    list = 0;
+    shared = false;
+}
+
 void CGLResourceCache::ReleaseSharedGeometry(Record& r)
 {
-    auto it = m_sharedGeometry.find(r.key);
-    if (it != m_sharedGeometry.end() && it->second.list == r.geometryList && --it->second.users == 0) {
-        m_deadLists.push_back(it->second.list);
-        m_sharedGeometry.erase(it);
-    }
-    r.geometryList = 0;
-    r.sharedGeometry = false;
+    ReleaseShared(m_sharedGeometry, r.key, r.geometryList, r.sharedGeometry);
 }
 
 void CGLResourceCache::ReleaseSharedMaterial(Record& r)
 {
-    auto it = m_sharedMaterials.find(r.materialKey);
-    if (it != m_sharedMaterials.end() && it->second.list == r.materialList && --it->second.users == 0) {
-        m_deadLists.push_back(it->second.list);
-        m_sharedMaterials.erase(it);
-    }
-    r.materialList = 0;
-    r.sharedMaterial = false;
+    ReleaseShared(m_sharedMaterials, r.materialKey, r.materialList, r.sharedMaterial);
 }
 
 void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap)

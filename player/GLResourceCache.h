@@ -162,6 +162,9 @@ private:
     void ReleaseModelTextures();
     // Queues the record's own lists; its shared geometry list only when no other record uses it.
     void QueueLists(Record& record);
+    // A record lets go of its shared list, which goes when no other record uses it.
+    template <class Key>
+    void ReleaseShared(std::map<Key, SharedList>& lists, const Key& key, unsigned& list, bool& shared);
     void ReleaseSharedGeometry(Record& record);
     void ReleaseSharedMaterial(Record& record);
     // Extra passes over the geometry: the environment map blended over the first pass, and the
