@@ -26,6 +26,15 @@ int power_of_two(int n)
     return p;
 }
 
+// Sets the front and back material (the exponent clamped to OpenGL's range).
+void set_material(const GLfloat ambient[4], const GLfloat diffuse[4], const GLfloat specular[4], float shininess)
+{
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, CGLResourceCache::ClampShininess(shininess));
+}
+
 } // namespace
 
 CGLResourceCache::CGLResourceCache()
@@ -196,10 +205,7 @@ void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearan
     const auto compile = [&](unsigned list) {
         glNewList(list, GL_COMPILE);
         glDisable(GL_TEXTURE_2D);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+        set_material(colour, colour, specular, shininess);
         glEndList();
     };
     // Each list of its own also cost the OpenGL library more, the more lists it held: a scene of
@@ -294,10 +300,7 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
     const GLfloat specular[4] = {plainSpecular ? material.specular[0] : 0.0f,
                                  plainSpecular ? material.specular[1] : 0.0f,
                                  plainSpecular ? material.specular[2] : 0.0f, plainSpecular ? alpha : 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(material.shininess * 128.0f));
+    set_material(ambient, diffuse, specular, material.shininess * 128.0f);
     if (colour.red != 0.0f && colour.green != 0.0f && colour.blue != 0.0f) {
         const GLfloat glow[4] = {colour.red, colour.green, colour.blue, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, glow);
@@ -334,10 +337,7 @@ void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const flo
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, a);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, s);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+    set_material(a, d, s, shininess);
     glEndList();
 }
 
@@ -348,10 +348,7 @@ void CGLResourceCache::BuildSpecularPass(Record& r, const float specular[3], flo
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const GLfloat s[4] = {specular[0], specular[1], specular[2], 1.0f};
     glNewList(r.specularList, GL_COMPILE);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, zero);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, zero);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, s);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, ClampShininess(shininess));
+    set_material(zero, zero, s, shininess);
     glDisable(GL_TEXTURE_2D);
     glDepthFunc(GL_EQUAL);
     glEnable(GL_BLEND);
