@@ -5,7 +5,7 @@
 
 #include "core/math/Cpu.h"
 #include "geometry/kernel/KernelLimits.h"
-#include "geometry/LargeArray.h"
+#include "platform/memory/MemoryHint.h"
 
 namespace {
 

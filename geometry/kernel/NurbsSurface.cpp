@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "geometry/kernel/KernelLimits.h"
-#include "geometry/LargeArray.h"
+#include "platform/memory/MemoryHint.h"
 #include "geometry/kernel/NurbsEvaluator.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 #include "geometry/mesh/MeshLibrary.h"
 
 namespace {

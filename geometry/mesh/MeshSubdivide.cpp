@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 #include "geometry/mesh/MeshLibrary.h"
 #include "geometry/model/QemLimits.h"
 #include "geometry/mesh/SubdivTopology.h"

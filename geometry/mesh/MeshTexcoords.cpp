@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/mesh/EdgeHash.h"
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 #include "geometry/mesh/MeshLibrary.h"
 #include "geometry/images/ProceduralTexture.h"
 

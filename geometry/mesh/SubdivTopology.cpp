@@ -4,7 +4,7 @@
 
 #include "core/math/Mesh.h"
 #include "geometry/mesh/EdgeHash.h"
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 #include "geometry/mesh/MeshLibrary.h"
 
 std::unique_ptr<Mesh> subdiv_clean_copy(const Mesh& mesh, bool withFlags)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 #include "geometry/images/JpegImage.h"
 #include "geometry/kernel/KernelLimits.h"
 #include "geometry/mesh/MeshLibrary.h"

@@ -1,6 +1,6 @@
 #include "geometry/model/QemStream.h"
 
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 
 #include <bit>
 

@@ -1,11 +1,6 @@
 #include "platform/physics/BulletDispatcher.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
-
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
-
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -16,6 +11,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <new>
+
+#include "platform/memory/MemoryHint.h"
 
 namespace {
 
@@ -189,44 +186,6 @@ btScalar CBulletDispatcher::GetBreakingThreshold(const btCollisionObject* body0,
 
 CBulletDispatcher::~CBulletDispatcher() = default;
 
-CBulletDispatcher::Block::Block(bool large)
-{
-    // Left uninitialised: each place is constructed when it is handed out.
-    if (large) {
-        // Twice the size, so that an aligned 2 MB lies inside; the rest is given back.
-        void* mapping = mmap(nullptr, 2 * kLargeBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping != MAP_FAILED) {
-            const auto start = reinterpret_cast<std::uintptr_t>(mapping);
-            const std::uintptr_t aligned = (start + kLargeBlockBytes - 1) & ~(kLargeBlockBytes - 1);
-            const std::size_t before = aligned - start;
-            const std::size_t after = kLargeBlockBytes - before;
-            if (before > 0) {
-                munmap(mapping, before);
-            }
-            if (after > 0) {
-                munmap(reinterpret_cast<void*>(aligned + kLargeBlockBytes), after);
-            }
-            m_mapping = reinterpret_cast<void*>(aligned);
-            m_mappingBytes = kLargeBlockBytes;
-            madvise(m_mapping, m_mappingBytes, MADV_HUGEPAGE);
-            m_places = static_cast<Place*>(m_mapping);
-            m_count = kLargeBlockBytes / sizeof(Place);
-            return;
-        }
-    }
-    m_places = new Place[kBlockManifolds];
-    m_count = kBlockManifolds;
-}
-
-CBulletDispatcher::Block::~Block()
-{
-    if (m_mapping) {
-        munmap(m_mapping, m_mappingBytes);
-    } else {
-        delete[] m_places;
-    }
-}
-
 btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1)
 {
     const btScalar breaking = GetBreakingThreshold(body0, body1);
@@ -236,11 +195,18 @@ btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject*
         place = m_free.back();
         m_free.pop_back();
     } else {
-        if (m_blocks.empty() || m_usedInLastBlock == m_blocks.back()->Count()) {
-            m_blocks.push_back(std::make_unique<Block>(m_blocks.size() >= kSmallBlocks));
+        if (m_usedInLastBlock == m_lastBlockSize) {
+            // Left uninitialised: each place is constructed when it is handed out.
+            const std::size_t count =
+                m_blocks.size() < kSmallBlocks ? kBlockManifolds : kLargeBlockBytes / sizeof(Place);
+            m_blocks.push_back(std::unique_ptr<Place[]>(new Place[count]));
+            if (count != kBlockManifolds) {
+                memory_advise_huge(m_blocks.back().get(), count * sizeof(Place));
+            }
+            m_lastBlockSize = count;
             m_usedInLastBlock = 0;
         }
-        place = &m_blocks.back()->Places()[m_usedInLastBlock++];
+        place = &m_blocks.back()[m_usedInLastBlock++];
     }
     auto* manifold = new (place->bytes) btPersistentManifold(body0, body1, 0, breaking, processing);
     manifold->m_index1a = m_manifoldsPtr.size();

@@ -52,30 +52,16 @@ private:
         unsigned char bytes[sizeof(btPersistentManifold)];
     };
 
-    // A block of places: 256 of them, or, once a scene has made a few blocks, an aligned 2 MB
-    // mapping that the system is asked to back with one large page where it has them (madvise):
-    // in small pages a crowd's manifolds took a page fault every three manifolds, 34,000 faults
-    // at 32,000 overlapping boxes, and a fault cost more the more memory the process held.
-    class Block {
-    public:
-        explicit Block(bool large);
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-        ~Block();
-        Place* Places() const { return m_places; }
-        std::size_t Count() const { return m_count; }
-
-    private:
-        Place* m_places = nullptr;
-        std::size_t m_count = 0;
-        void* m_mapping = nullptr;
-        std::size_t m_mappingBytes = 0;
-    };
+    // After its first few blocks of 256 places the dispatcher takes blocks of 8 MB, asking the
+    // system to back them with huge pages: in small pages a crowd's manifolds took a page fault
+    // every three manifolds, 34,000 faults at 32,000 overlapping boxes, and a fault cost more the
+    // more memory the process held.
     static constexpr std::size_t kSmallBlocks = 4;
-    static constexpr std::size_t kLargeBlockBytes = std::size_t(2) << 20;
+    static constexpr std::size_t kLargeBlockBytes = std::size_t(8) << 20;
 
-    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<std::unique_ptr<Place[]>> m_blocks;
     std::vector<Place*> m_free;
+    std::size_t m_lastBlockSize = 0;
     std::size_t m_usedInLastBlock = 0;
     bool m_tearingDown = false;
 };

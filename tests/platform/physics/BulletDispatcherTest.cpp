@@ -184,16 +184,16 @@ TEST(BulletDispatcher, ManyManifoldsAreMadeAndGivenBack)
     btDbvtBroadphase broadphase;
     btCollisionWorld world(&dispatcher, &broadphase, &configuration);
     btBoxShape shape(btVector3(0.5, 0.5, 0.5));
-    // 5,200 boxes in pairs that touch face on face, the pairs 3 apart: more manifolds than the
+    // 13,200 boxes in pairs that touch face on face, the pairs 3 apart: more manifolds than the
     // first blocks and one large block hold.
-    constexpr int kPairs = 2600;
+    constexpr int kPairs = 6600;
     std::vector<btCollisionObject> boxes(2 * kPairs);
     for (int i = 0; i < kPairs; ++i) {
         for (int j = 0; j < 2; ++j) {
             btCollisionObject& box = boxes[std::size_t(2 * i + j)];
             box.setCollisionShape(&shape);
             box.setWorldTransform(
-                btTransform(btQuaternion::getIdentity(), btVector3(3.0 * (i % 60), 3.0 * (i / 60), 0.95 * j)));
+                btTransform(btQuaternion::getIdentity(), btVector3(3.0 * (i % 100), 3.0 * (i / 100), 0.95 * j)));
             world.addCollisionObject(&box);
         }
     }

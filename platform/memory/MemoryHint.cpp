@@ -1,4 +1,4 @@
-#include "geometry/MemoryHint.h"
+#include "platform/memory/MemoryHint.h"
 
 #include <cstdint>
 
