@@ -12,6 +12,12 @@ function(vt_expose_headers name)
   file(REMOVE_RECURSE ${root})
   foreach(dir ${ARGN})
     file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    # A service's headers belong to its own root (vt_add_services), whose target links the
+    # library that holds its code.
+    get_property(services GLOBAL PROPERTY VT_SERVICE_HEADERS)
+    if(services)
+      list(REMOVE_ITEM headers ${services})
+    endif()
     file(MAKE_DIRECTORY ${root}/${dir})
     foreach(header ${headers})
       get_filename_component(file ${header} NAME)
@@ -60,13 +66,18 @@ function(vt_add_library name)
   endif()
 endfunction()
 
-# vt_add_services(SOURCES ... [HEADERS ...] [ALL_HEADERS] [PRIVATE_DEPS ...]): sources of the
-# folder that belong to the process-wide services, the shared library vt_services
+# vt_add_services(TARGET name SOURCES ... [HEADERS ...] [ALL_HEADERS] [EXCEPT ...] [PRIVATE_DEPS ...]):
+# sources of the folder that belong to the process-wide services, the shared library vt_services
 # (platform/services), whose symbols are the interface of those services to the programs and
-# components that link it. The library's include root holds the header of each such source, the
-# HEADERS named, or with ALL_HEADERS every header of the folder.
+# components that link it. Each service is named by an interface target of its own (TARGET) with an
+# include root of its own: the header of each such source, the HEADERS named, or with ALL_HEADERS
+# every header of the folder but those of EXCEPT. A library that links the service sees those
+# headers and no other service's; the headers leave the include root of their folder's library.
 function(vt_add_services)
-  cmake_parse_arguments(ARG "ALL_HEADERS" "" "SOURCES;HEADERS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_HEADERS" "TARGET" "SOURCES;HEADERS;EXCEPT;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_TARGET)
+    message(FATAL_ERROR "vt_add_services: a service needs a TARGET that names it")
+  endif()
   set(sources)
   set(headers)
   foreach(source ${ARG_SOURCES})
@@ -83,15 +94,28 @@ function(vt_add_services)
   endforeach()
   if(ARG_ALL_HEADERS)
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(header ${ARG_EXCEPT})
+      get_filename_component(path ${header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(REMOVE_ITEM all ${path})
+    endforeach()
     list(APPEND headers ${all})
   endif()
   target_sources(vt_services PRIVATE ${sources})
-  set(root ${PROJECT_BINARY_DIR}/include/vt_services)
+  set(root ${PROJECT_BINARY_DIR}/include/${ARG_TARGET})
+  if(NOT TARGET ${ARG_TARGET})
+    add_library(${ARG_TARGET} INTERFACE)
+    file(REMOVE_RECURSE ${root})
+    target_include_directories(${ARG_TARGET} INTERFACE ${root})
+    target_link_libraries(${ARG_TARGET} INTERFACE vt_services)
+    # The services library is one: its sources see every service's headers.
+    target_include_directories(vt_services PRIVATE ${root})
+  endif()
   foreach(header ${headers})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${header})
     get_filename_component(dir ${rel} DIRECTORY)
     file(MAKE_DIRECTORY ${root}/${dir})
     file(CREATE_LINK ${header} ${root}/${rel} SYMBOLIC)
+    set_property(GLOBAL APPEND PROPERTY VT_SERVICE_HEADERS ${header})
   endforeach()
   if(ARG_PRIVATE_DEPS)
     target_link_libraries(vt_services PRIVATE ${ARG_PRIVATE_DEPS})
