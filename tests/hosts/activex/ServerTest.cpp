@@ -211,6 +211,17 @@ TEST(ServerLibrary, ExportsOnlyTheServerEntryPoints)
     dlclose(lib);
 }
 
+// The library carries the stamp of the build it belongs to, where its containers find it.
+TEST(ServerLibrary, ExportsTheStampOfItsBuild)
+{
+    void* lib = dlopen(VT_CONTROL_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << dlerror();
+    const auto* stamp = static_cast<const char*>(dlsym(lib, "VantriBuildStamp"));
+    ASSERT_TRUE(stamp);
+    EXPECT_STREQ(stamp, VT_BUILD_STAMP);
+    dlclose(lib);
+}
+
 // The object's identity over the interface map.
 class ObjectTest : public ::testing::Test {
 protected:
