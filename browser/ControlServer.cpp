@@ -2,9 +2,48 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 #include "platform/com/Guid.h"
 #include "platform/com/Registry.h"
+#include "platform/services/BuildStamp.h"
 #include "platform/text/Ascii.h"
+
+namespace {
+
+// A path as one word of a shell command: as it is when nothing in it is special to the shell.
+std::string shell_word(const std::string& path)
+{
+    if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                                "/._+-,=:@%") == std::string::npos)
+        return path;
+    std::string word = "'";
+    for (char c : path)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// The command that registers the control of this browser's build.
+std::string register_this_build()
+{
+    return shell_word(VT_REGSVR_PATH) + " " + shell_word(VT_CONTROL_PATH);
+}
+
+// Why the library is not hosted, when its stamp is not the one of this process's services; empty
+// when it is. The stamp is data: no function of the library is called before it matches.
+std::string other_build(void* handle)
+{
+    const auto* stamp = static_cast<const char*>(::dlsym(handle, kBuildStampExportName));
+    const char* own = services_build_stamp();
+    if (stamp && std::strcmp(stamp, own) == 0)
+        return {};
+    if (!stamp)
+        return "it has no build stamp";
+    // Shown in part: it is another build's text.
+    return "\"" + std::string(stamp, ::strnlen(stamp, 200)) + "\", this browser's \"" + own + "\"";
+}
+
+} // namespace
 
 bool control_classid_from_text(const std::string& text, CLSID& clsid)
 {
@@ -32,7 +71,8 @@ std::unique_ptr<CControlServer> CControlServer::Load(const CLSID& clsid, std::st
     std::optional<std::string> path = registry_inproc_server(registry, clsid);
     if (!path || path->empty()) {
         error = "the class " + guid_to_string(clsid) + " is not registered in " + registry.Path() +
-                ": register the library of its control with vantri-regsvr LIBRARY";
+                ": register the library of its control with vantri-regsvr LIBRARY; this build's control "
+                "registers with " + register_this_build();
         return nullptr;
     }
     std::unique_ptr<CControlServer> server(new CControlServer());
@@ -43,6 +83,13 @@ std::unique_ptr<CControlServer> CControlServer::Load(const CLSID& clsid, std::st
     if (!server->m_handle) {
         const char* why = ::dlerror();
         error = "cannot load " + *path + ": " + (why ? why : "unknown error");
+        return nullptr;
+    }
+    // A library of another build would run on this build's services, whose layout it does not
+    // know (another checkout's control, registered by its own build).
+    if (std::string why = other_build(server->m_handle); !why.empty()) {
+        error = *path + ", registered for " + guid_to_string(clsid) + " in " + registry.Path() +
+                ", is of another build (" + why + "): register this build's control with " + register_this_build();
         return nullptr;
     }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFunc>(::dlsym(server->m_handle, kDllGetClassObjectName));

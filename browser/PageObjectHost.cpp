@@ -87,6 +87,32 @@ std::string refusal_text(HRESULT hr, UINT argErr, std::size_t argCount)
     return words + "(" + hresult_text(hr) + ")";
 }
 
+// Script that makes `value` what the page calls the object `id`: document.getElementById's answer
+// and, as in a browser, a global of that name where the page has none.
+std::string page_name_script(const std::string& id, const std::string& value)
+{
+    return "  __vantriElements[" + page_js_string(id) + "] = " + value + ";\n"
+           "  if (!(" + page_js_string(id) + " in window)) window[" + page_js_string(id) + "] = " + value + ";\n";
+}
+
+// What the page calls an object it could not host: every use of it does nothing (a member reads
+// as something that converts to undefined, a call answers undefined), so that the page's scripts
+// go on without it and its one error is reported once, not again by each script that uses it.
+void name_unhosted_object(CBrowser& browser, const std::string& id)
+{
+    if (id.empty())
+        return;
+    browser.RunScript("(function () {\n"
+                      "  var absent = new Proxy(function () {}, {\n"
+                      "    get: function (target, name) {\n"
+                      "      return name === Symbol.toPrimitive ? function () { return undefined; } : absent;\n"
+                      "    },\n"
+                      "    set: function () { return true; },\n"
+                      "    apply: function () { return undefined; }\n"
+                      "  });\n" +
+                      page_name_script(id, "absent") + "})();\n");
+}
+
 } // namespace
 
 struct CPageContainer::HostedObject {
@@ -192,6 +218,7 @@ void CPageContainer::TakeObject(CPageElement& element)
     CLSID clsid{};
     if (!control_classid_from_text(classid, clsid)) {
         PageLog("error: the object " + id + " names no class id (classid=\"clsid:...\")");
+        name_unhosted_object(*m_browser, id);
         return;
     }
     std::string error;
@@ -202,6 +229,7 @@ void CPageContainer::TakeObject(CPageElement& element)
         hosted->control = hosted->server->CreateInstance(error);
     if (!hosted->control) {
         PageLog("error: " + error);
+        name_unhosted_object(*m_browser, id);
         return;
     }
 
@@ -249,6 +277,7 @@ void CPageContainer::TakeObject(CPageElement& element)
     ComPtr<IOleObject> ole = hosted->control.As<IOleObject>(IID_IOleObject);
     if (!ole) {
         PageLog("error: the object " + id + " is no embeddable control");
+        name_unhosted_object(*m_browser, id);
         return;
     }
     // The control asks for its site first (it reads the page at activation).
@@ -315,11 +344,8 @@ void CPageContainer::TakeObject(CPageElement& element)
                        "      };\n"
                        "    },\n"
                        "    set: function (target, name, value) { host.put(String(name), value); return true; }\n"
-                       "  });\n"
-                       "  __vantriElements[" + page_js_string(id) + "] = proxy;\n"
-                       // As in a browser, an id names a global only where the page has none of that name.
-                       "  if (!(" + page_js_string(id) + " in window)) window[" + page_js_string(id) + "] = proxy;\n"
-                       "})();\n";
+                       "  });\n" +
+                       page_name_script(id, "proxy") + "})();\n";
     if (!m_browser->RunScript(glue, &error2))
         PageLog("error: " + error2);
 }

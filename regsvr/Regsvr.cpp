@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Registry.h"
@@ -22,6 +24,18 @@ std::string hex(HRESULT hr)
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", unsigned(hr));
     return buf;
+}
+
+// The in-process servers registered for classes, by class key name.
+std::vector<std::pair<std::string, std::string>> inproc_servers(const Registry& registry)
+{
+    std::vector<std::pair<std::string, std::string>> servers;
+    if (const RegistryKey* classes = registry.ClassesRoot().Find("CLSID"))
+        for (const auto& key : classes->Subkeys())
+            if (const RegistryKey* server = key->Find("InprocServer32"))
+                if (const RegistryValue* file = server->Value(""); file && !file->data.empty())
+                    servers.emplace_back(key->Name(), file->data);
+    return servers;
 }
 
 } // namespace
@@ -84,6 +98,20 @@ int regsvr_main(int argc, const char* const argv[], std::ostream& out, std::ostr
     if (FAILED(hr)) {
         err << "vantri-regsvr: " << entry << " in " << lib << " failed (" << hex(hr) << ")\n";
         return 1;
+    }
+    // A class that another library served (the control of another checkout's build) is now this
+    // one's: its containers will load this library from now on, which is worth a word.
+    Registry after(registryPath);
+    if (!unregister && after.Load(error)) {
+        const auto before = inproc_servers(registry);
+        for (const auto& [clsid, file] : inproc_servers(after)) {
+            if (file != full)
+                continue;
+            for (const auto& [oldClsid, oldFile] : before)
+                if (registry_names_equal(oldClsid, clsid) && oldFile != full)
+                    err << "vantri-regsvr: " << full << " replaces " << oldFile << " as the server of " << clsid
+                        << "\n";
+        }
     }
     out << (unregister ? "unregistered " : "registered ") << full << " in " << registryPath << "\n";
     return 0;

@@ -192,6 +192,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "the object fake cannot download nothere.vtz: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An object whose control cannot be hosted (its class is not registered, or the library
+// registered for it is of another build) is one error of the page, which says what registers
+// this build's control; the page's scripts go on, and what they do with the object does nothing.
+struct UnhostedCase {
+    const char* name;
+    const char* library; // registered for the class; null: none
+    std::vector<std::string> said;
+};
+
+class UnhostedObjects : public PageContainerTest, public ::testing::WithParamInterface<UnhostedCase> {};
+
+TEST_P(UnhostedObjects, AreOneErrorAndThePageGoesOnWithoutThem)
+{
+    Registry registry(dir.Path("registry")); // written afresh, without the fixture's class
+    if (GetParam().library)
+        registry.ClassesRoot()
+            .CreatePath("CLSID\\" + guid_to_string(CLSID_FakeControl) + "\\InprocServer32")
+            .SetValue("", GetParam().library);
+    std::string error;
+    ASSERT_TRUE(registry.Save(error)) << error;
+
+    ASSERT_TRUE(Open("<html><body>" + FakeObject("<param name=\"COLOR\" value=\"blue\"/>") + R"(<script><![CDATA[
+fake.COLOR = 'red';
+console.log('color ' + fake.COLOR + ' ' + fake.Echo('hi'));
+setTimeout(function () { fake.Ready(); console.log('later ' + (document.getElementById('fake') === fake)); }, 20);
+]]></script></body></html>)"));
+    page->Run(100);
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    std::vector<std::string> parts = GetParam().said;
+    parts.push_back(" " VT_REGSVR_PATH " " VT_CONTROL_PATH); // what registers this build's control
+    for (const std::string& part : parts)
+        EXPECT_NE(errors.front().find(part), std::string::npos) << part << " in " << errors.front();
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
+    EXPECT_EQ(Lines("console: "), (std::vector<std::string>{"color undefined undefined", "later true"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnhostedObjects,
+    ::testing::Values(
+        UnhostedCase{"Unregistered", nullptr,
+                     {"the class " + guid_to_string(CLSID_FakeControl) + " is not registered in ",
+                      "vantri-regsvr LIBRARY"}},
+        UnhostedCase{"OfAnotherBuild", VT_FAKE_CONTROL_OTHER_PATH,
+                     {VT_FAKE_CONTROL_OTHER_PATH, "another build", "Vantri 0.1 /elsewhere/build"}},
+        UnhostedCase{"OfABuildWithoutStamps", VT_FAKE_CONTROL_UNSTAMPED_PATH,
+                     {VT_FAKE_CONTROL_UNSTAMPED_PATH, "another build", "no build stamp"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A page's error lines go where the browser's messages go (the command line erases its
 // progress line there first), not around it.
 TEST_F(PageContainerTest, PageErrorsGoThroughTheMessageSink)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "BrowserPage.h"
+#include "platform/com/Registry.h"
 #include "support/ModelFixtures.h"
 
 namespace {
@@ -252,6 +253,36 @@ TEST_F(PlayCommandTest, UnregisteredControlSaysHowToRegisterIt)
                             Path("registry") + ": register the library of its control with vantri-regsvr LIBRARY"),
               std::string::npos)
         << r.output;
+}
+
+// The example page with a control that cannot be hosted, because its class is not registered or
+// the library registered for it is of another build (another stamp, or an older build's without
+// one): one report, which names what registers this build's control; the page plays on without
+// the object (its timers use it after 2 and 3 s) and the run ends with exit status 1, not a crash.
+TEST_F(PlayCommandTest, ControlThatCannotBeHostedIsReportedOnce)
+{
+    struct Case {
+        const char* library; // registered for the example's class; null: none
+        const char* said;
+    };
+    Track("registry");
+    for (const Case& c : {Case{nullptr, "is not registered in "},
+                          Case{VT_FAKE_CONTROL_OTHER_PATH, VT_FAKE_CONTROL_OTHER_PATH ", registered for "},
+                          Case{VT_FAKE_CONTROL_UNSTAMPED_PATH, VT_FAKE_CONTROL_UNSTAMPED_PATH ", registered for "}}) {
+        Registry registry(Path("registry"));
+        if (c.library)
+            registry.ClassesRoot()
+                .CreatePath("CLSID\\{3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01}\\InprocServer32")
+                .SetValue("", c.library);
+        std::string error;
+        ASSERT_TRUE(registry.Save(error)) << error;
+        CommandResult r = run_command("VANTRI_REGISTRY='" + Path("registry") + "' timeout 120 env -u DISPLAY '"
+                                      VT_BROWSER_PATH "' --time 3500 '" VT_SOURCE_DIR "/examples/control.html'");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_EQ(Count(r.output, c.said), 1) << r.output;
+        EXPECT_NE(r.output.find(" " VT_REGSVR_PATH " " VT_CONTROL_PATH "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("script"), std::string::npos) << r.output;
+    }
 }
 
 TEST_F(PlayCommandTest, RunShHelpPrintsTheUsage)

@@ -273,6 +273,11 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
     return g_objects == 0 ? S_OK : S_FALSE;
 }
 
+#ifdef VT_FAKE_CONTROL_STAMP
+// The build the module claims to be of, as the control exports its own.
+extern "C" __attribute__((visibility("default"))) const char VantriBuildStamp[] = VT_FAKE_CONTROL_STAMP;
+#endif
+
 extern "C" __attribute__((visibility("default"))) const char* FakeControlRecord()
 {
     return g_record.c_str();

@@ -10,5 +10,6 @@
 // Scripting: property COLOR (text), method Echo(text) answering "echo:" + text, method Ready()
 // answering the page's readyState as the control reads it. The module's exported
 // `const char* FakeControlRecord()` lists "deactivated" and "released" lines as its controls were
-// deactivated and destroyed.
+// deactivated and destroyed. Built as the modules vt_fake_control (the stamp of this build),
+// vt_fake_control_other (another build's stamp) and vt_fake_control_unstamped (none).
 constexpr CLSID CLSID_FakeControl = *guid_from_string("{6B0C9A21-4F3E-4C7D-8A15-2E9D3B7C5F10}");

@@ -132,6 +132,26 @@ TEST_F(RegistrationTest, UnregisteringRemovesTheControlAndKeepsTheRoots)
     EXPECT_TRUE(Load().ClassesRoot().Find("CLSID"));
 }
 
+// Registering over another library's registration of the class (another build's control) says
+// which one it replaces; registering the same library again says nothing.
+TEST_F(RegistrationTest, ReplacingAnotherLibrarysRegistrationSaysSo)
+{
+    const std::string clsid = guid_to_string(CLSID_CVantriCtl);
+    {
+        Registry other(registry);
+        std::string error;
+        other.ClassesRoot()
+            .CreatePath("CLSID\\" + clsid + "\\InprocServer32")
+            .SetValue("", "/elsewhere/build/hosts/activex/libVantriCtl.so");
+        ASSERT_TRUE(other.Save(error)) << error;
+    }
+    ASSERT_EQ(Run({VT_CONTROL_PATH}), 0) << err.str();
+    EXPECT_EQ(err.str(), "vantri-regsvr: " VT_CONTROL_PATH " replaces /elsewhere/build/hosts/activex/libVantriCtl.so "
+                         "as the server of " + clsid + "\n");
+    ASSERT_EQ(Run({VT_CONTROL_PATH}), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(RegistrationTest, ACorruptRegistryIsReportedAndKept)
 {
     std::ofstream(registry) << "VantriRegistry 1\nHKCR { 'CLSID' {\n";
@@ -188,6 +208,17 @@ TEST(ServerLibrary, ExportsOnlyTheServerEntryPoints)
     EXPECT_EQ(canUnload(), S_FALSE);
     factory->Release();
     EXPECT_EQ(canUnload(), S_OK);
+    dlclose(lib);
+}
+
+// The library carries the stamp of the build it belongs to, where its containers find it.
+TEST(ServerLibrary, ExportsTheStampOfItsBuild)
+{
+    void* lib = dlopen(VT_CONTROL_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << dlerror();
+    const auto* stamp = static_cast<const char*>(dlsym(lib, "VantriBuildStamp"));
+    ASSERT_TRUE(stamp);
+    EXPECT_STREQ(stamp, VT_BUILD_STAMP);
     dlclose(lib);
 }
 

@@ -1,0 +1,6 @@
+#include "platform/services/BuildStamp.h"
+
+const char* services_build_stamp()
+{
+    return VT_BUILD_STAMP;
+}
