@@ -28,8 +28,12 @@ volatile std::sig_atomic_t g_stopSignals = 0;
 
 extern "C" void on_stop_signal(int signal)
 {
-    if (g_stopSignal == 0)
+    if (g_stopSignal == 0) {
         g_stopSignal = signal;
+        // Every loop of the window layer, a context menu's too, ends at its next turn without
+        // running anything more of the page.
+        win32_quit_async(128 + signal);
+    }
     g_stopSignals = g_stopSignals + 1;
 }
 

@@ -13,6 +13,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include "platform/win32/AsyncQuit.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/InputDelivery.h"
 #include "platform/win32/Message.h"
@@ -162,6 +163,8 @@ std::unique_ptr<CX11Backend> CX11Backend::Open()
     state->protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     state->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     state->start = std::chrono::steady_clock::now();
+    // Made now, before a signal handler may ask for a quit that must wake the loop.
+    async_quit_wake_descriptor();
     return std::unique_ptr<CX11Backend>(new CX11Backend(std::move(state)));
 }
 
@@ -200,15 +203,18 @@ void CX11Backend::Poll()
 bool CX11Backend::Wait(std::optional<std::uint64_t> until)
 {
     XFlush(m_state->display);
-    if (XPending(m_state->display) > 0)
+    if (XPending(m_state->display) > 0 || async_quit_requested())
         return true;
     int timeout = -1;
     if (until) {
         const std::uint64_t now = Now();
         timeout = *until > now ? int(std::min<std::uint64_t>(*until - now, INT_MAX)) : 0;
     }
-    pollfd connection{ConnectionNumber(m_state->display), POLLIN, 0};
-    poll(&connection, 1, timeout);
+    // A quit asked from a signal handler wakes the wait, whichever thread took the signal.
+    pollfd sources[2] = {{ConnectionNumber(m_state->display), POLLIN, 0}, {async_quit_wake_descriptor(), POLLIN, 0}};
+    poll(sources, sources[1].fd >= 0 ? 2 : 1, timeout);
+    if ((sources[1].revents & POLLIN) != 0)
+        async_quit_drain_wake();
     return true;
 }
 

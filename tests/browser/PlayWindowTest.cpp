@@ -68,6 +68,7 @@ public:
         }
         return m_status;
     }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
 
 private:
     std::string m_log;
@@ -170,6 +171,12 @@ int count_of(const std::string& text, const std::string& part, std::size_t from 
     return n;
 }
 
+// A lit yellow ball that stays where it is, seen by a fixed camera.
+const char* const kStillBall =
+    "<Scene id=\"s\"><SolidCamera id=\"camera\" position=\"0 0 5\" targetPoint=\"0 0 0\" fixed=\"1\"/>"
+    "<SolidPointLight id=\"lamp\" position=\"4 8 8\" fixed=\"1\"/>"
+    "<Solid id=\"ball\" fixed=\"1\"><GeomSphere id=\"g\" radius=\"1\" color=\"1 0.8 0.1\"/></Solid></Scene>";
+
 // The play command where a display is available (this program runs under a virtual X server):
 // the scene plays in a window, on real time.
 using PlayWindowTest = BrowserPageTest;
@@ -233,9 +240,7 @@ TEST_F(PlayWindowTest, ClosingTheWindowWritesTheLastFrame)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (xvfb-run is missing)";
-    Write("scene.xml", "<Scene id=\"s\"><SolidCamera id=\"camera\" position=\"0 0 5\" targetPoint=\"0 0 0\" "
-                       "fixed=\"1\"/><SolidPointLight id=\"lamp\" position=\"4 8 8\" fixed=\"1\"/>"
-                       "<Solid id=\"ball\" fixed=\"1\"><GeomSphere id=\"g\" radius=\"1\" color=\"1 0.8 0.1\"/></Solid></Scene>");
+    Write("scene.xml", kStillBall);
     Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
     Track("closed.png");
     WindowedRun run(Folder(), "--log --size 200x150 --snapshot closed.png scene.xml");
@@ -251,6 +256,48 @@ TEST_F(PlayWindowTest, ClosingTheWindowWritesTheLastFrame)
     ASSERT_TRUE(pixels.Read(Path("closed.png")));
     EXPECT_EQ(pixels.width, 200);
     EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+}
+
+// SIGINT while the context menu is open ends the run as it does without the menu: the menu
+// closes, no page script runs after the signal (so none is stopped and reported), and the last
+// frame is written. Several runs, since the signal may come at any point of the menu's loop.
+TEST_F(PlayWindowTest, StopSignalWhileTheMenuIsOpenEndsTheRunCleanly)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (xvfb-run is missing)";
+    Write("scene.xml", kStillBall);
+    Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n"
+                      "setInterval(function () { console.log('tick'); }, 20);\n");
+    Track("stopped.png");
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt + 1));
+        ::unlink(Path("stopped.png").c_str());
+        WindowedRun run(Folder(), "--log --size 200x150 --snapshot stopped.png scene.xml");
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const Window plugin = client.FirstChild(client.TopLevel("Vantri"));
+        ASSERT_NE(plugin, 0u);
+        client.RightPress(plugin, 60, 50);
+        bool shown = false;
+        for (int i = 0; i < 100 && !(shown = client.MenuShown()); ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(shown) << run.Output();
+        // The page's timers run in the menu's loop.
+        const std::size_t opened = run.Output().size();
+        for (int i = 0; i < 100 && count_of(run.Output(), "console: tick", opened) < 2; ++i)
+            std::this_thread::sleep_for(20ms);
+        run.Signal(SIGINT);
+        EXPECT_EQ(run.Wait(20s), 128 + SIGINT) << run.Output();
+        const std::string output = run.Output();
+        EXPECT_EQ(output.find("page script error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("failed"), std::string::npos) << output;
+        EXPECT_NE(output.find("stopped by SIGINT"), std::string::npos) << output;
+        EXPECT_NE(output.find("the last frame is in stopped.png"), std::string::npos) << output;
+        PngPixels pixels;
+        ASSERT_TRUE(pixels.Read(Path("stopped.png"))) << output;
+        EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    }
 }
 
 } // namespace

@@ -258,3 +258,38 @@ TEST_F(X11Test, PopupMenuClosesOnEscapeOrAClickOutsideWhileTimersRun)
     XCloseDisplay(input);
     DestroyMenu(menu);
 }
+
+// A quit asked from a signal handler ends the popup menu's loop at its next turn, and every loop
+// after it, without dispatching anything more: the program is stopping.
+TEST_F(X11Test, QuitFromASignalClosesThePopupMenuAndDispatchesNothingMore)
+{
+    static constexpr std::array<MenuResourceItem, 2> kItems = {{
+        {MF_POPUP | MF_END, 0, "Context"},
+        {MF_END, 32768, "&Wireframe"},
+    }};
+    static constexpr std::array<MenuResource, 1> kMenus = {{{202, kItems}}};
+    const HMENU menu = LoadMenu(win32_register_module("X11QuitMenuTest", kMenus, {}), MAKEINTRESOURCE(202));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
+    Watchdog watchdog(std::chrono::seconds(20), "the menu's quit test");
+    g_messages.clear();
+    g_menuTicks = 0;
+    g_menuInput = [this] {
+        PostMessage(window, WM_USER, 0, 0);
+        win32_quit_async(5);
+    };
+    SetTimer(window, 7, 20, menu_timer);
+    POINT at{60, 40};
+    ClientToScreen(window, &at);
+    EXPECT_EQ(TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD, at.x, at.y, 0, window, nullptr), 0);
+    EXPECT_EQ(g_menuTicks, 3);
+    EXPECT_EQ(x11_popup_window(), 0u);
+    const Win32LoopResult after = win32_run_message_loop_for(200);
+    EXPECT_EQ(after.end, Win32LoopEnd::Quit);
+    EXPECT_EQ(after.exitCode, 5);
+    EXPECT_EQ(g_menuTicks, 3);
+    EXPECT_EQ(First(WM_USER), nullptr);
+    KillTimer(window, 7);
+    g_menuInput = nullptr;
+    DestroyMenu(menu);
+}
