@@ -99,6 +99,12 @@ void CWindowSystem::NotifyWindowDestroyed(HWND window)
         extension->OnWindowDestroyed(window);
 }
 
+void CWindowSystem::NotifyNativeWindowLost(HWND window)
+{
+    for (auto& [name, extension] : m_extensions)
+        extension->OnNativeWindowLost(window);
+}
+
 CWindowSystemExtension* win32_find_extension(const std::string& key)
 {
     return CWindowSystem::Get().FindExtension(key);

@@ -423,6 +423,43 @@ unsigned long CX11Backend::DefaultVisualId() const
     return XVisualIDFromVisual(DefaultVisual(m_state->display, m_state->screen));
 }
 
+void CX11Backend::OnNativeDestroyed(HWND window)
+{
+    // The server reports the windows of one destroy innermost first: the window to destroy is the
+    // outermost whose X window went with this one.
+    CWindowTable& windows = CWindowSystem::Instance().Windows();
+    HWND gone = window;
+    for (CWindowState* state = windows.Find(gone); state != nullptr && state->parent != nullptr;
+         state = windows.Find(gone)) {
+        XWindowAttributes attributes;
+        const Window parent = m_state->WindowOf(state->parent);
+        if (parent == 0 || XGetWindowAttributes(m_state->display, parent, &attributes) != 0)
+            break;
+        gone = state->parent;
+    }
+    // Those inside draw elsewhere while it is destroyed (its owner may still read what they show),
+    // then it goes as if the program had destroyed it: a window manager's close asks first, this
+    // cannot.
+    ForgetNative(gone);
+    DestroyWindow(gone);
+}
+
+void CX11Backend::ForgetNative(HWND window)
+{
+    CWindowSystem& system = CWindowSystem::Instance();
+    if (const CWindowState* state = system.Windows().Find(window)) {
+        const std::vector<HWND> children = state->children;
+        for (HWND child : children)
+            ForgetNative(child);
+    }
+    const Window x = m_state->WindowOf(window);
+    if (x == 0)
+        return;
+    m_state->windows.erase(window);
+    m_state->handles.erase(x);
+    system.NotifyNativeWindowLost(window);
+}
+
 void CX11Backend::HandleEvent(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
@@ -543,6 +580,10 @@ void CX11Backend::HandleEvent(void* raw)
         m_state->inFocusEvent = false;
         break;
     }
+    case DestroyNotify:
+        if (event.xdestroywindow.window == event.xdestroywindow.event)
+            OnNativeDestroyed(window);
+        break;
     case ClientMessage:
         if (event.xclient.message_type == m_state->protocols && Atom(event.xclient.data.l[0]) == m_state->deleteWindow)
             PostMessage(window, WM_CLOSE, 0, 0);

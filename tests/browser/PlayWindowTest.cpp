@@ -144,6 +144,12 @@ public:
         XSendEvent(m_display, window, False, NoEventMask, &close);
         XFlush(m_display);
     }
+    // The window destroyed without asking, as xdotool windowclose or a failing window manager do.
+    void Destroy(Window window)
+    {
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
 
 private:
     template <class F>
@@ -254,6 +260,30 @@ TEST_F(PlayWindowTest, ClosingTheWindowWritesTheLastFrame)
     EXPECT_NE(run.Output().find("the last frame is in closed.png"), std::string::npos) << run.Output();
     PngPixels pixels;
     ASSERT_TRUE(pixels.Read(Path("closed.png")));
+    EXPECT_EQ(pixels.width, 200);
+    EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+}
+
+// A window destroyed rather than asked to close ends the run at once, as closing it does: the
+// status of a run that played, and the snapshot is the last frame the window showed.
+TEST_F(PlayWindowTest, DestroyingTheWindowEndsTheRunWithTheLastFrame)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (xvfb-run is missing)";
+    Write("scene.xml", kStillBall);
+    Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
+    Track("destroyed.png");
+    WindowedRun run(Folder(), "--log --size 200x150 --snapshot destroyed.png scene.xml");
+    ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+    DisplayClient client;
+    ASSERT_TRUE(client.Ready());
+    const Window page = client.TopLevel("Vantri");
+    ASSERT_NE(page, 0u);
+    client.Destroy(page);
+    EXPECT_EQ(run.Wait(20s), 0) << "the run went on without its window: " << run.Output();
+    EXPECT_NE(run.Output().find("the last frame is in destroyed.png"), std::string::npos) << run.Output();
+    PngPixels pixels;
+    ASSERT_TRUE(pixels.Read(Path("destroyed.png")));
     EXPECT_EQ(pixels.width, 200);
     EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
 }
