@@ -118,6 +118,18 @@ public:
         });
         return shown;
     }
+    // A right click in the browser's plug-in window; true once the menu it opens is shown.
+    bool OpenContextMenu()
+    {
+        const Window plugin = FirstChild(TopLevel("Vantri"));
+        if (plugin == 0)
+            return false;
+        RightPress(plugin, 60, 50);
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(20ms))
+            if (MenuShown())
+                return true;
+        return false;
+    }
     void RightPress(Window window, int x, int y)
     {
         XEvent press{};
@@ -223,13 +235,7 @@ TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
     ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
     DisplayClient client;
     ASSERT_TRUE(client.Ready());
-    const Window plugin = client.FirstChild(client.TopLevel("Vantri"));
-    ASSERT_NE(plugin, 0u);
-    client.RightPress(plugin, 60, 50);
-    bool shown = false;
-    for (int i = 0; i < 100 && !(shown = client.MenuShown()); ++i)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(shown) << run.Output();
+    ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
     const std::size_t opened = run.Output().size();
     EXPECT_EQ(run.Wait(20s), 0) << run.Output();
     const std::string output = run.Output();
@@ -241,51 +247,37 @@ TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
 }
 
 // Closing the window ends a run that has no time of its own; the snapshot asked for is the last
-// frame the window showed.
-TEST_F(PlayWindowTest, ClosingTheWindowWritesTheLastFrame)
+// frame the window showed. A window destroyed rather than asked to close (as xdotool windowclose
+// or a failing window manager do) ends the run at once the same way, with the status of a run
+// that played.
+TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (xvfb-run is missing)";
     Write("scene.xml", kStillBall);
     Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
-    Track("closed.png");
-    WindowedRun run(Folder(), "--log --size 200x150 --snapshot closed.png scene.xml");
-    ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
-    DisplayClient client;
-    ASSERT_TRUE(client.Ready());
-    const Window page = client.TopLevel("Vantri");
-    ASSERT_NE(page, 0u);
-    client.Close(page);
-    EXPECT_EQ(run.Wait(20s), 0) << run.Output();
-    EXPECT_NE(run.Output().find("the last frame is in closed.png"), std::string::npos) << run.Output();
-    PngPixels pixels;
-    ASSERT_TRUE(pixels.Read(Path("closed.png")));
-    EXPECT_EQ(pixels.width, 200);
-    EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
-}
-
-// A window destroyed rather than asked to close ends the run at once, as closing it does: the
-// status of a run that played, and the snapshot is the last frame the window showed.
-TEST_F(PlayWindowTest, DestroyingTheWindowEndsTheRunWithTheLastFrame)
-{
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (xvfb-run is missing)";
-    Write("scene.xml", kStillBall);
-    Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
-    Track("destroyed.png");
-    WindowedRun run(Folder(), "--log --size 200x150 --snapshot destroyed.png scene.xml");
-    ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
-    DisplayClient client;
-    ASSERT_TRUE(client.Ready());
-    const Window page = client.TopLevel("Vantri");
-    ASSERT_NE(page, 0u);
-    client.Destroy(page);
-    EXPECT_EQ(run.Wait(20s), 0) << "the run went on without its window: " << run.Output();
-    EXPECT_NE(run.Output().find("the last frame is in destroyed.png"), std::string::npos) << run.Output();
-    PngPixels pixels;
-    ASSERT_TRUE(pixels.Read(Path("destroyed.png")));
-    EXPECT_EQ(pixels.width, 200);
-    EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    struct Case {
+        const char* snapshot;
+        void (DisplayClient::*end)(Window);
+    };
+    for (const Case& c : {Case{"closed.png", &DisplayClient::Close}, Case{"destroyed.png", &DisplayClient::Destroy}}) {
+        SCOPED_TRACE(c.snapshot);
+        Track(c.snapshot);
+        WindowedRun run(Folder(), std::string("--log --size 200x150 --snapshot ") + c.snapshot + " scene.xml");
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const Window page = client.TopLevel("Vantri");
+        ASSERT_NE(page, 0u);
+        (client.*c.end)(page);
+        EXPECT_EQ(run.Wait(20s), 0) << "the run went on without its window: " << run.Output();
+        EXPECT_NE(run.Output().find(std::string("the last frame is in ") + c.snapshot), std::string::npos)
+            << run.Output();
+        PngPixels pixels;
+        ASSERT_TRUE(pixels.Read(Path(c.snapshot)));
+        EXPECT_EQ(pixels.width, 200);
+        EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    }
 }
 
 // SIGINT while the context menu is open ends the run as it does without the menu: the menu
@@ -306,13 +298,7 @@ TEST_F(PlayWindowTest, StopSignalWhileTheMenuIsOpenEndsTheRunCleanly)
         ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
         DisplayClient client;
         ASSERT_TRUE(client.Ready());
-        const Window plugin = client.FirstChild(client.TopLevel("Vantri"));
-        ASSERT_NE(plugin, 0u);
-        client.RightPress(plugin, 60, 50);
-        bool shown = false;
-        for (int i = 0; i < 100 && !(shown = client.MenuShown()); ++i)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(shown) << run.Output();
+        ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
         // The page's timers run in the menu's loop.
         const std::size_t opened = run.Output().size();
         for (int i = 0; i < 100 && count_of(run.Output(), "console: tick", opened) < 2; ++i)
