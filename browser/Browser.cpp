@@ -152,6 +152,7 @@ CBrowser::CBrowser(BrowserConfig config) : m_config(std::move(config)), m_resolv
 
 CBrowser::~CBrowser()
 {
+    m_tearingDown = true;
     for (auto& e : m_embeds)
         if (e->alive)
             DestroyEmbed(int(&e - &m_embeds[0]));
@@ -838,7 +839,9 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
     if (!window) {
         if (m_lastFrame)
             return write_snapshot_image(*m_lastFrame, path, error);
-        error = "no plug-in window to take a snapshot of";
+        // The page window went before its snapshot window drew a frame that could be kept.
+        error = m_pageWindow ? "no plug-in window to take a snapshot of"
+                             : "no frame was drawn, so " + path + " was not written";
         return false;
     }
     const bool written = write_window_snapshot(window, path, error);
@@ -848,9 +851,18 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
 
 bool read_window_frame(HWND window, WglImage& image)
 {
+    // The frame is read as the window completes it, before its buffers swap: then the buffer
+    // holds that frame whatever the driver does at a swap, and a window that draws nothing gives
+    // no frame, never a black one or another window's.
+    bool read = false;
+    std::function<void(HWND)> outer = wgl_set_frame_observer([&](HWND drawn) {
+        if (drawn == window)
+            read = wgl_read_pixels(image);
+    });
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
-    return wgl_read_pixels(image);
+    wgl_set_frame_observer(std::move(outer));
+    return read;
 }
 
 bool write_window_snapshot(HWND window, const std::string& path, std::string& error)
@@ -895,21 +907,20 @@ LRESULT CBrowser::PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                 return 0;
             }
             break;
-        case WM_CLOSE:
-            // The user closes the page: what it shows now is its last frame, which a snapshot
-            // asked for still writes once the windows are gone.
-            if (const HWND shown = browser->SnapshotWindow()) {
-                WglImage frame;
-                if (read_window_frame(shown, frame))
-                    browser->m_lastFrame = std::move(frame);
-                browser->m_runtime.PopFrame(0);
-            }
-            break;
         case WM_SIZE:
             if (LOWORD(lParam) != browser->m_laidOutWidth || HIWORD(lParam) != browser->m_laidOutHeight)
                 browser->Layout();
             return 0;
         case WM_DESTROY:
+            // The page goes, closed by the user or its window destroyed by another program: what
+            // its snapshot window shows now is its last frame, which a snapshot asked for still
+            // writes once the windows are gone.
+            if (const HWND shown = browser->m_tearingDown ? nullptr : browser->SnapshotWindow()) {
+                WglImage frame;
+                if (read_window_frame(shown, frame))
+                    browser->m_lastFrame = std::move(frame);
+                browser->m_runtime.PopFrame(0);
+            }
             browser->m_pageWindow = nullptr;
             PostQuitMessage(0);
             return 0;

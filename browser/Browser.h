@@ -26,7 +26,7 @@ class CJavaPeer;
 // Paints the window once more and writes what it shows as a PNG file. The error names the
 // failing step: no frame could be read back, or the file could not be written.
 bool write_window_snapshot(HWND window, const std::string& path, std::string& error);
-// Paints the window once more and reads back what it shows; false when nothing can be read.
+// Paints the window once more and reads back the frame it draws; false when it draws none.
 bool read_window_frame(HWND window, WglImage& image);
 // Writes a frame as a PNG file; false with the system's reason in error.
 bool write_snapshot_image(const WglImage& image, const std::string& path, std::string& error);
@@ -95,6 +95,8 @@ public:
     bool WriteSnapshot(const std::string& path, std::string& error);
     // Which window a snapshot shows; by default the last embedded plug-in's.
     void SetSnapshotWindow(std::function<HWND()> choose) { m_snapshotWindow = std::move(choose); }
+    // The window a snapshot shows now; null when none.
+    HWND SnapshotWindow() const;
     // The window of the last plug-in instance that lives; null when there is none.
     HWND GetLastEmbedWindow() const;
     // Whether a snapshot has a window or a kept frame to show.
@@ -185,7 +187,6 @@ private:
     // A script the plug-in ran, with its failure (null: the page ran it).
     void OnPluginScript(const std::string& script, const PageScriptFailure* failure);
     void SettleHeldFailures(bool all);
-    HWND SnapshotWindow() const;
 
     static LRESULT PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static NPError NGetURL(NPP instance, const char* url, const char* target);
@@ -225,7 +226,8 @@ private:
     bool m_closed = false;
     int m_quiet = 0; // QuietScopes open
     std::function<HWND()> m_snapshotWindow;
-    std::optional<WglImage> m_lastFrame; // kept when the page window was closed
+    std::optional<WglImage> m_lastFrame; // kept when the page window went
+    bool m_tearingDown = false;          // the browser itself destroys its windows
     int m_laidOutWidth = 0;
     int m_laidOutHeight = 0;
 };

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
@@ -28,8 +29,12 @@ volatile std::sig_atomic_t g_stopSignals = 0;
 
 extern "C" void on_stop_signal(int signal)
 {
-    if (g_stopSignal == 0)
+    if (g_stopSignal == 0) {
         g_stopSignal = signal;
+        // Every loop of the window layer, a context menu's too, ends at its next turn without
+        // running anything more of the page.
+        win32_quit_async(128 + signal);
+    }
     g_stopSignals = g_stopSignals + 1;
 }
 
@@ -206,30 +211,53 @@ CRunWatchdog::Settings watchdog_settings(const BrowserOptions& options)
     return settings;
 }
 
+// While a snapshot is asked for, the watchdog keeps the frames of the snapshot window as they are
+// drawn, for a snapshot it may have to write itself: the run may never come back from where it
+// is, even from its first slice (a physics frame of thousands of bodies). A frame is read back at
+// most twice a second: it only stands in for the snapshot of such a run, and each read-back
+// stalls the frame that follows. The first one drawn is always kept.
+class FrameKeeping {
+public:
+    FrameKeeping(CRunWatchdog& watchdog, std::function<HWND()> shown, bool keep) : m_keep(keep)
+    {
+        if (!m_keep)
+            return;
+        wgl_set_frame_observer([&watchdog, shown = std::move(shown), kept = Clock::time_point{}](HWND window) mutable {
+            const Clock::time_point now = Clock::now();
+            if (window != shown() || (kept != Clock::time_point{} && now - kept < std::chrono::milliseconds(500)))
+                return;
+            watchdog.KeepFrame();
+            kept = now;
+        });
+    }
+    ~FrameKeeping()
+    {
+        if (m_keep)
+            wgl_set_frame_observer({});
+    }
+    FrameKeeping(const FrameKeeping&) = delete;
+    FrameKeeping& operator=(const FrameKeeping&) = delete;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool m_keep;
+};
+
 // Plays the rest of the time (a negative time: until the window closes) in slices, so that a stop
-// signal is seen soon and the progress line moves. After a slice the watchdog keeps the frame
-// for a snapshot it may have to write itself; a run in a window tells it when the time is up.
+// signal is seen soon and the progress line moves. A run in a window tells the watchdog when the
+// time is up.
 template <class Run>
-void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, CRunWatchdog& watchdog,
-                    bool keepFrames)
+void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, CRunWatchdog& watchdog)
 {
     const long total = time;
     if (headless && total > 0 && ::isatty(STDERR_FILENO))
         progress.Start(total);
     if (!headless && total > 0)
         watchdog.SetRunTime(std::chrono::milliseconds(total));
-    // The frame is read back at most twice a second: it only stands in for the snapshot of a run
-    // that does not come back, and each read-back stalls the frame that follows.
-    std::chrono::steady_clock::time_point kept{};
     while (time != 0 && !g_stopSignal) {
         int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
         if (!run(slice))
             break;
-        const auto now = std::chrono::steady_clock::now();
-        if (keepFrames && now - kept >= std::chrono::milliseconds(500)) {
-            watchdog.KeepFrame();
-            kept = now;
-        }
         if (time > 0)
             time -= slice;
         progress.Show(total - time);
@@ -316,6 +344,8 @@ int play_page(const BrowserOptions& options)
         std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
         return 1;
     }
+    // Set up after the page opened: opening starts the window layer afresh.
+    FrameKeeping keeping(watchdog, [&page] { return page.GetBrowser().SnapshotWindow(); }, !options.snapshot.empty());
     const bool headless = win32_backend() == Win32Backend::Headless;
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     if (headless && !options.headless)
@@ -325,8 +355,7 @@ int play_page(const BrowserOptions& options)
         time = time < 0 ? time : std::max(0L, time - 10);
     if (!headless && time > 0)
         page.GetBrowser().EndAfter(time);
-    play_in_slices([&page](int ms) { return page.Run(ms); }, time, headless, progress, watchdog,
-                   !options.snapshot.empty());
+    play_in_slices([&page](int ms) { return page.Run(ms); }, time, headless, progress, watchdog);
     return finish_run(
         options, page.GetBrowser(), watchdog,
         [&page](const std::string& path, std::string& why) { return page.WriteSnapshot(path, why); },
@@ -402,6 +431,8 @@ int browser_main(int argc, const char* const argv[])
         std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
         return 1;
     }
+    // Set up after the browser opened: opening starts the window layer afresh.
+    FrameKeeping keeping(watchdog, [&browser] { return browser.SnapshotWindow(); }, !options.snapshot.empty());
     bool headless = win32_backend() == Win32Backend::Headless;
     if (headless && !options.headless)
         std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
@@ -429,8 +460,7 @@ int browser_main(int argc, const char* const argv[])
     // On real time a window timer ends the run, so that it ends while a menu is open too.
     if (!headless && time > 0)
         browser.EndAfter(time);
-    play_in_slices([&browser](int ms) { return browser.Run(ms); }, time, headless, progress, watchdog,
-                   !options.snapshot.empty());
+    play_in_slices([&browser](int ms) { return browser.Run(ms); }, time, headless, progress, watchdog);
     // A source the page set later and that failed was reported when it failed.
     return finish_run(options, browser, watchdog, [&browser](const std::string& path, std::string& why) {
         return browser.WriteSnapshot(path, why);

@@ -113,7 +113,9 @@ void CRunWatchdog::End(int status, const std::string& message, bool writeSnapsho
     std::string said = ::isatty(STDERR_FILENO) ? "\r\033[K" : "";
     if (writeSnapshot && !m_settings.snapshot.empty()) {
         std::lock_guard<std::mutex> lock(m_frameMutex);
-        if (!m_frame.rgba.empty() && snapshot_write_png(m_settings.snapshot, m_frame))
+        if (m_frame.rgba.empty())
+            said += "vantri-browser: no frame was drawn, so " + m_settings.snapshot + " was not written\n";
+        else if (snapshot_write_png(m_settings.snapshot, m_frame))
             said += "vantri-browser: the last frame is in " + m_settings.snapshot + "\n";
     }
     temp_folders_delete_all();

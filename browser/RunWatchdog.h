@@ -38,7 +38,7 @@ public:
     // A run in a window ends by this much real time from now (never called: no such end).
     void SetRunTime(std::chrono::milliseconds time);
     // Keeps what the current surface shows for a snapshot written from here. Called by the main
-    // thread between slices of the run when a snapshot is asked for.
+    // thread as the snapshot window completes a frame, when a snapshot is asked for.
     void KeepFrame();
     // The main thread ends the run itself from now on; only a second signal still ends it from
     // here (without the snapshot, which the main thread is writing). False when the watchdog is

@@ -230,23 +230,24 @@ CEglState::Surface* CEglState::SurfaceFor(HWND window, EGLConfig config)
     client_size(window, width, height);
     auto it = m_surfaces.find(window);
     if (it != m_surfaces.end()) {
-        const bool resized = m_backend == Win32Backend::Headless && (it->second.width != width || it->second.height != height);
+        const bool resized = it->second.offscreen && (it->second.width != width || it->second.height != height);
         if (it->second.config == config && !resized)
             return &it->second;
         DestroySurface(window);
     }
     EGLSurface surface = EGL_NO_SURFACE;
-    if (m_backend == Win32Backend::X11) {
-        const unsigned long native = x11_window(window);
-        if (native != 0)
-            surface = eglCreateWindowSurface(m_display, config, EGLNativeWindowType(native), nullptr);
+    const unsigned long native = m_backend == Win32Backend::X11 ? x11_window(window) : 0;
+    if (native != 0) {
+        surface = eglCreateWindowSurface(m_display, config, EGLNativeWindowType(native), nullptr);
     } else {
+        // Headless, or a window whose X window another program destroyed: drawn off screen, so
+        // that what it shows can still be read back.
         const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         surface = eglCreatePbufferSurface(m_display, config, size);
     }
     if (surface == EGL_NO_SURFACE)
         return nullptr;
-    return &(m_surfaces[window] = Surface{surface, config, width, height});
+    return &(m_surfaces[window] = Surface{surface, config, width, height, native == 0});
 }
 
 void CEglState::DestroySurface(HWND window)
@@ -292,7 +293,14 @@ bool CEglState::Swap(HDC dc)
     if (window == nullptr || it == m_surfaces.end() || window != m_currentWindow)
         return false;
     ++m_swaps;
-    if (m_backend == Win32Backend::X11)
+    // The frame is complete and still in the buffer it was drawn to.
+    if (m_frameObserver) {
+        m_frameObserver(window);
+        it = m_surfaces.find(window);
+        if (it == m_surfaces.end() || window != m_currentWindow)
+            return false;
+    }
+    if (!it->second.offscreen)
         return eglSwapBuffers(m_display, it->second.surface) == EGL_TRUE;
     // Off-screen there is nothing to show: the frame is complete once drawn. A window that
     // changed its size gets a surface of the new size for the next frame.
@@ -326,6 +334,17 @@ bool CEglState::ReadPixels(WglImage& image)
     for (EGLint y = 0; y < height; ++y)
         std::memcpy(&image.rgba[std::size_t(y) * row], &bottomUp[std::size_t(height - 1 - y) * row], row);
     return true;
+}
+
+void CEglState::OnNativeWindowLost(HWND window)
+{
+    if (m_surfaces.count(window) == 0)
+        return;
+    // The surface of a window that no longer exists on the display takes no more frames; a
+    // surface off screen takes its place, current again if it was.
+    DestroySurface(window);
+    if (m_currentWindow == window)
+        MakeCurrent(m_currentDC, m_current);
 }
 
 void CEglState::OnWindowDestroyed(HWND window)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <EGL/egl.h>
@@ -23,6 +25,7 @@ public:
     CEglState();
     ~CEglState() override;
     void OnWindowDestroyed(HWND window) override;
+    void OnNativeWindowLost(HWND window) override;
 
     bool Available() const { return m_display != EGL_NO_DISPLAY; }
     int FormatCount() const { return int(Formats().size()); }
@@ -40,7 +43,12 @@ public:
     void ReleaseCurrent();
     HGLRC CurrentContext() const { return m_current; }
     HDC CurrentDC() const { return m_currentDC; }
+    HWND CurrentWindow() const { return m_currentWindow; }
     bool Swap(HDC dc);
+    std::function<void(HWND)> SetFrameObserver(std::function<void(HWND)> observer)
+    {
+        return std::exchange(m_frameObserver, std::move(observer));
+    }
     std::uint64_t SwapCount() const { return m_swaps; }
     bool ReadPixels(WglImage& image);
     void SetMakeCurrentFailure(bool fail) { m_failMakeCurrent = fail; }
@@ -59,6 +67,7 @@ private:
         EGLConfig config;
         int width;
         int height;
+        bool offscreen; // a pbuffer: headless, or a window without a native window
     };
 
     const std::vector<Format>& Formats() const { return m_override ? *m_override : m_displayFormats; }
@@ -80,4 +89,5 @@ private:
     HWND m_currentWindow = nullptr;
     bool m_failMakeCurrent = false;
     std::uint64_t m_swaps = 0;
+    std::function<void(HWND)> m_frameObserver;
 };

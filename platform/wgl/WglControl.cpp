@@ -33,6 +33,16 @@ bool wgl_read_pixels(WglImage& image)
     return CEglState::Get().ReadPixels(image);
 }
 
+HWND wgl_current_window()
+{
+    return CEglState::Get().CurrentWindow();
+}
+
+std::function<void(HWND)> wgl_set_frame_observer(std::function<void(HWND)> observer)
+{
+    return CEglState::Get().SetFrameObserver(std::move(observer));
+}
+
 bool wgl_write_png(const std::string& path)
 {
     WglImage image;

@@ -3,6 +3,7 @@
 // Test hooks of the OpenGL binding. The settings hold until the window layer is restarted.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ bool wgl_available();
 std::uint64_t wgl_swap_count();
 // Reads the current surface (what has been drawn since the last swap).
 bool wgl_read_pixels(WglImage& image);
+// The window whose surface is current (the one wgl_read_pixels reads); null when none is.
+HWND wgl_current_window();
+// Called with the window of every frame completed from now on, as its buffers are about to swap
+// and its surface is current: wgl_read_pixels then reads that frame. Empty: none. Answers the
+// observer it replaces.
+std::function<void(HWND)> wgl_set_frame_observer(std::function<void(HWND)> observer);
 // Reads the current surface and writes it as a PNG file.
 bool wgl_write_png(const std::string& path);

@@ -1,5 +1,6 @@
 #include "platform/win32/Message.h"
 
+#include "platform/win32/AsyncQuit.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/Paint.h"
 #include "platform/win32/WindowSystem.h"
@@ -9,10 +10,16 @@ namespace {
 bool take_message(MSG* out, HWND filter, UINT minMessage, UINT maxMessage, bool remove)
 {
     CWindowSystem& system = CWindowSystem::Get();
-    system.Backend().Poll();
-    system.Timers().Collect(system.Now());
     MSG message{};
     bool found = false;
+    int asyncExit = 0;
+    if (filter == nullptr && async_quit_requested(&asyncExit)) {
+        // The program is stopping: nothing more is taken in or dispatched, in any loop.
+        *out = {nullptr, WM_QUIT, WPARAM(asyncExit), 0, system.Time(), system.Input().pointer};
+        return true;
+    }
+    system.Backend().Poll();
+    system.Timers().Collect(system.Now());
     if (std::optional<MSG> posted = system.Queue().Take(filter, minMessage, maxMessage, remove)) {
         message = *posted;
         found = true;

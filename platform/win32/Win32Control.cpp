@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/win32/AsyncQuit.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/WindowSystem.h"
 
@@ -60,4 +61,9 @@ Win32LoopResult win32_run_message_loop()
 Win32LoopResult win32_run_message_loop_for(DWORD milliseconds)
 {
     return run_loop(CWindowSystem::Get().Now() + milliseconds);
+}
+
+void win32_quit_async(int exitCode)
+{
+    async_quit_request(exitCode);
 }

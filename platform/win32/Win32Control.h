@@ -36,3 +36,8 @@ Win32LoopResult win32_run_message_loop();
 // The same, ending also once the clock has advanced by `milliseconds` (virtual time headless,
 // real time under X11).
 Win32LoopResult win32_run_message_loop_for(DWORD milliseconds);
+// Ends every message loop at its next turn, a modal one (a popup menu) included: from now on the
+// next message of each loop is WM_QUIT with this code, before anything posted, any paint or
+// timer, until the window layer starts again. Safe in a signal handler, and a loop that waits
+// wakes at once.
+void win32_quit_async(int exitCode);

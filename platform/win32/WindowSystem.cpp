@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/AsyncQuit.h"
 #include "platform/win32/HeadlessBackend.h"
 #include "platform/win32/X11Backend.h"
 
@@ -67,6 +68,7 @@ void CWindowSystem::DropAll()
     m_input = CInputState();
     m_dialogs = CUserDialogs();
     m_backend.reset();
+    async_quit_reset();
 }
 
 CWindowSystemExtension* CWindowSystem::FindExtension(const std::string& key)
@@ -95,6 +97,12 @@ void CWindowSystem::NotifyWindowDestroyed(HWND window)
 {
     for (auto& [name, extension] : m_extensions)
         extension->OnWindowDestroyed(window);
+}
+
+void CWindowSystem::NotifyNativeWindowLost(HWND window)
+{
+    for (auto& [name, extension] : m_extensions)
+        extension->OnNativeWindowLost(window);
 }
 
 CWindowSystemExtension* win32_find_extension(const std::string& key)

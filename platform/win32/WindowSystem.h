@@ -62,6 +62,7 @@ public:
     CWindowSystemExtension* FindExtension(const std::string& key);
     CWindowSystemExtension* SetExtension(const std::string& key, std::unique_ptr<CWindowSystemExtension> extension);
     void NotifyWindowDestroyed(HWND window);
+    void NotifyNativeWindowLost(HWND window);
 
 private:
     void DropAll();

@@ -15,6 +15,9 @@ public:
     virtual ~CWindowSystemExtension() = default;
     // Called while the window still exists, before its native window goes away.
     virtual void OnWindowDestroyed(HWND window) { (void)window; }
+    // The window's native window went away while the window lives on (another program destroyed
+    // it); the window has none from now on.
+    virtual void OnNativeWindowLost(HWND window) { (void)window; }
 };
 
 // The extension filed under the key, null when none.

@@ -13,6 +13,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include "platform/win32/AsyncQuit.h"
 #include "platform/win32/Input.h"
 #include "platform/win32/InputDelivery.h"
 #include "platform/win32/Message.h"
@@ -162,6 +163,8 @@ std::unique_ptr<CX11Backend> CX11Backend::Open()
     state->protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     state->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     state->start = std::chrono::steady_clock::now();
+    // Made now, before a signal handler may ask for a quit that must wake the loop.
+    async_quit_wake_descriptor();
     return std::unique_ptr<CX11Backend>(new CX11Backend(std::move(state)));
 }
 
@@ -200,15 +203,18 @@ void CX11Backend::Poll()
 bool CX11Backend::Wait(std::optional<std::uint64_t> until)
 {
     XFlush(m_state->display);
-    if (XPending(m_state->display) > 0)
+    if (XPending(m_state->display) > 0 || async_quit_requested())
         return true;
     int timeout = -1;
     if (until) {
         const std::uint64_t now = Now();
         timeout = *until > now ? int(std::min<std::uint64_t>(*until - now, INT_MAX)) : 0;
     }
-    pollfd connection{ConnectionNumber(m_state->display), POLLIN, 0};
-    poll(&connection, 1, timeout);
+    // A quit asked from a signal handler wakes the wait, whichever thread took the signal.
+    pollfd sources[2] = {{ConnectionNumber(m_state->display), POLLIN, 0}, {async_quit_wake_descriptor(), POLLIN, 0}};
+    poll(sources, sources[1].fd >= 0 ? 2 : 1, timeout);
+    if ((sources[1].revents & POLLIN) != 0)
+        async_quit_drain_wake();
     return true;
 }
 
@@ -417,6 +423,43 @@ unsigned long CX11Backend::DefaultVisualId() const
     return XVisualIDFromVisual(DefaultVisual(m_state->display, m_state->screen));
 }
 
+void CX11Backend::OnNativeDestroyed(HWND window)
+{
+    // The server reports the windows of one destroy innermost first: the window to destroy is the
+    // outermost whose X window went with this one.
+    CWindowTable& windows = CWindowSystem::Instance().Windows();
+    HWND gone = window;
+    for (CWindowState* state = windows.Find(gone); state != nullptr && state->parent != nullptr;
+         state = windows.Find(gone)) {
+        XWindowAttributes attributes;
+        const Window parent = m_state->WindowOf(state->parent);
+        if (parent == 0 || XGetWindowAttributes(m_state->display, parent, &attributes) != 0)
+            break;
+        gone = state->parent;
+    }
+    // Those inside draw elsewhere while it is destroyed (its owner may still read what they show),
+    // then it goes as if the program had destroyed it: a window manager's close asks first, this
+    // cannot.
+    ForgetNative(gone);
+    DestroyWindow(gone);
+}
+
+void CX11Backend::ForgetNative(HWND window)
+{
+    CWindowSystem& system = CWindowSystem::Instance();
+    if (const CWindowState* state = system.Windows().Find(window)) {
+        const std::vector<HWND> children = state->children;
+        for (HWND child : children)
+            ForgetNative(child);
+    }
+    const Window x = m_state->WindowOf(window);
+    if (x == 0)
+        return;
+    m_state->windows.erase(window);
+    m_state->handles.erase(x);
+    system.NotifyNativeWindowLost(window);
+}
+
 void CX11Backend::HandleEvent(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
@@ -537,6 +580,10 @@ void CX11Backend::HandleEvent(void* raw)
         m_state->inFocusEvent = false;
         break;
     }
+    case DestroyNotify:
+        if (event.xdestroywindow.window == event.xdestroywindow.event)
+            OnNativeDestroyed(window);
+        break;
     case ClientMessage:
         if (event.xclient.message_type == m_state->protocols && Atom(event.xclient.data.l[0]) == m_state->deleteWindow)
             PostMessage(window, WM_CLOSE, 0, 0);

@@ -44,6 +44,10 @@ private:
     friend class MenuOwner;
     explicit CX11Backend(std::unique_ptr<State> state);
     void HandleEvent(void* event);
+    // Another client destroyed the window's X window, and with it those of the windows inside.
+    void OnNativeDestroyed(HWND window);
+    // The window and those inside it have no X window from now on.
+    void ForgetNative(HWND window);
 
     std::unique_ptr<State> m_state;
 };

@@ -28,10 +28,10 @@ protected:
         return run_command("cd '" + Folder() + "' && timeout 120 env -u DISPLAY '" VT_BROWSER_PATH "' " + arguments);
     }
     // Plays source in the page folder until the page logs "console: running", then sends the
-    // signal: the run ends with 128 + the signal, says so, writes the snapshot and leaves no
-    // temporary folder behind.
+    // signal: the run ends with 128 + the signal, says so, writes the snapshot (or, when no frame
+    // was drawn, says that instead and writes none) and leaves no temporary folder behind.
     // Answers how long the run took to end after the signal, in milliseconds.
-    long ExpectStoppedCleanly(const std::string& source, const std::string& signal)
+    long ExpectStoppedCleanly(const std::string& source, const std::string& signal, bool framesDrawn = true)
     {
         const std::string tmp = Path("tmp-" + signal);
         const std::string log = Path("log.txt");
@@ -48,10 +48,16 @@ protected:
         const int status = 128 + (signal == "INT" ? 2 : 15);
         EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("stopped by SIG" + signal), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
         EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
         PngPixels pixels;
-        EXPECT_TRUE(pixels.Read(Path("out.png")));
+        if (framesDrawn) {
+            EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+            EXPECT_TRUE(pixels.Read(Path("out.png")));
+        } else {
+            EXPECT_NE(r.output.find("no frame was drawn, so out.png was not written"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("the last frame is in"), std::string::npos) << r.output;
+            EXPECT_NE(::access(Path("out.png").c_str(), F_OK), 0) << "a snapshot of no frame was written";
+        }
         ::unlink(Path("out.png").c_str());
         const std::size_t took = r.output.find("took ");
         return took == std::string::npos ? -1 : std::stol(r.output.substr(took + 5));
@@ -349,6 +355,21 @@ TEST_F(PlayCommandTest, BusyNativeCodeCannotHoldTheRun)
     EXPECT_NE(r.output.find("the last frame is in limit.png"), std::string::npos) << r.output;
     PngPixels pixels;
     EXPECT_TRUE(pixels.Read(Path("limit.png")));
+}
+
+// The same when the native code holds the very first slice of the run: the frames drawn before
+// it are kept as they are drawn, so the last of them is the snapshot. When it comes before any
+// frame was drawn, the run says so and writes no snapshot.
+TEST_F(PlayCommandTest, BusyNativeCodeInTheFirstSliceKeepsTheLastDrawnFrame)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid>"
+                       "<TimerEvent id=\"t\" at=\"50\" handler=\"onBusy\"/></Scene>");
+    const std::string busy =
+        "function busy() { 'xxxxxxxxxxxxxxxxxxxxxxz'.repeat(200).replace(/(x+x+)+y|z/g, ''); }\n";
+    Write("scene.js", busy + "function onBusy() { console.log('running'); busy(); }");
+    ExpectStoppedCleanly("scene.xml", "TERM");
+    Write("early.js", busy + "console.log('running'); busy();");
+    ExpectStoppedCleanly("--page early.js scene.xml", "TERM", false);
 }
 
 // Scripts that never return are stopped at the limit as script errors; the run goes on (a later

@@ -68,6 +68,7 @@ public:
         }
         return m_status;
     }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
 
 private:
     std::string m_log;
@@ -117,6 +118,18 @@ public:
         });
         return shown;
     }
+    // A right click in the browser's plug-in window; true once the menu it opens is shown.
+    bool OpenContextMenu()
+    {
+        const Window plugin = FirstChild(TopLevel("Vantri"));
+        if (plugin == 0)
+            return false;
+        RightPress(plugin, 60, 50);
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(20ms))
+            if (MenuShown())
+                return true;
+        return false;
+    }
     void RightPress(Window window, int x, int y)
     {
         XEvent press{};
@@ -142,6 +155,12 @@ public:
         close.xclient.data.l[1] = CurrentTime;
         XSendEvent(m_display, window, False, NoEventMask, &close);
         XFlush(m_display);
+    }
+    // The window destroyed without asking, as xdotool windowclose or a failing window manager do.
+    void Destroy(Window window)
+    {
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
     }
 
 private:
@@ -169,6 +188,12 @@ int count_of(const std::string& text, const std::string& part, std::size_t from 
         ++n;
     return n;
 }
+
+// A lit yellow ball that stays where it is, seen by a fixed camera.
+const char* const kStillBall =
+    "<Scene id=\"s\"><SolidCamera id=\"camera\" position=\"0 0 5\" targetPoint=\"0 0 0\" fixed=\"1\"/>"
+    "<SolidPointLight id=\"lamp\" position=\"4 8 8\" fixed=\"1\"/>"
+    "<Solid id=\"ball\" fixed=\"1\"><GeomSphere id=\"g\" radius=\"1\" color=\"1 0.8 0.1\"/></Solid></Scene>";
 
 // The play command where a display is available (this program runs under a virtual X server):
 // the scene plays in a window, on real time.
@@ -210,13 +235,7 @@ TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
     ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
     DisplayClient client;
     ASSERT_TRUE(client.Ready());
-    const Window plugin = client.FirstChild(client.TopLevel("Vantri"));
-    ASSERT_NE(plugin, 0u);
-    client.RightPress(plugin, 60, 50);
-    bool shown = false;
-    for (int i = 0; i < 100 && !(shown = client.MenuShown()); ++i)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(shown) << run.Output();
+    ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
     const std::size_t opened = run.Output().size();
     EXPECT_EQ(run.Wait(20s), 0) << run.Output();
     const std::string output = run.Output();
@@ -228,29 +247,73 @@ TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
 }
 
 // Closing the window ends a run that has no time of its own; the snapshot asked for is the last
-// frame the window showed.
-TEST_F(PlayWindowTest, ClosingTheWindowWritesTheLastFrame)
+// frame the window showed. A window destroyed rather than asked to close (as xdotool windowclose
+// or a failing window manager do) ends the run at once the same way, with the status of a run
+// that played.
+TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (xvfb-run is missing)";
-    Write("scene.xml", "<Scene id=\"s\"><SolidCamera id=\"camera\" position=\"0 0 5\" targetPoint=\"0 0 0\" "
-                       "fixed=\"1\"/><SolidPointLight id=\"lamp\" position=\"4 8 8\" fixed=\"1\"/>"
-                       "<Solid id=\"ball\" fixed=\"1\"><GeomSphere id=\"g\" radius=\"1\" color=\"1 0.8 0.1\"/></Solid></Scene>");
+    Write("scene.xml", kStillBall);
     Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
-    Track("closed.png");
-    WindowedRun run(Folder(), "--log --size 200x150 --snapshot closed.png scene.xml");
-    ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
-    DisplayClient client;
-    ASSERT_TRUE(client.Ready());
-    const Window page = client.TopLevel("Vantri");
-    ASSERT_NE(page, 0u);
-    client.Close(page);
-    EXPECT_EQ(run.Wait(20s), 0) << run.Output();
-    EXPECT_NE(run.Output().find("the last frame is in closed.png"), std::string::npos) << run.Output();
-    PngPixels pixels;
-    ASSERT_TRUE(pixels.Read(Path("closed.png")));
-    EXPECT_EQ(pixels.width, 200);
-    EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    struct Case {
+        const char* snapshot;
+        void (DisplayClient::*end)(Window);
+    };
+    for (const Case& c : {Case{"closed.png", &DisplayClient::Close}, Case{"destroyed.png", &DisplayClient::Destroy}}) {
+        SCOPED_TRACE(c.snapshot);
+        Track(c.snapshot);
+        WindowedRun run(Folder(), std::string("--log --size 200x150 --snapshot ") + c.snapshot + " scene.xml");
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const Window page = client.TopLevel("Vantri");
+        ASSERT_NE(page, 0u);
+        (client.*c.end)(page);
+        EXPECT_EQ(run.Wait(20s), 0) << "the run went on without its window: " << run.Output();
+        EXPECT_NE(run.Output().find(std::string("the last frame is in ") + c.snapshot), std::string::npos)
+            << run.Output();
+        PngPixels pixels;
+        ASSERT_TRUE(pixels.Read(Path(c.snapshot)));
+        EXPECT_EQ(pixels.width, 200);
+        EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    }
+}
+
+// SIGINT while the context menu is open ends the run as it does without the menu: the menu
+// closes, no page script runs after the signal (so none is stopped and reported), and the last
+// frame is written. Several runs, since the signal may come at any point of the menu's loop.
+TEST_F(PlayWindowTest, StopSignalWhileTheMenuIsOpenEndsTheRunCleanly)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (xvfb-run is missing)";
+    Write("scene.xml", kStillBall);
+    Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n"
+                      "setInterval(function () { console.log('tick'); }, 20);\n");
+    Track("stopped.png");
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt + 1));
+        ::unlink(Path("stopped.png").c_str());
+        WindowedRun run(Folder(), "--log --size 200x150 --snapshot stopped.png scene.xml");
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
+        // The page's timers run in the menu's loop.
+        const std::size_t opened = run.Output().size();
+        for (int i = 0; i < 100 && count_of(run.Output(), "console: tick", opened) < 2; ++i)
+            std::this_thread::sleep_for(20ms);
+        run.Signal(SIGINT);
+        EXPECT_EQ(run.Wait(20s), 128 + SIGINT) << run.Output();
+        const std::string output = run.Output();
+        EXPECT_EQ(output.find("page script error"), std::string::npos) << output;
+        EXPECT_EQ(output.find("failed"), std::string::npos) << output;
+        EXPECT_NE(output.find("stopped by SIGINT"), std::string::npos) << output;
+        EXPECT_NE(output.find("the last frame is in stopped.png"), std::string::npos) << output;
+        PngPixels pixels;
+        ASSERT_TRUE(pixels.Read(Path("stopped.png"))) << output;
+        EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    }
 }
 
 } // namespace

@@ -73,3 +73,25 @@ TEST(SharedInstance, ALoadedLibraryWorksOnTheProgramsWindows)
     headless_reset();
     dlclose(library);
 }
+
+// A quit asked from a signal handler: every loop ends at its next turn with it, before any
+// posted message, paint or timer, until the window layer starts again.
+TEST(MessageLoop, AnAsynchronousQuitEndsEveryLoopFirst)
+{
+    MessageLog::Reset();
+    const HWND window = MessageLog::Create(0, 0, 10, 10);
+    SetTimer(window, 1, 20, nullptr);
+    PostMessage(window, WM_USER, 1, 2);
+    InvalidateRect(window, nullptr, FALSE);
+    win32_quit_async(3);
+    for (int loop = 0; loop < 2; ++loop) {
+        const Win32LoopResult r = win32_run_message_loop_for(100);
+        EXPECT_EQ(r.end, Win32LoopEnd::Quit);
+        EXPECT_EQ(r.exitCode, 3);
+    }
+    EXPECT_TRUE(MessageLog::Sequence().empty());
+    MessageLog::Reset();
+    PostMessage(MessageLog::Create(0, 0, 10, 10), WM_USER, 1, 2);
+    EXPECT_EQ(win32_run_message_loop_for(10).end, Win32LoopEnd::TimeUp);
+    EXPECT_EQ(MessageLog::Sequence(), std::vector<UINT>{WM_USER});
+}

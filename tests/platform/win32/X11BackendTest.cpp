@@ -258,3 +258,120 @@ TEST_F(X11Test, PopupMenuClosesOnEscapeOrAClickOutsideWhileTimersRun)
     XCloseDisplay(input);
     DestroyMenu(menu);
 }
+
+namespace {
+
+// A window that another client destroys from outside: in its WM_DESTROY its child, which drew
+// on screen before, draws once more and reads back what it drew.
+HWND g_drawingChild = nullptr;
+HDC g_childDC = nullptr;
+HGLRC g_childContext = nullptr;
+WglImage g_frameAtDestroy;
+bool g_readAtDestroy = false;
+
+LRESULT draws_child_on_destroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY && g_drawingChild && IsWindow(g_drawingChild)) {
+        // A frame is read once drawn, before its buffers swap.
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        g_readAtDestroy = wgl_read_pixels(g_frameAtDestroy);
+        SwapBuffers(g_childDC);
+    }
+    return logging_proc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// A window manager or another client (xdotool windowclose, a tool that kills windows) can destroy
+// the program's window without asking it to close. The window is destroyed in the program too, as
+// if it had been closed, and a child that drew with OpenGL can still draw, off screen, while its
+// parent is told of its end: what it would have shown can be read back.
+TEST_F(X11Test, WindowDestroyedByAnotherClientIsDestroyedAndStillDrawsOffScreen)
+{
+    WNDCLASS parentClass{};
+    parentClass.lpfnWndProc = draws_child_on_destroy;
+    parentClass.lpszClassName = "X11DestroyedParent";
+    RegisterClass(&parentClass);
+    const HWND parent = CreateWindow("X11DestroyedParent", "destroyed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                                     80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    g_drawingChild = CreateWindow("X11Test", "", WS_CHILD | WS_VISIBLE, 10, 10, 64, 48, parent, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(g_drawingChild, nullptr);
+    ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
+    g_childDC = GetDC(g_drawingChild);
+    PIXELFORMATDESCRIPTOR request{};
+    request.nSize = sizeof request;
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.cColorBits = 24;
+    const int format = ChoosePixelFormat(g_childDC, &request);
+    ASSERT_TRUE(SetPixelFormat(g_childDC, format, &request));
+    g_childContext = wglCreateContext(g_childDC);
+    ASSERT_NE(g_childContext, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(g_childDC, g_childContext));
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(g_childDC);
+
+    g_messages.clear();
+    g_readAtDestroy = false;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, x11_window(parent));
+    XSync(other, False);
+    XCloseDisplay(other);
+    const bool destroyed = RunUntil([parent] { return !IsWindow(parent); });
+    EXPECT_TRUE(destroyed) << "the program plays on without its window";
+    EXPECT_FALSE(IsWindow(g_drawingChild));
+    EXPECT_NE(First(WM_DESTROY), nullptr);
+    EXPECT_TRUE(g_readAtDestroy);
+    EXPECT_EQ(g_frameAtDestroy.width, 64);
+    EXPECT_EQ(g_frameAtDestroy.height, 48);
+    if (g_frameAtDestroy.rgba.size() >= 4) {
+        EXPECT_EQ(g_frameAtDestroy.rgba[0], 0);
+        EXPECT_EQ(g_frameAtDestroy.rgba[1], 255);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(g_childContext);
+    g_drawingChild = nullptr;
+    g_childDC = nullptr;
+    if (!destroyed)
+        DestroyWindow(parent);
+}
+
+// A quit asked from a signal handler ends the popup menu's loop at its next turn, and every loop
+// after it, without dispatching anything more: the program is stopping.
+TEST_F(X11Test, QuitFromASignalClosesThePopupMenuAndDispatchesNothingMore)
+{
+    static constexpr std::array<MenuResourceItem, 2> kItems = {{
+        {MF_POPUP | MF_END, 0, "Context"},
+        {MF_END, 32768, "&Wireframe"},
+    }};
+    static constexpr std::array<MenuResource, 1> kMenus = {{{202, kItems}}};
+    const HMENU menu = LoadMenu(win32_register_module("X11QuitMenuTest", kMenus, {}), MAKEINTRESOURCE(202));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
+    Watchdog watchdog(std::chrono::seconds(20), "the menu's quit test");
+    g_messages.clear();
+    g_menuTicks = 0;
+    g_menuInput = [this] {
+        PostMessage(window, WM_USER, 0, 0);
+        win32_quit_async(5);
+    };
+    SetTimer(window, 7, 20, menu_timer);
+    POINT at{60, 40};
+    ClientToScreen(window, &at);
+    EXPECT_EQ(TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD, at.x, at.y, 0, window, nullptr), 0);
+    EXPECT_EQ(g_menuTicks, 3);
+    EXPECT_EQ(x11_popup_window(), 0u);
+    const Win32LoopResult after = win32_run_message_loop_for(200);
+    EXPECT_EQ(after.end, Win32LoopEnd::Quit);
+    EXPECT_EQ(after.exitCode, 5);
+    EXPECT_EQ(g_menuTicks, 3);
+    EXPECT_EQ(First(WM_USER), nullptr);
+    KillTimer(window, 7);
+    g_menuInput = nullptr;
+    DestroyMenu(menu);
+}
