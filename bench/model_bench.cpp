@@ -191,8 +191,50 @@ void BM_BuildShape(benchmark::State& state)
     state.counters["ns_per_triangle"] = total * 1e9 / double(state.iterations()) / triangles;
 }
 
+// Small files whose shapes would make gigabytes, and the largest work a file may ask for: each
+// iteration loads the file as the player does (gzip, texture side 256) and builds every shape it
+// kept. A file past the work budget must be refused before anything is built; one within it
+// builds its shapes ("generated": their points and triangles).
+struct BudgetCase {
+    const char* name;
+    std::vector<unsigned char> (*make)();
+    bool refused;
+};
+
+const BudgetCase BUDGET_CASES[] = {
+    {"four NURBS sheets", [] { return nurbs_sheets_model(4, 256); }, true},
+    {"sixteen NURBS sheets", [] { return nurbs_sheets_model(16, 256); }, true},
+    {"eight Catmull-Clark sheets of 4,095 quads at level 5", [] { return subdivided_sheets_model(8, 65, 63, 5, 2); }, true},
+    {"300 procedural images", [] { return procedural_shapes_model(300); }, true},
+    {"two NURBS sheets, within the budget", [] { return nurbs_sheets_model(2, 256); }, false},
+    {"one Catmull-Clark sheet, within the budget", [] { return subdivided_sheets_model(1, 65, 63, 5, 2); }, false},
+};
+
+void BM_WorkBudget(benchmark::State& state)
+{
+    const BudgetCase& c = BUDGET_CASES[state.range(0)];
+    state.SetLabel(c.name);
+    const std::vector<unsigned char> file = CQemWriter::Gzip(c.make());
+    CMessageRecorder quiet;
+    std::int64_t generated = 0;
+    for (auto _ : state) {
+        CQEMReader reader(256);
+        const bool refused = reader.LoadMemory(file.data(), file.size()) != 0;
+        generated = 0;
+        for (int i = 0; i < reader.m_numShapes; ++i) {
+            generated += reader.GetVertexCount(i) + reader.GetTriangleCount(i);
+            benchmark::DoNotOptimize(reader.GetTexCoords(i));
+        }
+        if (refused != c.refused)
+            state.SkipWithError(refused ? "a file within the budget was refused" : "a file past the budget loaded");
+    }
+    state.counters["file_bytes"] = double(file.size());
+    state.counters["generated"] = double(generated);
+}
+
 } // namespace
 
+BENCHMARK(BM_WorkBudget)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LoadAndBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildShape)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

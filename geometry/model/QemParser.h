@@ -13,6 +13,7 @@
 #include "geometry/model/ModelAnimation.h"
 #include "geometry/model/QemLimits.h"
 #include "geometry/model/QemStream.h"
+#include "geometry/model/QemWorkBudget.h"
 #include "geometry/model/ShapeGroup.h"
 
 // Chunk tags.
@@ -52,7 +53,7 @@ struct QemParseContext {
     bool viewGiven = false;
     Point eye, target, up;
     int curves = 0; // curve records read, against QEM_MAX_CURVES
-    std::int64_t surfaceWorkLeft = QEM_MAX_SURFACE_WORK; // points the surface chunks may still generate
+    CQemWorkBudget work; // what the file's generators may still make
 
     // The shape being read.
     int shapeIndex = -1;

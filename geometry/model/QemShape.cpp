@@ -402,12 +402,16 @@ void read_int_chunk(QemParseContext& ctx, int& out)
     out = ctx.stream.ReadInt();
 }
 
-// Material indices are checked once the shape is complete: MATL may follow MAFA.
-void finish_shape(Mesh& shape)
+// Material indices are checked once the shape is complete: MATL may follow MAFA. So is the work
+// of its render mesh, which is built only when it is first asked for (by the renderer, or not at
+// all): charged now, the file is refused before anything is built, and no build can pass the
+// file's budget later.
+void finish_shape(QemParseContext& ctx, Mesh& shape)
 {
     for (int m : shape.triangleMaterials)
         if (m < 0 || m >= int(shape.materials.size()))
             throw QemFormatError("material index out of range in MAFA");
+    ctx.work.Charge(mesh_build_work(shape));
 }
 
 } // namespace
@@ -589,11 +593,13 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     t.height = side;
     t.components = 4;
     // Charged to the image budget like a decoded image; one it cannot afford leaves the texture
-    // without pixels.
-    if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4))
+    // without pixels. The pixels it gets are rendered when the shape is built: work of the file.
+    if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4)) {
+        ctx.work.Charge(std::int64_t(side) * side);
         t.pixels = std::move(pixels);
-    else
+    } else {
         t.width = t.height = t.components = 0;
+    }
     noise_init();
 }
 
@@ -628,7 +634,7 @@ bool qem_read_shape(QemParseContext& ctx, ShapeGroup& group)
         case TAG_TXEX: qem_read_txex(ctx, shape); break;
         case TAG_TXBU:
             if (!read_txbu(ctx, shape)) {
-                finish_shape(shape);
+                finish_shape(ctx, shape);
                 return false;
             }
             break;
@@ -649,6 +655,6 @@ bool qem_read_shape(QemParseContext& ctx, ShapeGroup& group)
         default: s.Skip(s.ReadInt(), "unknown shape chunk"); break;
         }
     }
-    finish_shape(ctx.Shape());
+    finish_shape(ctx, ctx.Shape());
     return true;
 }
