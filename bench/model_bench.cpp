@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "bench/BenchSupport.h"
+#include "browser/BrowserMain.h"
 #include "geometry/mesh/MeshLibrary.h"
 #include "geometry/model/ByteBuffer.h"
 #include "geometry/model/QEMReader.h"
@@ -275,8 +276,18 @@ void BM_WorkBudget(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WorkBudget)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadModel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LoadModel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_LoadAndBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildShape)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The heap set up as vantri-browser sets it, for the process models are loaded in: with the C
+    // library's defaults, whether the shapes' arrays of one load find the memory the last load
+    // gave back or fresh pages depends on what the process did before.
+    browser_set_up_allocator();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

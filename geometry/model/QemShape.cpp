@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "platform/memory/MemoryHint.h"
 #include "geometry/images/JpegImage.h"
@@ -222,13 +223,11 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
         share_image(t, shared_source(ctx, src, 0, "TXBU"), src);
         return true;
     }
-    ImagePixels pixels;
-    const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, pixels);
+    const int result = qem_read_texture_jpeg(ctx, n, width, height, components, t.pixels);
     if (result != JPEG_DECODED) {
         t.width = t.height = t.components = 0;
         return result < 0; // a refused image fails alone
     }
-    t.pixels = std::move(pixels);
     t.sourceShape = -1;
     return true;
 }
@@ -431,6 +430,33 @@ int qem_read_embedded_jpeg(QemParseContext& ctx, std::int64_t n, int width, int 
     return ok;
 }
 
+int qem_read_texture_jpeg(QemParseContext& ctx, std::int64_t n, int width, int height, int components,
+                          std::shared_ptr<unsigned char[]>& pixels)
+{
+    CQemStream& s = ctx.stream;
+    s.Require(n, "embedded JPEG");
+    const unsigned char* bytes = s.Cursor();
+    const std::size_t key = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(n)));
+    const auto [first, last] = ctx.decodedImages.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        const QemParseContext::DecodedImage& d = it->second;
+        if (d.size == n && d.width == width && d.height == height && d.components == components &&
+            std::memcmp(d.bytes, bytes, std::size_t(n)) == 0) {
+            s.Skip(n, "embedded JPEG");
+            pixels = d.pixels;
+            return JPEG_DECODED;
+        }
+    }
+    ImagePixels decoded;
+    const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, decoded);
+    if (result == JPEG_DECODED) {
+        pixels = std::move(decoded);
+        ctx.decodedImages.emplace(key, QemParseContext::DecodedImage{bytes, n, width, height, components, pixels});
+    }
+    return result;
+}
+
 Mesh& qem_new_shape(QemParseContext& ctx, ShapeGroup& group)
 {
     if (ctx.shapes.size() >= std::size_t(QEM_MAX_SHAPES))
@@ -487,15 +513,13 @@ void qem_read_matl(QemParseContext& ctx, Mesh& shape)
         }
         if (n < 0)
             throw QemFormatError("negative image length in MATL");
-        ImagePixels pixels;
-        const int result = qem_read_embedded_jpeg(ctx, n, w, h, comp, pixels);
+        const int result = qem_read_texture_jpeg(ctx, n, w, h, comp, t.pixels);
         if (result != JPEG_DECODED) {
             t.width = t.height = t.components = 0;
             if (result < 0)
                 continue; // a refused image fails alone
             break; // the remaining materials keep their defaults
         }
-        t.pixels = std::move(pixels);
         t.decoded = 1;
     }
     shape.materials = std::move(materials);
@@ -535,9 +559,7 @@ void qem_read_mapp(QemParseContext& ctx, Mesh& shape)
         share_image(t, shared_source(ctx, src, 0, "MAPP"), src);
         return;
     }
-    ImagePixels pixels;
-    if (qem_read_embedded_jpeg(ctx, n, width, height, components, pixels) == JPEG_DECODED) {
-        t.pixels = std::move(pixels);
+    if (qem_read_texture_jpeg(ctx, n, width, height, components, t.pixels) == JPEG_DECODED) {
         t.decoded = 1;
         t.sourceShape = -1;
     } else {
