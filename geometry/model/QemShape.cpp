@@ -438,8 +438,12 @@ int qem_read_texture_jpeg(QemParseContext& ctx, std::int64_t n, int width, int h
     const unsigned char* bytes = s.Cursor();
     const std::size_t key = std::hash<std::string_view>()(
         std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(n)));
+    // A few images a hash at most, so that images made to share one hash cost no more than
+    // images that do not.
+    constexpr int PER_HASH = 4;
+    int candidates = 0;
     const auto [first, last] = ctx.decodedImages.equal_range(key);
-    for (auto it = first; it != last; ++it) {
+    for (auto it = first; it != last; ++it, ++candidates) {
         const QemParseContext::DecodedImage& d = it->second;
         if (d.size == n && d.width == width && d.height == height && d.components == components &&
             std::memcmp(d.bytes, bytes, std::size_t(n)) == 0) {
@@ -450,10 +454,11 @@ int qem_read_texture_jpeg(QemParseContext& ctx, std::int64_t n, int width, int h
     }
     ImagePixels decoded;
     const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, decoded);
-    if (result == JPEG_DECODED) {
-        pixels = std::move(decoded);
+    if (result != JPEG_DECODED)
+        return result;
+    pixels = std::move(decoded);
+    if (candidates < PER_HASH)
         ctx.decodedImages.emplace(key, QemParseContext::DecodedImage{bytes, n, width, height, components, pixels});
-    }
     return result;
 }
 
