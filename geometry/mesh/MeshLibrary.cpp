@@ -4,6 +4,7 @@
 
 #include "geometry/mesh/EdgeHash.h"
 #include "geometry/mesh/MeshAdjacency.h"
+#include "geometry/mesh/MeshSubdivide.h"
 #include "geometry/kernel/NurbsSurface.h"
 #include "geometry/model/QemLimits.h"
 
@@ -58,6 +59,31 @@ std::int64_t subdivided_faces(const Mesh* mesh, int level)
     return corners * n * n;
 }
 
+// The level mesh_update refines the polygons to: the record's, lowered until the faces it would
+// make stay under the cap.
+int subdivision_level(const Mesh* mesh)
+{
+    int level = std::min(mesh->subdivisionLevel, QEM_MAX_SUBDIVISION_LEVEL);
+    while (level > 0 && subdivided_faces(mesh, level) > QEM_MAX_SUBDIVIDED_FACES)
+        --level;
+    return level;
+}
+
+// Samples of one direction of a NURBS surface with n control points of degree p at s samples a
+// knot span, at most: s in each of the n - p spans (an empty one makes at most a crease sample),
+// half as many again in the one span whose samples move to hit the middle, and the final one.
+std::int64_t nurbs_samples_bound(int samples, std::int64_t n, std::int64_t p)
+{
+    const std::int64_t s = std::max(samples, 2);
+    return std::max<std::int64_t>(n - p, 1) * s + s / 2 + 1;
+}
+
+std::int64_t nurbs_points_bound(const CNurbsSurface& surface, int uSamples, int vSamples)
+{
+    return nurbs_samples_bound(uSamples, surface.m_countU, surface.m_degreeU) *
+           nurbs_samples_bound(vSamples, surface.m_countV, surface.m_degreeV);
+}
+
 void triangulate_polygons(Mesh* mesh)
 {
     mesh->verticesShared = 1;
@@ -71,17 +97,9 @@ void triangulate_polygons(Mesh* mesh)
 
 bool mesh_limit_nurbs_samples(const CNurbsSurface& surface, int& uSamples, int& vSamples)
 {
-    // Each non-empty knot span gets up to 1.5 times the samples (to hit the middle), plus a
-    // crease sample per knot and the final one.
-    auto estimate = [](int samples, std::int64_t n, std::int64_t p) {
-        const std::int64_t s = std::max(samples, 2);
-        return std::max<std::int64_t>(n - p, 1) * (s + s / 2 + 1) + n + 1;
-    };
     uSamples = std::clamp(uSamples, 0, QEM_MAX_NURBS_SAMPLES);
     vSamples = std::clamp(vSamples, 0, QEM_MAX_NURBS_SAMPLES);
-    const std::int64_t nu = surface.m_countU, nv = surface.m_countV;
-    while (estimate(uSamples, nu, surface.m_degreeU) * estimate(vSamples, nv, surface.m_degreeV) >
-           QEM_MAX_NURBS_POINTS) {
+    while (nurbs_points_bound(surface, uSamples, vSamples) > QEM_MAX_NURBS_POINTS) {
         if (uSamples <= 2 && vSamples <= 2)
             return false;
         if (uSamples >= vSamples)
@@ -100,9 +118,7 @@ void mesh_update(Mesh* mesh)
             take_nurbs_samples(mesh);
     } else {
         release_render_mesh(mesh);
-        int level = std::min(mesh->subdivisionLevel, QEM_MAX_SUBDIVISION_LEVEL);
-        while (level > 0 && subdivided_faces(mesh, level) > QEM_MAX_SUBDIVIDED_FACES)
-            --level;
+        const int level = subdivision_level(mesh);
         std::unique_ptr<Mesh> refined;
         if (level >= 1) {
             mesh_set_flag(mesh, MESH_FACES, true);
@@ -127,6 +143,20 @@ void mesh_update(Mesh* mesh)
             mesh_compute_texcoords(mesh);
     }
     mesh->built = 1;
+}
+
+std::int64_t mesh_build_work(const Mesh& mesh)
+{
+    if (mesh.built)
+        return 0;
+    if (mesh.flags & MESH_NURBS) {
+        int u = mesh.subdivisionLevel, v = mesh.subdivisionType;
+        if (!mesh.nurbs || !mesh_limit_nurbs_samples(*mesh.nurbs, u, v))
+            return 0; // nothing is tessellated
+        // Each sample a point, and two triangles to the cell it starts at most.
+        return 3 * nurbs_points_bound(*mesh.nurbs, u, v);
+    }
+    return mesh_subdivision_work(mesh, subdivision_level(&mesh));
 }
 
 void mesh_build_edges(Mesh* mesh)

@@ -15,6 +15,11 @@ class CNurbsSurface;
 // sets the built flag.
 void mesh_update(Mesh* mesh);
 
+// An upper bound of what mesh_update generates for the record, in points and triangles: a NURBS
+// tessellation or a subdivision. 0 for a record built already and for polygons that are only
+// triangulated, which make nothing beyond their own points and faces.
+std::int64_t mesh_build_work(const Mesh& mesh);
+
 // Clamps the two sample counts of a NURBS surface (per knot span, in u and v) so that its
 // tessellation stays within QEM_MAX_NURBS_POINTS; false when even the smallest counts exceed it.
 bool mesh_limit_nurbs_samples(const CNurbsSurface& surface, int& uSamples, int& vSamples);

@@ -397,6 +397,32 @@ std::unique_ptr<Mesh> mesh_subdivide_edges(Mesh* mesh, int level)
     return refine(mesh, level, TYPE_LOOP);
 }
 
+std::int64_t mesh_subdivision_work(const Mesh& mesh, int level)
+{
+    level = std::min(level, QEM_MAX_SUBDIVISION_LEVEL);
+    if (level < 1)
+        return 0;
+    const std::int64_t cap = QEM_MAX_SUBDIVIDED_FACES;
+    const std::int64_t vertices = std::max(mesh.vertexCount, 0), faces = std::max(mesh.faceCount, 0);
+    const std::int64_t corners = std::max<std::int64_t>(std::int64_t(mesh.faceListLength) - faces, 0);
+    if (mesh.subdivisionType == TYPE_CATMULL_CLARK || mesh.subdivisionType == TYPE_LOOP) {
+        const bool loop = mesh.subdivisionType == TYPE_LOOP;
+        LevelSize s{vertices, corners, faces, corners};
+        for (int l = 0; l < level; ++l)
+            s = loop ? loop_size(s) : catmull_clark_size(s);
+        // The refinement stops before a level past the caps (LevelSize::Fits); Catmull-Clark
+        // quads become two triangles each.
+        return std::min(s.vertices, 4 * cap) + (loop ? 1 : 2) * std::min(s.faces, cap);
+    }
+    // Patches of n samples an edge: the edge samples and the inner points of triangles and quads;
+    // n x n triangles or quads a face, or one polygon of n points an edge (n x corners - 2
+    // triangles) for a larger face.
+    const std::int64_t n = 2 * std::int64_t(level);
+    const std::int64_t points = vertices + corners * (n - 1) + faces * (n - 1) * (n - 1);
+    const std::int64_t triangles = 2 * n * n * faces + n * corners;
+    return std::min(points, 4 * cap) + std::min(triangles, 8 * cap);
+}
+
 std::unique_ptr<Mesh> mesh_subdivide(Mesh* mesh, int level)
 {
     if (!mesh || level < 1)

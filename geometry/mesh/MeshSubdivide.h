@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,12 @@ std::unique_ptr<Mesh> mesh_subdivide_edges(Mesh* mesh, int level);
 // larger faces. Every edge is curved with both end tangents taken from its neighbourhood, as for
 // every record read from a model file (they carry no per-edge options).
 std::unique_ptr<Mesh> mesh_subdivide_patches(Mesh* mesh);
+
+// An upper bound of the points and triangles that refining the record `level` times by its
+// subdivision type (as mesh_subdivide does) and triangulating the result make, from the record's
+// counts alone: its edges, not listed before the first refinement, are taken as many as its
+// corners. 0 for a level below 1.
+std::int64_t mesh_subdivision_work(const Mesh& mesh, int level);
 
 // Crease flag of the per-edge flags.
 constexpr unsigned char MESH_EDGE_CREASE = 0x20;

@@ -29,9 +29,14 @@ constexpr int QEM_MAX_CURVE_SAMPLES = 256;
 constexpr std::int64_t QEM_MAX_CURVE_POINTS = std::int64_t(1) << 20;
 // Sample grids that the surface builders may make (rows x columns).
 constexpr std::int64_t QEM_MAX_GRID_POINTS = std::int64_t(4) << 20;
-// Points that the surface chunks of one file may generate in all (curve samples, interpolation
-// systems and grid points): the caps above bound one surface, this bounds a file full of them.
-constexpr std::int64_t QEM_MAX_SURFACE_WORK = std::int64_t(8) << 20;
+
+// The work budget of one file: what its generators may make in all, counted in points and
+// triangles (NURBS tessellations, subdivisions, the surface chunks' curve samples, interpolation
+// systems and grids) and pixels of procedural images. The caps above bound one shape; this bounds
+// a file of many, about one shape at those caps. Each generator is charged an upper bound of its
+// work before it runs, while the file is read even for shapes built later; a file that asks for
+// more is refused.
+constexpr std::int64_t QEM_MAX_MODEL_WORK = std::int64_t(16) << 20;
 
 // Procedural textures: the image side and the turbulence octaves.
 constexpr int QEM_MAX_TEXTURE_RESOLUTION = 2048;

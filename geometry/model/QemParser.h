@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/math/Mesh.h"
@@ -13,6 +14,7 @@
 #include "geometry/model/ModelAnimation.h"
 #include "geometry/model/QemLimits.h"
 #include "geometry/model/QemStream.h"
+#include "geometry/model/QemWorkBudget.h"
 #include "geometry/model/ShapeGroup.h"
 
 // Chunk tags.
@@ -52,7 +54,17 @@ struct QemParseContext {
     bool viewGiven = false;
     Point eye, target, up;
     int curves = 0; // curve records read, against QEM_MAX_CURVES
-    std::int64_t surfaceWorkLeft = QEM_MAX_SURFACE_WORK; // points the surface chunks may still generate
+    CQemWorkBudget work; // what the file's generators may still make
+
+    // Texture images decoded so far, by a hash of their bytes: a file that embeds one image in
+    // many shapes decodes it once, and its textures share the pixels.
+    struct DecodedImage {
+        const unsigned char* bytes; // in the file image, which outlives the parse
+        std::int64_t size;
+        int width, height, components; // as declared
+        std::shared_ptr<unsigned char[]> pixels;
+    };
+    std::unordered_multimap<std::size_t, DecodedImage> decodedImages;
 
     // The shape being read.
     int shapeIndex = -1;
@@ -89,6 +101,11 @@ Mesh& qem_new_shape(QemParseContext& ctx, ShapeGroup& group);
 // (JPEG_BAD_SIZE, JPEG_OVER_BUDGET) after which the image alone is missing and reading goes on.
 int qem_read_embedded_jpeg(QemParseContext& ctx, std::int64_t n, int width, int height, int components,
                            ImagePixels& pixels);
+
+// The same for the image of a texture (TXBU, MAPP, MATL): an image of the same bytes and declared
+// size decoded earlier in the file is not decoded again, its pixels are shared.
+int qem_read_texture_jpeg(QemParseContext& ctx, std::int64_t n, int width, int height, int components,
+                          std::shared_ptr<unsigned char[]>& pixels);
 
 // Shape sub-chunks shared by shape bodies and surface material sub-chunks.
 void qem_read_matl(QemParseContext& ctx, Mesh& shape);

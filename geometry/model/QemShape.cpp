@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "platform/memory/MemoryHint.h"
 #include "geometry/images/JpegImage.h"
@@ -222,13 +223,11 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
         share_image(t, shared_source(ctx, src, 0, "TXBU"), src);
         return true;
     }
-    ImagePixels pixels;
-    const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, pixels);
+    const int result = qem_read_texture_jpeg(ctx, n, width, height, components, t.pixels);
     if (result != JPEG_DECODED) {
         t.width = t.height = t.components = 0;
         return result < 0; // a refused image fails alone
     }
-    t.pixels = std::move(pixels);
     t.sourceShape = -1;
     return true;
 }
@@ -402,12 +401,16 @@ void read_int_chunk(QemParseContext& ctx, int& out)
     out = ctx.stream.ReadInt();
 }
 
-// Material indices are checked once the shape is complete: MATL may follow MAFA.
-void finish_shape(Mesh& shape)
+// Material indices are checked once the shape is complete: MATL may follow MAFA. So is the work
+// of its render mesh, which is built only when it is first asked for (by the renderer, or not at
+// all): charged now, the file is refused before anything is built, and no build can pass the
+// file's budget later.
+void finish_shape(QemParseContext& ctx, Mesh& shape)
 {
     for (int m : shape.triangleMaterials)
         if (m < 0 || m >= int(shape.materials.size()))
             throw QemFormatError("material index out of range in MAFA");
+    ctx.work.Charge(mesh_build_work(shape));
 }
 
 } // namespace
@@ -425,6 +428,38 @@ int qem_read_embedded_jpeg(QemParseContext& ctx, std::int64_t n, int width, int 
     const int ok = jpeg_decode_memory(s.Cursor(), std::size_t(n), pixels, width, height, components);
     s.Skip(n, "embedded JPEG");
     return ok;
+}
+
+int qem_read_texture_jpeg(QemParseContext& ctx, std::int64_t n, int width, int height, int components,
+                          std::shared_ptr<unsigned char[]>& pixels)
+{
+    CQemStream& s = ctx.stream;
+    s.Require(n, "embedded JPEG");
+    const unsigned char* bytes = s.Cursor();
+    const std::size_t key = std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(n)));
+    // A few images a hash at most, so that images made to share one hash cost no more than
+    // images that do not.
+    constexpr int PER_HASH = 4;
+    int candidates = 0;
+    const auto [first, last] = ctx.decodedImages.equal_range(key);
+    for (auto it = first; it != last; ++it, ++candidates) {
+        const QemParseContext::DecodedImage& d = it->second;
+        if (d.size == n && d.width == width && d.height == height && d.components == components &&
+            std::memcmp(d.bytes, bytes, std::size_t(n)) == 0) {
+            s.Skip(n, "embedded JPEG");
+            pixels = d.pixels;
+            return JPEG_DECODED;
+        }
+    }
+    ImagePixels decoded;
+    const int result = qem_read_embedded_jpeg(ctx, n, width, height, components, decoded);
+    if (result != JPEG_DECODED)
+        return result;
+    pixels = std::move(decoded);
+    if (candidates < PER_HASH)
+        ctx.decodedImages.emplace(key, QemParseContext::DecodedImage{bytes, n, width, height, components, pixels});
+    return result;
 }
 
 Mesh& qem_new_shape(QemParseContext& ctx, ShapeGroup& group)
@@ -483,15 +518,13 @@ void qem_read_matl(QemParseContext& ctx, Mesh& shape)
         }
         if (n < 0)
             throw QemFormatError("negative image length in MATL");
-        ImagePixels pixels;
-        const int result = qem_read_embedded_jpeg(ctx, n, w, h, comp, pixels);
+        const int result = qem_read_texture_jpeg(ctx, n, w, h, comp, t.pixels);
         if (result != JPEG_DECODED) {
             t.width = t.height = t.components = 0;
             if (result < 0)
                 continue; // a refused image fails alone
             break; // the remaining materials keep their defaults
         }
-        t.pixels = std::move(pixels);
         t.decoded = 1;
     }
     shape.materials = std::move(materials);
@@ -531,9 +564,7 @@ void qem_read_mapp(QemParseContext& ctx, Mesh& shape)
         share_image(t, shared_source(ctx, src, 0, "MAPP"), src);
         return;
     }
-    ImagePixels pixels;
-    if (qem_read_embedded_jpeg(ctx, n, width, height, components, pixels) == JPEG_DECODED) {
-        t.pixels = std::move(pixels);
+    if (qem_read_texture_jpeg(ctx, n, width, height, components, t.pixels) == JPEG_DECODED) {
         t.decoded = 1;
         t.sourceShape = -1;
     } else {
@@ -589,11 +620,13 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     t.height = side;
     t.components = 4;
     // Charged to the image budget like a decoded image; one it cannot afford leaves the texture
-    // without pixels.
-    if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4))
+    // without pixels. The pixels it gets are rendered when the shape is built: work of the file.
+    if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4)) {
+        ctx.work.Charge(std::int64_t(side) * side);
         t.pixels = std::move(pixels);
-    else
+    } else {
         t.width = t.height = t.components = 0;
+    }
     noise_init();
 }
 
@@ -628,7 +661,7 @@ bool qem_read_shape(QemParseContext& ctx, ShapeGroup& group)
         case TAG_TXEX: qem_read_txex(ctx, shape); break;
         case TAG_TXBU:
             if (!read_txbu(ctx, shape)) {
-                finish_shape(shape);
+                finish_shape(ctx, shape);
                 return false;
             }
             break;
@@ -649,6 +682,6 @@ bool qem_read_shape(QemParseContext& ctx, ShapeGroup& group)
         default: s.Skip(s.ReadInt(), "unknown shape chunk"); break;
         }
     }
-    finish_shape(ctx.Shape());
+    finish_shape(ctx, ctx.Shape());
     return true;
 }

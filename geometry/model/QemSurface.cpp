@@ -184,7 +184,7 @@ void qem_read_surface(QemParseContext& ctx, std::uint32_t tag, ShapeGroup& group
     }
 
     Mesh& shape = ctx.Shape();
-    if (qem_build_surface_mesh(record, shape, ctx.surfaceWorkLeft))
+    if (qem_build_surface_mesh(record, shape, ctx.work))
         group.GrowPoints(shape.RenderVertices(), shape.renderVertexCount);
     // A surface shape is complete once read: it is never rebuilt from polygons.
     shape.built = 1;

@@ -50,7 +50,7 @@ std::int64_t curve_work(const QemCurveRecord& record)
 
 // An upper bound of the grid a surface's builder can make from these curves; it also bounds the
 // builders' nearest-vertex searches (profile points times path points).
-std::int64_t grid_work(const QemSurfaceRecord& record, const std::vector<Curve>& curves)
+std::int64_t grid_points(const QemSurfaceRecord& record, const std::vector<Curve>& curves)
 {
     auto count = [&curves](std::size_t i) { return i < curves.size() ? std::int64_t(curves[i].Count()) : 0; };
     switch (record.kind) {
@@ -122,13 +122,12 @@ bool build_grid(const QemSurfaceRecord& record, const std::vector<Curve>& curves
 
 } // namespace
 
-bool qem_curve_from_record(const QemCurveRecord& record, Curve& out, std::int64_t& workLeft)
+bool qem_curve_from_record(const QemCurveRecord& record, Curve& out, CQemWorkBudget& work)
 {
     out.Clear();
-    const std::int64_t work = curve_work(record);
-    if (!all_finite(record.points) || work > workLeft)
+    if (!all_finite(record.points))
         return false;
-    workLeft -= work;
+    work.Charge(curve_work(record));
     switch (record.kind) {
     case QemCurveKind::Points:
         out.m_points = record.points;
@@ -171,18 +170,19 @@ void qem_grid_to_mesh(const SurfaceGrid& grid, Mesh& shape)
     mesh_compute_texcoords(&shape);
 }
 
-bool qem_build_surface_mesh(const QemSurfaceRecord& record, Mesh& shape, std::int64_t& workLeft)
+bool qem_build_surface_mesh(const QemSurfaceRecord& record, Mesh& shape, CQemWorkBudget& work)
 {
     std::vector<Curve> curves(record.curves.size());
     for (std::size_t i = 0; i < curves.size(); ++i) {
-        qem_curve_from_record(record.curves[i], curves[i], workLeft);
+        qem_curve_from_record(record.curves[i], curves[i], work);
         if (closed_by_rule(record.kind, i))
             curve_detect_closed(curves[i]);
     }
-    const std::int64_t work = grid_work(record, curves);
-    if (work > std::min<std::int64_t>(workLeft, KERNEL_MAX_GRID_POINTS))
+    const std::int64_t points = grid_points(record, curves);
+    if (points > KERNEL_MAX_GRID_POINTS)
         return false;
-    workLeft -= work;
+    // A grid point and the two triangles of the cell it starts at most.
+    work.Charge(3 * points);
 
     SurfaceGrid grid;
     if (!build_grid(record, curves, grid))

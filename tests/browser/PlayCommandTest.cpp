@@ -211,10 +211,14 @@ TEST_F(PlayCommandTest, FailedModelLoadsFailTheRunNamingTheFileAndTheReason)
     WriteBytes("two.vtz", CQemWriter::GzipMembers(column_model(), {1000}));
     Write("missing.xml", "<Scene id=\"s\"><Solid id=\"a\"><GeomURL id=\"g\" url=\"gone.vtz\"/></Solid></Scene>");
     Write("sum.xml", "<Scene id=\"s\"><Solid id=\"a\"><GeomURL id=\"g\" url=\"sum.vtz\"/></Solid></Scene>");
+    // Four NURBS sheets in a few hundred bytes that would take seconds and gigabytes to build.
+    WriteBytes("sheets.vtz", CQemWriter::Gzip(nurbs_sheets_model(4, 256)));
+    Write("sheets.xml", "<Scene id=\"s\"><Solid id=\"a\"><GeomURL id=\"g\" url=\"sheets.vtz\"/></Solid></Scene>");
+    const std::string budget = ": the model asks for more generated geometry than the work budget of a model file";
     struct Case {
         const char* arguments;
         int exitCode;
-        const char* said;
+        std::string said;
     };
     const Case cases[] = {
         {"--time 100 two.vtz", 0, ""},
@@ -222,6 +226,8 @@ TEST_F(PlayCommandTest, FailedModelLoadsFailTheRunNamingTheFileAndTheReason)
         {"--time 100 short.vtz", 1, "vantri-browser: short.vtz: the file is shorter than"},
         {"--time 100 missing.xml", 1, "vantri-browser: cannot load gone.vtz: no such file\n"},
         {"--time 100 sum.xml", 1, "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"--time 100 sheets.vtz", 1, "vantri-browser: sheets.vtz" + budget},
+        {"--time 100 sheets.xml", 1, "vantri-browser: sheets.vtz" + budget},
     };
     for (const Case& c : cases) {
         CommandResult r = Browser(c.arguments);

@@ -138,3 +138,65 @@ TEST_F(HostileInput, TruncatedGzipStreams)
         }
     }
 }
+
+namespace {
+
+// A shape whose NURBS sheet is followed in its group by a sweep of a profile of `profile` points
+// along a path of as many: one file asking two generators at once.
+std::vector<unsigned char> nurbs_and_sweep_model(int profile)
+{
+    CQemWriter::CurveChunk across, along;
+    for (int i = 0; i < profile; ++i) {
+        across.points.push_back({float(i), 0, 0});
+        along.points.push_back({0, float(i % 2), float(i)});
+    }
+    CQemWriter w;
+    w.Grou(1).Shap().Nurb(nurbs_sheet(256)).ShapEnd();
+    w.Swee(0x60, 1.0f, {across, along});
+    w.GrouEnd().Eof();
+    return w.Finish();
+}
+
+} // namespace
+
+// The generators of one file (NURBS tessellation, subdivision, surface chunks, procedural images)
+// share one work budget, charged before the work whether it is done while the file is read or
+// when a shape is first built: small files whose shapes would make gigabytes are refused as a
+// whole, with the reason, and files within the budget load.
+TEST(ModelWorkBudget, FilesAskingForMoreThanTheBudgetAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one NURBS sheet of 256 samples a span", nurbs_sheets_model(1, 256), false},
+        {"four NURBS sheets", CQemWriter::Gzip(nurbs_sheets_model(4, 256)), true},
+        {"sixteen NURBS sheets", CQemWriter::Gzip(nurbs_sheets_model(16, 256)), true},
+        {"one sheet of 4,095 quads at Catmull-Clark level 5", subdivided_sheets_model(1, 65, 63, 5, 2), false},
+        {"eight sheets of 4,095 quads at Catmull-Clark level 5", subdivided_sheets_model(8, 65, 63, 5, 2), true},
+        {"eight sheets of 10,000 quads in patches of level 5", subdivided_sheets_model(8, 100, 100, 5, 5), true},
+        {"two hundred procedural images", procedural_shapes_model(200), false},
+        {"three hundred procedural images", procedural_shapes_model(300), true},
+        {"a NURBS sheet and a small sweep", nurbs_and_sweep_model(100), false},
+        {"a NURBS sheet and a large sweep", nurbs_and_sweep_model(2000), true},
+    };
+    for (const Case& c : cases) {
+        CMessageRecorder messages;
+        CQEMReader r(256);
+        const int rc = r.LoadMemory(c.file.data(), c.file.size());
+        if (!c.refused) {
+            EXPECT_EQ(rc, 0) << c.name << ": " << r.GetError();
+            EXPECT_TRUE(messages.Messages().empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(rc, 1) << c.name;
+        EXPECT_EQ(r.m_numShapes, 0) << c.name;
+        EXPECT_EQ(r.GetGroupCount(), 0) << c.name;
+        EXPECT_NE(r.GetError().find("work budget"), std::string::npos) << c.name << ": " << r.GetError();
+        EXPECT_EQ(messages.Messages().size(), 1u) << c.name;
+        for (const auto& m : messages.Messages())
+            EXPECT_EQ(m.text, "CQEMReader error while reading file") << c.name;
+    }
+}

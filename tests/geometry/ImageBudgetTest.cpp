@@ -120,6 +120,54 @@ TEST(ImageBudget, ImagesAreChargedWhileTheyLive)
     EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
 }
 
+// A file that embeds one image in many shapes (as a mapped image, a shape's own image or a
+// material's) decodes it once: its textures share the pixels, and the budget is charged once. The
+// same bytes declared with another layout, and other bytes, are images of their own.
+TEST(ImageBudget, AnImageEmbeddedInManyShapesIsDecodedOnce)
+{
+    const std::vector<unsigned char> jpeg = stripes(8, 8), other = jpeg_make_solid(8, 8, {10, 20, 30});
+    auto mapp = [](const std::vector<unsigned char>& bytes, int components) {
+        CQemWriter::MappChunk m;
+        m.components = components;
+        m.jpeg = bytes;
+        return m;
+    };
+    CQemWriter::TxbuChunk txbu;
+    txbu.jpeg = jpeg;
+    CQemWriter::MaterialEntry material;
+    material.width = material.height = 8;
+    material.jpeg = jpeg;
+    CQemWriter w;
+    w.Grou(1);
+    w.Shap().Mapp(mapp(jpeg, 3)).ShapEnd();
+    w.Shap().Mapp(mapp(jpeg, 3)).ShapEnd();
+    w.Shap().Txbu(txbu).ShapEnd();
+    w.Shap().Matl({material}).ShapEnd();
+    w.Shap().Mapp(mapp(jpeg, 4)).ShapEnd();
+    w.Shap().Mapp(mapp(other, 3)).ShapEnd();
+    w.GrouEnd().Eof();
+    const std::vector<unsigned char> file = w.Finish();
+
+    const std::int64_t before = CImageBudget::Get().GetUsed();
+    {
+        CQEMReader r(32);
+        ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0) << r.GetError();
+        ASSERT_EQ(r.m_numShapes, 6);
+        auto texture = [&r](int shape) { return r.GetMaterial(shape, 0)->texture.get(); };
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_NE(texture(i)->pixels, nullptr) << i;
+            EXPECT_EQ(texture(i)->sourceShape, -1) << i;
+        }
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(texture(i)->pixels.get(), texture(0)->pixels.get()) << i;
+        EXPECT_NE(texture(4)->pixels.get(), texture(0)->pixels.get());
+        EXPECT_NE(texture(5)->pixels.get(), texture(0)->pixels.get());
+        EXPECT_EQ(texture(5)->pixels[0], 10);
+        EXPECT_EQ(CImageBudget::Get().GetUsed(), before + 8 * 8 * 3 + 8 * 8 * 4 + 8 * 8 * 3);
+    }
+    EXPECT_EQ(CImageBudget::Get().GetUsed(), before);
+}
+
 TEST(ImageCache, EntriesNobodyHoldsAreFreedBeforeTheNextImage)
 {
     CTempDir dir;

@@ -5,6 +5,7 @@
 
 #include "geometry/mesh/MeshAdjacency.h"
 #include "geometry/mesh/MeshLibrary.h"
+#include "geometry/kernel/NurbsSurface.h"
 #include "support/ModelFixtures.h"
 
 namespace {
@@ -52,6 +53,38 @@ void add_texture(Mesh& m, int kind, int mapping)
     t.components = 3;
     t.pixels = std::shared_ptr<unsigned char[]>(new unsigned char[3]());
     m.materials[0].textureMode = 1;
+}
+
+std::vector<float> flat(const std::vector<CQemWriter::Vec>& points)
+{
+    std::vector<float> out;
+    for (const auto& p : points)
+        out.insert(out.end(), {p.x, p.y, p.z});
+    return out;
+}
+
+// A NURBS shape as the reader stores a NURB chunk.
+Mesh nurbs_mesh(const CQemWriter::NurbChunk& chunk)
+{
+    Mesh m;
+    m.materials.resize(1);
+    m.materialCount = 1;
+    mesh_set_flag(&m, MESH_NURBS, true);
+    m.nurbs = make_mesh_part<CNurbsSurface>();
+    CNurbsSurface& s = *m.nurbs;
+    s.m_rational = chunk.rational;
+    s.m_countU = chunk.nu;
+    s.m_countV = chunk.nv;
+    s.m_knotCountU = int(chunk.knotsU.size());
+    s.m_knotCountV = int(chunk.knotsV.size());
+    s.m_degreeU = s.m_knotCountU - chunk.nu - 1;
+    s.m_degreeV = s.m_knotCountV - chunk.nv - 1;
+    s.m_knotsU = chunk.knotsU;
+    s.m_knotsV = chunk.knotsV;
+    s.m_net = chunk.net;
+    m.subdivisionLevel = chunk.uSamples;
+    m.subdivisionType = chunk.vSamples;
+    return m;
 }
 
 } // namespace
@@ -306,4 +339,67 @@ TEST(MeshLibrary, AdjacencyStatusOfALooseVertex)
     MeshAdjacency* adj = mesh_adjacency(&m, MeshAdjacency::RINGS);
     EXPECT_EQ(adj->status, MeshAdjacency::LOOSE_VERTEX);
     EXPECT_EQ(adj->statusVertex, 3);
+}
+
+// What the model reader charges to a file's work budget for a shape that is built later bounds
+// what the build makes, for every scheme and level and for NURBS samplings with and without
+// crease samples, so that no shape built when the renderer first asks for it can pass the budget.
+TEST(MeshLibrary, BuildWorkBoundsWhatTheBuildMakes)
+{
+    std::vector<CQemWriter::Vec> sheetPoints, gridPoints;
+    std::vector<int> quads;
+    quad_sheet(6, 5, sheetPoints, quads);
+    std::vector<std::array<int, 3>> triangles;
+    grid_mesh(4, 3, gridPoints, triangles);
+    std::vector<int> triangleFaces;
+    for (const auto& t : triangles)
+        triangleFaces.insert(triangleFaces.end(), {3, t[0], t[1], t[2]});
+    // A pentagon, a quad and a triangle sharing edges, with a corner repeated.
+    const std::vector<float> mixedPoints{0, 0, 0, 2, 0, 0, 3, 1, 0, 1, 2, 0, -1, 1, 0, 2, -1, 0, 0, -1, 0, 3, -1, 0};
+    const std::vector<int> mixedFaces{5, 0, 1, 2, 3, 4, 4, 0, 6, 5, 1, 4, 1, 5, 7, 7};
+    auto polygon = [&](const std::string& name) {
+        if (name == "sheet")
+            return polygon_mesh(flat(sheetPoints), 30, quads);
+        if (name == "triangles")
+            return polygon_mesh(flat(gridPoints), int(triangles.size()), triangleFaces);
+        if (name == "mixed")
+            return polygon_mesh(mixedPoints, 3, mixedFaces);
+        return cube_mesh();
+    };
+    for (const std::string name : {"cube", "sheet", "triangles", "mixed"})
+        for (int type : {2, 8, 5})
+            for (int level = 1; level <= 3; ++level) {
+                Mesh m = polygon(name);
+                m.subdivisionLevel = level;
+                m.subdivisionType = type;
+                m.creaseAngle = 3.2f; // no vertex is split for its normals
+                const std::int64_t work = mesh_build_work(m);
+                mesh_update(&m);
+                EXPECT_GT(m.triangleCount, 0) << name << ", type " << type << ", level " << level;
+                EXPECT_LE(m.renderVertexCount + m.triangleCount, work)
+                    << name << ", type " << type << ", level " << level;
+            }
+
+    CQemWriter::NurbChunk creased;
+    creased.nu = creased.nv = 5;
+    creased.knotsU = creased.knotsV = {0, 0, 0, 0.5f, 0.5f, 1, 1, 1};
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            creased.net.insert(creased.net.end(), {float(i), float(j), float(i % 2)});
+    for (const CQemWriter::NurbChunk& chunk : {nurbs_sheet(1), nurbs_sheet(2), nurbs_sheet(7), nurbs_sheet(64), creased})
+        for (int samples : {0, 3, 16}) {
+            Mesh m = nurbs_mesh(chunk);
+            if (samples > 0)
+                m.subdivisionLevel = m.subdivisionType = samples;
+            m.creaseAngle = 3.2f;
+            const std::int64_t work = mesh_build_work(m);
+            mesh_update(&m);
+            EXPECT_GT(m.triangleCount, 0) << chunk.nu << " points, " << m.subdivisionLevel << " samples";
+            EXPECT_LE(m.renderVertexCount + m.triangleCount, work)
+                << chunk.nu << " points, " << m.subdivisionLevel << " samples";
+        }
+
+    // Polygons that are only triangulated make nothing beyond the file's own points and faces.
+    Mesh plain = cube_mesh();
+    EXPECT_EQ(mesh_build_work(plain), 0);
 }

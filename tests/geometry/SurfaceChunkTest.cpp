@@ -222,7 +222,7 @@ TEST(SurfaceChunks, HostileInputFixtureDrawsItsSurfaces)
 
 TEST(SurfaceChunks, CurvesBecomeKernelCurves)
 {
-    std::int64_t budget = 1 << 20;
+    CQemWorkBudget budget(1 << 20);
     Curve out;
     QemCurveRecord points;
     points.kind = QemCurveKind::Points;
@@ -360,14 +360,15 @@ TEST(SurfaceChunks, TheBudgetIsChargedBeforeTheWork)
     for (const Vec& v : ten_point_loop().points)
         coons.curves[0].points.push_back({v.x, v.y, v.z});
 
-    // 16 grid points fit into 16, and use them up.
+    // 16 grid points and their triangles (two a point at most) fit into 48, and use them up.
     Mesh shape;
-    std::int64_t left = 16;
-    EXPECT_TRUE(qem_build_surface_mesh(coons, shape, left));
-    EXPECT_EQ(left, 0);
+    CQemWorkBudget work(48);
+    EXPECT_TRUE(qem_build_surface_mesh(coons, shape, work));
+    EXPECT_EQ(work.Left(), 0);
     EXPECT_EQ(shape.renderVertexCount, 16);
+    // Beyond the budget the file is refused before the work.
     Mesh refused;
-    EXPECT_FALSE(qem_build_surface_mesh(coons, refused, left));
+    EXPECT_THROW(qem_build_surface_mesh(coons, refused, work), QemFormatError);
     EXPECT_EQ(refused.renderVertexCount, 0);
 
     // A curve's samples are charged too: a path of 1 + 256 * 3 samples cannot be evaluated on 100.
@@ -377,13 +378,14 @@ TEST(SurfaceChunks, TheBudgetIsChargedBeforeTheWork)
     path.knots = {0, 0, 0, 1, 1, 1};
     path.samples = 256;
     Curve out;
-    left = 100;
-    EXPECT_FALSE(qem_curve_from_record(path, out, left));
-    EXPECT_EQ(left, 100);
-    left = 2000;
-    EXPECT_TRUE(qem_curve_from_record(path, out, left));
+    CQemWorkBudget small(100);
+    EXPECT_THROW(qem_curve_from_record(path, out, small), QemFormatError);
+    EXPECT_EQ(small.Left(), 100);
+    EXPECT_EQ(out.Count(), 0);
+    CQemWorkBudget enough(2000);
+    EXPECT_TRUE(qem_curve_from_record(path, out, enough));
     EXPECT_EQ(out.Count(), 257);
-    EXPECT_LT(left, 2000 - 256);
+    EXPECT_LT(enough.Left(), 2000 - 256);
 }
 
 TEST(SurfaceChunks, HostileSurfacesLoadOrFailCleanly)

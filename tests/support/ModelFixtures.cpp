@@ -85,6 +85,68 @@ std::vector<unsigned char> grid_model(int w, int h)
     return writer.Finish();
 }
 
+CQemWriter::NurbChunk nurbs_sheet(int samples)
+{
+    CQemWriter::NurbChunk nurb;
+    nurb.nu = nurb.nv = 6;
+    nurb.knotsU = nurb.knotsV = {0, 0, 1, 2, 3, 4, 5, 5};
+    nurb.uSamples = nurb.vSamples = samples;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i)
+            nurb.net.insert(nurb.net.end(), {float(i), float(j), float((i + j) % 2)});
+    return nurb;
+}
+
+void quad_sheet(int w, int h, std::vector<Vec>& points, std::vector<int>& faces)
+{
+    points.clear();
+    faces.clear();
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x <= w; ++x)
+            points.push_back({float(x), float(y), float((x * y) % 3) * 0.1f});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = y * (w + 1) + x;
+            faces.insert(faces.end(), {4, a, a + 1, a + w + 2, a + w + 1});
+        }
+}
+
+std::vector<unsigned char> nurbs_sheets_model(int shapes, int samples)
+{
+    CQemWriter w;
+    w.Grou(1);
+    for (int s = 0; s < shapes; ++s)
+        w.Shap().Nurb(nurbs_sheet(samples)).ShapEnd();
+    w.GrouEnd().Eof();
+    return w.Finish();
+}
+
+std::vector<unsigned char> subdivided_sheets_model(int shapes, int width, int height, int level, int type)
+{
+    std::vector<Vec> points;
+    std::vector<int> faces;
+    quad_sheet(width, height, points, faces);
+    CQemWriter w;
+    w.Grou(1);
+    for (int s = 0; s < shapes; ++s)
+        w.Shap().Geom(points, width * height, faces, level).Smty(type).ShapEnd();
+    w.GrouEnd().Eof();
+    return w.Finish();
+}
+
+std::vector<unsigned char> procedural_shapes_model(int shapes)
+{
+    CQemWriter::Tx2dChunk tx;
+    tx.params = {100, 0.3f, 16, 0.5f, 0.5f};
+    tx.keys = {{{1, 0, 0}, 0.0f, 0.0f, 0}, {{0, 0, 1}, 1.0f, 0.0f, 2}};
+    CQemWriter w;
+    w.Grou(1);
+    for (int s = 0; s < shapes; ++s)
+        w.Shap().Tx2d(tx).Geom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1, {3, 0, 1, 2}).ShapEnd();
+    w.GrouEnd().Eof();
+    return w.Finish();
+}
+
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
 {
     std::vector<std::pair<std::string, CQemWriter>> out;

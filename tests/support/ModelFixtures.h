@@ -26,6 +26,19 @@ std::vector<unsigned char> column_model();
 // of any size (about 16 w h bytes of faces and 12 (w + 1)(h + 1) of points).
 std::vector<unsigned char> grid_model(int w, int h);
 
+// Models of a few hundred bytes to a few hundred kilobytes whose shapes ask the generators for far
+// more than their own size, one group each.
+// `shapes` NURBS sheets of degree 1 over a 6 x 6 net (five knot spans each way), sampled `samples`
+// times a span both ways.
+std::vector<unsigned char> nurbs_sheets_model(int shapes, int samples);
+// `shapes` sheets of w x h quads, each subdivided `level` times by the subdivision type.
+std::vector<unsigned char> subdivided_sheets_model(int shapes, int w, int h, int level, int type);
+// `shapes` triangles, each with a procedural texture, whose image is rendered when the shape is built.
+std::vector<unsigned char> procedural_shapes_model(int shapes);
+// The NURB chunk and the quad sheet of those models.
+CQemWriter::NurbChunk nurbs_sheet(int samples);
+void quad_sheet(int w, int h, std::vector<CQemWriter::Vec>& points, std::vector<int>& faces);
+
 // Valid models that between them use every chunk of the grammar (for the hostile-input sweeps),
 // each with its name.
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures();
