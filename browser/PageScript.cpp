@@ -79,6 +79,37 @@ std::string shown_code(const std::string& code)
     return out;
 }
 
+// Whether code of this origin comes from a file of the page, whose lines are worth naming.
+bool is_page_file(const std::string& origin)
+{
+    return !origin.empty() && origin != kExecOrigin && origin != kTimerOrigin && origin != kOwnOrigin;
+}
+
+// [function] -> [its name, the file and the line of the page code that called the running native
+// function]. Run as a safe call: what the engine throws (a getter of the page's, no memory) leaves
+// through longjmp, so no C++ object lives here.
+duk_ret_t push_function_naming(duk_context* ctx, void*)
+{
+    duk_get_prop_string(ctx, -1, "name");
+    // -1 is the native function itself (setTimeout), -2 the page code that called it.
+    duk_inspect_callstack_entry(ctx, -2);
+    if (!duk_is_object(ctx, -1)) {
+        duk_pop(ctx);
+        duk_push_undefined(ctx);
+        duk_push_undefined(ctx);
+        return 3;
+    }
+    duk_get_prop_string(ctx, -1, "function");
+    if (duk_is_object(ctx, -1))
+        duk_get_prop_string(ctx, -1, "fileName");
+    else
+        duk_push_undefined(ctx);
+    duk_remove(ctx, -2);                     // [function name entry file]
+    duk_get_prop_string(ctx, -2, "lineNumber"); // [function name entry file line]
+    duk_remove(ctx, -3);                     // [function name file line]
+    return 3;
+}
+
 bool is_name_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -215,7 +246,7 @@ std::string CPageScript::LimitText(std::chrono::milliseconds limit)
     return "a page script ran for more than " + DurationText(limit) + " and was stopped";
 }
 
-PageScriptFailure CPageScript::Failure(const char* caller, const std::string& code) const
+PageScriptFailure CPageScript::Failure(const char* caller, const std::string& code, const std::string& handler) const
 {
     PageScriptFailure failure;
     switch (m_halt) {
@@ -226,7 +257,8 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
         break;
     case Halt::None: break;
     }
-    std::string function;
+    // A script stopped at a limit has no error of its own to say where it was: what ran is named.
+    std::string function = m_halt == Halt::None ? std::string() : handler;
     if (m_halt == Halt::None) {
         duk_context* ctx = m_ctx;
         if (!duk_is_error(ctx, -1)) {
@@ -237,7 +269,7 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
             const std::string file = string_property(ctx, "fileName");
             const std::string line = string_property(ctx, "lineNumber");
             function = function_of(string_property(ctx, "stack"));
-            if (!file.empty() && file != kExecOrigin && file != kTimerOrigin && file != kOwnOrigin && !line.empty())
+            if (is_page_file(file) && !line.empty())
                 failure.place = file + ":" + line + ": ";
             failure.place += name + ": " + message;
             // "identifier 'init' undefined"
@@ -256,6 +288,10 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
             failure.text += std::string("called by ") + caller + (code.empty() ? "" : ": " + shown_code(code));
         failure.text += ")";
     }
+    // Each handler stopped at a limit is a failure of its own, told apart by what names it: a
+    // second one stopped for the same reason is reported too.
+    if (m_halt == Halt::Limit || m_halt == Halt::Memory)
+        failure.place = failure.text;
     return failure;
 }
 
@@ -341,7 +377,9 @@ bool CPageScript::Evaluate(const std::string& code, const std::string& origin, l
     if (ok)
         ok = Protected([&] { return duk_pcall(ctx, 0); }) == 0;
     if (!ok) {
-        m_failure = Failure(caller, code);
+        m_failure = Failure(caller, code,
+                            !caller && is_page_file(origin) ? "the script at " + origin + ":" + std::to_string(firstLine)
+                                                            : std::string());
         // The names a page script that did not compile would have defined are missing from now on.
         if (!compiled && !caller && m_halt == Halt::None && m_uncompiledBytes + code.size() <= kUncompiledLimit) {
             m_uncompiled.push_back(code);
@@ -426,7 +464,8 @@ int CPageScript::StartTimer(duk_context* ctx, bool repeat)
     if (duk_get_top(ctx) < 1)
         return 0;
     std::int32_t delay = ClampDelay(duk_get_top(ctx) >= 2 ? duk_to_number(ctx, 1) : 0.0);
-    if (!duk_is_function(ctx, 0))
+    const bool function = duk_is_function(ctx, 0);
+    if (!function)
         duk_to_string(ctx, 0);
     std::int32_t id = m_nextTimerId;
     m_nextTimerId = m_nextTimerId == INT32_MAX ? 1 : m_nextTimerId + 1;
@@ -435,12 +474,31 @@ int CPageScript::StartTimer(duk_context* ctx, bool repeat)
     duk_dup(ctx, 0);
     duk_put_prop_index(ctx, -2, duk_uarridx_t(id));
     duk_pop_2(ctx);
-    m_timers.push_back({id, repeat});
+    m_timers.push_back({id, repeat, function ? TimerHandlerName(ctx) : std::string()});
     m_host.StartPageTimer(id, delay, repeat);
     if (!m_timerSinks.empty() && m_timerSinks.back())
         m_timerSinks.back()(id);
     duk_push_int(ctx, id);
     return 1;
+}
+
+std::string CPageScript::TimerHandlerName(duk_context* ctx)
+{
+    duk_dup(ctx, 0);
+    if (duk_safe_call(ctx, push_function_naming, nullptr, 1, 3) != DUK_EXEC_SUCCESS) {
+        duk_pop_3(ctx);
+        return "a function";
+    }
+    std::string name = duk_is_string(ctx, -3) ? duk_get_string(ctx, -3) : "";
+    const std::string file = duk_is_string(ctx, -2) ? duk_get_string(ctx, -2) : "";
+    const long line = duk_is_number(ctx, -1) ? long(duk_get_number(ctx, -1)) : 0;
+    duk_pop_3(ctx);
+    if (!name.empty())
+        return name;
+    name = "a function without a name";
+    if (is_page_file(file) && line > 0)
+        name += ", set at " + file + ":" + std::to_string(line);
+    return name;
 }
 
 int CPageScript::JsSetTimeout(duk_context* ctx)
@@ -485,9 +543,11 @@ void CPageScript::FireTimer(std::int32_t id)
 {
     bool repeat = false;
     bool found = false;
+    std::string handler;
     for (const Timer& t : m_timers) {
         if (t.id == id) {
             repeat = t.repeat;
+            handler = t.handler;
             found = true;
             break;
         }
@@ -517,7 +577,7 @@ void CPageScript::FireTimer(std::int32_t id)
     }
     const bool runaway = rc != 0 && (m_halt == Halt::Limit || m_halt == Halt::Memory);
     if (rc != 0) {
-        m_failure = Failure("a timer", code);
+        m_failure = Failure("a timer", code, handler);
         m_host.OnScriptFailure(m_failure);
     }
     duk_pop(ctx);

@@ -119,6 +119,9 @@ private:
     struct Timer {
         std::int32_t id;
         bool repeat;
+        // What names a function the timer calls in its failures: the function's name, else where
+        // the page set the timer. Empty for code texts, which name themselves.
+        std::string handler;
     };
 
     // The script heap's allocator: every block carries its size, so that the heap's use is known
@@ -147,8 +150,12 @@ private:
     // Compiles and runs code; the failure, if any, is m_failure, with caller and code saying
     // what called it (none for the page's own scripts).
     bool Evaluate(const std::string& code, const std::string& origin, long firstLine, const char* caller);
-    // The error of a failed call on top of the stack, or why the script was stopped.
-    PageScriptFailure Failure(const char* caller, const std::string& code) const;
+    // The error of a failed call on top of the stack, or why the script was stopped. handler names
+    // what was running when nothing else does (a timer's function, a page script's place).
+    PageScriptFailure Failure(const char* caller, const std::string& code, const std::string& handler = {}) const;
+    // What names the function a timer is being set with (argument 0 of the running setTimeout or
+    // setInterval).
+    std::string TimerHandlerName(duk_hthread* ctx);
     // Whether a page script that did not compile mentions the name.
     bool MentionedByUncompiled(const std::string& name) const;
 
