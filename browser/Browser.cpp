@@ -426,10 +426,11 @@ void CBrowser::DefinePlayerObject(PageEmbed& embed)
         const NativeEntry* entry = &n;
         methods.emplace_back(n.jsName, [this, e, entry](const std::vector<PageValue>& args) {
             PageValue result = CallNative(*e, std::string(entry->native) + "|" + entry->args, entry->result, args);
-            // A native that refused its call threw a Java exception with the reason.
-            const std::string thrown = m_runtime.TakeExceptionMessage();
-            if (!thrown.empty())
-                OnScriptError(e->jsName + "." + entry->jsName + ": " + thrown);
+            // A native that refused its call raised a Java exception with the reason: the call
+            // throws it in the page, as LiveConnect does, named by its Java class.
+            std::string className, message;
+            if (m_runtime.TakeException(className, message))
+                return PageValue::Error(className, e->jsName + "." + entry->jsName + ": " + message);
             return result;
         });
     }

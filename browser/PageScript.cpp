@@ -47,8 +47,20 @@ std::string without_line(const std::string& message)
     return message.substr(0, at) + " (" + message.substr(comma + 2);
 }
 
-// The function the error happened in, from the first frame of the stack that is page code.
-std::string function_of(const std::string& stack)
+// Whether code of this origin comes from a file of the page, whose lines are worth naming.
+bool is_page_file(const std::string& origin)
+{
+    return !origin.empty() && origin != kExecOrigin && origin != kTimerOrigin && origin != kOwnOrigin;
+}
+
+// The first frame of an error's stack that is page code: the function the error happened in
+// (empty for global code and a function without a name) and, in a file of the page, "file:line".
+struct PageFrame {
+    std::string function;
+    std::string place;
+};
+
+PageFrame first_page_frame(const std::string& stack)
 {
     std::size_t at = stack.find('\n');
     while (at != std::string::npos) {
@@ -57,12 +69,26 @@ std::string function_of(const std::string& stack)
         at = end;
         const std::size_t name = line.find("at ");
         const std::size_t open = line.find(" (", name);
-        if (name == std::string::npos || open == std::string::npos || line.find(") internal") != std::string::npos)
+        const std::size_t close = open == std::string::npos ? open : line.find(')', open);
+        // The engine's and the browser's own frames are no page code: a page object's method that
+        // threw, and the browser's script that called it.
+        if (name == std::string::npos || close == std::string::npos || line.find(") internal") != std::string::npos ||
+            line.find(") native") != std::string::npos)
             continue;
-        const std::string function = line.substr(name + 3, open - name - 3);
-        return function == "global" || function == "[anon]" ? std::string() : function;
+        const std::string where = line.substr(open + 2, close - open - 2);
+        const std::size_t colon = where.rfind(':');
+        const std::string file = where.substr(0, colon);
+        if (file == kOwnOrigin)
+            continue;
+        PageFrame frame;
+        frame.function = line.substr(name + 3, open - name - 3);
+        if (frame.function == "global" || frame.function == "[anon]")
+            frame.function.clear();
+        if (colon != std::string::npos && is_page_file(file))
+            frame.place = where;
+        return frame;
     }
-    return std::string();
+    return PageFrame();
 }
 
 // The code a caller ran, on one line and cut short.
@@ -77,12 +103,6 @@ std::string shown_code(const std::string& code)
         out += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
     }
     return out;
-}
-
-// Whether code of this origin comes from a file of the page, whose lines are worth naming.
-bool is_page_file(const std::string& origin)
-{
-    return !origin.empty() && origin != kExecOrigin && origin != kTimerOrigin && origin != kOwnOrigin;
 }
 
 // [function] -> [its name, the file and the line of the page code that called the running native
@@ -268,9 +288,14 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
             const std::string message = without_line(string_property(ctx, "message"));
             const std::string file = string_property(ctx, "fileName");
             const std::string line = string_property(ctx, "lineNumber");
-            function = function_of(string_property(ctx, "stack"));
+            const PageFrame frame = first_page_frame(string_property(ctx, "stack"));
+            function = frame.function;
+            // The engine blames the first function with a file, which may be the browser's own
+            // script around a page object: the page's frame below it says where.
             if (is_page_file(file) && !line.empty())
                 failure.place = file + ":" + line + ": ";
+            else if (!frame.place.empty())
+                failure.place = frame.place + ": ";
             failure.place += name + ": " + message;
             // "identifier 'init' undefined"
             const std::size_t open = message.find('\'');
@@ -608,6 +633,22 @@ void CPageScript::DefineObject(const std::string& name, const std::vector<std::p
 int CPageScript::JsObjectMethod(duk_context* ctx)
 {
     CPageScript& page = Of(ctx);
+    const int pushed = page.CallObjectMethod(ctx);
+    if (pushed >= 0)
+        return pushed;
+    // Thrown from here, where no C++ object lives: the engine leaves through longjmp. The texts
+    // stay in the page until the next error replaces them.
+    // Without a C file and line, the error's place is the page code that made the call.
+    duk_push_error_object_raw(ctx, DUK_ERR_ERROR, nullptr, 0, "%s", page.m_thrown.text.c_str());
+    if (!page.m_thrown.errorName.empty()) {
+        duk_push_string(ctx, page.m_thrown.errorName.c_str());
+        duk_put_prop_string(ctx, -2, "name");
+    }
+    return duk_throw(ctx);
+}
+
+int CPageScript::CallObjectMethod(duk_context* ctx)
+{
     duk_idx_t n = duk_get_top(ctx);
     std::vector<PageValue> args;
     for (duk_idx_t i = 0; i < n; ++i) {
@@ -626,10 +667,10 @@ int CPageScript::JsObjectMethod(duk_context* ctx)
     duk_get_prop_string(ctx, -1, kMethodKey);
     duk_uint_t index = duk_get_uint(ctx, -1);
     duk_pop_2(ctx);
-    if (index >= page.m_methods.size())
+    if (index >= m_methods.size())
         return 0;
     // A copy: the method may define further objects.
-    PageMethod method = page.m_methods[index];
+    PageMethod method = m_methods[index];
     PageValue r = method(args);
     switch (r.type) {
     case PageValue::Type::Undefined: return 0;
@@ -637,6 +678,7 @@ int CPageScript::JsObjectMethod(duk_context* ctx)
     case PageValue::Type::Boolean: duk_push_boolean(ctx, r.boolean); break;
     case PageValue::Type::Number: duk_push_number(ctx, r.number); break;
     case PageValue::Type::String: duk_push_lstring(ctx, r.text.data(), r.text.size()); break;
+    case PageValue::Type::Error: m_thrown = std::move(r); return -1;
     }
     return 1;
 }

@@ -142,6 +142,9 @@ private:
     static int JsSetInterval(duk_hthread* ctx);
     static int JsClearTimer(duk_hthread* ctx);
     static int JsObjectMethod(duk_hthread* ctx);
+    // Calls the page object's method of the running native function: how many values it pushed,
+    // or -1 when the method answered an error, kept in m_thrown for JsObjectMethod to throw.
+    int CallObjectMethod(duk_hthread* ctx);
     static CPageScript& Of(duk_hthread* ctx);
 
     int StartTimer(duk_hthread* ctx, bool repeat);
@@ -165,6 +168,7 @@ private:
     std::int32_t m_nextTimerId = 1;
     std::vector<std::function<void(std::int32_t)>> m_timerSinks;
     std::vector<PageMethod> m_methods;
+    PageValue m_thrown; // the error a method answered, until it is thrown
     std::string m_status;
     std::chrono::milliseconds m_limit{10000};
     const volatile std::sig_atomic_t* m_stopFlag = nullptr;

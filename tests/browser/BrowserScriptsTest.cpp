@@ -345,24 +345,31 @@ function changed() {
     }
 }
 
-// A page that appends a node into itself is refused with the reason; what it does next works, and
-// nothing goes round for ever.
+// A page that appends a node into itself is refused: the call throws in the page, as LiveConnect
+// hands the page the Java exception the plug-in raised. A catch sees the exception's class and the
+// reason, and what the page does next works; uncaught, it is a script error naming the call.
+// Nothing goes round for ever.
 TEST_F(BrowserScriptsTest, AppendingANodeIntoItselfIsARefusedCall)
 {
     Watchdog watchdog(std::chrono::seconds(60), "the page's self append");
     Write("scene.xml", R"(<Scene id="world"><Solid id="a" fixed="1"><GeomCube id="cube"/></Solid></Scene>)");
-    CBrowser& b = Open("");
+    CBrowser& b = Open("function append() {\n  player.VTAppendChild('n', 'n'); console.log('appended'); }");
     ASSERT_EQ(Embed("scene.xml"), 0);
     b.Run(100);
+    const std::string refused =
+        "java.lang.IllegalArgumentException: player.VTAppendChild: cannot append \"n\" to \"n\": the element "
+        "would contain itself";
     std::string error;
-    EXPECT_TRUE(b.RunScript(R"(player.VTCreateNode("Solid", "n"); player.VTAppendChild("n", "n");
+    EXPECT_TRUE(b.RunScript(R"(player.VTCreateNode("Solid", "n");
+try { player.VTAppendChild("n", "n"); console.log("appended"); } catch (e) { console.log(e.name + ": " + e.message); }
 player.VTUpdateNode("n"); player.VTSetExtraParam("n", "p", "v"); console.log(player.VTGetExtraParam("n", "p"));)",
                             &error))
         << error;
+    Script("setTimeout(append, 10);");
     b.Run(100);
+    EXPECT_EQ(Console(), (std::vector<std::string>{refused, "v"}));
     EXPECT_EQ(b.GetScriptErrors(),
-              std::vector<std::string>{"player.VTAppendChild: cannot append \"n\" to \"n\": the element would contain itself"});
-    EXPECT_EQ(Console(), std::vector<std::string>{"v"});
+              std::vector<std::string>{Path("page.js") + ":2: " + refused + " (in append, called by a timer)"});
 }
 
 // Every handler stopped at a limit is a failure of its own, reported once and named: by its

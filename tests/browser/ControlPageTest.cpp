@@ -192,21 +192,28 @@ TEST_F(ControlPageTest, EndlessHandlerIsStoppedAtTheLimitAndItsTimerCleared)
     EXPECT_GE(Lines("console: page").size(), 4u) << "the page plays on";
 }
 
-// A page that appends a node into itself is refused with the reason, as an exception of the call;
-// what it does next works, and nothing goes round for ever.
+// A page that appends a node into itself is refused: the call throws in the page the exception
+// the control gave with its reason (DISP_E_EXCEPTION). A catch sees it, and what the page does next
+// works; uncaught, it is a script error naming the call. Nothing goes round for ever.
 TEST_F(ControlPageTest, AppendingANodeIntoItselfIsARefusedCall)
 {
     Watchdog watchdog(std::chrono::seconds(60), "the page's self append");
     OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
              "<xml id=\"s\"><Scene id=\"w\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene></xml>"
              "<script><![CDATA[setTimeout(function () {"
-             "  vt.VTCreateNode('Solid', 'n'); vt.VTAppendChild('n', 'n'); vt.VTUpdateNode('n');"
-             "  vt.VTSetExtraParam('n', 'p', 'v'); console.log(vt.VTGetExtraParam('n', 'p'));"
-             "}, 100);]]></script>");
+             "  vt.VTCreateNode('Solid', 'n');"
+             "  try { vt.VTAppendChild('n', 'n'); console.log('appended'); }"
+             "  catch (e) { console.log(e.name + ': ' + e.message); }"
+             "  vt.VTUpdateNode('n'); vt.VTSetExtraParam('n', 'p', 'v'); console.log(vt.VTGetExtraParam('n', 'p'));"
+             "}, 100);"
+             "setTimeout(function append() { vt.VTAppendChild('n', 'n'); console.log('appended'); }, 200);"
+             "]]></script>");
     page->Run(300);
+    const std::string refused =
+        "Error: vt.VTAppendChild: cannot append \"n\" to \"n\": the element would contain itself";
+    EXPECT_EQ(Lines("console: "), (std::vector<std::string>{refused, "v"}));
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(),
-              std::vector<std::string>{"vt.VTAppendChild: cannot append \"n\" to \"n\": the element would contain itself"});
-    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"v"});
+              std::vector<std::string>{Site("page.html") + ":1: " + refused + " (in append, called by a timer)"});
 }
 
 // A page hosting the plug-in and the control has one image budget, the process's: the program,
