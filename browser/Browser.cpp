@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
@@ -513,6 +514,11 @@ void CBrowser::OnAlert(const std::string& text)
     Log("alert: " + text);
     if (m_config.alertsOnStderr)
         Say("alert: " + text);
+    // The player's alert for a file that an element asked for and that it could not use (its
+    // download manager's words); said once a file, with the reason, and it fails the run.
+    static constexpr std::string_view kDownloadAlert = "Error while downloading file: ";
+    if (m_page->RunsHostScript() && text.size() > kDownloadAlert.size() && text.starts_with(kDownloadAlert))
+        ReportUnusableFile(text.substr(kDownloadAlert.size()));
 }
 
 void CBrowser::OnConsole(const std::string& text)
@@ -674,10 +680,22 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
         Say("vantri-browser: " + message);
 }
 
-void CBrowser::ReportFileFailure(const std::string& message)
+void CBrowser::ReportFileFailure(const std::string& url, const std::string& message)
 {
+    m_failedFiles.insert(url);
     m_fileErrors.push_back(message);
     Say("vantri-browser: " + message);
+}
+
+void CBrowser::ReportUnusableFile(const std::string& url)
+{
+    std::string path, resolved;
+    if (m_failedFiles.count(url) != 0 || !m_resolver.Resolve(url, path, resolved))
+        return;
+    if (browser_is_model_file(path))
+        return;
+    std::string why = browser_check_image(path, url);
+    ReportFileFailure(url, !why.empty() ? why : url + ": the player could not use it");
 }
 
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
@@ -685,7 +703,7 @@ void CBrowser::FailJob(StreamJob& job, const std::string& why)
     const std::string message = "cannot load " + job.requestedUrl + ": " + why;
     if (job.notify && m_pluginFuncs.urlnotify) {
         // The plug-in tells the user of the element that waited for it.
-        ReportFileFailure(message);
+        ReportFileFailure(job.requestedUrl, message);
         m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
     } else if (job.source) {
@@ -732,7 +750,7 @@ bool CBrowser::StepJob(StreamJob& job)
             // A model the plug-in cannot read leaves its element empty, mostly without a word.
             std::string why = browser_check_download(job.path, job.requestedUrl);
             if (!why.empty())
-                ReportFileFailure(why);
+                ReportFileFailure(job.requestedUrl, why);
         }
         m_streamTrace.push_back("file " + job.requestedUrl);
         QuietScope quiet(*this, job.refused);

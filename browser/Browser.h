@@ -173,8 +173,13 @@ private:
     // A source that arrived but cannot be shown: the load error, on stderr unless the embedder
     // reports it.
     void ReportSourceFailure(const StreamJob& job, const std::string& message);
-    // A file a scene element asked for that cannot serve it: said at once, and it fails the run.
-    void ReportFileFailure(const std::string& message);
+    // A file a scene element asked for (by url) that cannot serve it: said at once, and it fails
+    // the run.
+    void ReportFileFailure(const std::string& url, const std::string& message);
+    // The player said in its download alert that it could not use the file of url: an image is
+    // read as the player read it to say why (a model was checked when it arrived, a file that
+    // could not be delivered was said then).
+    void ReportUnusableFile(const std::string& url);
     bool StepJob(StreamJob& job);
     // Whether a resolved path lies in the page folder.
     PageEmbed* FindEmbed(NPP instance) const;
@@ -210,6 +215,7 @@ private:
     std::vector<std::string> m_log;
     std::vector<std::string> m_scriptErrors;
     std::vector<std::string> m_fileErrors;
+    std::set<std::string> m_failedFiles; // the urls of the file errors, as the elements asked
     std::set<std::string> m_reportedPlaces; // of the failures reported
     struct HeldFailure {
         std::string script;

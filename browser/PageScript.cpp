@@ -143,9 +143,10 @@ extern "C" int vt_script_timed_out(void* udata)
     return udata && static_cast<CPageScript*>(udata)->MustStop();
 }
 
-CPageScript::Entry::Entry(CPageScript& page) : m_page(page)
+CPageScript::Entry::Entry(CPageScript& page, bool host) : m_page(page)
 {
     if (m_page.m_depth++ == 0) {
+        m_page.m_hostEntry = host;
         m_page.m_deadline = std::chrono::steady_clock::now() + m_page.m_limit;
         m_page.m_halt = Halt::None;
         m_page.m_refusedGrowth = 0;
@@ -386,7 +387,7 @@ CPageScript& CPageScript::Of(duk_context* ctx)
 
 bool CPageScript::Evaluate(const std::string& code, const std::string& origin, long firstLine, const char* caller)
 {
-    Entry entry(*this);
+    Entry entry(*this, caller != nullptr);
     duk_context* ctx = m_ctx;
     duk_push_string(ctx, origin.c_str());
     bool ok;

@@ -91,6 +91,9 @@ public:
     // Where the outermost running entry's deadline is published for a watchdog on another
     // thread (steady-clock nanoseconds; 0 while no script runs); null: nowhere.
     void SetDeadlineSink(std::atomic<std::int64_t>* sink) { m_deadlineSink = sink; }
+    // Whether the script running now was entered with code that the plug-in or a control gave
+    // (Exec), rather than by the page's own scripts or timers.
+    bool RunsHostScript() const { return m_depth > 0 && m_hostEntry; }
     // Whether the running script must stop (its limit passed or the stop flag set); the engine
     // asks every so many instructions and then unwinds the script.
     bool MustStop();
@@ -107,7 +110,8 @@ private:
     // One entry from the browser into the page's JavaScript: the outermost starts the clock.
     class Entry {
     public:
-        explicit Entry(CPageScript& page);
+        // host: the entry runs code that the plug-in or a control gave (Exec).
+        explicit Entry(CPageScript& page, bool host = false);
         ~Entry();
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
@@ -177,6 +181,7 @@ private:
     std::size_t m_heapUsed = 0;
     int m_protectedDepth = 0;
     int m_depth = 0;
+    bool m_hostEntry = false; // of the outermost running entry
     PageScriptFailure m_failure;
     std::vector<std::string> m_uncompiled; // page scripts that did not compile
     std::size_t m_uncompiledBytes = 0;

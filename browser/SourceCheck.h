@@ -16,7 +16,18 @@ std::string browser_check_source(const std::string& path, const std::string& nam
 // the file by name.
 std::string browser_check_model(const std::string& path, const std::string& name);
 
+// Whether the player reads the file as a model when an element asks for it: a ".vtz" file, or one
+// whose data start with the model tag.
+bool browser_is_model_file(const std::string& path);
+
 // Whether a file that a scene element downloads can be used, as far as the browser can tell: a
 // model (a ".vtz" file, or one whose data start with the model tag) must load; other files are
 // not looked into. The empty text, or the reason naming the file by name.
 std::string browser_check_download(const std::string& path, const std::string& name);
+
+// Why the player could not use an image file that a scene element asked for (an environment map,
+// a particle texture), found by reading it as the player does, at once after the player's own
+// attempt so that the image budget is as the player found it: not a regular file or too large,
+// empty, not a JPEG image, a JPEG image that does not decode, or one the image budget refuses.
+// Names the file by name; the empty text when the image can be used after all.
+std::string browser_check_image(const std::string& path, const std::string& name);

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -254,6 +255,26 @@ TEST_F(ControlPageTest, PluginAndControlShareTheProcesssImageBudget)
     page->Run(500);
     EXPECT_GT(CImageBudget::Get().GetUsed(), 0);
     EXPECT_LE(CImageBudget::Get().GetPeak(), limit);
+}
+
+// An image that the control's scene asks for and cannot use fails the run with its name and the
+// reason, as through the plug-in.
+TEST_F(ControlPageTest, ImagesTheSceneCannotUseAreNamedWithTheirReason)
+{
+    std::ofstream(Site("noise.jpg")) << "\x13\x37 no image at all";
+    const std::vector<unsigned char> big = jpeg_make_solid(1024, 1024, {30, 60, 200});
+    std::ofstream(Site("big.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+    CImageBudgetLimit budget(std::int64_t(2) << 20);
+    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
+             "<xml id=\"s\"><Scene id=\"s\"><Solid id=\"a\" fixed=\"1\"><GeomSphere id=\"ga\">"
+             "<EnvMap id=\"ea\" url=\"noise.jpg\"/></GeomSphere></Solid><Solid id=\"b\" fixed=\"1\">"
+             "<GeomSphere id=\"gb\"><EnvMap id=\"eb\" url=\"big.jpg\"/></GeomSphere></Solid></Scene></xml>");
+    page->Run(300);
+    std::vector<std::string> errors = page->GetBrowser().GetFileErrors();
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{"big.jpg: the image budget of 2 MiB cannot afford it",
+                                                "noise.jpg: not a JPEG image"}));
 }
 
 // A handler the control calls that throws is a page script error, named as the plug-in's are:
