@@ -140,6 +140,7 @@ struct CBrowser::StreamJob {
     bool source = false;
     bool pageLoad = false; // the embed's first source: the page is laid out again when it ends
     bool refused = false;  // a source the check refused: its failure is reported already
+    bool reported = false; // a download the check refused: its failure is reported already
     int step = 0;
     NPStream stream{};
     std::string mime;
@@ -749,11 +750,14 @@ bool CBrowser::StepJob(StreamJob& job)
         } else if (job.notify) {
             // A model the plug-in cannot read leaves its element empty, mostly without a word.
             std::string why = browser_check_download(job.path, job.requestedUrl);
-            if (!why.empty())
+            if (!why.empty()) {
                 ReportFileFailure(job.requestedUrl, why);
+                job.reported = true;
+            }
         }
         m_streamTrace.push_back("file " + job.requestedUrl);
         QuietScope quiet(*this, job.refused);
+        HeldBoxes held(*this, job.refused);
         if (m_pluginFuncs.asfile)
             m_pluginFuncs.asfile(instance, &job.stream, job.path.c_str());
         job.step = 2;
@@ -763,6 +767,7 @@ bool CBrowser::StepJob(StreamJob& job)
         // The plug-in's own alert about a refused source (a parse error, as a block of text that
         // names the file's absolute URL) would only repeat the one line said of it.
         QuietScope quiet(*this, job.refused);
+        HeldBoxes held(*this, job.refused);
         m_streamTrace.push_back("end " + job.requestedUrl);
         const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
         const std::size_t boxesBefore = boxes.size();
@@ -779,12 +784,15 @@ bool CBrowser::StepJob(StreamJob& job)
         job.step = 3;
         return job.notify;
     }
-    case 3:
+    case 3: {
         if (job.notify)
             m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
+        // The model reader's box about a model said at its arrival adds nothing.
+        HeldBoxes held(*this, job.reported);
         if (job.notify && m_pluginFuncs.urlnotify)
             m_pluginFuncs.urlnotify(instance, job.url.c_str(), NPRES_DONE, job.notifyData);
         return false;
+    }
     default: return false;
     }
 }
@@ -818,6 +826,24 @@ bool CBrowser::Run(int ms)
                 return true;
         }
     }
+}
+
+CBrowser::HeldBoxes::HeldBoxes(CBrowser& browser, bool hold) : m_browser(browser), m_hold(hold)
+{
+    if (!m_hold)
+        return;
+    // The boxes before are said as they would have been.
+    m_browser.ReportMessageBoxes();
+    ++CWindowSystem::Instance().Dialogs().messageBoxesHeld;
+}
+
+CBrowser::HeldBoxes::~HeldBoxes()
+{
+    if (!m_hold)
+        return;
+    CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    --dialogs.messageBoxesHeld;
+    m_browser.m_reportedBoxes = dialogs.messageBoxes.size();
 }
 
 void CBrowser::ReportMessageBoxes()

@@ -149,9 +149,15 @@ std::string browser_check_source(const std::string& path, const std::string& nam
 {
     if (ends_with(path, ".xml"))
         return check_scene(path, name);
+    // The reader says best what is wrong with a file named as a model, whatever it holds.
     if (ends_with(path, ".vtz"))
-        return qem_file_has_model_tag(path) ? browser_check_model(path, name)
-                                            : "not a scene or a model file: " + name + kExpected;
+        return browser_check_model(path, name);
+    // The plug-in takes a source by its name's ending: a scene or a model under another name is
+    // refused for the name.
+    if (qem_file_has_model_tag(path))
+        return name + " holds a model, which the player takes only from a file whose name ends in \".vtz\"";
+    if (check_scene(path, name).empty())
+        return name + " holds a scene, which the player takes only from a file whose name ends in \".xml\"";
     return "not a scene or a model file: " + name + kExpected;
 }
 

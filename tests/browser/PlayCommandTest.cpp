@@ -8,6 +8,7 @@
 
 #include "BrowserPage.h"
 #include "support/ModelFixtures.h"
+#include "support/QemWriter.h"
 
 namespace {
 
@@ -220,6 +221,62 @@ TEST_F(PlayCommandTest, FailedModelLoadsFailTheRunNamingTheFileAndTheReason)
         CommandResult r = Browser(c.arguments);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments << ": " << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << c.arguments << ": " << r.output;
+    }
+}
+
+// A source or a model of the scene that cannot be used is said once, on the browser's line that
+// names it as the user did, with the reason: the model reader's, whatever the size of the file or
+// how it is damaged (its own message box about the file adds nothing), or, for a scene or a model
+// under a name the player does not take, that the name is what is refused.
+TEST_F(PlayCommandTest, RefusedFilesAreSaidOnceWithTheirReason)
+{
+    std::vector<unsigned char> gzipCrc = CQemWriter::Gzip(cube_model());
+    gzipCrc[gzipCrc.size() - 8] ^= 0xff;
+    std::vector<unsigned char> badSum = cube_model();
+    badSum[12] ^= 1;
+    std::vector<unsigned char> half = cube_model();
+    half.resize(half.size() / 2);
+    WriteBytes("crc.vtz", gzipCrc);
+    WriteBytes("sum.vtz", badSum);
+    WriteBytes("half.vtz", half);
+    Write("empty.vtz", "");
+    Write("noise.vtz", "\x13\x37 no model at all");
+    WriteBytes("model.bin", cube_model());
+    const std::string scene = "<Scene id=\"s\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
+    for (const char* name : {"scene.x3d", "scene.txt", "scene", "scene.XML"})
+        Write(name, scene);
+    for (const char* model : {"crc", "sum", "half"})
+        Write(std::string("with-") + model + ".xml", std::string("<Scene id=\"s\"><Solid id=\"a\"><GeomURL id=\"g\" url=\"") +
+                                                         model + ".vtz\"/></Solid></Scene>");
+    struct Case {
+        const char* source;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"crc.vtz", "vantri-browser: crc.vtz: the gzip stream is corrupt\n"},
+        {"sum.vtz", "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"half.vtz", "vantri-browser: half.vtz: the checksum does not match\n"},
+        {"empty.vtz", "vantri-browser: empty.vtz: the file is shorter than a model's header (8 bytes)\n"},
+        {"noise.vtz", "vantri-browser: noise.vtz: the file is no model: it does not start with the tag KQEM\n"},
+        {"with-crc.xml", "vantri-browser: crc.vtz: the gzip stream is corrupt\n"},
+        {"with-sum.xml", "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"with-half.xml", "vantri-browser: half.vtz: the checksum does not match\n"},
+        {"scene.x3d", "vantri-browser: scene.x3d holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"scene.txt", "vantri-browser: scene.txt holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"scene", "vantri-browser: scene holds a scene, which the player takes only from a file whose name ends in "
+                  "\".xml\"\n"},
+        {"scene.XML", "vantri-browser: scene.XML holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"model.bin", "vantri-browser: model.bin holds a model, which the player takes only from a file whose name "
+                      "ends in \".vtz\"\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = Browser(std::string("--headless --time 100 ") + c.source);
+        EXPECT_EQ(r.exitCode, 1) << c.source << ": " << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << c.source << ": " << r.output;
+        EXPECT_EQ(Count(r.output, "\n"), 1) << c.source << ": " << r.output;
     }
 }
 
