@@ -359,7 +359,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnshownCase{"MalformedIsland",
                     control_object("<param name=\"XMLID\" value=\"s\"/>") +
                         "<xml id=\"s\"><![CDATA[<Scene><Solid></Scene>]]></xml>",
-                    "XML Error line 1: expected end of tag 'Solid'"}),
+                    "XML Error line 1, column 17 of the XML data island \"s\": expected end of tag 'Solid'"},
+        // The file of an island's src is named as the page wrote it.
+        UnshownCase{"MalformedIslandFile",
+                    control_object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\" src=\"broken.xml\"></xml>",
+                    "XML Error line 1, column 24 of broken.xml: expected end of tag 'Solid'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
