@@ -318,6 +318,29 @@ TEST_F(PlayCommandTest, RunShHelpPrintsTheUsage)
     EXPECT_EQ(r.output.rfind("usage: ./run.sh SCENE", 0), 0u) << r.output;
 }
 
+// run.sh refuses what it cannot play before it builds anything, saying what is wrong and naming
+// the path as the user typed it.
+TEST_F(PlayCommandTest, RunShRefusesWhatItCannotPlayBeforeBuilding)
+{
+    MakeFolder("site");
+    struct Case {
+        const char* argument;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"site", "run.sh: site is a folder, not a scene: give a scene (.xml), a model (.vtz) or a page file (.html)\n"},
+        {"site/", "run.sh: site/ is a folder, not a scene: give a scene (.xml), a model (.vtz) or a page file "
+                  "(.html)\n"},
+        {"missing.xml", "run.sh: no such scene: missing.xml\n"},
+        {"site/missing.xml", "run.sh: no such scene: site/missing.xml\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("cd '" + Folder() + "' && '" VT_SOURCE_DIR "/run.sh' " + c.argument);
+        EXPECT_EQ(r.exitCode, 2) << c.argument << ": " << r.output;
+        EXPECT_EQ(r.output.rfind(c.said, 0), 0u) << c.argument << ": " << r.output;
+    }
+}
+
 // SIGINT and SIGTERM end a long run at once and cleanly: the snapshot is written and no
 // temporary folder of the browser or the plug-in stays.
 TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
