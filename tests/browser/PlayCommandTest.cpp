@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -316,6 +318,37 @@ TEST_F(PlayCommandTest, RunShHelpPrintsTheUsage)
     CommandResult r = run_command("'" VT_SOURCE_DIR "/run.sh' --help");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output.rfind("usage: ./run.sh SCENE", 0), 0u) << r.output;
+}
+
+// The README, --help and docs/browser.md say how the view turns after a drag as it does: by the
+// drag's last step, also after the mouse was held still or a Shift-drag zoomed, until a click.
+TEST_F(PlayCommandTest, ReadmeHelpAndDocsSayHowTheViewKeepsTurning)
+{
+    const auto words = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            const bool blank = c == ' ' || c == '\n' || c == '\t';
+            if (!(blank && (out.empty() || out.back() == ' ')))
+                out += blank ? ' ' : c;
+        }
+        return out;
+    };
+    const auto file = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::pair<std::string, std::string> texts[] = {
+        {"README.md", file(VT_SOURCE_DIR "/README.md")},
+        {"docs/browser.md", file(VT_SOURCE_DIR "/docs/browser.md")},
+        {"--help", Browser("--help").output},
+    };
+    for (const auto& [name, text] : texts) {
+        const std::string said = words(text);
+        for (const char* part : {"keeps turning by the drag's last step", "held still", "Shift-drag zoom",
+                                 "stops it (press and release without moving)"})
+            EXPECT_NE(said.find(part), std::string::npos) << name << " does not say: " << part;
+        EXPECT_EQ(said.find("released while"), std::string::npos) << name;
+    }
 }
 
 // run.sh refuses what it cannot play before it builds anything, saying what is wrong and naming
