@@ -638,8 +638,8 @@ int CPageScript::JsObjectMethod(duk_context* ctx)
     if (pushed >= 0)
         return pushed;
     // Thrown from here, where no C++ object lives: the engine leaves through longjmp. The texts
-    // stay in the page until the next error replaces them.
-    // Without a C file and line, the error's place is the page code that made the call.
+    // stay in the page until the next error replaces them. Without a C file and line, the error's
+    // place is the page code that made the call.
     duk_push_error_object_raw(ctx, DUK_ERR_ERROR, nullptr, 0, "%s", page.m_thrown.text.c_str());
     if (!page.m_thrown.errorName.empty()) {
         duk_push_string(ctx, page.m_thrown.errorName.c_str());

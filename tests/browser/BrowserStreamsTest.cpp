@@ -188,7 +188,8 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
          "<Scene id=\"&d;&d;\"/>",
          "laughs.xml: line 1, column "},
         {"other.xml", "<Page/>", "not a scene or a model file: other.xml"},
-        {"text.vtz", "hello", "not a scene or a model file: text.vtz"},
+        // Named as a model, a file is the reader's to judge.
+        {"text.vtz", "hello", "text.vtz: the file is shorter than a model's header"},
         {"notes.md", "# notes", "not a scene or a model file: notes.md"},
         {"scene.xml", "<Scene id=\"s\"/>", ""},
         {"cube.vtz", std::string(cube.begin(), cube.end()), ""},
