@@ -113,6 +113,9 @@ public:
     // Files that scene elements asked for and that could not be downloaded or, being models, could
     // not be read, each naming the file and the reason, in order.
     const std::vector<std::string>& GetFileErrors() const { return m_fileErrors; }
+    // A file a scene element asked for (by url) whose failure its host has reported itself (a
+    // control's download the page refused): the player's download alert about it says no more.
+    void NoteFailedFile(const std::string& url) { m_failedFiles.insert(url); }
     // Errors of page scripts (the page's own and those the plug-in ran), in order, each once.
     const std::vector<std::string>& GetScriptErrors() const { return m_scriptErrors; }
     // Reports the failures of scripts the plug-in ran that are still waiting for a retry to

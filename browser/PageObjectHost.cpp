@@ -226,6 +226,7 @@ void CPageContainer::TakeObject(CPageElement& element)
                                            if (copy.empty()) {
                                                PageLog("error: the object " + id + " cannot download " + url + ": " +
                                                        why);
+                                               m_browser->NoteFailedFile(url);
                                                return;
                                            }
                                            // Names of copies the cache let go are not kept either.

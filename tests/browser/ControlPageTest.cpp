@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -258,23 +259,29 @@ TEST_F(ControlPageTest, PluginAndControlShareTheProcesssImageBudget)
 }
 
 // An image that the control's scene asks for and cannot use fails the run with its name and the
-// reason, as through the plug-in.
+// reason, as through the plug-in; one whose download the page refused (larger than an image file
+// may be) is that one error of the page.
 TEST_F(ControlPageTest, ImagesTheSceneCannotUseAreNamedWithTheirReason)
 {
     std::ofstream(Site("noise.jpg")) << "\x13\x37 no image at all";
     const std::vector<unsigned char> big = jpeg_make_solid(1024, 1024, {30, 60, 200});
     std::ofstream(Site("big.jpg"), std::ios::binary)
         .write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+    std::ofstream(Site("huge.jpg")).close(); // made sparse: no bytes are written
+    ASSERT_EQ(::truncate(Site("huge.jpg").c_str(), std::int64_t(65) << 20), 0);
     CImageBudgetLimit budget(std::int64_t(2) << 20);
-    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
-             "<xml id=\"s\"><Scene id=\"s\"><Solid id=\"a\" fixed=\"1\"><GeomSphere id=\"ga\">"
-             "<EnvMap id=\"ea\" url=\"noise.jpg\"/></GeomSphere></Solid><Solid id=\"b\" fixed=\"1\">"
-             "<GeomSphere id=\"gb\"><EnvMap id=\"eb\" url=\"big.jpg\"/></GeomSphere></Solid></Scene></xml>");
+    const auto globe = [](const char* id, const char* image) {
+        return std::string("<Solid id=\"") + id + "\" fixed=\"1\"><GeomSphere id=\"g" + id + "\"><EnvMap id=\"e" + id +
+               "\" url=\"" + image + "\"/></GeomSphere></Solid>";
+    };
+    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\"><Scene id=\"s\">" + globe("a", "noise.jpg") +
+             globe("b", "big.jpg") + globe("c", "huge.jpg") + "</Scene></xml>");
     page->Run(300);
     std::vector<std::string> errors = page->GetBrowser().GetFileErrors();
     std::sort(errors.begin(), errors.end());
     EXPECT_EQ(errors, (std::vector<std::string>{"big.jpg: the image budget of 2 MiB cannot afford it",
                                                 "noise.jpg: not a JPEG image"}));
+    EXPECT_EQ(Lines("page: error: the object vt cannot download huge.jpg").size(), 1u);
 }
 
 // A handler the control calls that throws is a page script error, named as the plug-in's are:
