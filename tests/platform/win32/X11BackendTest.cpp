@@ -175,6 +175,25 @@ TEST_F(X11Test, WindowSurfaceDrawsAndSwaps)
     ReleaseDC(window, dc);
 }
 
+// On a display a message box's text goes to standard error as it is shown, unless the program
+// holds the boxes because it says the same in its own words; either way the box is recorded.
+TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
+{
+    CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    for (const int held : {0, 1}) {
+        SCOPED_TRACE(held);
+        const std::size_t before = dialogs.messageBoxes.size();
+        dialogs.messageBoxesHeld = held;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(window, "Invalid Checksum in QEM file", "QEM reader error", MB_OK), IDOK);
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        dialogs.messageBoxesHeld = 0;
+        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, held == 0) << shown;
+        ASSERT_EQ(dialogs.messageBoxes.size(), before + 1);
+        EXPECT_EQ(dialogs.messageBoxes.back().text, "Invalid Checksum in QEM file");
+    }
+}
+
 // The context menu as a user meets it: Escape, or a click anywhere outside the menu, closes it
 // without passing the click on; a click on an item chooses it. Timers keep running meanwhile.
 // The input is sent from a second connection, as the server delivers it: with the menu's grab
@@ -258,23 +277,4 @@ TEST_F(X11Test, PopupMenuClosesOnEscapeOrAClickOutsideWhileTimersRun)
     g_menuInput = nullptr;
     XCloseDisplay(input);
     DestroyMenu(menu);
-}
-
-// On a display a message box's text goes to standard error as it is shown, unless the program
-// holds the boxes because it says the same in its own words; either way the box is recorded.
-TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
-{
-    CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
-    for (const int held : {0, 1}) {
-        SCOPED_TRACE(held);
-        const std::size_t before = dialogs.messageBoxes.size();
-        dialogs.messageBoxesHeld = held;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(MessageBox(window, "Invalid Checksum in QEM file", "QEM reader error", MB_OK), IDOK);
-        const std::string shown = ::testing::internal::GetCapturedStderr();
-        dialogs.messageBoxesHeld = 0;
-        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, held == 0) << shown;
-        ASSERT_EQ(dialogs.messageBoxes.size(), before + 1);
-        EXPECT_EQ(dialogs.messageBoxes.back().text, "Invalid Checksum in QEM file");
-    }
 }
