@@ -24,13 +24,17 @@ case "$1" in
 esac
 scene="$1"
 shift
-# Paths are taken from where the command was given.
+# Paths are taken from where the command was given, and passed on as they were typed (the play
+# runs from there too), so that every message names the scene as the user did.
 if [ -z "$version" ] && [[ "$scene" != *://* ]]; then
-  if [ ! -f "$scene" ]; then
+  if [ -d "$scene" ]; then
+    echo "run.sh: $scene is a folder, not a scene: give a scene (.xml), a model (.vtz) or a page file (.html)" >&2
+    exit 2
+  fi
+  if [ ! -e "$scene" ]; then
     echo "run.sh: no such scene: $scene" >&2
     exit 2
   fi
-  scene="$(cd "$(dirname "$scene")" && pwd)/$(basename "$scene")"
 fi
 here="$(pwd)"
 cd "$(dirname "$0")"

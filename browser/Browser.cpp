@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
@@ -139,6 +140,7 @@ struct CBrowser::StreamJob {
     bool source = false;
     bool pageLoad = false; // the embed's first source: the page is laid out again when it ends
     bool refused = false;  // a source the check refused: its failure is reported already
+    bool reported = false; // a download the check refused: its failure is reported already
     int step = 0;
     NPStream stream{};
     std::string mime;
@@ -427,10 +429,11 @@ void CBrowser::DefinePlayerObject(PageEmbed& embed)
         const NativeEntry* entry = &n;
         methods.emplace_back(n.jsName, [this, e, entry](const std::vector<PageValue>& args) {
             PageValue result = CallNative(*e, std::string(entry->native) + "|" + entry->args, entry->result, args);
-            // A native that refused its call threw a Java exception with the reason.
-            const std::string thrown = m_runtime.TakeExceptionMessage();
-            if (!thrown.empty())
-                OnScriptError(e->jsName + "." + entry->jsName + ": " + thrown);
+            // A native that refused its call raised a Java exception with the reason: the call
+            // throws it in the page, as LiveConnect does, named by its Java class.
+            std::string className, message;
+            if (m_runtime.TakeException(className, message))
+                return PageValue::Error(className, e->jsName + "." + entry->jsName + ": " + message);
             return result;
         });
     }
@@ -513,6 +516,11 @@ void CBrowser::OnAlert(const std::string& text)
     Log("alert: " + text);
     if (m_config.alertsOnStderr)
         Say("alert: " + text);
+    // The player's alert for a file that an element asked for and that it could not use (its
+    // download manager's words); said once a file, with the reason, and it fails the run.
+    static constexpr std::string_view kDownloadAlert = "Error while downloading file: ";
+    if (m_page->RunsHostScript() && text.size() > kDownloadAlert.size() && text.starts_with(kDownloadAlert))
+        ReportUnusableFile(text.substr(kDownloadAlert.size()));
 }
 
 void CBrowser::OnConsole(const std::string& text)
@@ -674,10 +682,22 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
         Say("vantri-browser: " + message);
 }
 
-void CBrowser::ReportFileFailure(const std::string& message)
+void CBrowser::ReportFileFailure(const std::string& url, const std::string& message)
 {
+    m_failedFiles.insert(url);
     m_fileErrors.push_back(message);
     Say("vantri-browser: " + message);
+}
+
+void CBrowser::ReportUnusableFile(const std::string& url)
+{
+    std::string path, resolved;
+    if (m_failedFiles.count(url) != 0 || !m_resolver.Resolve(url, path, resolved))
+        return;
+    if (browser_is_model_file(path))
+        return;
+    std::string why = browser_check_image(path, url);
+    ReportFileFailure(url, !why.empty() ? why : url + ": the player could not use it");
 }
 
 void CBrowser::FailJob(StreamJob& job, const std::string& why)
@@ -685,7 +705,7 @@ void CBrowser::FailJob(StreamJob& job, const std::string& why)
     const std::string message = "cannot load " + job.requestedUrl + ": " + why;
     if (job.notify && m_pluginFuncs.urlnotify) {
         // The plug-in tells the user of the element that waited for it.
-        ReportFileFailure(message);
+        ReportFileFailure(job.requestedUrl, message);
         m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
     } else if (job.source) {
@@ -731,11 +751,14 @@ bool CBrowser::StepJob(StreamJob& job)
         } else if (job.notify) {
             // A model the plug-in cannot read leaves its element empty, mostly without a word.
             std::string why = browser_check_download(job.path, job.requestedUrl);
-            if (!why.empty())
-                ReportFileFailure(why);
+            if (!why.empty()) {
+                ReportFileFailure(job.requestedUrl, why);
+                job.reported = true;
+            }
         }
         m_streamTrace.push_back("file " + job.requestedUrl);
         QuietScope quiet(*this, job.refused);
+        HeldBoxes held(*this, job.refused);
         if (m_pluginFuncs.asfile)
             m_pluginFuncs.asfile(instance, &job.stream, job.path.c_str());
         job.step = 2;
@@ -745,6 +768,7 @@ bool CBrowser::StepJob(StreamJob& job)
         // The plug-in's own alert about a refused source (a parse error, as a block of text that
         // names the file's absolute URL) would only repeat the one line said of it.
         QuietScope quiet(*this, job.refused);
+        HeldBoxes held(*this, job.refused);
         m_streamTrace.push_back("end " + job.requestedUrl);
         const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
         const std::size_t boxesBefore = boxes.size();
@@ -761,12 +785,15 @@ bool CBrowser::StepJob(StreamJob& job)
         job.step = 3;
         return job.notify;
     }
-    case 3:
+    case 3: {
         if (job.notify)
             m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
+        // The model reader's box about a model said at its arrival adds nothing.
+        HeldBoxes held(*this, job.reported);
         if (job.notify && m_pluginFuncs.urlnotify)
             m_pluginFuncs.urlnotify(instance, job.url.c_str(), NPRES_DONE, job.notifyData);
         return false;
+    }
     default: return false;
     }
 }
@@ -800,6 +827,24 @@ bool CBrowser::Run(int ms)
                 return true;
         }
     }
+}
+
+CBrowser::HeldBoxes::HeldBoxes(CBrowser& browser, bool hold) : m_browser(browser), m_hold(hold)
+{
+    if (!m_hold)
+        return;
+    // The boxes before are said as they would have been.
+    m_browser.ReportMessageBoxes();
+    ++CWindowSystem::Instance().Dialogs().messageBoxesHeld;
+}
+
+CBrowser::HeldBoxes::~HeldBoxes()
+{
+    if (!m_hold)
+        return;
+    CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    --dialogs.messageBoxesHeld;
+    m_browser.m_reportedBoxes = dialogs.messageBoxes.size();
 }
 
 void CBrowser::ReportMessageBoxes()

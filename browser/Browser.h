@@ -115,6 +115,9 @@ public:
     // Files that scene elements asked for and that could not be downloaded or, being models, could
     // not be read, each naming the file and the reason, in order.
     const std::vector<std::string>& GetFileErrors() const { return m_fileErrors; }
+    // A file a scene element asked for (by url) whose failure its host has reported itself (a
+    // control's download the page refused): the player's download alert about it says no more.
+    void NoteFailedFile(const std::string& url) { m_failedFiles.insert(url); }
     // Errors of page scripts (the page's own and those the plug-in ran), in order, each once.
     const std::vector<std::string>& GetScriptErrors() const { return m_scriptErrors; }
     // Reports the failures of scripts the plug-in ran that are still waiting for a retry to
@@ -150,6 +153,19 @@ public:
 private:
     struct PageEmbed;
     struct StreamJob;
+    // While the plug-in handles a file the browser has said it cannot use, the message boxes it
+    // shows about the file would say it again: they are recorded, but neither shown nor said.
+    class HeldBoxes {
+    public:
+        HeldBoxes(CBrowser& browser, bool hold);
+        ~HeldBoxes();
+        HeldBoxes(const HeldBoxes&) = delete;
+        HeldBoxes& operator=(const HeldBoxes&) = delete;
+
+    private:
+        CBrowser& m_browser;
+        bool m_hold;
+    };
     // While a refused source is handed to the plug-in, its alerts and scripts go unlogged.
     class QuietScope {
     public:
@@ -175,8 +191,13 @@ private:
     // A source that arrived but cannot be shown: the load error, on stderr unless the embedder
     // reports it.
     void ReportSourceFailure(const StreamJob& job, const std::string& message);
-    // A file a scene element asked for that cannot serve it: said at once, and it fails the run.
-    void ReportFileFailure(const std::string& message);
+    // A file a scene element asked for (by url) that cannot serve it: said at once, and it fails
+    // the run.
+    void ReportFileFailure(const std::string& url, const std::string& message);
+    // The player said in its download alert that it could not use the file of url: an image is
+    // read as the player read it to say why (a model was checked when it arrived, a file that
+    // could not be delivered was said then).
+    void ReportUnusableFile(const std::string& url);
     bool StepJob(StreamJob& job);
     // Whether a resolved path lies in the page folder.
     PageEmbed* FindEmbed(NPP instance) const;
@@ -211,6 +232,7 @@ private:
     std::vector<std::string> m_log;
     std::vector<std::string> m_scriptErrors;
     std::vector<std::string> m_fileErrors;
+    std::set<std::string> m_failedFiles; // the urls of the file errors, as the elements asked
     std::set<std::string> m_reportedPlaces; // of the failures reported
     struct HeldFailure {
         std::string script;

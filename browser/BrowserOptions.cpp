@@ -50,13 +50,16 @@ const char* browser_usage()
            "  --version, -v        print the version\n"
            "  --help, -h           print this text\n"
            "Options take their value as the next argument or joined (--time=3000); -- ends the\n"
-           "options. A failed load, a page script that failed or a bad option exits non-zero with\n"
-           "a message on stderr.\n"
+           "options. A failed load, a file of the scene that cannot be used (missing, no image, a\n"
+           "model the reader refuses), a page script that failed or a bad option exits non-zero\n"
+           "with a message on stderr.\n"
            "Moving around: examine mode is off when a scene starts, so clicks go to the scene. The\n"
            "right-click menu (Wireframe, Solid, Animate, Examine, About and Help) turns it on with\n"
            "Examine, as --param examiner=on does from the start (EXAMINER for a page's control).\n"
-           "Then a drag rotates the view (released while moving, it keeps turning; a click stops\n"
-           "it), Shift-drag zooms, and in a control's page the mouse wheel zooms.\n";
+           "Then a drag rotates the view, Shift-drag zooms, and in a control's page the mouse wheel\n"
+           "zooms. After the button goes up, the view keeps turning by the drag's last step (between\n"
+           "the last two mouse positions, if more than a pixel), also when the mouse was held still\n"
+           "before, or after a Shift-drag zoom: a click stops it (press and release without moving).\n";
 }
 
 const char* browser_version()

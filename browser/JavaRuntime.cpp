@@ -167,13 +167,15 @@ std::string CJavaRuntime::GetPendingException() const
     return m_classes[std::size_t(m_exception->GetClassIndex())].name + ": " + m_exception->GetMessage();
 }
 
-std::string CJavaRuntime::TakeExceptionMessage()
+bool CJavaRuntime::TakeException(std::string& className, std::string& message)
 {
     if (!m_exception)
-        return std::string();
-    std::string message = m_exception->GetMessage();
+        return false;
+    className = m_classes[std::size_t(m_exception->GetClassIndex())].name;
+    std::replace(className.begin(), className.end(), '/', '.');
+    message = m_exception->GetMessage();
     m_exception.reset();
-    return message;
+    return true;
 }
 
 // --- calls

@@ -50,8 +50,9 @@ public:
     // The pending exception, as "class: message"; empty when none.
     std::string GetPendingException() const;
     void ClearException() { m_exception.reset(); }
-    // The pending exception's message, which is then cleared; empty when none is pending.
-    std::string TakeExceptionMessage();
+    // The pending exception's class, in Java's dotted form ("java.lang.IllegalArgumentException"),
+    // and its message; the exception is then cleared. False when none is pending.
+    bool TakeException(std::string& className, std::string& message);
 
     int GetLiveReferenceCount() const { return int(m_refs.size()); }
     int GetGlobalCount() const { return int(m_globals.size()); }

@@ -37,7 +37,8 @@ void to_variant(const PageValue& value, VARIANT& v)
 {
     VariantInit(&v);
     switch (value.type) {
-    case PageValue::Type::Undefined: break;
+    case PageValue::Type::Undefined:
+    case PageValue::Type::Error: break;
     case PageValue::Type::Null: v.vt = VT_NULL; break;
     case PageValue::Type::Boolean:
         v.vt = VT_BOOL;
@@ -253,6 +254,7 @@ void CPageContainer::TakeObject(CPageElement& element)
                                            if (copy.empty()) {
                                                PageLog("error: the object " + id + " cannot download " + url + ": " +
                                                        why);
+                                               m_browser->NoteFailedFile(url);
                                                return;
                                            }
                                            // Names of copies the cache let go are not kept either.
@@ -315,8 +317,10 @@ void CPageContainer::TakeObject(CPageElement& element)
           [this, object](const std::vector<PageValue>& args) {
               PageValue result;
               std::string why;
+              // A refusal throws in the page, as a browser's script engine answers DISP_E_EXCEPTION
+              // and every other failed call.
               if (args.size() >= 2 && !object->Call(args[0].text, DISPATCH_PROPERTYPUT, {args[1]}, result, why))
-                  m_browser->OnScriptError(object->id + "." + why);
+                  return PageValue::Error("", object->id + "." + why);
               return PageValue();
           }},
          {"call", [this, object](const std::vector<PageValue>& args) {
@@ -325,10 +329,8 @@ void CPageContainer::TakeObject(CPageElement& element)
               if (args.empty())
                   return PageValue();
               std::vector<PageValue> rest(args.begin() + 1, args.end());
-              if (!object->Call(args[0].text, DISPATCH_METHOD, rest, result, why)) {
-                  m_browser->OnScriptError(object->id + "." + why);
-                  return PageValue();
-              }
+              if (!object->Call(args[0].text, DISPATCH_METHOD, rest, result, why))
+                  return PageValue::Error("", object->id + "." + why);
               return result;
           }}});
     std::string error2;

@@ -47,8 +47,20 @@ std::string without_line(const std::string& message)
     return message.substr(0, at) + " (" + message.substr(comma + 2);
 }
 
-// The function the error happened in, from the first frame of the stack that is page code.
-std::string function_of(const std::string& stack)
+// Whether code of this origin comes from a file of the page, whose lines are worth naming.
+bool is_page_file(const std::string& origin)
+{
+    return !origin.empty() && origin != kExecOrigin && origin != kTimerOrigin && origin != kOwnOrigin;
+}
+
+// The first frame of an error's stack that is page code: the function the error happened in
+// (empty for global code and a function without a name) and, in a file of the page, "file:line".
+struct PageFrame {
+    std::string function;
+    std::string place;
+};
+
+PageFrame first_page_frame(const std::string& stack)
 {
     std::size_t at = stack.find('\n');
     while (at != std::string::npos) {
@@ -57,12 +69,26 @@ std::string function_of(const std::string& stack)
         at = end;
         const std::size_t name = line.find("at ");
         const std::size_t open = line.find(" (", name);
-        if (name == std::string::npos || open == std::string::npos || line.find(") internal") != std::string::npos)
+        const std::size_t close = open == std::string::npos ? open : line.find(')', open);
+        // The engine's and the browser's own frames are no page code: a page object's method that
+        // threw, and the browser's script that called it.
+        if (name == std::string::npos || close == std::string::npos || line.find(") internal") != std::string::npos ||
+            line.find(") native") != std::string::npos)
             continue;
-        const std::string function = line.substr(name + 3, open - name - 3);
-        return function == "global" || function == "[anon]" ? std::string() : function;
+        const std::string where = line.substr(open + 2, close - open - 2);
+        const std::size_t colon = where.rfind(':');
+        const std::string file = where.substr(0, colon);
+        if (file == kOwnOrigin)
+            continue;
+        PageFrame frame;
+        frame.function = line.substr(name + 3, open - name - 3);
+        if (frame.function == "global" || frame.function == "[anon]")
+            frame.function.clear();
+        if (colon != std::string::npos && is_page_file(file))
+            frame.place = where;
+        return frame;
     }
-    return std::string();
+    return PageFrame();
 }
 
 // The code a caller ran, on one line and cut short.
@@ -79,6 +105,31 @@ std::string shown_code(const std::string& code)
     return out;
 }
 
+// [function] -> [its name, the file and the line of the page code that called the running native
+// function]. Run as a safe call: what the engine throws (a getter of the page's, no memory) leaves
+// through longjmp, so no C++ object lives here.
+duk_ret_t push_function_naming(duk_context* ctx, void*)
+{
+    duk_get_prop_string(ctx, -1, "name");
+    // -1 is the native function itself (setTimeout), -2 the page code that called it.
+    duk_inspect_callstack_entry(ctx, -2);
+    if (!duk_is_object(ctx, -1)) {
+        duk_pop(ctx);
+        duk_push_undefined(ctx);
+        duk_push_undefined(ctx);
+        return 3;
+    }
+    duk_get_prop_string(ctx, -1, "function");
+    if (duk_is_object(ctx, -1))
+        duk_get_prop_string(ctx, -1, "fileName");
+    else
+        duk_push_undefined(ctx);
+    duk_remove(ctx, -2);                     // [function name entry file]
+    duk_get_prop_string(ctx, -2, "lineNumber"); // [function name entry file line]
+    duk_remove(ctx, -3);                     // [function name file line]
+    return 3;
+}
+
 bool is_name_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -92,9 +143,10 @@ extern "C" int vt_script_timed_out(void* udata)
     return udata && static_cast<CPageScript*>(udata)->MustStop();
 }
 
-CPageScript::Entry::Entry(CPageScript& page) : m_page(page)
+CPageScript::Entry::Entry(CPageScript& page, bool host) : m_page(page)
 {
     if (m_page.m_depth++ == 0) {
+        m_page.m_hostEntry = host;
         m_page.m_deadline = std::chrono::steady_clock::now() + m_page.m_limit;
         m_page.m_halt = Halt::None;
         m_page.m_refusedGrowth = 0;
@@ -215,7 +267,7 @@ std::string CPageScript::LimitText(std::chrono::milliseconds limit)
     return "a page script ran for more than " + DurationText(limit) + " and was stopped";
 }
 
-PageScriptFailure CPageScript::Failure(const char* caller, const std::string& code) const
+PageScriptFailure CPageScript::Failure(const char* caller, const std::string& code, const std::string& handler) const
 {
     PageScriptFailure failure;
     switch (m_halt) {
@@ -226,7 +278,8 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
         break;
     case Halt::None: break;
     }
-    std::string function;
+    // A script stopped at a limit has no error of its own to say where it was: what ran is named.
+    std::string function = m_halt == Halt::None ? std::string() : handler;
     if (m_halt == Halt::None) {
         duk_context* ctx = m_ctx;
         if (!duk_is_error(ctx, -1)) {
@@ -236,9 +289,14 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
             const std::string message = without_line(string_property(ctx, "message"));
             const std::string file = string_property(ctx, "fileName");
             const std::string line = string_property(ctx, "lineNumber");
-            function = function_of(string_property(ctx, "stack"));
-            if (!file.empty() && file != kExecOrigin && file != kTimerOrigin && file != kOwnOrigin && !line.empty())
+            const PageFrame frame = first_page_frame(string_property(ctx, "stack"));
+            function = frame.function;
+            // The engine blames the first function with a file, which may be the browser's own
+            // script around a page object: the page's frame below it says where.
+            if (is_page_file(file) && !line.empty())
                 failure.place = file + ":" + line + ": ";
+            else if (!frame.place.empty())
+                failure.place = frame.place + ": ";
             failure.place += name + ": " + message;
             // "identifier 'init' undefined"
             const std::size_t open = message.find('\'');
@@ -256,6 +314,10 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
             failure.text += std::string("called by ") + caller + (code.empty() ? "" : ": " + shown_code(code));
         failure.text += ")";
     }
+    // Each handler stopped at a limit is a failure of its own, told apart by what names it: a
+    // second one stopped for the same reason is reported too.
+    if (m_halt == Halt::Limit || m_halt == Halt::Memory)
+        failure.place = failure.text;
     return failure;
 }
 
@@ -325,7 +387,7 @@ CPageScript& CPageScript::Of(duk_context* ctx)
 
 bool CPageScript::Evaluate(const std::string& code, const std::string& origin, long firstLine, const char* caller)
 {
-    Entry entry(*this);
+    Entry entry(*this, caller != nullptr);
     duk_context* ctx = m_ctx;
     duk_push_string(ctx, origin.c_str());
     bool ok;
@@ -341,7 +403,9 @@ bool CPageScript::Evaluate(const std::string& code, const std::string& origin, l
     if (ok)
         ok = Protected([&] { return duk_pcall(ctx, 0); }) == 0;
     if (!ok) {
-        m_failure = Failure(caller, code);
+        m_failure = Failure(caller, code,
+                            !caller && is_page_file(origin) ? "the script at " + origin + ":" + std::to_string(firstLine)
+                                                            : std::string());
         // The names a page script that did not compile would have defined are missing from now on.
         if (!compiled && !caller && m_halt == Halt::None && m_uncompiledBytes + code.size() <= kUncompiledLimit) {
             m_uncompiled.push_back(code);
@@ -426,7 +490,8 @@ int CPageScript::StartTimer(duk_context* ctx, bool repeat)
     if (duk_get_top(ctx) < 1)
         return 0;
     std::int32_t delay = ClampDelay(duk_get_top(ctx) >= 2 ? duk_to_number(ctx, 1) : 0.0);
-    if (!duk_is_function(ctx, 0))
+    const bool function = duk_is_function(ctx, 0);
+    if (!function)
         duk_to_string(ctx, 0);
     std::int32_t id = m_nextTimerId;
     m_nextTimerId = m_nextTimerId == INT32_MAX ? 1 : m_nextTimerId + 1;
@@ -435,12 +500,31 @@ int CPageScript::StartTimer(duk_context* ctx, bool repeat)
     duk_dup(ctx, 0);
     duk_put_prop_index(ctx, -2, duk_uarridx_t(id));
     duk_pop_2(ctx);
-    m_timers.push_back({id, repeat});
+    m_timers.push_back({id, repeat, function ? TimerHandlerName(ctx) : std::string()});
     m_host.StartPageTimer(id, delay, repeat);
     if (!m_timerSinks.empty() && m_timerSinks.back())
         m_timerSinks.back()(id);
     duk_push_int(ctx, id);
     return 1;
+}
+
+std::string CPageScript::TimerHandlerName(duk_context* ctx)
+{
+    duk_dup(ctx, 0);
+    if (duk_safe_call(ctx, push_function_naming, nullptr, 1, 3) != DUK_EXEC_SUCCESS) {
+        duk_pop_3(ctx);
+        return "a function";
+    }
+    std::string name = duk_is_string(ctx, -3) ? duk_get_string(ctx, -3) : "";
+    const std::string file = duk_is_string(ctx, -2) ? duk_get_string(ctx, -2) : "";
+    const long line = duk_is_number(ctx, -1) ? long(duk_get_number(ctx, -1)) : 0;
+    duk_pop_3(ctx);
+    if (!name.empty())
+        return name;
+    name = "a function without a name";
+    if (is_page_file(file) && line > 0)
+        name += ", set at " + file + ":" + std::to_string(line);
+    return name;
 }
 
 int CPageScript::JsSetTimeout(duk_context* ctx)
@@ -485,9 +569,11 @@ void CPageScript::FireTimer(std::int32_t id)
 {
     bool repeat = false;
     bool found = false;
+    std::string handler;
     for (const Timer& t : m_timers) {
         if (t.id == id) {
             repeat = t.repeat;
+            handler = t.handler;
             found = true;
             break;
         }
@@ -517,7 +603,7 @@ void CPageScript::FireTimer(std::int32_t id)
     }
     const bool runaway = rc != 0 && (m_halt == Halt::Limit || m_halt == Halt::Memory);
     if (rc != 0) {
-        m_failure = Failure("a timer", code);
+        m_failure = Failure("a timer", code, handler);
         m_host.OnScriptFailure(m_failure);
     }
     duk_pop(ctx);
@@ -548,6 +634,22 @@ void CPageScript::DefineObject(const std::string& name, const std::vector<std::p
 int CPageScript::JsObjectMethod(duk_context* ctx)
 {
     CPageScript& page = Of(ctx);
+    const int pushed = page.CallObjectMethod(ctx);
+    if (pushed >= 0)
+        return pushed;
+    // Thrown from here, where no C++ object lives: the engine leaves through longjmp. The texts
+    // stay in the page until the next error replaces them. Without a C file and line, the error's
+    // place is the page code that made the call.
+    duk_push_error_object_raw(ctx, DUK_ERR_ERROR, nullptr, 0, "%s", page.m_thrown.text.c_str());
+    if (!page.m_thrown.errorName.empty()) {
+        duk_push_string(ctx, page.m_thrown.errorName.c_str());
+        duk_put_prop_string(ctx, -2, "name");
+    }
+    return duk_throw(ctx);
+}
+
+int CPageScript::CallObjectMethod(duk_context* ctx)
+{
     duk_idx_t n = duk_get_top(ctx);
     std::vector<PageValue> args;
     for (duk_idx_t i = 0; i < n; ++i) {
@@ -566,10 +668,10 @@ int CPageScript::JsObjectMethod(duk_context* ctx)
     duk_get_prop_string(ctx, -1, kMethodKey);
     duk_uint_t index = duk_get_uint(ctx, -1);
     duk_pop_2(ctx);
-    if (index >= page.m_methods.size())
+    if (index >= m_methods.size())
         return 0;
     // A copy: the method may define further objects.
-    PageMethod method = page.m_methods[index];
+    PageMethod method = m_methods[index];
     PageValue r = method(args);
     switch (r.type) {
     case PageValue::Type::Undefined: return 0;
@@ -577,6 +679,7 @@ int CPageScript::JsObjectMethod(duk_context* ctx)
     case PageValue::Type::Boolean: duk_push_boolean(ctx, r.boolean); break;
     case PageValue::Type::Number: duk_push_number(ctx, r.number); break;
     case PageValue::Type::String: duk_push_lstring(ctx, r.text.data(), r.text.size()); break;
+    case PageValue::Type::Error: m_thrown = std::move(r); return -1;
     }
     return 1;
 }

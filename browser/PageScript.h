@@ -91,6 +91,9 @@ public:
     // Where the outermost running entry's deadline is published for a watchdog on another
     // thread (steady-clock nanoseconds; 0 while no script runs); null: nowhere.
     void SetDeadlineSink(std::atomic<std::int64_t>* sink) { m_deadlineSink = sink; }
+    // Whether the script running now was entered with code that the plug-in or a control gave
+    // (Exec), rather than by the page's own scripts or timers.
+    bool RunsHostScript() const { return m_depth > 0 && m_hostEntry; }
     // Whether the running script must stop (its limit passed or the stop flag set); the engine
     // asks every so many instructions and then unwinds the script.
     bool MustStop();
@@ -107,7 +110,8 @@ private:
     // One entry from the browser into the page's JavaScript: the outermost starts the clock.
     class Entry {
     public:
-        explicit Entry(CPageScript& page);
+        // host: the entry runs code that the plug-in or a control gave (Exec).
+        explicit Entry(CPageScript& page, bool host = false);
         ~Entry();
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
@@ -119,6 +123,9 @@ private:
     struct Timer {
         std::int32_t id;
         bool repeat;
+        // What names a function the timer calls in its failures: the function's name, else where
+        // the page set the timer. Empty for code texts, which name themselves.
+        std::string handler;
     };
 
     // The script heap's allocator: every block carries its size, so that the heap's use is known
@@ -139,6 +146,9 @@ private:
     static int JsSetInterval(duk_hthread* ctx);
     static int JsClearTimer(duk_hthread* ctx);
     static int JsObjectMethod(duk_hthread* ctx);
+    // Calls the page object's method of the running native function: how many values it pushed,
+    // or -1 when the method answered an error, kept in m_thrown for JsObjectMethod to throw.
+    int CallObjectMethod(duk_hthread* ctx);
     static CPageScript& Of(duk_hthread* ctx);
 
     int StartTimer(duk_hthread* ctx, bool repeat);
@@ -147,8 +157,12 @@ private:
     // Compiles and runs code; the failure, if any, is m_failure, with caller and code saying
     // what called it (none for the page's own scripts).
     bool Evaluate(const std::string& code, const std::string& origin, long firstLine, const char* caller);
-    // The error of a failed call on top of the stack, or why the script was stopped.
-    PageScriptFailure Failure(const char* caller, const std::string& code) const;
+    // The error of a failed call on top of the stack, or why the script was stopped. handler names
+    // what was running when nothing else does (a timer's function, a page script's place).
+    PageScriptFailure Failure(const char* caller, const std::string& code, const std::string& handler = {}) const;
+    // What names the function a timer is being set with (argument 0 of the running setTimeout or
+    // setInterval).
+    std::string TimerHandlerName(duk_hthread* ctx);
     // Whether a page script that did not compile mentions the name.
     bool MentionedByUncompiled(const std::string& name) const;
 
@@ -158,6 +172,7 @@ private:
     std::int32_t m_nextTimerId = 1;
     std::vector<std::function<void(std::int32_t)>> m_timerSinks;
     std::vector<PageMethod> m_methods;
+    PageValue m_thrown; // the error a method answered, until it is thrown
     std::string m_status;
     std::chrono::milliseconds m_limit{10000};
     const volatile std::sig_atomic_t* m_stopFlag = nullptr;
@@ -166,6 +181,7 @@ private:
     std::size_t m_heapUsed = 0;
     int m_protectedDepth = 0;
     int m_depth = 0;
+    bool m_hostEntry = false; // of the outermost running entry
     PageScriptFailure m_failure;
     std::vector<std::string> m_uncompiled; // page scripts that did not compile
     std::size_t m_uncompiledBytes = 0;

@@ -1,5 +1,6 @@
 #include "browser/SourceCheck.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <xercesc/framework/XMLElementDecl.hpp>
@@ -8,8 +9,11 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "geometry/images/ImageBudget.h"
+#include "geometry/images/JpegImage.h"
 #include "geometry/model/ModelCache.h"
 #include "geometry/model/QEMReader.h"
+#include "geometry/model/QemLimits.h"
 #include "geometry/model/QemMessage.h"
 #include "platform/html/HtmlXml.h"
 #include "platform/text/RegularFile.h"
@@ -145,13 +149,59 @@ std::string browser_check_source(const std::string& path, const std::string& nam
 {
     if (ends_with(path, ".xml"))
         return check_scene(path, name);
+    // The reader says best what is wrong with a file named as a model, whatever it holds.
     if (ends_with(path, ".vtz"))
-        return qem_file_has_model_tag(path) ? browser_check_model(path, name)
-                                            : "not a scene or a model file: " + name + kExpected;
+        return browser_check_model(path, name);
+    // The plug-in takes a source by its name's ending: a scene or a model under another name is
+    // refused for the name.
+    if (qem_file_has_model_tag(path))
+        return name + " holds a model, which the player takes only from a file whose name ends in \".vtz\"";
+    if (check_scene(path, name).empty())
+        return name + " holds a scene, which the player takes only from a file whose name ends in \".xml\"";
     return "not a scene or a model file: " + name + kExpected;
+}
+
+bool browser_is_model_file(const std::string& path)
+{
+    return ends_with(path, ".vtz") || qem_file_has_model_tag(path);
 }
 
 std::string browser_check_download(const std::string& path, const std::string& name)
 {
-    return ends_with(path, ".vtz") || qem_file_has_model_tag(path) ? browser_check_model(path, name) : std::string();
+    return browser_is_model_file(path) ? browser_check_model(path, name) : std::string();
+}
+
+std::string browser_check_image(const std::string& path, const std::string& name)
+{
+    CRegularFile file;
+    switch (file.Open(path, std::uint64_t(QEM_MAX_IMAGE_BYTES))) {
+    case RegularFileStatus::Ok: break;
+    case RegularFileStatus::NotRegular: return name + ": not a regular file";
+    case RegularFileStatus::TooLarge:
+        return name + ": larger than " + std::to_string(QEM_MAX_IMAGE_BYTES) + " bytes, more than an image file may hold";
+    case RegularFileStatus::Missing: return "cannot load " + name + ": no such file";
+    default: return "cannot read " + name + ": " + std::strerror(file.GetError());
+    }
+    unsigned char start[2] = {};
+    std::size_t got = 0;
+    if (file.Read(reinterpret_cast<char*>(start), sizeof start, got) != RegularFileStatus::Ok)
+        return "cannot read " + name + ": " + std::strerror(file.GetError());
+    if (got == 0)
+        return name + ": the file is empty";
+    // Every JPEG file starts with the marker of the image's start.
+    if (got < sizeof start || start[0] != 0xFF || start[1] != 0xD8)
+        return name + ": not a JPEG image";
+    int width = 0, height = 0, components = 0;
+    ImagePixels pixels;
+    switch (jpeg_load_file(path, width, height, components, pixels)) {
+    case JPEG_DECODED: return std::string();
+    case JPEG_OVER_BUDGET: {
+        const std::int64_t limit = CImageBudget::Get().GetLimit();
+        const std::int64_t mib = limit >> 20;
+        return name + ": the image budget of " +
+               (mib << 20 == limit ? std::to_string(mib) + " MiB" : std::to_string(limit) + " bytes") +
+               " cannot afford it";
+    }
+    default: return name + ": the JPEG image is damaged, cut short or too large";
+    }
 }

@@ -83,7 +83,7 @@ bool CMSXMLSceneDocument::Load()
         const XmlParseError& error = xml.GetParseError();
         if (error.errorCode != 0) {
             // The first island of the id decides: one message per load, however many share it.
-            ShowParseError(error);
+            ShowParseError(error, m_sourceId);
             return false;
         }
         if (!HoldsScene()) {
@@ -140,9 +140,14 @@ CXmlIsland* CMSXMLSceneDocument::FindIslandElement(CPageElement& start, const st
     return nullptr;
 }
 
-void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error)
+void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error, const std::string& islandId)
 {
-    const std::string caption = "XML Error line " + std::to_string(error.line);
+    // Where: the line, the column and the file of the island's src (as the page wrote it), or the
+    // island of inline text.
+    std::string caption = "XML Error line " + std::to_string(error.line);
+    if (error.linepos > 0)
+        caption += ", column " + std::to_string(error.linepos);
+    caption += " of " + (!error.url.empty() ? error.url : "the XML data island \"" + islandId + "\"");
     const std::string text = error.reason + "\n" + error.srcText;
     MessageBox(m_window, text.c_str(), caption.c_str(), MB_OK);
 }

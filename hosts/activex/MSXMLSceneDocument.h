@@ -43,7 +43,8 @@ public:
 
     // Finds the island (inserting and loading "internalXMLTag" for a source path) and builds its
     // scene. A page without the island, a source that does not load or a malformed island (one
-    // message box "XML Error line N") leave the scene empty and answer false. The scene object is
+    // message box "XML Error line N, column C of broken.xml") leave the scene empty and answer
+    // false. The scene object is
     // kept, emptied, since the player owns it; without one nothing is built.
     bool Load() override;
     // Cancels the scene's page timers on the page window, then clears and re-initialises it;
@@ -84,8 +85,9 @@ private:
     static CXmlIsland* FindIslandElement(CPageElement& start, const std::string& id);
     // Points the adapter and the id index at the island's current content.
     void BindIsland(CXmlDomDocument& xml);
-    // The message box of a scene text that does not parse: its line, reason and failing text.
-    void ShowParseError(const XmlParseError& error);
+    // The message box of a scene text that does not parse: its line, column and file (or island),
+    // reason and failing text.
+    void ShowParseError(const XmlParseError& error, const std::string& islandId);
     bool FinishScene();
     // Points every reference at what its name finds now: after a build (a target that came later),
     // and after every edit (a target deleted or built again).

@@ -22,8 +22,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     CWindowSystem& system = CWindowSystem::Get();
     const char* shownText = text ? text : "";
     const char* shownCaption = caption ? caption : "Error";
-    system.Backend().MessageBoxNative(shownText, shownCaption);
     CUserDialogs& dialogs = system.Dialogs();
+    if (dialogs.messageBoxesHeld == 0)
+        system.Backend().MessageBoxNative(shownText, shownCaption);
     const int answer = dialogs.messageBoxAnswer != 0 ? dialogs.messageBoxAnswer : default_answer(type);
     dialogs.messageBoxes.push_back({owner, shownText, shownCaption, type, answer});
     return answer;

@@ -38,6 +38,9 @@ public:
     bool menuScripted = false; // a real display shows its own menus unless a choice was scripted
     UINT menuChoice = 0;       // the command a scripted popup menu returns; 0 dismisses it
     int messageBoxAnswer = 0;  // 0: the box's default button
+    // While above 0, message boxes are recorded but not shown on a display: the program that holds
+    // them says the same in its own words.
+    int messageBoxesHeld = 0;
     std::vector<RecordedPopupMenu> popups;
     std::vector<RecordedMessageBox> messageBoxes;
     std::vector<RecordedDialog> dialogs;

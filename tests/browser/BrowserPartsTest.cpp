@@ -123,11 +123,13 @@ TEST(PageScriptTest, TimerWhoseHandlerIsStoppedAtALimitIsCleared)
     };
     const Case cases[] = {
         {"time", "function () { ++n; for (;;) {} }",
-         "error: a page script ran for more than 100 ms and was stopped (called by a timer)"},
+         "error: a page script ran for more than 100 ms and was stopped (in a function without a name, called by a "
+         "timer)"},
         {"code", "'++n; for (;;) {}'",
          "error: a page script ran for more than 100 ms and was stopped (called by a timer: ++n; for (;;) {})"},
         {"memory", "function () { ++n; var s = 'x'; for (;;) s = s + s; }",
-         "error: a page script used more than 8 MB of memory and was stopped (called by a timer)"},
+         "error: a page script used more than 8 MB of memory and was stopped (in a function without a name, called "
+         "by a timer)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -345,22 +345,70 @@ function changed() {
     }
 }
 
-// A page that appends a node into itself is refused with the reason; what it does next works, and
-// nothing goes round for ever.
+// A page that appends a node into itself is refused: the call throws in the page, as LiveConnect
+// hands the page the Java exception the plug-in raised. A catch sees the exception's class and the
+// reason, and what the page does next works; uncaught, it is a script error naming the call.
+// Nothing goes round for ever.
 TEST_F(BrowserScriptsTest, AppendingANodeIntoItselfIsARefusedCall)
 {
     Watchdog watchdog(std::chrono::seconds(60), "the page's self append");
     Write("scene.xml", R"(<Scene id="world"><Solid id="a" fixed="1"><GeomCube id="cube"/></Solid></Scene>)");
-    CBrowser& b = Open("");
+    CBrowser& b = Open("function append() {\n  player.VTAppendChild('n', 'n'); console.log('appended'); }");
     ASSERT_EQ(Embed("scene.xml"), 0);
     b.Run(100);
+    const std::string refused =
+        "java.lang.IllegalArgumentException: player.VTAppendChild: cannot append \"n\" to \"n\": the element "
+        "would contain itself";
     std::string error;
-    EXPECT_TRUE(b.RunScript(R"(player.VTCreateNode("Solid", "n"); player.VTAppendChild("n", "n");
+    EXPECT_TRUE(b.RunScript(R"(player.VTCreateNode("Solid", "n");
+try { player.VTAppendChild("n", "n"); console.log("appended"); } catch (e) { console.log(e.name + ": " + e.message); }
 player.VTUpdateNode("n"); player.VTSetExtraParam("n", "p", "v"); console.log(player.VTGetExtraParam("n", "p"));)",
                             &error))
         << error;
+    Script("setTimeout(append, 10);");
     b.Run(100);
+    EXPECT_EQ(Console(), (std::vector<std::string>{refused, "v"}));
     EXPECT_EQ(b.GetScriptErrors(),
-              std::vector<std::string>{"player.VTAppendChild: cannot append \"n\" to \"n\": the element would contain itself"});
-    EXPECT_EQ(Console(), std::vector<std::string>{"v"});
+              std::vector<std::string>{Path("page.js") + ":2: " + refused + " (in append, called by a timer)"});
+}
+
+// Every handler stopped at a limit is a failure of its own, reported once and named: by its
+// function, by its code, or, for a function without a name, by where the page set its timer.
+TEST_F(BrowserScriptsTest, EachStoppedHandlerIsReportedOnceWithItsName)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the stopped handlers");
+    const std::string time = "a page script ran for more than 100 ms and was stopped";
+    const std::string memory = "a page script used more than 8 MB of memory and was stopped";
+    const std::string grow = "{ var s = 'x'; for (;;) s = s + s; }";
+    struct Case {
+        const char* what;
+        std::string page;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"two functions out of time",
+         "function spinA() { for (;;) {} }\nfunction spinB() { for (;;) {} }\nsetTimeout(spinA, 10);"
+         " setInterval(spinB, 20);",
+         {time + " (in spinA, called by a timer)", time + " (in spinB, called by a timer)"}},
+        {"two functions out of memory",
+         "function growA() " + grow + "\nfunction growB() " + grow + "\nsetInterval(growA, 10); setTimeout(growB, 20);",
+         {memory + " (in growA, called by a timer)", memory + " (in growB, called by a timer)"}},
+        {"one function stopped twice", "function spin() { for (;;) {} }\nsetTimeout(spin, 10); setTimeout(spin, 20);",
+         {time + " (in spin, called by a timer)"}},
+        {"two codes", "setTimeout('for (;;) {}', 10); setTimeout('var s = 1; for (;;) {}', 20);",
+         {time + " (called by a timer: for (;;) {})", time + " (called by a timer: var s = 1; for (;;) {})"}},
+        {"two functions without a name",
+         "setTimeout(function () { for (;;) {} }, 10);\nsetTimeout(function () " + grow + ", 20);",
+         {time + " (in a function without a name, set at " + Path("page.js") + ":1, called by a timer)",
+          memory + " (in a function without a name, set at " + Path("page.js") + ":2, called by a timer)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserConfig config;
+        config.scriptLimit = std::chrono::milliseconds(100);
+        config.scriptMemory = std::size_t(8) << 20;
+        CBrowser& b = Open(c.page, config);
+        b.Run(200);
+        EXPECT_EQ(b.GetScriptErrors(), c.errors);
+    }
 }

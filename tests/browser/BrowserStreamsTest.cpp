@@ -9,6 +9,7 @@
 
 #include "BrowserPage.h"
 #include "platform/win32/HeadlessControl.h"
+#include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -187,7 +188,8 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
          "<Scene id=\"&d;&d;\"/>",
          "laughs.xml: line 1, column "},
         {"other.xml", "<Page/>", "not a scene or a model file: other.xml"},
-        {"text.vtz", "hello", "not a scene or a model file: text.vtz"},
+        // Named as a model, a file is the reader's to judge.
+        {"text.vtz", "hello", "text.vtz: the file is shorter than a model's header"},
         {"notes.md", "# notes", "not a scene or a model file: notes.md"},
         {"scene.xml", "<Scene id=\"s\"/>", ""},
         {"cube.vtz", std::string(cube.begin(), cube.end()), ""},
@@ -274,6 +276,43 @@ TEST_F(BrowserStreamsTest, FilesOfTheSceneThatCannotBeLoadedAreNamedWithTheirRea
                                                 "Error while downloading file: missing.vtz"}));
     ASSERT_EQ(headless_message_boxes().size(), boxes + 1);
     EXPECT_EQ(headless_message_boxes().back().text, "Invalid Checksum in QEM file");
+}
+
+// An image that an element of the scene asks for and that the player cannot use is named with the
+// reason, as a file that cannot be delivered is: one that is no JPEG, one cut short, an empty one,
+// one the image budget refuses. The scene plays on without them and the run fails; an image the
+// player uses is no error.
+TEST_F(BrowserStreamsTest, ImagesOfTheSceneThatCannotBeUsedAreNamedWithTheirReason)
+{
+    std::vector<unsigned char> cut = jpeg_make_rgb(256, 256, [](int x, int y) {
+        return JpegPixel{static_cast<unsigned char>(x), static_cast<unsigned char>(y), 90};
+    });
+    cut.resize(cut.size() / 2);
+    WriteBytes("good.jpg", jpeg_make_solid(32, 32, {200, 40, 40}));
+    WriteBytes("cut.jpg", cut);
+    WriteBytes("big.jpg", jpeg_make_solid(1024, 1024, {30, 60, 200}));
+    Write("noise.jpg", "\x13\x37 no image at all");
+    Write("empty.jpg", "");
+    Write("scene.xml", R"(<Scene id="world">
+  <SolidCamera id="camera" position="0 0 8" targetPoint="0 0 0" fixed="1"/>
+  <Solid id="a" fixed="1"><GeomSphere id="ga"><EnvMap id="ea" url="good.jpg"/></GeomSphere></Solid>
+  <Solid id="b" fixed="1"><GeomSphere id="gb"><EnvMap id="eb" url="noise.jpg"/></GeomSphere></Solid>
+  <Solid id="c" fixed="1"><GeomSphere id="gc"><EnvMap id="ec" url="cut.jpg"/></GeomSphere></Solid>
+  <Solid id="d" fixed="1"><GeomSphere id="gd"><EnvMap id="ed" url="big.jpg"/></GeomSphere></Solid>
+  <Solid id="e" fixed="1"><ParticleSystem id="pe" particleTexture="empty.jpg" state="1"/></Solid>
+  <Solid id="f" fixed="1"><ParticleSystem id="pf" particleTexture="noise.jpg" state="1"/></Solid>
+</Scene>)");
+    // Room for the small image, not for the big one (3 MiB decoded).
+    CImageBudgetLimit budget(std::int64_t(2) << 20);
+    CBrowser& b = Open("");
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    b.Run(400);
+    EXPECT_EQ(b.GetLoadError(), "");
+    std::vector<std::string> errors = b.GetFileErrors();
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{"big.jpg: the image budget of 2 MiB cannot afford it",
+                                                "cut.jpg: the JPEG image is damaged, cut short or too large",
+                                                "empty.jpg: the file is empty", "noise.jpg: not a JPEG image"}));
 }
 
 // Every copy and temporary folder goes with the browser, whatever the size of the files.

@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -192,21 +194,28 @@ TEST_F(ControlPageTest, EndlessHandlerIsStoppedAtTheLimitAndItsTimerCleared)
     EXPECT_GE(Lines("console: page").size(), 4u) << "the page plays on";
 }
 
-// A page that appends a node into itself is refused with the reason, as an exception of the call;
-// what it does next works, and nothing goes round for ever.
+// A page that appends a node into itself is refused: the call throws in the page the exception
+// the control gave with its reason (DISP_E_EXCEPTION). A catch sees it, and what the page does next
+// works; uncaught, it is a script error naming the call. Nothing goes round for ever.
 TEST_F(ControlPageTest, AppendingANodeIntoItselfIsARefusedCall)
 {
     Watchdog watchdog(std::chrono::seconds(60), "the page's self append");
     OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
              "<xml id=\"s\"><Scene id=\"w\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene></xml>"
              "<script><![CDATA[setTimeout(function () {"
-             "  vt.VTCreateNode('Solid', 'n'); vt.VTAppendChild('n', 'n'); vt.VTUpdateNode('n');"
-             "  vt.VTSetExtraParam('n', 'p', 'v'); console.log(vt.VTGetExtraParam('n', 'p'));"
-             "}, 100);]]></script>");
+             "  vt.VTCreateNode('Solid', 'n');"
+             "  try { vt.VTAppendChild('n', 'n'); console.log('appended'); }"
+             "  catch (e) { console.log(e.name + ': ' + e.message); }"
+             "  vt.VTUpdateNode('n'); vt.VTSetExtraParam('n', 'p', 'v'); console.log(vt.VTGetExtraParam('n', 'p'));"
+             "}, 100);"
+             "setTimeout(function append() { vt.VTAppendChild('n', 'n'); console.log('appended'); }, 200);"
+             "]]></script>");
     page->Run(300);
+    const std::string refused =
+        "Error: vt.VTAppendChild: cannot append \"n\" to \"n\": the element would contain itself";
+    EXPECT_EQ(Lines("console: "), (std::vector<std::string>{refused, "v"}));
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(),
-              std::vector<std::string>{"vt.VTAppendChild: cannot append \"n\" to \"n\": the element would contain itself"});
-    EXPECT_EQ(Lines("console: "), std::vector<std::string>{"v"});
+              std::vector<std::string>{Site("page.html") + ":1: " + refused + " (in append, called by a timer)"});
 }
 
 // A page hosting the plug-in and the control has one image budget, the process's: the program,
@@ -247,6 +256,32 @@ TEST_F(ControlPageTest, PluginAndControlShareTheProcesssImageBudget)
     page->Run(500);
     EXPECT_GT(CImageBudget::Get().GetUsed(), 0);
     EXPECT_LE(CImageBudget::Get().GetPeak(), limit);
+}
+
+// An image that the control's scene asks for and cannot use fails the run with its name and the
+// reason, as through the plug-in; one whose download the page refused (larger than an image file
+// may be) is that one error of the page.
+TEST_F(ControlPageTest, ImagesTheSceneCannotUseAreNamedWithTheirReason)
+{
+    std::ofstream(Site("noise.jpg")) << "\x13\x37 no image at all";
+    const std::vector<unsigned char> big = jpeg_make_solid(1024, 1024, {30, 60, 200});
+    std::ofstream(Site("big.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+    std::ofstream(Site("huge.jpg")).close(); // made sparse: no bytes are written
+    ASSERT_EQ(::truncate(Site("huge.jpg").c_str(), std::int64_t(65) << 20), 0);
+    CImageBudgetLimit budget(std::int64_t(2) << 20);
+    const auto globe = [](const char* id, const char* image) {
+        return std::string("<Solid id=\"") + id + "\" fixed=\"1\"><GeomSphere id=\"g" + id + "\"><EnvMap id=\"e" + id +
+               "\" url=\"" + image + "\"/></GeomSphere></Solid>";
+    };
+    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\"><Scene id=\"s\">" + globe("a", "noise.jpg") +
+             globe("b", "big.jpg") + globe("c", "huge.jpg") + "</Scene></xml>");
+    page->Run(300);
+    std::vector<std::string> errors = page->GetBrowser().GetFileErrors();
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ(errors, (std::vector<std::string>{"big.jpg: the image budget of 2 MiB cannot afford it",
+                                                "noise.jpg: not a JPEG image"}));
+    EXPECT_EQ(Lines("page: error: the object vt cannot download huge.jpg").size(), 1u);
 }
 
 // A handler the control calls that throws is a page script error, named as the plug-in's are:
@@ -331,7 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnshownCase{"MalformedIsland",
                     control_object("<param name=\"XMLID\" value=\"s\"/>") +
                         "<xml id=\"s\"><![CDATA[<Scene><Solid></Scene>]]></xml>",
-                    "XML Error line 1: expected end of tag 'Solid'"}),
+                    "XML Error line 1, column 17 of the XML data island \"s\": expected end of tag 'Solid'"},
+        // The file of an island's src is named as the page wrote it.
+        UnshownCase{"MalformedIslandFile",
+                    control_object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\" src=\"broken.xml\"></xml>",
+                    "XML Error line 1, column 24 of broken.xml: expected end of tag 'Solid'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)

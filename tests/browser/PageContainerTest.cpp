@@ -129,17 +129,25 @@ TEST_F(PageContainerTest, AnObjectsIdShadowsNoGlobalOfThePage)
     EXPECT_EQ(Lines("console: ").back(), "loading echo:x");
 }
 
+// A call or a property put that the control refuses throws in the page, as a browser's script
+// engine does: caught, the script goes on; uncaught, it is a script error. Each says which member
+// and what was wrong, in words.
 TEST_F(PageContainerTest, ScriptCallsTheControlRefusesAreScriptErrors)
 {
     ASSERT_TRUE(Open("<html><body>" + FakeObject("") +
-                     "<script>fake.Echo(); fake.Echo('a', 'b'); fake.Nothing = 1; console.log('goes on');</script>"
-                     "</body></html>"));
-    EXPECT_EQ(Lines("console: ").back(), "goes on");
-    // Each says which member and what was wrong, in words.
+                     "<script>\nfake.Echo();</script>\n<script>fake.Echo('a', 'b');</script>\n"
+                     "<script>fake.Nothing = 1;</script>\n"
+                     "<script>try { fake.Echo(); } catch (e) { console.log('caught ' + e.message); }"
+                     " console.log('goes on');</script></body></html>"));
+    const std::vector<std::string> console = Lines("console: ");
+    ASSERT_GE(console.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(console.end() - 2, console.end()),
+              (std::vector<std::string>{"caught fake.Echo: wrong number of arguments (0x8002000E)", "goes on"}));
+    const std::string file = Site("page.html");
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(),
-              (std::vector<std::string>{"fake.Echo: wrong number of arguments (0x8002000E)",
-                                        "fake.Echo: wrong number of arguments (0x8002000E)",
-                                        "fake.Nothing: no such member"}));
+              (std::vector<std::string>{file + ":2: Error: fake.Echo: wrong number of arguments (0x8002000E)",
+                                        file + ":3: Error: fake.Echo: wrong number of arguments (0x8002000E)",
+                                        file + ":4: Error: fake.Nothing: no such member"}));
 }
 
 // A script of a page file that fails is reported at its line in the page (an inline script) or

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include "BrowserPage.h"
 #include "platform/com/Registry.h"
 #include "support/ModelFixtures.h"
+#include "support/QemWriter.h"
 
 namespace {
 
@@ -236,6 +239,62 @@ TEST_F(PlayCommandTest, FailedModelLoadsFailTheRunNamingTheFileAndTheReason)
     }
 }
 
+// A source or a model of the scene that cannot be used is said once, on the browser's line that
+// names it as the user did, with the reason: the model reader's, whatever the size of the file or
+// how it is damaged (its own message box about the file adds nothing), or, for a scene or a model
+// under a name the player does not take, that the name is what is refused.
+TEST_F(PlayCommandTest, RefusedFilesAreSaidOnceWithTheirReason)
+{
+    std::vector<unsigned char> gzipCrc = CQemWriter::Gzip(cube_model());
+    gzipCrc[gzipCrc.size() - 8] ^= 0xff;
+    std::vector<unsigned char> badSum = cube_model();
+    badSum[12] ^= 1;
+    std::vector<unsigned char> half = cube_model();
+    half.resize(half.size() / 2);
+    WriteBytes("crc.vtz", gzipCrc);
+    WriteBytes("sum.vtz", badSum);
+    WriteBytes("half.vtz", half);
+    Write("empty.vtz", "");
+    Write("noise.vtz", "\x13\x37 no model at all");
+    WriteBytes("model.bin", cube_model());
+    const std::string scene = "<Scene id=\"s\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
+    for (const char* name : {"scene.x3d", "scene.txt", "scene", "scene.XML"})
+        Write(name, scene);
+    for (const char* model : {"crc", "sum", "half"})
+        Write(std::string("with-") + model + ".xml", std::string("<Scene id=\"s\"><Solid id=\"a\"><GeomURL id=\"g\" url=\"") +
+                                                         model + ".vtz\"/></Solid></Scene>");
+    struct Case {
+        const char* source;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"crc.vtz", "vantri-browser: crc.vtz: the gzip stream is corrupt\n"},
+        {"sum.vtz", "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"half.vtz", "vantri-browser: half.vtz: the checksum does not match\n"},
+        {"empty.vtz", "vantri-browser: empty.vtz: the file is shorter than a model's header (8 bytes)\n"},
+        {"noise.vtz", "vantri-browser: noise.vtz: the file is no model: it does not start with the tag KQEM\n"},
+        {"with-crc.xml", "vantri-browser: crc.vtz: the gzip stream is corrupt\n"},
+        {"with-sum.xml", "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"with-half.xml", "vantri-browser: half.vtz: the checksum does not match\n"},
+        {"scene.x3d", "vantri-browser: scene.x3d holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"scene.txt", "vantri-browser: scene.txt holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"scene", "vantri-browser: scene holds a scene, which the player takes only from a file whose name ends in "
+                  "\".xml\"\n"},
+        {"scene.XML", "vantri-browser: scene.XML holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"model.bin", "vantri-browser: model.bin holds a model, which the player takes only from a file whose name "
+                      "ends in \".vtz\"\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = Browser(std::string("--headless --time 100 ") + c.source);
+        EXPECT_EQ(r.exitCode, 1) << c.source << ": " << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << c.source << ": " << r.output;
+        EXPECT_EQ(Count(r.output, "\n"), 1) << c.source << ": " << r.output;
+    }
+}
+
 // A scene that does not parse is reported once, on one line that names the file as the user
 // named it, with the line and column: the plug-in's own alert about it adds nothing.
 TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
@@ -302,6 +361,60 @@ TEST_F(PlayCommandTest, RunShHelpPrintsTheUsage)
     CommandResult r = run_command("'" VT_SOURCE_DIR "/run.sh' --help");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output.rfind("usage: ./run.sh SCENE", 0), 0u) << r.output;
+}
+
+// The README, --help and docs/browser.md say how the view turns after a drag as it does: by the
+// drag's last step, also after the mouse was held still or a Shift-drag zoomed, until a click.
+TEST_F(PlayCommandTest, ReadmeHelpAndDocsSayHowTheViewKeepsTurning)
+{
+    const auto words = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            const bool blank = c == ' ' || c == '\n' || c == '\t';
+            if (!(blank && (out.empty() || out.back() == ' ')))
+                out += blank ? ' ' : c;
+        }
+        return out;
+    };
+    const auto file = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::pair<std::string, std::string> texts[] = {
+        {"README.md", file(VT_SOURCE_DIR "/README.md")},
+        {"docs/browser.md", file(VT_SOURCE_DIR "/docs/browser.md")},
+        {"--help", Browser("--help").output},
+    };
+    for (const auto& [name, text] : texts) {
+        const std::string said = words(text);
+        for (const char* part : {"keeps turning by the drag's last step", "held still", "Shift-drag zoom",
+                                 "stops it (press and release without moving)"})
+            EXPECT_NE(said.find(part), std::string::npos) << name << " does not say: " << part;
+        EXPECT_EQ(said.find("released while"), std::string::npos) << name;
+    }
+}
+
+// run.sh refuses what it cannot play before it builds anything, saying what is wrong and naming
+// the path as the user typed it.
+TEST_F(PlayCommandTest, RunShRefusesWhatItCannotPlayBeforeBuilding)
+{
+    MakeFolder("site");
+    struct Case {
+        const char* argument;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"site", "run.sh: site is a folder, not a scene: give a scene (.xml), a model (.vtz) or a page file (.html)\n"},
+        {"site/", "run.sh: site/ is a folder, not a scene: give a scene (.xml), a model (.vtz) or a page file "
+                  "(.html)\n"},
+        {"missing.xml", "run.sh: no such scene: missing.xml\n"},
+        {"site/missing.xml", "run.sh: no such scene: site/missing.xml\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("cd '" + Folder() + "' && '" VT_SOURCE_DIR "/run.sh' " + c.argument);
+        EXPECT_EQ(r.exitCode, 2) << c.argument << ": " << r.output;
+        EXPECT_EQ(r.output.rfind(c.said, 0), 0u) << c.argument << ": " << r.output;
+    }
 }
 
 // SIGINT and SIGTERM end a long run at once and cleanly: the snapshot is written and no

@@ -230,3 +230,37 @@ TEST_F(ViewFixture, OnLoadThatFailedRunsExactlyOnceMoreWhenThePageIsReady)
     EXPECT_EQ(runs, (std::vector<std::string>{"start()", "start()"}));
     EXPECT_EQ(player.GetPendingScript(), "");
 }
+
+// The turn after a drag comes from the drag's last step, the movement between the last two
+// positions the mouse gave, whatever came before: a drag held still before its release, or a
+// Shift-drag zoom, leaves the view turning too; a last step of a pixel or less does not, and a
+// click stops it.
+TEST_F(ViewFixture, SpinFollowsTheDragsLastStep)
+{
+    view->SetExaminer(true);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> moves; // from (50, 50)
+        bool shift;
+        float spinX, spinY;
+    } cases[] = {
+        {"held still before the release", {{60, 50}, {70, 50}}, false, 0.0f, (60 - 70) * 0.4f},
+        {"a zoom", {{50, 60}, {50, 75}}, true, (60 - 75) * 0.4f, 0.0f},
+        {"a last step of a pixel", {{60, 60}, {61, 61}}, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->OnLButtonDown(50, 50);
+        for (const auto& [x, y] : c.moves)
+            view->OnMouseMove(x, y, true, c.shift, false);
+        view->OnLButtonUp(c.moves.back().first, c.moves.back().second);
+        EXPECT_FLOAT_EQ(renderer->GetSpinX(), c.spinX);
+        EXPECT_FLOAT_EQ(renderer->GetSpinY(), c.spinY);
+        // A click where the mouse is stops any turn.
+        view->OnLButtonDown(c.moves.back().first, c.moves.back().second);
+        view->OnLButtonUp(c.moves.back().first, c.moves.back().second);
+        EXPECT_EQ(renderer->GetSpinX(), 0.0f);
+        EXPECT_EQ(renderer->GetSpinY(), 0.0f);
+        EXPECT_EQ(view->log.back(), "kill 3");
+    }
+}

@@ -127,7 +127,7 @@ TEST_F(MSXMLScene, MalformedIslandShowsOneMessageBoxPerLoadAndNoScene)
         EXPECT_FALSE(LoadIsland("scene"));
         ASSERT_EQ(headless_message_boxes().size(), std::size_t(load));
         const RecordedMessageBox& box = headless_message_boxes().back();
-        EXPECT_EQ(box.caption, "XML Error line 2");
+        EXPECT_EQ(box.caption, "XML Error line 2, column 17 of the XML data island \"scene\"");
         EXPECT_NE(box.text.find("\n<Solid id=\"a\"></Scene>"), std::string::npos) << box.text;
         ASSERT_NE(scene, nullptr);
         EXPECT_EQ(scene->GetSolidCount(), 0);

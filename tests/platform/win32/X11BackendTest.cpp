@@ -10,6 +10,7 @@
 
 #include "platform/win32/Win32.h"
 #include "platform/win32/Win32Control.h"
+#include "platform/win32/WindowSystem.h"
 #include "platform/win32/X11Control.h"
 #include "platform/wgl/Wgl.h"
 #include "platform/wgl/WglControl.h"
@@ -172,6 +173,25 @@ TEST_F(X11Test, WindowSurfaceDrawsAndSwaps)
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context);
     ReleaseDC(window, dc);
+}
+
+// On a display a message box's text goes to standard error as it is shown, unless the program
+// holds the boxes because it says the same in its own words; either way the box is recorded.
+TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
+{
+    CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    for (const int held : {0, 1}) {
+        SCOPED_TRACE(held);
+        const std::size_t before = dialogs.messageBoxes.size();
+        dialogs.messageBoxesHeld = held;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(window, "Invalid Checksum in QEM file", "QEM reader error", MB_OK), IDOK);
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        dialogs.messageBoxesHeld = 0;
+        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, held == 0) << shown;
+        ASSERT_EQ(dialogs.messageBoxes.size(), before + 1);
+        EXPECT_EQ(dialogs.messageBoxes.back().text, "Invalid Checksum in QEM file");
+    }
 }
 
 // The context menu as a user meets it: Escape, or a click anywhere outside the menu, closes it
