@@ -1,13 +1,9 @@
 #include "browser/PageContainer.h"
 
-#include <cctype>
 #include <cstdio>
 
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/dom/DOMNode.hpp>
-
 #include "browser/PageObjects.h"
+#include "browser/PageParser.h"
 #include "browser/SourceCheck.h"
 #include "platform/html/HtmlXml.h"
 #include "platform/html/PageDocument.h"
@@ -15,38 +11,10 @@
 #include "platform/text/Ascii.h"
 #include "platform/win32/WindowSystem.h"
 
-using XERCES_CPP_NAMESPACE::DOMNode;
-
 namespace {
 
 constexpr std::size_t kPageLimit = 16u << 20;   // bytes of a page file
 constexpr std::size_t kScriptLimit = 16u << 20; // bytes of one script file
-
-// The text and CDATA directly under node.
-std::string text_of(const DOMNode* node)
-{
-    std::string text;
-    for (const DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-        if (c->getNodeType() == DOMNode::TEXT_NODE || c->getNodeType() == DOMNode::CDATA_SECTION_NODE)
-            text += html_xml_to_utf8(c->getNodeValue());
-    return text;
-}
-
-bool has_element_child(const DOMNode* node)
-{
-    for (const DOMNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-        if (c->getNodeType() == DOMNode::ELEMENT_NODE)
-            return true;
-    return false;
-}
-
-bool is_blank(const std::string& text)
-{
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -133,18 +101,9 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         error = "cannot read the page: " + why;
         return false;
     }
-    HtmlXmlError parseError;
-    HtmlXmlDocumentPtr page = html_xml_parse(text, pagePath, parseError);
-    if (!page) {
-        error = pagePath + ":" + std::to_string(parseError.line) + ":" + std::to_string(parseError.column) + ": " +
-                parseError.reason;
+    HtmlXmlDocumentPtr page = page_parse(text, pagePath, error);
+    if (!page)
         return false;
-    }
-    const DOMNode* root = page->getDocumentElement();
-    if (!root || ascii_lower(html_xml_to_utf8(root->getNodeName())) != "html") {
-        error = pagePath + " is not an XHTML page (its root element is not html)";
-        return false;
-    }
 
     m_browser = std::make_unique<CBrowser>(m_config);
     m_browser->SetSnapshotWindow([this] { return SnapshotWindow(); });
@@ -177,62 +136,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
 
     // The elements in document order; each is taken when its end tag is reached (an object
     // after its parameters, a script with its text), as a browser meets them while parsing.
-    auto copy_attributes = [](const DOMNode* from, CPageElement& to) {
-        if (const auto* attrs = from->getAttributes())
-            for (XMLSize_t i = 0; i < attrs->getLength(); ++i)
-                to.SetAttribute(html_xml_to_utf8(attrs->item(i)->getNodeName()),
-                                html_xml_to_utf8(attrs->item(i)->getNodeValue()));
-    };
-    CPageElement& top = document.GetDocumentElement();
-    copy_attributes(root, top);
-    struct Frame {
-        const DOMNode* node;
-        CPageElement* element;
-    };
-    std::vector<Frame> stack;
-    const DOMNode* node = root->getFirstChild();
-    CPageElement* parent = &top;
-    while (node || !stack.empty()) {
-        if (!node) {
-            Frame done = stack.back();
-            stack.pop_back();
-            parent = done.element->GetParent();
-            std::string tag = ascii_lower(html_xml_to_utf8(done.node->getNodeName()));
-            if (tag == "embed")
-                TakeEmbed(*done.element);
-            else if (tag == "object")
-                TakeObject(*done.element);
-            node = done.node->getNextSibling();
-            continue;
-        }
-        if (node->getNodeType() != DOMNode::ELEMENT_NODE) {
-            node = node->getNextSibling();
-            continue;
-        }
-        std::string tag = ascii_lower(html_xml_to_utf8(node->getNodeName()));
-        CPageElement* element = parent->AppendChild(page_create_element(document, tag));
-        copy_attributes(node, *element);
-        if (tag == "body") {
-            std::string color;
-            if (element->GetAttribute("bgcolor", color))
-                document.SetBgColor(color);
-        }
-        if (tag == "xml" || tag == "script") {
-            // Their content is theirs, not the page's.
-            if (tag == "xml") {
-                bool elements = has_element_child(node);
-                std::string inlineText = elements ? html_xml_serialize_children(node) : text_of(node);
-                TakeIsland(*element, inlineText, elements || !is_blank(inlineText));
-            } else {
-                TakeScript(*element, text_of(node), html_xml_content_line(node));
-            }
-            node = node->getNextSibling();
-            continue;
-        }
-        stack.push_back({node, element});
-        parent = element;
-        node = node->getFirstChild();
-    }
+    page_take_elements(*page, document, *this);
     SetReadyState("complete");
     return true;
 }
@@ -285,17 +189,10 @@ void CPageContainer::TakeEmbed(CPageElement& element)
 
 void CPageContainer::TakeIsland(CPageElement& element, const std::string& inlineText, bool hasInline)
 {
-    CXmlIsland* island = element.AsIsland();
     std::string id = element.GetAttributeText("id");
     PageLog("island " + id);
-    std::string src;
-    bool ok = true;
-    if (element.GetAttribute("src", src))
-        ok = island->GetXmlDocument().Load(src);
-    else if (hasInline)
-        ok = island->LoadInline(inlineText);
-    if (!ok) {
-        const XmlParseError& e = island->GetXmlDocument().GetParseError();
+    if (!page_load_island(element, inlineText, hasInline)) {
+        const XmlParseError& e = element.AsIsland()->GetXmlDocument().GetParseError();
         // Not fatal: whoever reads the island sees its parseError, as in a browser.
         PageLog("island " + id + " line " + std::to_string(e.line) + ": " + e.reason);
     }

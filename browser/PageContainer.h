@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/Browser.h"
+#include "browser/PageParser.h"
 #include "platform/html/PageCache.h"
 #include "platform/html/PageWindow.h"
 
@@ -17,7 +18,7 @@ class CPageElement;
 // registry, whose <xml id=...> elements are data islands and whose <script> elements run in
 // document order. The page objects (window, document, elements, islands, download cache) are
 // those of platform/html; the page's scripts and timers are the browser's.
-class CPageContainer : public CPageScriptHost {
+class CPageContainer : public CPageScriptHost, private CPageParts {
 public:
     // config.baseFolder is ignored: the page's folder is the base.
     explicit CPageContainer(BrowserConfig config);
@@ -56,11 +57,11 @@ private:
     void PageLog(const std::string& line);
     void SetReadyState(const std::string& state);
     void DefineDocument();
-    void TakeEmbed(CPageElement& element);
-    void TakeIsland(CPageElement& element, const std::string& inlineText, bool hasInline);
-    // firstLine: the page's line where the inline text starts.
-    void TakeScript(CPageElement& element, const std::string& inlineText, long firstLine);
-    void TakeObject(CPageElement& element);
+    // CPageParts: the page's parts, as the parser meets them.
+    void TakeEmbed(CPageElement& element) override;
+    void TakeIsland(CPageElement& element, const std::string& inlineText, bool hasInline) override;
+    void TakeScript(CPageElement& element, const std::string& inlineText, long firstLine) override;
+    void TakeObject(CPageElement& element) override;
     bool ResolveUrl(const std::string& url, std::string& path, std::string& why) const;
     // The last control's window, else the last plug-in's.
     HWND SnapshotWindow() const;

@@ -122,6 +122,16 @@ function(vt_add_services)
   endif()
 endfunction()
 
+# vt_link_no_undefined(target): the shared library's link fails on any symbol it uses and does not
+# find, so that a missing source or library shows when it is built, not when it is loaded. Not with
+# clang's sanitizers: clang links their runtime into programs only, and a shared library finds it
+# in the program that loads it.
+function(vt_link_no_undefined name)
+  if(NOT (VT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # vt_add_test(name LABEL label SOURCES ... DEPS ... [LAUNCHER command ...]): one GoogleTest
 # program, registered with CTest (run through the launcher when one is given).
 function(vt_add_test name)

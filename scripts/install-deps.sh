@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
+# With --fuzz, also clang and its sanitizer and libFuzzer runtimes, for the fuzz build
+# (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config
   libxerces-c-dev zlib1g-dev libjpeg62-turbo-dev libqhull-dev libbullet-dev
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libx11-dev xvfb xauth libpng-dev duktape-dev
@@ -11,6 +13,13 @@ packages=(
   locales
   libosd-dev
 )
+
+for arg in "$@"; do
+  case "$arg" in
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

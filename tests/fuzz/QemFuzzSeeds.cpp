@@ -1,9 +1,12 @@
 // Writes the valid test models into the folder given, as a corpus: each plain, gzip-compressed,
 // and as three gzip members with zero padding after them, and a model larger than one of the
-// 256 KiB pieces the reader inflates at a time, in members cut at a piece's end.
+// 256 KiB pieces the reader inflates at a time, in members cut at a piece's end. Then streams
+// that pass the target's decompressed size cap within one piece: whole, cut short, and with a
+// wrong check value.
 #include <cstdio>
 #include <string>
 
+#include "fuzz/QemFuzz.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -44,6 +47,16 @@ int main(int argc, char** argv)
     if (!write("cube-v1.qem", cube_model(1)) || !write("column-members.vtz", members_and_padding(column_model())) ||
         !write("grid-large.vtz", CQemWriter::Gzip(large)) ||
         !write("grid-large-members.vtz", CQemWriter::GzipMembers(large, {piece - 1, piece + 1})))
+        return 1;
+    // A header and zeros, 100 KiB more than the cap.
+    std::vector<unsigned char> over = {'K', 'Q', 'E', 'M', 0, 0, 0, 2};
+    over.resize(std::size_t(QEM_FUZZ_MAX_FILE_SIZE) + (std::size_t(100) << 10));
+    const std::vector<unsigned char> overGz = CQemWriter::Gzip(over);
+    std::vector<unsigned char> badCheck = overGz;
+    badCheck[badCheck.size() - 8] ^= 1; // the trailer's CRC-32
+    if (!write("over-cap.vtz", overGz) ||
+        !write("over-cap-cut.vtz", std::vector<unsigned char>(overGz.begin(), overGz.end() - 10)) ||
+        !write("over-cap-bad-check.vtz", badCheck))
         return 1;
     std::printf("%d seeds written (the largest model %zu bytes unpacked)\n", n, large.size());
     return 0;

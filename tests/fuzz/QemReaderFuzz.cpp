@@ -1,18 +1,17 @@
 // Feeds arbitrary bytes to the model reader along both of its paths, which must agree: as a file
-// image in memory, and as a file that the reader opens and inflates in 256 KiB pieces, as the
-// player loads its models. Bytes that are no gzip stream are also packed as several gzip members
-// with zero padding after them, which gunzip reads back as the same bytes and the reader must load
-// as it loads them. Whatever loads is asked every accessor, which builds every shape.
+// image in memory, and as a file (held in memory, opened by path) that the reader inflates in
+// 256 KiB pieces, as the player loads its models. Bytes that are no gzip stream are also packed as
+// several gzip members with zero padding after them, which gunzip reads back as the same bytes and
+// the reader must load as it loads them. Whatever loads is asked every accessor, which builds
+// every shape.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz/MemoryFile.h"
+#include "fuzz/QemFuzz.h"
 #include "geometry/model/QEMReader.h"
 #include "geometry/model/QemChecksum.h"
 #include "geometry/model/QemMessage.h"
@@ -73,31 +72,12 @@ LoadSummary summarise(CQEMReader& reader, int result)
     return s;
 }
 
-// The file the path loads go through, one per process, removed at exit.
-const std::string& scratch_file()
-{
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vt-qem-fuzz-XXXXXX.vtz";
-        const int fd = ::mkstemps(pattern.data(), 4);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        static std::string kept = pattern;
-        std::atexit([] { ::unlink(kept.c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
 LoadSummary load_file(const std::vector<std::uint8_t>& file)
 {
-    const std::string& path = scratch_file();
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0)
-        std::abort();
+    static CMemoryFile scratch("vt-qem-fuzz");
+    scratch.Write(file.data(), file.size());
     CQEMReader reader(32);
-    const int result = reader.Load(path.c_str());
+    const int result = reader.Load(scratch.Path().c_str());
     return summarise(reader, result);
 }
 
@@ -108,13 +88,29 @@ LoadSummary load_memory(const std::vector<std::uint8_t>& file)
     return summarise(reader, result);
 }
 
+constexpr char CAP_PASSED[] = "the file is larger than the decompressed size cap";
+
+// The two loads of the same bytes agree, but for one case where both reasons hold: a gzip stream
+// that passes the decompressed size cap and is corrupt or cut further on. From memory the cap is
+// passed first; the file is inflated in pieces and a piece whose read fails is dropped whole, so
+// the file's load can name the stream's fault instead.
+bool same_answer(const LoadSummary& fromFile, const LoadSummary& fromMemory)
+{
+    if (fromFile == fromMemory)
+        return true;
+    LoadSummary capPassed = fromFile;
+    capPassed.error = CAP_PASSED;
+    return fromMemory.error == CAP_PASSED && capPassed == fromMemory &&
+           (fromFile.error == "the gzip stream is corrupt" || fromFile.error == "the gzip stream is truncated");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool quiet = [] {
         qem_set_message_handler([](const std::string&, const std::string&) {});
-        CQEMReader::SetMaxFileSize(std::int64_t(16) << 20);
+        CQEMReader::SetMaxFileSize(QEM_FUZZ_MAX_FILE_SIZE);
         return true;
     }();
     (void)quiet;
@@ -130,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const LoadSummary fromFile = load_file(file);
-    if (!(load_memory(file) == fromFile))
+    if (!same_answer(fromFile, load_memory(file)))
         __builtin_trap();
 
     // The same bytes as three gzip members (the middle one empty when the cuts meet) and padding.

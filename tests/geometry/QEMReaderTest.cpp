@@ -251,6 +251,48 @@ TEST(QEMReader, DecompressedSizeIsCapped)
     EXPECT_EQ(r.LoadMemory(gz.data(), gz.size()), 0);
 }
 
+// Streams that pass the cap within one of the pieces a file is read in: from memory the cap is met
+// first; from a file a piece whose read fails is dropped whole, so a fault after the cap in that
+// piece may be named instead. Either way nothing loads, and a valid stream names the cap both ways.
+TEST(QEMReader, StreamPastTheCapIsRefusedFromAFileAndFromMemory)
+{
+    constexpr std::int64_t cap = std::int64_t(1) << 20;
+    std::vector<unsigned char> plain = {'K', 'Q', 'E', 'M', 0, 0, 0, 2};
+    plain.resize(std::size_t(cap) + (std::size_t(100) << 10));
+    const std::vector<unsigned char> gz = CQemWriter::Gzip(plain);
+    std::vector<unsigned char> badCheck = gz;
+    badCheck[badCheck.size() - 8] ^= 1; // the trailer's CRC-32
+    const std::string capPassed = "the file is larger than the decompressed size cap";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+        const char* fault; // what the file's load may name instead of the cap
+    };
+    const Case cases[] = {
+        {"whole.vtz", gz, nullptr},
+        {"cut.vtz", std::vector<unsigned char>(gz.begin(), gz.end() - 10), "the gzip stream is truncated"},
+        {"check.vtz", badCheck, "the gzip stream is corrupt"},
+    };
+    const std::int64_t before = CQEMReader::GetMaxFileSize();
+    CQEMReader::SetMaxFileSize(cap);
+    CTempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Path(c.name);
+        ASSERT_TRUE(write_bytes(path, c.file));
+        CMessageRecorder messages;
+        CQEMReader fromFile(256), fromMemory(256);
+        EXPECT_EQ(fromFile.Load(path.c_str()), 1) << c.name;
+        EXPECT_EQ(load(fromMemory, c.file), 1) << c.name;
+        EXPECT_EQ(fromMemory.GetError(), capPassed) << c.name;
+        if (fromFile.GetError() != capPassed) {
+            EXPECT_EQ(fromFile.GetError(), c.fault ? c.fault : "") << c.name;
+        }
+        EXPECT_EQ(fromFile.m_numShapes + fromMemory.m_numShapes, 0) << c.name;
+        EXPECT_EQ(messages.Messages().size(), 2u) << c.name;
+    }
+    CQEMReader::SetMaxFileSize(before);
+}
+
 TEST(QEMReader, ReleasedFileBufferLeavesTheModelUsable)
 {
     CQEMReader r(256);
