@@ -5,7 +5,9 @@
 #include <tuple>
 
 #include <EGL/eglext.h>
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"
@@ -49,6 +51,8 @@ CEglState& CEglState::Get()
 CEglState::CEglState() : m_backend(win32_backend())
 {
     EGLDisplay display = EGL_NO_DISPLAY;
+    if (DisplayLost())
+        return;
     if (m_backend == Win32Backend::X11)
         display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11_display(), nullptr);
     else
@@ -64,8 +68,10 @@ CEglState::~CEglState()
     if (m_display == EGL_NO_DISPLAY)
         return;
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    for (auto& [window, surface] : m_surfaces)
-        eglDestroySurface(m_display, surface.surface);
+    for (auto& [window, surface] : m_surfaces) {
+        if (surface.surface != EGL_NO_SURFACE)
+            eglDestroySurface(m_display, surface.surface);
+    }
     for (auto& [handle, context] : m_contexts)
         eglDestroyContext(m_display, context.context);
     // An X display connection closes after this, so its EGL display must let go of it. The
@@ -228,13 +234,21 @@ CEglState::Surface* CEglState::SurfaceFor(HWND window, EGLConfig config)
     int width = 0;
     int height = 0;
     client_size(window, width, height);
+    const bool lost = DisplayLost();
     auto it = m_surfaces.find(window);
     if (it != m_surfaces.end()) {
         const bool resized = it->second.offscreen && (it->second.width != width || it->second.height != height);
-        if (it->second.config == config && !resized)
+        // Every surface of a display whose connection was lost went with it: the driver can draw
+        // into one but not read it back.
+        const bool gone = lost && it->second.surface != EGL_NO_SURFACE;
+        if (it->second.config == config && !resized && !gone)
             return &it->second;
         DestroySurface(window);
     }
+    // Such a display makes no more surfaces either (a pbuffer would stay empty and read as
+    // black); the context draws without one, into a framebuffer object of the window's size.
+    if (lost)
+        return &(m_surfaces[window] = Surface{EGL_NO_SURFACE, config, width, height, true});
     EGLSurface surface = EGL_NO_SURFACE;
     const unsigned long native = m_backend == Win32Backend::X11 ? x11_window(window) : 0;
     if (native != 0) {
@@ -250,15 +264,49 @@ CEglState::Surface* CEglState::SurfaceFor(HWND window, EGLConfig config)
     return &(m_surfaces[window] = Surface{surface, config, width, height, native == 0});
 }
 
+bool CEglState::BindFramebuffer(Surface& surface, HGLRC context)
+{
+    if (surface.framebufferContext != context) {
+        // One made in another context stays with that context, which deletes it.
+        glGenFramebuffers(1, &surface.framebuffer);
+        glGenRenderbuffers(2, surface.renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, surface.renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, surface.width, surface.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, surface.renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, surface.width, surface.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface.renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  surface.renderbuffers[1]);
+        surface.framebufferContext = context;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 void CEglState::DestroySurface(HWND window)
 {
     auto it = m_surfaces.find(window);
     if (it == m_surfaces.end())
         return;
-    if (m_currentWindow == window)
+    if (m_currentWindow == window) {
+        const Surface& surface = it->second;
+        if (surface.framebuffer != 0 && surface.framebufferContext == m_current) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glDeleteFramebuffers(1, &surface.framebuffer);
+            glDeleteRenderbuffers(2, surface.renderbuffers);
+        }
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroySurface(m_display, it->second.surface);
+    }
+    if (it->second.surface != EGL_NO_SURFACE)
+        eglDestroySurface(m_display, it->second.surface);
     m_surfaces.erase(it);
+}
+
+bool CEglState::DisplayLost() const
+{
+    return m_backend == Win32Backend::X11 && x11_connection_lost();
 }
 
 bool CEglState::MakeCurrent(HDC dc, HGLRC context)
@@ -276,7 +324,8 @@ bool CEglState::MakeCurrent(HDC dc, HGLRC context)
     }
     Surface* surface = SurfaceFor(window, found->second.config);
     if (surface == nullptr ||
-        !eglMakeCurrent(m_display, surface->surface, surface->surface, found->second.context)) {
+        !eglMakeCurrent(m_display, surface->surface, surface->surface, found->second.context) ||
+        (surface->surface == EGL_NO_SURFACE && !BindFramebuffer(*surface, context))) {
         ReleaseCurrent();
         return false;
     }
@@ -291,6 +340,11 @@ bool CEglState::Swap(HDC dc)
     const HWND window = WindowFromDC(dc);
     auto it = m_surfaces.find(window);
     if (window == nullptr || it == m_surfaces.end() || window != m_currentWindow)
+        return false;
+    // A surface whose display lost its connection holds no frame that can be read, and the
+    // driver would wait forever to show one: the frame is lost. It is drawn again, if at all,
+    // once the window has left the display.
+    if (it->second.surface != EGL_NO_SURFACE && DisplayLost())
         return false;
     ++m_swaps;
     // The frame is complete and still in the buffer it was drawn to.
@@ -318,10 +372,15 @@ bool CEglState::ReadPixels(WglImage& image)
     auto it = m_surfaces.find(m_currentWindow);
     if (m_current == nullptr || it == m_surfaces.end())
         return false;
-    EGLint width = 0;
-    EGLint height = 0;
-    eglQuerySurface(m_display, it->second.surface, EGL_WIDTH, &width);
-    eglQuerySurface(m_display, it->second.surface, EGL_HEIGHT, &height);
+    EGLint width = it->second.width;
+    EGLint height = it->second.height;
+    // What a surface of a display that lost its connection holds cannot be read.
+    if (it->second.surface != EGL_NO_SURFACE && DisplayLost())
+        return false;
+    if (it->second.surface != EGL_NO_SURFACE) {
+        eglQuerySurface(m_display, it->second.surface, EGL_WIDTH, &width);
+        eglQuerySurface(m_display, it->second.surface, EGL_HEIGHT, &height);
+    }
     if (width <= 0 || height <= 0)
         return false;
     const std::size_t row = std::size_t(width) * 4;

@@ -63,11 +63,16 @@ private:
         EGLConfig config;
     };
     struct Surface {
-        EGLSurface surface;
+        EGLSurface surface; // none: a framebuffer object of the context stands in for it
         EGLConfig config;
         int width;
         int height;
-        bool offscreen; // a pbuffer: headless, or a window without a native window
+        bool offscreen; // a pbuffer or a framebuffer object: headless, or no native window
+        // The framebuffer object and its colour and depth-stencil buffers, made in that context
+        // (they go with it).
+        HGLRC framebufferContext = nullptr;
+        unsigned int framebuffer = 0;
+        unsigned int renderbuffers[2] = {0, 0};
     };
 
     const std::vector<Format>& Formats() const { return m_override ? *m_override : m_displayFormats; }
@@ -75,7 +80,11 @@ private:
     EGLConfig ClosestDisplayConfig(const PIXELFORMATDESCRIPTOR& descriptor) const;
     // The window's surface for the config, made or remade to the window's size.
     Surface* SurfaceFor(HWND window, EGLConfig config);
+    // Draws the current context into the surface's framebuffer object, made on first use.
+    bool BindFramebuffer(Surface& surface, HGLRC context);
     void DestroySurface(HWND window);
+    // The server closed the X display's connection: its surfaces went with it.
+    bool DisplayLost() const;
 
     Win32Backend m_backend;
     EGLDisplay m_display = EGL_NO_DISPLAY;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include <poll.h>
 
@@ -32,6 +33,27 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask
 int ignore_x_error(Display*, XErrorEvent*)
 {
     return 0;
+}
+
+// The connection of the running backend (one runs at a time), and the handler that reports the
+// loss of any other.
+Display* g_ownDisplay = nullptr;
+XIOErrorHandler g_otherIOErrorHandler = nullptr;
+
+// The server closed a connection (xkill, a server that went away). Xlib calls this inside the
+// call that found out; one of ours ends quietly, the backend ending its windows once the call has
+// returned. Others are reported as they were before.
+int report_lost_connection(Display* display)
+{
+    if (display == g_ownDisplay)
+        return 0;
+    return g_otherIOErrorHandler ? g_otherIOErrorHandler(display) : 0;
+}
+
+// Instead of ending the process: the connection is marked lost, and nothing else runs here.
+void mark_connection_lost(Display*, void* lost)
+{
+    *static_cast<bool*>(lost) = true;
 }
 
 struct KeyMapping {
@@ -137,14 +159,20 @@ struct CX11Backend::State {
     unsigned int swallowRelease = 0; // the button whose press closed a menu from outside
     bool polling = false;
     bool inFocusEvent = false;
+    // The server closed the connection: no X call is made from then on but the one that frees it.
+    bool lost = false;
+    bool lossHandled = false; // the windows that were on the display have gone with it
 
     HWND HandleOf(Window window) const
     {
         auto it = handles.find(window);
         return it == handles.end() ? nullptr : it->second;
     }
+    // 0 as well once the connection is lost: nothing may be asked of the display any more.
     Window WindowOf(HWND window) const
     {
+        if (lost)
+            return 0;
         auto it = windows.find(window);
         return it == windows.end() ? 0 : it->second;
     }
@@ -156,8 +184,15 @@ std::unique_ptr<CX11Backend> CX11Backend::Open()
     if (display == nullptr)
         return nullptr;
     XSetErrorHandler(ignore_x_error);
+    static const bool quietLoss = [] {
+        g_otherIOErrorHandler = XSetIOErrorHandler(report_lost_connection);
+        return true;
+    }();
+    (void)quietLoss;
     auto state = std::make_unique<State>();
     state->display = display;
+    g_ownDisplay = display;
+    XSetIOErrorExitHandler(display, mark_connection_lost, &state->lost);
     state->screen = DefaultScreen(display);
     state->root = RootWindow(display, state->screen);
     state->protocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -174,10 +209,14 @@ CX11Backend::CX11Backend(std::unique_ptr<State> state) : m_state(std::move(state
 
 CX11Backend::~CX11Backend()
 {
-    for (auto& [shape, cursor] : m_state->cursors)
-        XFreeCursor(m_state->display, cursor);
-    // Closing the connection destroys every window it made.
+    if (!m_state->lost) {
+        for (auto& [shape, cursor] : m_state->cursors)
+            XFreeCursor(m_state->display, cursor);
+    }
+    // Closing the connection destroys every window it made; a lost one is only freed.
     XCloseDisplay(m_state->display);
+    if (g_ownDisplay == m_state->display)
+        g_ownDisplay = nullptr;
 }
 
 std::uint64_t CX11Backend::Now()
@@ -192,34 +231,55 @@ void CX11Backend::Poll()
     if (m_state->polling)
         return;
     m_state->polling = true;
-    while (XPending(m_state->display) > 0) {
+    while (!m_state->lost && XPending(m_state->display) > 0) {
         XEvent event;
         XNextEvent(m_state->display, &event);
         HandleEvent(&event);
     }
     m_state->polling = false;
+    if (m_state->lost && !m_state->lossHandled)
+        OnConnectionLost();
+}
+
+bool CX11Backend::ConnectionLost()
+{
+    // Reading what has arrived finds a connection the server has closed.
+    if (!m_state->lost)
+        XEventsQueued(m_state->display, QueuedAfterReading);
+    return m_state->lost;
 }
 
 bool CX11Backend::Wait(std::optional<std::uint64_t> until)
 {
-    XFlush(m_state->display);
-    if (XPending(m_state->display) > 0 || async_quit_requested())
+    if (!m_state->lost) {
+        XFlush(m_state->display);
+        if (!m_state->lost && XPending(m_state->display) > 0)
+            return true;
+    }
+    // A connection found lost is acted on at once.
+    if ((m_state->lost && !m_state->lossHandled) || async_quit_requested())
         return true;
+    // Without a connection nothing arrives but a quit asked from a signal handler.
+    if (m_state->lost && !until)
+        return false;
     int timeout = -1;
     if (until) {
         const std::uint64_t now = Now();
         timeout = *until > now ? int(std::min<std::uint64_t>(*until - now, INT_MAX)) : 0;
     }
     // A quit asked from a signal handler wakes the wait, whichever thread took the signal.
-    pollfd sources[2] = {{ConnectionNumber(m_state->display), POLLIN, 0}, {async_quit_wake_descriptor(), POLLIN, 0}};
-    poll(sources, sources[1].fd >= 0 ? 2 : 1, timeout);
-    if ((sources[1].revents & POLLIN) != 0)
+    pollfd sources[2] = {{async_quit_wake_descriptor(), POLLIN, 0},
+                         {m_state->lost ? -1 : ConnectionNumber(m_state->display), POLLIN, 0}};
+    poll(sources, 2, timeout);
+    if ((sources[0].revents & POLLIN) != 0)
         async_quit_drain_wake();
     return true;
 }
 
 void CX11Backend::CreateNative(const CWindowState& window)
 {
+    if (m_state->lost)
+        return;
     const Window parent = window.parent ? m_state->WindowOf(window.parent) : m_state->root;
     if (parent == 0)
         return;
@@ -311,6 +371,8 @@ void CX11Backend::FocusNative(HWND window)
 
 void CX11Backend::CaptureNative(HWND window)
 {
+    if (m_state->lost)
+        return;
     const Window x = m_state->WindowOf(window);
     if (x != 0) {
         XGrabPointer(m_state->display, x, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
@@ -323,6 +385,8 @@ void CX11Backend::CaptureNative(HWND window)
 
 void CX11Backend::CursorNative(UINT cursorId)
 {
+    if (m_state->lost)
+        return;
     Cursor cursor = None;
     if (cursorId != 0) {
         const unsigned int shape = font_cursor_shape(cursorId);
@@ -350,12 +414,13 @@ public:
 
     void OnWindowEvent(XEvent& event) override { m_backend.HandleEvent(&event); }
     void SwallowRelease(unsigned int button) override { m_backend.m_state->swallowRelease = button; }
+    bool Lost() override { return m_backend.m_state->lost; }
     bool DispatchMessages() override
     {
         Display* display = m_backend.m_state->display;
         MSG message;
         // Input waiting on the display comes first: a busy timer must not keep Escape waiting.
-        while (XPending(display) == 0 && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (!Lost() && XPending(display) == 0 && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 PostQuitMessage(int(message.wParam)); // for the loop the menu was opened from
                 return false;
@@ -368,7 +433,7 @@ public:
             if (!IsWindow(m_owner))
                 return false;
         }
-        return IsWindow(m_owner) != FALSE;
+        return !Lost() && IsWindow(m_owner) != FALSE;
     }
     void Wait() override { m_backend.Wait(CWindowSystem::Instance().Timers().NextDue()); }
 
@@ -379,6 +444,8 @@ private:
 
 std::optional<UINT> CX11Backend::TrackPopupNative(HMENU menu, POINT screen, HWND owner)
 {
+    if (m_state->lost)
+        return 0u;
     std::vector<CX11PopupMenu::Entry> entries;
     flatten_menu(CWindowSystem::Instance().Menus(), menu, 0, entries);
     CX11PopupMenu popup(m_state->display, std::move(entries));
@@ -437,11 +504,38 @@ void CX11Backend::OnNativeDestroyed(HWND window)
             break;
         gone = state->parent;
     }
+    // The whole connection went meanwhile: the next poll ends every window.
+    if (m_state->lost)
+        return;
     // Those inside draw elsewhere while it is destroyed (its owner may still read what they show),
     // then it goes as if the program had destroyed it: a window manager's close asks first, this
     // cannot.
     ForgetNative(gone);
     DestroyWindow(gone);
+}
+
+void CX11Backend::OnConnectionLost()
+{
+    m_state->lossHandled = true;
+    std::fprintf(stderr, "the connection to the X display %s was lost\n", DisplayString(m_state->display));
+    // Every window that was on the display goes as if the program had destroyed it, as when one
+    // is destroyed from outside: those inside draw off screen meanwhile, so that what they show
+    // last can still be drawn and read.
+    CWindowTable& table = CWindowSystem::Instance().Windows();
+    std::vector<HWND> topLevels;
+    for (const auto& [window, x] : m_state->windows) {
+        const CWindowState* state = table.Find(window);
+        if (state != nullptr && state->parent == nullptr)
+            topLevels.push_back(window);
+    }
+    m_state->current = None;
+    for (HWND window : topLevels) {
+        ForgetNative(window);
+        if (IsWindow(window))
+            DestroyWindow(window);
+    }
+    m_state->windows.clear();
+    m_state->handles.clear();
 }
 
 void CX11Backend::ForgetNative(HWND window)
@@ -452,16 +546,19 @@ void CX11Backend::ForgetNative(HWND window)
         for (HWND child : children)
             ForgetNative(child);
     }
-    const Window x = m_state->WindowOf(window);
-    if (x == 0)
+    // The maps themselves: a lost connection hides them from every other look-up.
+    const auto it = m_state->windows.find(window);
+    if (it == m_state->windows.end())
         return;
-    m_state->windows.erase(window);
-    m_state->handles.erase(x);
+    m_state->handles.erase(it->second);
+    m_state->windows.erase(it);
     system.NotifyNativeWindowLost(window);
 }
 
 void CX11Backend::HandleEvent(void* raw)
 {
+    if (m_state->lost)
+        return;
     XEvent& event = *static_cast<XEvent*>(raw);
     CWindowSystem& system = CWindowSystem::Instance();
     const HWND window = m_state->HandleOf(event.xany.window);
@@ -530,7 +627,7 @@ void CX11Backend::HandleEvent(void* raw)
     case MotionNotify:
         input_pointer_move(POINT{event.xmotion.x_root, event.xmotion.y_root}, window,
                            POINT{event.xmotion.x, event.xmotion.y});
-        if (m_state->current != None)
+        if (m_state->current != None && !m_state->lost)
             XDefineCursor(m_state->display, event.xany.window, m_state->current);
         break;
     case KeyPress:

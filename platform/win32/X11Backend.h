@@ -37,6 +37,9 @@ public:
     unsigned long DefaultVisualId() const;
     // The X window of the popup menu that is open; 0 when none is.
     unsigned long PopupWindow() const;
+    // Whether the server has closed the connection (xkill, a server that went away); what has
+    // arrived is read to find out.
+    bool ConnectionLost();
 
 private:
     struct State;
@@ -48,6 +51,8 @@ private:
     void OnNativeDestroyed(HWND window);
     // The window and those inside it have no X window from now on.
     void ForgetNative(HWND window);
+    // The connection was found lost: the windows that were on the display are destroyed.
+    void OnConnectionLost();
 
     std::unique_ptr<State> m_state;
 };

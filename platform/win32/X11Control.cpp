@@ -21,6 +21,12 @@ void* x11_display()
     return backend ? backend->DisplayHandle() : nullptr;
 }
 
+bool x11_connection_lost()
+{
+    CX11Backend* backend = x11_backend();
+    return backend != nullptr && backend->ConnectionLost();
+}
+
 unsigned long x11_window(HWND window)
 {
     CX11Backend* backend = x11_backend();

@@ -7,6 +7,9 @@
 
 // The Display* of the backend's connection.
 void* x11_display();
+// Whether the server has closed the backend's connection (xkill, a server that went away): from
+// then on nothing may be asked of the display, through OpenGL neither.
+bool x11_connection_lost();
 // The X window that shows a window.
 unsigned long x11_window(HWND window);
 // The id of the screen's default visual, which every window of the backend uses.

@@ -208,8 +208,8 @@ UINT CX11PopupMenu::Run(int x, int y, Owner& owner)
     Tracking tracking;
     tracking.x = x;
     tracking.y = y;
-    while (!tracking.done) {
-        while (!tracking.done && XPending(m_display) > 0) {
+    while (!tracking.done && !owner.Lost()) {
+        while (!tracking.done && !owner.Lost() && XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
             Handle(event, tracking, owner, gc, font);
@@ -220,11 +220,16 @@ UINT CX11PopupMenu::Run(int x, int y, Owner& owner)
             break;
         owner.Wait();
     }
+    const Window window = m_window;
+    m_window = 0;
+    // A lost connection takes no more calls: the server let go of the window, the grabs, the GC
+    // and the font with it, and the little the client holds of them goes with the process.
+    if (owner.Lost())
+        return 0;
     XUngrabKeyboard(m_display, CurrentTime);
     XUngrabPointer(m_display, CurrentTime);
     XFreeGC(m_display, gc);
-    XDestroyWindow(m_display, m_window);
-    m_window = 0;
+    XDestroyWindow(m_display, window);
     if (font)
         XFreeFont(m_display, font);
     XFlush(m_display);

@@ -28,6 +28,8 @@ public:
         virtual bool DispatchMessages() = 0;
         // Waits for the next event, or until the program next has something to do.
         virtual void Wait() = 0;
+        // The server closed the connection: the menu ends without another X call.
+        virtual bool Lost() = 0;
     };
 
     struct Entry {

@@ -162,6 +162,12 @@ public:
         XDestroyWindow(m_display, window);
         XSync(m_display, False);
     }
+    // The connection that made the window closed by the server, as xkill does.
+    void Kill(Window window)
+    {
+        XKillClient(m_display, window);
+        XSync(m_display, False);
+    }
 
 private:
     template <class F>
@@ -248,8 +254,9 @@ TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
 
 // Closing the window ends a run that has no time of its own; the snapshot asked for is the last
 // frame the window showed. A window destroyed rather than asked to close (as xdotool windowclose
-// or a failing window manager do) ends the run at once the same way, with the status of a run
-// that played.
+// or a failing window manager do), or the whole connection to the display closed by the server
+// (as xkill does, the context menu open or not), ends the run at once the same way, with the
+// status of a run that played.
 TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
 {
     if (!std::getenv("DISPLAY"))
@@ -259,8 +266,12 @@ TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
     struct Case {
         const char* snapshot;
         void (DisplayClient::*end)(Window);
+        bool menuOpen;
     };
-    for (const Case& c : {Case{"closed.png", &DisplayClient::Close}, Case{"destroyed.png", &DisplayClient::Destroy}}) {
+    for (const Case& c : {Case{"closed.png", &DisplayClient::Close, false},
+                          Case{"destroyed.png", &DisplayClient::Destroy, false},
+                          Case{"killed.png", &DisplayClient::Kill, false},
+                          Case{"killed-in-menu.png", &DisplayClient::Kill, true}}) {
         SCOPED_TRACE(c.snapshot);
         Track(c.snapshot);
         WindowedRun run(Folder(), std::string("--log --size 200x150 --snapshot ") + c.snapshot + " scene.xml");
@@ -269,6 +280,9 @@ TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
         ASSERT_TRUE(client.Ready());
         const Window page = client.TopLevel("Vantri");
         ASSERT_NE(page, 0u);
+        if (c.menuOpen) {
+            ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
+        }
         (client.*c.end)(page);
         EXPECT_EQ(run.Wait(20s), 0) << "the run went on without its window: " << run.Output();
         EXPECT_NE(run.Output().find(std::string("the last frame is in ") + c.snapshot), std::string::npos)

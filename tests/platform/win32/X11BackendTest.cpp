@@ -303,62 +303,91 @@ LRESULT draws_child_on_destroy(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
-// A window manager or another client (xdotool windowclose, a tool that kills windows) can destroy
-// the program's window without asking it to close. The window is destroyed in the program too, as
-// if it had been closed, and a child that drew with OpenGL can still draw, off screen, while its
-// parent is told of its end: what it would have shown can be read back.
+// A window manager or another client can destroy the program's window without asking it to close
+// (xdotool windowclose), or have the server close the program's whole connection (xkill). Either
+// way the window is destroyed in the program too, as if it had been closed, and a child that drew
+// with OpenGL can still draw, off screen, while its parent is told of its end: what it would have
+// shown can be read back. Without a connection the program goes on without windows on the
+// display, and its loops still end. The connection's end comes last: it takes the display with it.
 TEST_F(X11Test, WindowDestroyedByAnotherClientIsDestroyedAndStillDrawsOffScreen)
 {
     WNDCLASS parentClass{};
     parentClass.lpfnWndProc = draws_child_on_destroy;
     parentClass.lpszClassName = "X11DestroyedParent";
     RegisterClass(&parentClass);
-    const HWND parent = CreateWindow("X11DestroyedParent", "destroyed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
-                                     80, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(parent, nullptr);
-    g_drawingChild = CreateWindow("X11Test", "", WS_CHILD | WS_VISIBLE, 10, 10, 64, 48, parent, nullptr, nullptr,
-                                  nullptr);
-    ASSERT_NE(g_drawingChild, nullptr);
-    ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
-    g_childDC = GetDC(g_drawingChild);
-    PIXELFORMATDESCRIPTOR request{};
-    request.nSize = sizeof request;
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    request.cColorBits = 24;
-    const int format = ChoosePixelFormat(g_childDC, &request);
-    ASSERT_TRUE(SetPixelFormat(g_childDC, format, &request));
-    g_childContext = wglCreateContext(g_childDC);
-    ASSERT_NE(g_childContext, nullptr);
-    ASSERT_TRUE(wglMakeCurrent(g_childDC, g_childContext));
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SwapBuffers(g_childDC);
+    struct Case {
+        const char* what;
+        void (*end)(Display* other, unsigned long window);
+        bool connectionEnds;
+    };
+    const Case cases[] = {
+        {"the window destroyed", [](Display* other, unsigned long x) { XDestroyWindow(other, x); }, false},
+        {"the connection killed", [](Display* other, unsigned long x) { XKillClient(other, x); }, true},
+    };
+    Watchdog watchdog(std::chrono::seconds(30), "the destroyed window test");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HWND parent = CreateWindow("X11DestroyedParent", "destroyed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                         100, 80, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        g_drawingChild = CreateWindow("X11Test", "", WS_CHILD | WS_VISIBLE, 10, 10, 64, 48, parent, nullptr, nullptr,
+                                      nullptr);
+        ASSERT_NE(g_drawingChild, nullptr);
+        g_messages.clear();
+        ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
+        g_childDC = GetDC(g_drawingChild);
+        PIXELFORMATDESCRIPTOR request{};
+        request.nSize = sizeof request;
+        request.nVersion = 1;
+        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        request.cColorBits = 24;
+        const int format = ChoosePixelFormat(g_childDC, &request);
+        ASSERT_TRUE(SetPixelFormat(g_childDC, format, &request));
+        g_childContext = wglCreateContext(g_childDC);
+        ASSERT_NE(g_childContext, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(g_childDC, g_childContext));
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(g_childDC);
 
-    g_messages.clear();
-    g_readAtDestroy = false;
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    XDestroyWindow(other, x11_window(parent));
-    XSync(other, False);
-    XCloseDisplay(other);
-    const bool destroyed = RunUntil([parent] { return !IsWindow(parent); });
-    EXPECT_TRUE(destroyed) << "the program plays on without its window";
-    EXPECT_FALSE(IsWindow(g_drawingChild));
-    EXPECT_NE(First(WM_DESTROY), nullptr);
-    EXPECT_TRUE(g_readAtDestroy);
-    EXPECT_EQ(g_frameAtDestroy.width, 64);
-    EXPECT_EQ(g_frameAtDestroy.height, 48);
-    if (g_frameAtDestroy.rgba.size() >= 4) {
-        EXPECT_EQ(g_frameAtDestroy.rgba[0], 0);
-        EXPECT_EQ(g_frameAtDestroy.rgba[1], 255);
+        g_messages.clear();
+        g_readAtDestroy = false;
+        g_frameAtDestroy = {};
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        c.end(other, x11_window(parent));
+        XSync(other, False);
+        XCloseDisplay(other);
+        const bool destroyed = RunUntil([parent] { return !IsWindow(parent); });
+        EXPECT_TRUE(destroyed) << "the program plays on without its window";
+        EXPECT_FALSE(IsWindow(g_drawingChild));
+        EXPECT_NE(First(WM_DESTROY), nullptr);
+        EXPECT_TRUE(g_readAtDestroy);
+        EXPECT_EQ(g_frameAtDestroy.width, 64);
+        EXPECT_EQ(g_frameAtDestroy.height, 48);
+        if (g_frameAtDestroy.rgba.size() >= 4) {
+            EXPECT_EQ(g_frameAtDestroy.rgba[0], 0);
+            EXPECT_EQ(g_frameAtDestroy.rgba[1], 255);
+        }
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(g_childContext);
+        g_drawingChild = nullptr;
+        g_childDC = nullptr;
+        if (!destroyed)
+            DestroyWindow(parent);
+        if (c.connectionEnds) {
+            // Every window that was on the display went with it; windows made now have none, and
+            // loops with nothing left to wait for end.
+            EXPECT_FALSE(IsWindow(window));
+            const HWND later = CreateWindow("X11Test", "later", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 40,
+                                            nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(later, nullptr);
+            EXPECT_EQ(x11_window(later), 0u);
+            EXPECT_EQ(win32_run_message_loop_for(50).end, Win32LoopEnd::TimeUp);
+            EXPECT_EQ(win32_run_message_loop().end, Win32LoopEnd::Idle);
+            EXPECT_TRUE(DestroyWindow(later));
+        }
     }
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(g_childContext);
-    g_drawingChild = nullptr;
-    g_childDC = nullptr;
-    if (!destroyed)
-        DestroyWindow(parent);
 }
 
 // A quit asked from a signal handler ends the popup menu's loop at its next turn, and every loop
