@@ -99,6 +99,7 @@ void CScene::Initialize()
     m_pausedTime = 0;
     m_startTick = -1;
     m_started = 0;
+    m_stopTaken = 0;
     m_userEventCount = 0;
     m_jointCount = 0;
     m_cameraCount = 0;
@@ -595,6 +596,14 @@ void CScene::Simulate(std::int32_t tick)
         }
         m_pausedTime = std::int32_t(u(tick) - u(m_startTick) - u(m_sceneTime));
     }
+}
+
+std::string CScene::TakeSimulationStop()
+{
+    if (m_stopTaken || !m_environment || m_environment->GetStopReason().empty())
+        return {};
+    m_stopTaken = 1;
+    return m_environment->GetStopReason();
 }
 
 void CScene::SetRunning(bool running)

@@ -114,6 +114,9 @@ public:
 
     // Clock and loading (milliseconds of the window layer's clock).
     void Simulate(std::int32_t tick);
+    // Why the physics environment stopped simulating (too many bodies inside each other), once:
+    // empty before and after. The player tells the user.
+    std::string TakeSimulationStop();
     void SetRunning(bool running);
     bool IsRunning() const { return m_running != 0; }
     std::int32_t GetTime() const { return m_sceneTime; }
@@ -183,6 +186,7 @@ private:
     std::int32_t m_pausedTime = 0;
     std::int32_t m_startTick = -1;
     unsigned char m_started = 0; // the first running tick has been seen
+    unsigned char m_stopTaken = 0; // the environment's stop was handed on
     std::int32_t m_userEventCount = 0;
     std::int32_t m_jointCount = 0;
     std::int32_t m_cameraCount = 0;

@@ -309,3 +309,19 @@ void CPlayer::ReportError(const std::string& text)
     script += "')";
     ExecScript(script);
 }
+
+void CPlayer::ReportSimulationStop(const std::string& reason)
+{
+    ReportError(GetSourceForMessages() + ": the simulation stopped: " + reason);
+}
+
+std::string CPlayer::GetSourceForMessages() const
+{
+    if (m_sourceIsXMLId)
+        return "the XML data island \"" + m_xmlId + "\"";
+    if (m_sourceIsXMLFile)
+        return m_xmlSourceName.empty() ? m_xmlFilePath : m_xmlSourceName;
+    if (m_sourceIsModel)
+        return m_modelFilePath;
+    return "the scene";
+}

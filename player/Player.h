@@ -94,6 +94,10 @@ public:
     // Shows the text to the user as a page alert. The text is plain (real line breaks); it is
     // escaped for the script literal here.
     void ReportError(const std::string& text);
+    // The scene's physics stopped (CScene::TakeSimulationStop): said once, naming the source.
+    void ReportSimulationStop(const std::string& reason);
+    // The source as messages name it: the file as the page named it, the data island, the model.
+    std::string GetSourceForMessages() const;
     // Runs a text whose caller retries it itself (the scene's onLoad): a failed text is taken
     // back out of the pending script, so the page runs it once when it is ready, not twice.
     // True when the page ran it.

@@ -226,6 +226,12 @@ void CRenderer::RebuildScene(std::uint32_t tick)
     }
     if (scene->IsRunning() && m_particleRenderer)
         m_particleRenderer->Update(tick);
+    // The alert comes last: it runs page code, which may change the scene.
+    if (m_player) {
+        const std::string stop = scene->TakeSimulationStop();
+        if (!stop.empty())
+            m_player->ReportSimulationStop(stop);
+    }
 }
 
 void CRenderer::ReleaseDrawables()

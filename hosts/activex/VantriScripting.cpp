@@ -419,6 +419,8 @@ HRESULT CVantriScripting::VTSetSource(BSTR source)
         c.DownloadToCache(url, local, HTML_XML_TEXT_LIMIT);
     c.KeepSourceCopy(c.m_keptXml, local);
     c.SetXMLFilePath(local);
+    // Messages name the file as the page did, not the cache's copy.
+    c.SetXMLSourceName(url);
     c.SetSceneShown(false);
     // A scene the document did not build (a model's) is not taken over by the document: it goes
     // now, through every holder, instead of being left behind.

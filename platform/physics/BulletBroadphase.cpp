@@ -101,7 +101,7 @@ void CBulletBroadphase::Search(const btDbvt& tree, const Proxy& proxy)
     const btDbvtVolume volume = leaf->volume;
     m_searchStack.clear();
     m_searchStack.push_back(tree.m_root);
-    while (!m_searchStack.empty()) {
+    while (!m_searchStack.empty() && !m_pairs->HasOverflowed()) {
         const btDbvtNode* node = m_searchStack.back();
         m_searchStack.pop_back();
         if (node == leaf || !Intersect(node->volume, volume)) {
@@ -114,6 +114,44 @@ void CBulletBroadphase::Search(const btDbvt& tree, const Proxy& proxy)
             m_searchStack.push_back(node->childs[1]);
         } else {
             Meet(node, leaf, &proxy);
+        }
+    }
+}
+
+void CBulletBroadphase::SearchAll(const btDbvtNode* root0, const btDbvtNode* root1)
+{
+    // Bullet's walk of two trees against each other (collideTTpersistentStack), in its order,
+    // written out so that it ends once the pair cache is full: a crowd heaped in one place meets
+    // itself n^2/2 times, and a walk that went on would take hours for a large one.
+    if (!root0 || !root1) {
+        return;
+    }
+    m_walkStack.clear();
+    m_walkStack.emplace_back(root0, root1);
+    while (!m_walkStack.empty() && !m_pairs->HasOverflowed()) {
+        const auto [a, b] = m_walkStack.back();
+        m_walkStack.pop_back();
+        if (a == b) {
+            if (a->isinternal()) {
+                m_walkStack.emplace_back(a->childs[0], a->childs[0]);
+                m_walkStack.emplace_back(a->childs[1], a->childs[1]);
+                m_walkStack.emplace_back(a->childs[0], a->childs[1]);
+            }
+        } else if (Intersect(a->volume, b->volume)) {
+            if (a->isinternal() && b->isinternal()) {
+                m_walkStack.emplace_back(a->childs[0], b->childs[0]);
+                m_walkStack.emplace_back(a->childs[1], b->childs[0]);
+                m_walkStack.emplace_back(a->childs[0], b->childs[1]);
+                m_walkStack.emplace_back(a->childs[1], b->childs[1]);
+            } else if (a->isinternal()) {
+                m_walkStack.emplace_back(a->childs[0], b);
+                m_walkStack.emplace_back(a->childs[1], b);
+            } else if (b->isinternal()) {
+                m_walkStack.emplace_back(a, b->childs[0]);
+                m_walkStack.emplace_back(a, b->childs[1]);
+            } else {
+                Meet(a, b, nullptr);
+            }
         }
     }
 }
@@ -168,7 +206,7 @@ btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, cons
     const btDbvtVolume volume = entering_leaf(aabbMin, aabbMax);
     proxy.leaf = m_moving.insert(volume, &proxy);
     ++m_movingCount;
-    if (!m_searchAll) {
+    if (!m_searchAll && !m_pairs->HasOverflowed()) {
         PairFinder finder(*this, &proxy);
         m_moving.collideTV(m_moving.m_root, volume, finder);
         m_fixed.collideTV(m_fixed.m_root, volume, finder);
@@ -279,7 +317,7 @@ void CBulletBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aa
     Touch(proxy);
     if (search) {
         m_checkDue = true;
-        if (!m_searchAll) {
+        if (!m_searchAll && !m_pairs->HasOverflowed()) {
             Search(m_fixed, proxy);
             Search(m_moving, proxy);
         }
@@ -379,9 +417,8 @@ void CBulletBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
     }
     FixUntouched();
     if (m_searchAll) {
-        PairFinder finder(*this);
-        m_moving.collideTTpersistentStack(m_moving.m_root, m_fixed.m_root, finder);
-        m_moving.collideTTpersistentStack(m_moving.m_root, m_moving.m_root, finder);
+        SearchAll(m_moving.m_root, m_fixed.m_root);
+        SearchAll(m_moving.m_root, m_moving.m_root);
         m_searchAll = false;
     }
     if (m_checkDue) {

@@ -4,6 +4,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/BulletPairCache.h"
@@ -63,6 +64,14 @@ public:
     void EndBulkEntry();
     // Drops every pair at once (the world is being taken apart).
     void DropAllPairs(btDispatcher& dispatcher) { m_pairs->DropAll(&dispatcher); }
+    // The most pairs it keeps (CBulletPairCache::SetPairLimit). Once a pair was refused at the
+    // limit, no search looks for pairs any more: n bodies heaped in one place overlap n^2/2 times.
+    void SetPairLimit(int limit) { m_pairs->SetPairLimit(limit); }
+    int GetPairLimit() const { return m_pairs->GetPairLimit(); }
+    bool HasOverflowed() const { return m_pairs->HasOverflowed(); }
+    int GetPairCount() const { return m_pairs->getNumOverlappingPairs(); }
+    // Proxies that can meet another: in a tree, or entering one.
+    int MeetingProxyCount() const { return m_movingCount + m_fixedCount + static_cast<int>(m_entering.size()); }
     // Proxies in the moving tree, where entering bodies go.
     int MovingLeafCount() const { return m_movingCount; }
 
@@ -73,6 +82,7 @@ private:
     Proxy& Own(btBroadphaseProxy* proxy) const;
     void Meet(const btDbvtNode* a, const btDbvtNode* b, const Proxy* searched);
     void Search(const btDbvt& tree, const Proxy& proxy);
+    void SearchAll(const btDbvtNode* root0, const btDbvtNode* root1);
     void Touch(Proxy& proxy);
     void Untouch(Proxy& proxy);
     void FixUntouched();
@@ -99,4 +109,5 @@ private:
     std::vector<Proxy*> m_entering;  // made in a bulk entry, not yet in the tree
     btAlignedObjectArray<const btDbvtNode*> m_rayStack;
     std::vector<const btDbvtNode*> m_searchStack;
+    std::vector<std::pair<const btDbvtNode*, const btDbvtNode*>> m_walkStack;
 };

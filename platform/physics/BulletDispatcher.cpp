@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/memory/MemoryHint.h"
+#include "platform/physics/BulletPairCache.h"
 
 namespace {
 
@@ -144,8 +145,14 @@ btCollisionAlgorithm* CBulletDispatcher::BoxBoxCreateFunc::CreateCollisionAlgori
 void CBulletDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                                   btDispatcher* dispatcher)
 {
+    // Pairs refused at their limit stop the simulation after this step: a narrow phase of the
+    // pairs kept would only make their manifolds.
+    if (const auto* own = dynamic_cast<const CBulletPairCache*>(pairCache); own && own->HasOverflowed()) {
+        return;
+    }
     if (info.m_deterministicOverlappingPairs) {
         btCollisionDispatcher::dispatchAllCollisionPairs(pairCache, info, dispatcher);
+        m_overflowed = m_overflowed || getNumManifolds() > m_manifoldLimit;
         return;
     }
     // How far ahead the proxies of a pair, and then their bodies, are asked for.
@@ -172,6 +179,10 @@ void CBulletDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCa
             __builtin_prefetch(ahead.m_algorithm);
         }
         nearCallback(pairs[i], *this, info);
+        if (m_manifoldsPtr.size() > m_manifoldLimit) {
+            m_overflowed = true;
+            return;
+        }
     }
 }
 
@@ -212,6 +223,17 @@ btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject*
     manifold->m_index1a = m_manifoldsPtr.size();
     m_manifoldsPtr.push_back(manifold);
     return manifold;
+}
+
+void CBulletDispatcher::ReleaseEmptyBlocks()
+{
+    if (m_tearingDown || m_manifoldsPtr.size() != 0) {
+        return;
+    }
+    m_free.clear();
+    m_blocks.clear();
+    m_lastBlockSize = 0;
+    m_usedInLastBlock = 0;
 }
 
 void CBulletDispatcher::BeginTeardown()

@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,14 @@ public:
     void releaseManifold(btPersistentManifold* manifold) override;
     // The distance beyond which a point of the two bodies' manifold is dropped (Bullet's rule).
     btScalar GetBreakingThreshold(const btCollisionObject* body0, const btCollisionObject* body1) const;
+    // The most manifolds the pass over the pairs makes: it ends at the pair that passed it (a
+    // pair makes one manifold, a compound one for each piece that meets the other body), and
+    // the dispatcher has overflowed from then on. Bodies heaped in one place meet n^2/2 times.
+    void SetManifoldLimit(int limit) { m_manifoldLimit = limit; }
+    int GetManifoldLimit() const { return m_manifoldLimit; }
+    bool HasOverflowed() const { return m_overflowed; }
+    // Gives the blocks back to the system once no manifold is left in them.
+    void ReleaseEmptyBlocks();
     // The world is being taken apart: every manifold goes at once, and those the collision
     // algorithms give back later are not looked at (their places go with the dispatcher).
     void BeginTeardown();
@@ -64,4 +73,6 @@ private:
     std::size_t m_lastBlockSize = 0;
     std::size_t m_usedInLastBlock = 0;
     bool m_tearingDown = false;
+    int m_manifoldLimit = std::numeric_limits<int>::max();
+    bool m_overflowed = false;
 };

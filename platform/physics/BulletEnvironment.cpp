@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletBroadphase.h"
@@ -147,12 +149,71 @@ void CBulletEnvironment::SimulateUntil(double t)
     long long target = static_cast<long long>(std::floor(simulated / kStep + 1e-7));
     target = std::min(target, m_steps + kMaxStepsPerCall);
     m_stepping = true;
-    while (m_steps < target) {
+    while (m_steps < target && m_stopReason.empty()) {
+        SetContactLimits();
         EnterWaitingBodies();
+        // Pairs are also found as bodies enter and as the page moves them between steps.
+        if (StopAtContactLimits()) {
+            break;
+        }
         Step();
         ++m_steps;
+        StopAtContactLimits();
     }
     m_stepping = false;
+}
+
+int CBulletEnvironment::GetPairCount() const
+{
+    return m_broadphase->GetPairCount();
+}
+
+int CBulletEnvironment::GetManifoldCount() const
+{
+    return m_dispatcher->getNumManifolds();
+}
+
+void CBulletEnvironment::SetContactLimits()
+{
+    // Only bodies that can meet another count: a crowd of empty solids must not make room for a
+    // heap elsewhere.
+    long long bodies = m_broadphase->MeetingProxyCount();
+    for (const CBulletBody* body : m_waiting) {
+        int group = 0, mask = 0;
+        body->GetWorldFilter(group, mask);
+        bodies += group != 0 && mask != 0 ? 1 : 0;
+    }
+    m_limitBodies = bodies;
+    const auto limit = [bodies](int perBody, int least) {
+        return static_cast<int>(std::clamp<long long>(bodies * perBody, least, std::numeric_limits<int>::max()));
+    };
+    m_broadphase->SetPairLimit(limit(kPairsPerBody, kMinPairLimit));
+    m_dispatcher->SetManifoldLimit(limit(kManifoldsPerBody, kMinManifoldLimit));
+}
+
+bool CBulletEnvironment::StopAtContactLimits()
+{
+    m_mostPairs = std::max(m_mostPairs, m_broadphase->GetPairCount());
+    m_mostManifolds = std::max(m_mostManifolds, m_dispatcher->getNumManifolds());
+    if (!m_broadphase->HasOverflowed() && !m_dispatcher->HasOverflowed()) {
+        return false;
+    }
+    const std::string bodies = std::to_string(m_limitBodies);
+    m_stopReason = m_broadphase->HasOverflowed()
+                       ? "too many bodies lie inside each other (more than " +
+                             std::to_string(m_broadphase->GetPairLimit()) + " pairs overlap, the most for " +
+                             bodies + " bodies)"
+                       : "too many bodies touch each other (more than " +
+                             std::to_string(m_dispatcher->GetManifoldLimit()) + " contacts, the most for " +
+                             bodies + " bodies)";
+    // What the pairs held goes back now, and no pair is made again; the bodies stay where they
+    // are.
+    m_broadphase->DropAllPairs(*m_dispatcher);
+    m_broadphase->SetPairLimit(0);
+    m_dispatcher->ReleaseEmptyBlocks();
+    m_contacts.ForgetAll();
+    m_sensorHits.clear();
+    return true;
 }
 
 double CBulletEnvironment::GetTime() const

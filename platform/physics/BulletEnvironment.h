@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     void SimulateUntil(double t) override;
     double GetTime() const override;
     double GetStep() const override;
+    const std::string& GetStopReason() const override { return m_stopReason; }
 
     std::unique_ptr<CPhysBody> CreateBall(const PhysTemplate& t, double radius, const PhysQuat& orientation,
                                           const PhysVec3& position) override;
@@ -53,6 +55,11 @@ public:
 
     // Kit-internal.
     btDiscreteDynamicsWorld& GetWorld() { return *m_world; }
+    int GetPairCount() const;
+    int GetManifoldCount() const;
+    // The most pairs and contact manifolds the environment has held at once.
+    int GetMostPairs() const { return m_mostPairs; }
+    int GetMostManifolds() const { return m_mostManifolds; }
     CBulletBodyStore& GetBodyStore() { return *m_bodyStore; }
     void RegisterBody(CBulletBody& body);
     // Takes the body out of the world and out of every pair, set and list.
@@ -81,6 +88,10 @@ private:
     void TakeOutOfDamped(CBulletBody& body);
     void FindSensorSets();
     void ReportImpacts();
+    // Sets the most pairs and manifolds for the bodies about to step.
+    void SetContactLimits();
+    // Stops the simulation when the pairs or manifolds passed their limits; true when stopped.
+    bool StopAtContactLimits();
     // Keeps a body from falling asleep while it moves on, however slowly (the rest rule).
     void KeepMovingBodiesAwake();
 
@@ -98,6 +109,10 @@ private:
     long long m_steps = 0;         // internal steps taken
     std::uint64_t m_nextSerial = 1;
     bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
+    std::string m_stopReason;      // empty while it simulates
+    int m_mostPairs = 0;
+    int m_mostManifolds = 0;
+    long long m_limitBodies = 0;   // the bodies the limits were set for
 
     std::unordered_map<double, std::weak_ptr<btCollisionShape>> m_ballShapes; // by radius
     std::size_t m_ballShapesKept = 0;

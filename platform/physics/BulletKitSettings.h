@@ -45,6 +45,18 @@ inline constexpr double kSolverResidual = 1e-6;
 // left alone instead of being pushed out and sinking back every step.
 inline constexpr double kLinearSlop = 0.0005;
 
+// Bodies placed inside each other. Every two bodies whose bounding boxes overlap make a pair, and
+// every two that touch a contact manifold (1.5 KB), so n bodies heaped in one place made n^2/2 of
+// each: a thousand spheres at one point took more than a gigabyte. An environment holds at most
+// kPairsPerBody pairs and kManifoldsPerBody manifolds for each of its bodies that can meet another
+// (never fewer than the two floors, for small scenes of large pieces); a step that would pass
+// either stops the simulation for good, with the reason (GetStopReason). A pile of boxes has at
+// most about 8 pairs and 5 manifolds a body.
+inline constexpr int kPairsPerBody = 32;
+inline constexpr int kManifoldsPerBody = 16;
+inline constexpr int kMinPairLimit = 131072;
+inline constexpr int kMinManifoldLimit = 65536;
+
 // The rotation motor changes the speed about its axis by at most this much per second.
 inline constexpr double kMotorAcceleration = 50.0;
 

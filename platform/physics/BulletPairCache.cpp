@@ -20,6 +20,22 @@ CBulletPairCache::CBulletPairCache()
 
 CBulletPairCache::~CBulletPairCache() = default;
 
+btBroadphasePair* CBulletPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1)
+{
+    if (getNumOverlappingPairs() < m_pairLimit) {
+        return btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
+    }
+    // Full: a pair it holds already is still found, and only a new one overflows.
+    if (!needsBroadphaseCollision(proxy0, proxy1)) {
+        return nullptr;
+    }
+    if (btBroadphasePair* pair = findPair(proxy0, proxy1)) {
+        return pair;
+    }
+    m_overflowed = true;
+    return nullptr;
+}
+
 void CBulletPairCache::setInternalGhostPairCallback(btOverlappingPairCallback* callback)
 {
     m_outerCallback = callback;

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
+#include <limits>
 #include <vector>
 
 // Bullet's hashed pair cache that also keeps, for every proxy in a pair, the proxies it is paired
@@ -19,6 +20,8 @@ public:
     CBulletPairCache& operator=(const CBulletPairCache&) = delete;
     ~CBulletPairCache() override;
 
+    // A pair past the limit is not added, and the cache is full from then on (HasOverflowed).
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     // The cache tells its own partner book of every pair it adds and removes; a callback given
@@ -29,6 +32,12 @@ public:
     // list; the outer callback is not told. For a world being taken apart: its proxies then leave
     // without pairs to look for.
     void DropAll(btDispatcher* dispatcher);
+
+    // The most pairs the cache holds (bodies heaped in one place overlap n^2/2 times).
+    void SetPairLimit(int limit) { m_pairLimit = limit; }
+    int GetPairLimit() const { return m_pairLimit; }
+    // A pair was refused at the limit; stays so.
+    bool HasOverflowed() const { return m_overflowed; }
 
     // How many pairs the proxy is in.
     int GetPartnerCount(const btBroadphaseProxy* proxy) const;
@@ -60,4 +69,6 @@ private:
     std::vector<std::vector<btBroadphaseProxy*>> m_partners; // by slot
     std::vector<btBroadphaseProxy*> m_slotOwners;            // by slot; null for a free one
     std::vector<int> m_freeSlots;
+    int m_pairLimit = std::numeric_limits<int>::max();
+    bool m_overflowed = false;
 };

@@ -234,6 +234,12 @@ public:
     virtual double GetTime() const = 0;
     // The fixed internal step, in seconds.
     virtual double GetStep() const = 0;
+    // Empty while the environment simulates. Bodies placed inside each other cost pairs and
+    // contacts by the square of their number, so the kit holds at most so many for each body;
+    // a step that would pass that stops the simulation for good (bodies stay where they are,
+    // their pairs and contacts are dropped, and SimulateUntil advances the time only), and this
+    // says why, in words for the user.
+    virtual const std::string& GetStopReason() const = 0;
 
     virtual std::unique_ptr<CPhysBody> CreateBall(const PhysTemplate& t, double radius,
                                                   const PhysQuat& orientation, const PhysVec3& position) = 0;

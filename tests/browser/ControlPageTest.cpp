@@ -218,6 +218,26 @@ TEST_F(ControlPageTest, AppendingANodeIntoItselfIsARefusedCall)
               std::vector<std::string>{Site("page.html") + ":1: " + refused + " (in append, called by a timer)"});
 }
 
+// A thousand spheres heaped at one point in an island stop the simulation in their first step;
+// the control says so once, naming the island, and the page plays on.
+TEST_F(ControlPageTest, HeapedBodiesInAnIslandStopTheSimulationWithAMessage)
+{
+    std::string scene = "<Scene id=\"s\">";
+    for (int i = 0; i < 1000; ++i)
+        scene += "<Solid id=\"s" + std::to_string(i) + "\"><VolSphere id=\"v" + std::to_string(i) + "\"/></Solid>";
+    OpenHtml(Object("<param name=\"XMLID\" value=\"heap\"/>") + "<xml id=\"heap\">" + scene +
+             "</Scene></xml><script>setInterval(function () { console.log('page'); }, 100);</script>");
+    page->Run(2000);
+    const std::vector<std::string> alerts = Lines("alert: ");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front().rfind("the XML data island \"heap\": the simulation stopped: too many bodies lie inside "
+                                   "each other (more than 131072 pairs overlap",
+                                   0),
+              0u)
+        << alerts.front();
+    EXPECT_GE(Lines("console: page").size(), 10u) << "the page plays on";
+}
+
 // A page hosting the plug-in and the control has one image budget, the process's: the program,
 // the plug-in and the control reach the same one. It is charged with the images and textures of
 // both components, and a limit the program sets holds for both together.

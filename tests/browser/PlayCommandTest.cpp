@@ -312,6 +312,26 @@ TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
     }
 }
 
+// A thousand spheres heaped at one point pass the physics kit's limits on pairs and contacts in
+// their first step: the run ends on time, the scene stays shown, and the plug-in says once, naming
+// the file, that the simulation stopped and why.
+TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
+{
+    std::string xml = "<Scene id=\"s\">";
+    for (int i = 0; i < 1000; ++i)
+        xml += "<Solid id=\"s" + std::to_string(i) + "\"><VolSphere id=\"v" + std::to_string(i) + "\"/></Solid>";
+    Write("heap.xml", xml + "</Scene>");
+    Track("out.png");
+    CommandResult r = Browser("--time 2000 --snapshot out.png heap.xml");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("heap.xml: the simulation stopped: too many bodies lie inside each other (more than "
+                            "131072 pairs overlap, the most for 1000 bodies)\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
+    EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+}
+
 // A page whose control is not registered says how to register it.
 TEST_F(PlayCommandTest, UnregisteredControlSaysHowToRegisterIt)
 {
