@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Cpu.h"
+#include "math/Cpu.h"
 #include "geometry/kernel/CoonsBoundary.h"
 #include "geometry/kernel/NurbsSurface.h"
 #include "geometry/kernel/Sweep.h"

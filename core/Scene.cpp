@@ -22,8 +22,8 @@
 #include "core/events/UserEvent.h"
 #include "core/volumes/Vol.h"
 #include "core/volumes/VolPlan.h"
-#include "core/math/NumberText.h"
-#include "core/math/ProbeTable.h"
+#include "math/NumberText.h"
+#include "math/ProbeTable.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace {

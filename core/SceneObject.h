@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/EventTarget.h"
-#include "core/math/Matrix4.h"
+#include "math/Matrix4.h"
 
 class CGeom;
 class CRenderNode;

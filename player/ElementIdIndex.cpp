@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/math/ProbeTable.h"
+#include "math/ProbeTable.h"
 
 namespace {
 

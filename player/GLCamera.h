@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "player/GLSolid.h"
 
 class CSolidCamera;

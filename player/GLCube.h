@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "player/GLPrimitive.h"
 
 // A GeomCube: six quads about the origin, 12 triangles.

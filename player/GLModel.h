@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "player/GLDrawable.h"
 
 class CQEMReader;

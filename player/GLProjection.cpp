@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "core/geoms/Appearance.h"
 #include "core/geoms/EnvMap.h"
-#include "core/math/Color.h"
-#include "core/math/Material.h"
-#include "core/math/Texture.h"
+#include "math/Color.h"
+#include "math/Material.h"
+#include "math/Texture.h"
 #include "geometry/images/CachedImage.h"
 #include "geometry/images/ImageBudget.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/Drawable.h"
 #include "core/solids/Solid.h"
-#include "core/math/Matrix4.h"
+#include "math/Matrix4.h"
 
 CGLSolid::~CGLSolid() = default;
 

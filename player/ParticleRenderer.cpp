@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "core/particles/ParticleEmitter.h"
-#include "core/math/Matrix4.h"
+#include "math/Matrix4.h"
 #include "geometry/images/CachedImage.h"
 #include "geometry/images/ImageBudget.h"
 #include "player/GLResourceCache.h"

@@ -5,7 +5,7 @@
 
 #include "core/solids/SolidCamera.h"
 #include "core/solids/SolidRef.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CDrawable;
 class CGeom;

@@ -8,7 +8,7 @@
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
 #include "core/events/TimerEvent.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "player/Player.h"
 #include "player/Renderer.h"
 

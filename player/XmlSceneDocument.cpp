@@ -20,7 +20,7 @@
 #include "core/solids/SolidPointLight.h"
 #include "core/solids/SolidSpotLight.h"
 #include "platform/text/Ascii.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "player/Player.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/math/Color.h"
-#include "core/math/Point.h"
+#include "math/Color.h"
+#include "math/Point.h"
 #include "player/ElementIdIndex.h"
 #include "player/SceneDocument.h"
 #include "player/XmlDom.h"

@@ -1,6 +1,6 @@
 #include "core/events/KeyNames.h"
 
-#include "core/math/AsciiText.h"
+#include "math/AsciiText.h"
 
 namespace {
 

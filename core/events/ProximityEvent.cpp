@@ -1,7 +1,7 @@
 #include "core/events/ProximityEvent.h"
 
-#include "core/math/AsciiText.h"
-#include "core/math/NumberText.h"
+#include "math/AsciiText.h"
+#include "math/NumberText.h"
 
 CProximityEvent::CProximityEvent()
 {

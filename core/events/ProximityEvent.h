@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/events/Event.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Calls its handler when a solid comes within a radius of a point or of the owner solid.
 class CProximityEvent : public CEvent {

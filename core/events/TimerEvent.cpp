@@ -1,6 +1,6 @@
 #include "core/events/TimerEvent.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CTimerEvent::CTimerEvent()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/forces/SolidForce.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Kept with its attributes; it has no effect on the simulation.
 class CArchimedeanForce : public CSolidForce {

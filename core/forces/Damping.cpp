@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CDamping::~CDamping() = default;
 

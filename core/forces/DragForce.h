@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/forces/SolidForce.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CPhysBody;
 class CPhysDragActuator;

@@ -1,7 +1,7 @@
 #include "core/forces/ShootForce.h"
 
 #include "core/solids/Solid.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "platform/physics/PhysicsKit.h"
 
 CShootForce::CShootForce(CScene* scene) : CSolidForce(scene)

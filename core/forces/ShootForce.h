@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/forces/SolidForce.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // One push of the solid's body at a world point; every apply pushes again.
 class CShootForce : public CSolidForce {

@@ -2,7 +2,7 @@
 
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "platform/physics/PhysicsKit.h"
 
 CSpringForce::CSpringForce(CScene* scene) : CTwoBodyForce(scene)

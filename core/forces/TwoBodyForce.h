@@ -2,7 +2,7 @@
 
 #include "core/forces/Force.h"
 #include "core/solids/SolidRef.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CSolid;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/forces/Force.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CVectorForce : public CForce {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/forces/WindForce.h"
-#include "core/math/Random.h"
+#include "math/Random.h"
 
 CWindController::~CWindController() = default;
 

@@ -1,7 +1,7 @@
 #include "core/forces/WindForce.h"
 
 #include "core/settings/Limit.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "core/Scene.h"
 #include "core/forces/WindController.h"
 #include "platform/physics/PhysicsKit.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Color.h"
+#include "math/Color.h"
 
 // Colour and material of a geometry.
 class CAppearance {

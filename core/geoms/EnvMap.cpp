@@ -1,6 +1,6 @@
 #include "core/geoms/EnvMap.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CEnvMap::CEnvMap()
 {

@@ -5,7 +5,7 @@
 #include "core/geoms/EnvMap.h"
 #include "core/RenderNode.h"
 #include "core/SceneObject.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CGeom::CGeom()
 {

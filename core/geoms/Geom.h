@@ -5,8 +5,8 @@
 
 #include "core/geoms/Appearance.h"
 #include "core/SceneElement.h"
-#include "core/math/BoundingBox.h"
-#include "core/math/BoundingSphere.h"
+#include "math/BoundingBox.h"
+#include "math/BoundingSphere.h"
 
 class CEnvMap;
 class CSceneObject;

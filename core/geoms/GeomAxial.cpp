@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CGeomAxial::CGeomAxial(int kind, const char* name, float radius, float length) : m_radius(radius), m_length(length)
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CGeomBlock::CGeomBlock(const char* name, float lengthX, float lengthY, float lengthZ)
     : m_lengthX(lengthX), m_lengthY(lengthY), m_lengthZ(lengthZ)

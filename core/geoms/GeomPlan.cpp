@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CGeomPlan::CGeomPlan(const char* name, float width, float length) : m_width(width), m_length(length)
 {

@@ -1,6 +1,6 @@
 #include "core/geoms/GeomPrimitive.h"
 
-#include "core/math/Random.h"
+#include "math/Random.h"
 
 CGeomPrimitive::CGeomPrimitive()
 {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/solids/Solid.h"
-#include "core/math/Random.h"
+#include "math/Random.h"
 #include "geometry/model/QEMReader.h"
 #include "geometry/model/ShapeGroup.h"
 

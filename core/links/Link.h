@@ -4,7 +4,7 @@
 
 #include "core/SceneObject.h"
 #include "core/solids/SolidRef.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CPhysConstraint;
 class CScene;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/SceneElement.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CScene;
 class CSolid;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/Scene.h"
-#include "core/math/Cpu.h"
-#include "core/math/NumberText.h"
+#include "math/Cpu.h"
+#include "math/NumberText.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/particles/Deformer.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // The DeformerSinus element: swells and shrinks a geometry around the y axis in a sine wave that
 // travels along y with the scene time. x and z are scaled by 1 + amplitude * wave; y stays.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/math/Color.h"
-#include "core/math/Point.h"
+#include "math/Color.h"
+#include "math/Point.h"
 
 // One record of an emitter's particle pool. A plain record: the emitter moves records between its
 // free and live lists and the particle renderer reads them directly.

@@ -8,8 +8,8 @@
 #include "core/geoms/Geom.h"
 #include "core/particles/ParticleSystem.h"
 #include "core/solids/Solid.h"
-#include "core/math/Angles.h"
-#include "core/math/Random.h"
+#include "math/Angles.h"
+#include "math/Random.h"
 #include "geometry/images/CachedImage.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/particles/Particle.h"
-#include "core/math/Color.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Point.h"
+#include "math/Color.h"
+#include "math/Matrix4.h"
+#include "math/Point.h"
 #include "geometry/images/CachedImage.h"
 
 class CParticleSystem;

@@ -2,7 +2,7 @@
 
 #include "core/particles/ParticleEmitter.h"
 #include "core/solids/Solid.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "geometry/images/CachedImage.h"
 
 CParticleSystem::CParticleSystem(const char* name)

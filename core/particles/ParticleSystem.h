@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/SceneElement.h"
-#include "core/math/Color.h"
-#include "core/math/Point.h"
+#include "math/Color.h"
+#include "math/Point.h"
 #include "geometry/images/CachedImage.h"
 
 class CParticleEmitter;

@@ -1,6 +1,6 @@
 #include "core/settings/Fog.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CFog::CFog()
 {

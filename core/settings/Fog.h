@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settings/SceneSetting.h"
-#include "core/math/Color.h"
+#include "math/Color.h"
 
 class CFog : public CSceneSetting {
 public:

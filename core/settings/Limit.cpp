@@ -1,6 +1,6 @@
 #include "core/settings/Limit.h"
 
-#include "core/math/AsciiText.h"
+#include "math/AsciiText.h"
 
 CLimit::CLimit()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settings/SceneSetting.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // A box around the scene with walls and an effect on solids that leave it.
 class CLimit : public CSceneSetting {

@@ -20,7 +20,7 @@
 #include "core/volumes/Vol.h"
 #include "core/volumes/VolBounding.h"
 #include "core/volumes/VolSphere.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "platform/physics/PhysicsKit.h"
 
 namespace {

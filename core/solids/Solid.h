@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/SceneObject.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CDeformer;
 class CEvent;

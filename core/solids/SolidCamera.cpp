@@ -1,6 +1,6 @@
 #include "core/solids/SolidCamera.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CSolidCamera::CSolidCamera(const char* name, CScene* scene) : CSolid(name, scene)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/solids/Solid.h"
-#include "core/math/Color.h"
+#include "math/Color.h"
 
 // Base of the lights: colour and on/off state.
 class CSolidLight : public CSolid {

@@ -1,6 +1,6 @@
 #include "core/solids/SolidSpotLight.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CSolidSpotLight::CSolidSpotLight(const char* name, CScene* scene) : CSolidDirLight(name, scene)
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CGeomText::CGeomText(const char* name)
 {

@@ -6,7 +6,7 @@
 
 #include "core/text/GlyphBounds.h"
 #include "core/text/GlyphOutline.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // One character of a font as text geometry uses it: flattened contours (each repeats its start
 // point at its end), the glyph moved so that it starts at x = 0, and, for a thickness above 0,

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Triangles of a text mesh: points, three point indices per triangle and, for the side walls,
 // one normal per triangle.

@@ -4,7 +4,7 @@
 #include "core/solids/Solid.h"
 #include "core/volumes/VolBox.h"
 #include "core/volumes/VolSphere.h"
-#include "core/math/AsciiText.h"
+#include "math/AsciiText.h"
 
 CVolBounding::CVolBounding(const char* name)
 {

@@ -1,6 +1,6 @@
 #include "core/volumes/VolGeom.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "geometry/model/QEMReader.h"
 #include "geometry/model/ShapeGroup.h"
 #include "platform/physics/PhysicsKit.h"

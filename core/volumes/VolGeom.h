@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/volumes/Vol.h"
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 class CQEMReader;
 

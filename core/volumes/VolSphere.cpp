@@ -1,6 +1,6 @@
 #include "core/volumes/VolSphere.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 CVolSphere::CVolSphere(const char* name)
 {

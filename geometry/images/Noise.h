@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Lattice noise for procedural textures. Its tables (a permutation of 0..4095 and 267 values in
 // [-1, 1] read as overlapping value-and-gradient entries) are built once per process from the

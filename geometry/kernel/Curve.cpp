@@ -4,7 +4,7 @@
 #include <cmath>
 #include <queue>
 
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 #include "geometry/kernel/KernelLimits.h"
 
 bool curve_points_equal(const Point& a, const Point& b)

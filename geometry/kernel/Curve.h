@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // A kernel curve: sample points in curve order and a closed flag. A closed curve's last point
 // joins its first; the first point is not repeated at the end.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // The kernel's 4x4 matrix value: 16 floats in the column order of Matrix4, every operation done
 // through the current math library object (CMathLibrary). The sweep builders keep their frames as

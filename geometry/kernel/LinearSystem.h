@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // A dense N x N system with point right-hand sides, solved in double precision. Each solve owns
 // its own storage, so solves never share state.

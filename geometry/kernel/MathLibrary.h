@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // The process-wide matrix and quaternion service of the curve and surface kernel.
 //

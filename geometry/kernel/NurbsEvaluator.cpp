@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/Cpu.h"
+#include "math/Cpu.h"
 #include "geometry/kernel/KernelLimits.h"
 #include "platform/memory/MemoryHint.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Closure flags of a SurfaceGrid.
 constexpr unsigned char SURFACE_WRAP_ROWS = 1;    // the last row joins the first

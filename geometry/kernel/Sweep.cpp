@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 #include "geometry/kernel/KernelLimits.h"
 #include "geometry/kernel/MathLibrary.h"
 

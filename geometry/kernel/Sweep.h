@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "geometry/kernel/Curve.h"
 #include "geometry/kernel/FrameMatrix.h"
 #include "geometry/kernel/SurfaceGrid.h"

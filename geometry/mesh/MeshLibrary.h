@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/math/Mesh.h"
+#include "math/Mesh.h"
 
 class CNurbsSurface;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 #include "geometry/mesh/MeshLibrary.h"
 #include "geometry/mesh/MeshSubdivide.h"
 #include "geometry/model/QemLimits.h"

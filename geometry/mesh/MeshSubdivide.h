@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/math/Mesh.h"
+#include "math/Mesh.h"
 
 // The three refinement schemes behind mesh_subdivide (declared with the mesh library). Each
 // returns a new polygon record (points, edges, faces) that the caller releases, or null when the

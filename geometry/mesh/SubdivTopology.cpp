@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/math/Mesh.h"
+#include "math/Mesh.h"
 #include "geometry/mesh/EdgeHash.h"
 #include "platform/memory/MemoryHint.h"
 #include "geometry/mesh/MeshLibrary.h"

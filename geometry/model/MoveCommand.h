@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "geometry/model/AnimationCommand.h"
 
 // MOVE: a translation along a list of points, stepped (mode 1) or interpolated.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Mesh.h"
-#include "core/math/Point.h"
+#include "math/Mesh.h"
+#include "math/Point.h"
 #include "geometry/model/BackgroundImage.h"
 #include "geometry/model/ByteBuffer.h"
 #include "geometry/model/ModelAnimation.h"

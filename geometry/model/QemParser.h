@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/math/Mesh.h"
-#include "core/math/Point.h"
+#include "math/Mesh.h"
+#include "math/Point.h"
 #include "geometry/model/BackgroundImage.h"
 #include "geometry/images/ImageBudget.h"
 #include "geometry/model/ModelAnimation.h"

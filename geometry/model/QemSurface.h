@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/math/Mesh.h"
+#include "math/Mesh.h"
 #include "geometry/model/QemParser.h"
 #include "geometry/model/QemSurfaceRecord.h"
 

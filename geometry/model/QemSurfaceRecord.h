@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // What a curve chunk of a surface (inside a group body) carries, as read. The curve kernel turns
 // these into sampled point lists.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "geometry/model/QemSurfaceRecord.h"
 
 // A named group of shapes of a binary model: its box, centre and shape indices in reading order.

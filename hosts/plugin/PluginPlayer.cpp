@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/ScriptText.h"
-#include "core/math/AsciiText.h"
-#include "core/math/NumberText.h"
+#include "math/AsciiText.h"
+#include "math/NumberText.h"
 #include "hosts/plugin/BrowserCalls.h"
 #include "hosts/plugin/JavaClassTables.h"
 #include "hosts/plugin/PluginFactories.h"

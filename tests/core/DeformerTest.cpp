@@ -7,8 +7,8 @@
 #include "core/particles/DeformerSinus.h"
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
-#include "core/math/Cpu.h"
-#include "core/math/Random.h"
+#include "math/Cpu.h"
+#include "math/Random.h"
 
 namespace {
 

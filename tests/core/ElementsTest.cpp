@@ -17,7 +17,7 @@
 #include "core/solids/SolidCamera.h"
 #include "core/solids/SolidPointLight.h"
 #include "core/solids/SolidSpotLight.h"
-#include "core/math/Random.h"
+#include "math/Random.h"
 
 TEST(Camera, DefaultsAndTargetPoint)
 {

@@ -12,7 +12,7 @@
 #include "core/particles/ParticleSystem.h"
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
-#include "core/math/Random.h"
+#include "math/Random.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "core/math/Cpu.h"
-#include "core/math/Point.h"
+#include "math/Cpu.h"
+#include "math/Point.h"
 #include "geometry/kernel/NurbsEvaluator.h"
 #include "geometry/kernel/NurbsSurface.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "core/math/Random.h"
+#include "math/Random.h"
 #include "geometry/images/Noise.h"
 #include "geometry/images/ProceduralTexture.h"
 #include "geometry/model/QEMReader.h"

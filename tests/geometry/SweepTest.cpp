@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 #include "geometry/kernel/Sweep.h"
 
 namespace {

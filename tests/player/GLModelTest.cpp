@@ -9,7 +9,7 @@
 #include "core/geoms/GeomURL.h"
 #include "core/particles/ParticleEmitter.h"
 #include "core/particles/ParticleSystem.h"
-#include "core/math/Texture.h"
+#include "math/Texture.h"
 #include "geometry/images/ImageCache.h"
 #include "geometry/model/QEMReader.h"
 #include "player/GLResourceCache.h"

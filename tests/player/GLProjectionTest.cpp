@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 #include "player/GLProjection.h"
 
 TEST(GLProjection, FieldOfView)

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/particles/ParticleEmitter.h"
-#include "core/math/Random.h"
+#include "math/Random.h"
 #include "player/ParticleRenderer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/events/ProximityEvent.h"
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 #include "support/XmlSceneFixture.h"
 
 namespace {

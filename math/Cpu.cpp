@@ -1,4 +1,4 @@
-#include "core/math/Cpu.h"
+#include "math/Cpu.h"
 
 namespace {
 

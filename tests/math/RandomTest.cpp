@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/math/Random.h"
+#include "math/Random.h"
 
 TEST(Random, SeededSequenceRepeats)
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/math/MeshPart.h"
+#include "math/MeshPart.h"
 
 struct ProceduralTexture;
 

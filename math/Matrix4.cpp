@@ -1,9 +1,9 @@
-#include "core/math/Matrix4.h"
+#include "math/Matrix4.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/math/Cpu.h"
+#include "math/Cpu.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

@@ -1,4 +1,4 @@
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 #include <charconv>
 #include <climits>

@@ -1,3 +1,3 @@
-#include "core/math/BoundingSphere.h"
+#include "math/BoundingSphere.h"
 
 BoundingSphere::~BoundingSphere() = default;

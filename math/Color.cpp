@@ -1,6 +1,6 @@
-#include "core/math/Color.h"
+#include "math/Color.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 std::string Color::ToString() const
 {

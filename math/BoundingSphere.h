@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Centre and radius. Geometry elements hand spheres out by value and by pointer alike.
 class BoundingSphere {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // A 4x4 transform in OpenGL column order: element 4*c + r holds row r of column c; the
 // translation lies in elements 12, 13 and 14. A plain record: whoever declares one fills it.

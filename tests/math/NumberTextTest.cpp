@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cmath>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 TEST(NumberText, FormatsLikePercentF)
 {

@@ -1,4 +1,4 @@
-#include "core/math/AsciiText.h"
+#include "math/AsciiText.h"
 
 #include "platform/text/Ascii.h"
 

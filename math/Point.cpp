@@ -1,8 +1,8 @@
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 #include <cmath>
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 float Point::Length() const
 {

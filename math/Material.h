@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/math/Texture.h"
+#include "math/Texture.h"
 
 // A shape material; colours as floats in [0, 1].
 struct Material {

@@ -1,4 +1,4 @@
-#include "core/math/Random.h"
+#include "math/Random.h"
 
 #include <cstdint>
 

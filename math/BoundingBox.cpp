@@ -1,6 +1,6 @@
-#include "core/math/BoundingBox.h"
+#include "math/BoundingBox.h"
 
-#include "core/math/NumberText.h"
+#include "math/NumberText.h"
 
 std::string BoundingBox::ToString() const
 {

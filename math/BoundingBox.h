@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Axis-aligned box: the maximum corner, then the minimum corner.
 struct BoundingBox {

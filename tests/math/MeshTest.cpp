@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/math/Mesh.h"
-#include "core/math/Vec3.h"
+#include "math/Mesh.h"
+#include "math/Vec3.h"
 
 namespace {
 

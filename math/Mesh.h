@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/Material.h"
-#include "core/math/MeshPart.h"
-#include "core/math/Point.h"
+#include "math/Material.h"
+#include "math/MeshPart.h"
+#include "math/Point.h"
 
 class CNurbsSurface;
 struct MeshAdjacency;

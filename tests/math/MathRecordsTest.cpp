@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "core/math/Angles.h"
-#include "core/math/BoundingBox.h"
-#include "core/math/BoundingSphere.h"
-#include "core/math/Color.h"
-#include "core/math/Cpu.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Point.h"
+#include "math/Angles.h"
+#include "math/BoundingBox.h"
+#include "math/BoundingSphere.h"
+#include "math/Color.h"
+#include "math/Cpu.h"
+#include "math/Matrix4.h"
+#include "math/Point.h"
 
 namespace {
 

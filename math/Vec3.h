@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Point.h"
+#include "math/Point.h"
 
 // Free functions on Point records for the curve, surface and mesh kernels. Points are passed by
 // address; an output may be one of the inputs. One tolerance serves "equal", "zero" and "parallel".

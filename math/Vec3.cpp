@@ -1,4 +1,4 @@
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "core/math/Mesh.h"
+#include "math/Mesh.h"
 
 #include <cmath>
 
-#include "core/math/Vec3.h"
+#include "math/Vec3.h"
 
 namespace {
 
