@@ -128,6 +128,14 @@ public:
     // ... and the contact tracker's update in which it last touched another body.
     std::uint64_t m_touchedAt = 0;
 
+    // For the environment's springs: the lines of the springs on the body in the spring pass
+    // `m_springPass`, as up to three orthonormal directions, and the pass in which the body last
+    // handed back half of gravity's kick along them (it takes it again after the step).
+    btVector3 m_springLines[3];
+    int m_springLineCount = 0;
+    std::uint64_t m_springPass = 0;
+    std::uint64_t m_gravityHalvedIn = 0;
+
 private:
     // Queues the body to enter the world unless it meets nothing.
     void AddToWorld();

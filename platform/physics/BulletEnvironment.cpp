@@ -168,23 +168,78 @@ double CBulletEnvironment::GetStep() const
 void CBulletEnvironment::Step()
 {
     RunControllers();
+    BeginSpringPass();
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         m_links[i]->PreStep(kStep);
     }
     for (CBulletBody* body : m_damped) {
         body->ApplyDamping(kStep);
     }
+    HalveGravityAlongSprings(true);
     // No sub-steps: Bullet takes exactly one step of the given length.
     m_world->stepSimulation(kStep, 0, kStep);
+    BeginSpringPass();
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         m_links[i]->PostStep(kStep);
     }
+    HalveGravityAlongSprings(false);
     m_contacts.Update(*m_world);
     KeepMovingBodiesAwake();
     if (!m_sensors.empty()) {
         FindSensorSets();
     }
     ReportImpacts();
+}
+
+void CBulletEnvironment::BeginSpringPass()
+{
+    ++m_springPass;
+    m_springHeld.clear();
+}
+
+void CBulletEnvironment::HoldAlongLine(CBulletBody& body, const btVector3& direction)
+{
+    if (!body.IsMovable()) {
+        return;
+    }
+    if (body.m_springPass != m_springPass) {
+        body.m_springPass = m_springPass;
+        body.m_springLineCount = 0;
+        m_springHeld.push_back(&body);
+    }
+    if (body.m_springLineCount == 3) {
+        return;
+    }
+    // Kept orthonormal, so that springs along one line count once.
+    btVector3 rest = direction;
+    for (int i = 0; i < body.m_springLineCount; ++i) {
+        rest -= body.m_springLines[i] * body.m_springLines[i].dot(rest);
+    }
+    const double length = rest.length();
+    if (length > 1e-6) {
+        body.m_springLines[body.m_springLineCount++] = rest / length;
+    }
+}
+
+void CBulletEnvironment::HalveGravityAlongSprings(bool before)
+{
+    for (CBulletBody* body : m_springHeld) {
+        btRigidBody* rigid = body->GetRigidBody();
+        // After the step only a body that handed back half before it (the pass before this one).
+        if (!rigid->isActive() || (!before && body->m_gravityHalvedIn + 1 != m_springPass)) {
+            continue;
+        }
+        const btVector3& gravity = rigid->getGravity();
+        btVector3 along(0.0, 0.0, 0.0);
+        for (int i = 0; i < body->m_springLineCount; ++i) {
+            along += body->m_springLines[i] * body->m_springLines[i].dot(gravity);
+        }
+        const btVector3 half = along * (0.5 * kStep);
+        rigid->setLinearVelocity(rigid->getLinearVelocity() + (before ? -half : half));
+        if (before) {
+            body->m_gravityHalvedIn = m_springPass;
+        }
+    }
 }
 
 void CBulletEnvironment::KeepMovingBodiesAwake()

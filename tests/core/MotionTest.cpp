@@ -1,0 +1,181 @@
+// How solids move as a page sees them, through the scene model: positions sampled over seconds of
+// scene time in scenes a user would write (springs, walls, slopes, bodies drifting or sliding).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Scene.h"
+#include "core/forces/DampingSolidForce.h"
+#include "core/forces/GravityForce.h"
+#include "core/forces/SpringForce.h"
+#include "core/solids/Solid.h"
+#include "core/volumes/VolBox.h"
+#include "core/volumes/VolPlan.h"
+#include "core/volumes/VolSphere.h"
+
+namespace {
+
+// The gravity a GravityForce gives by default, as the scene holds it.
+const double kG = double(9.81f);
+
+// A running scene and the solids made in it.
+class World {
+public:
+    explicit World(const Point& gravity)
+    {
+        auto force = std::make_unique<CGravityForce>(&m_scene);
+        force->SetGravity(gravity);
+        m_scene.AddGlobalForce(std::move(force));
+    }
+
+    CScene& Scene() { return m_scene; }
+
+    // A fixed plane volume through `at`; unrotated its face looks up (+y).
+    CSolid* Plane(const Point& at, const Point& rotation, float roughness, float stiffness = 1.0f)
+    {
+        CSolid* s = Add("plane", true, at, roughness, stiffness);
+        s->SetRotation(rotation);
+        return Finish(s, std::make_unique<CVolPlan>("planeVolume"));
+    }
+
+    CSolid* Box(const char* name, const Point& at, float roughness, float stiffness)
+    {
+        return Finish(Add(name, false, at, roughness, stiffness), std::make_unique<CVolBox>("boxVolume"));
+    }
+
+    CSolid* Ball(const char* name, const Point& at, float radius, float roughness, float stiffness)
+    {
+        auto volume = std::make_unique<CVolSphere>("ballVolume");
+        volume->SetRadius(radius);
+        return Finish(Add(name, false, at, roughness, stiffness), std::move(volume));
+    }
+
+    // A fixed solid that meets nothing, for springs to hang from.
+    CSolid* Hook(const Point& at)
+    {
+        CSolid* s = Add("hook", true, at, 0.0f, 0.0f);
+        s->CreateBody();
+        return s;
+    }
+
+    // An undamped spring on `solid` to `target`, both anchored at their origins.
+    void Spring(CSolid* solid, CSolid* target, float restLength, float constant)
+    {
+        auto spring = std::make_unique<CSpringForce>(&m_scene);
+        spring->SetSolid(solid);
+        spring->SetTarget(target);
+        spring->SetRestingLength(restLength);
+        spring->SetConstant(constant);
+        spring->SetDamping(0.0f);
+        CSpringForce* raw = spring.get();
+        solid->AddForce(std::move(spring));
+        raw->Apply();
+    }
+
+    // Starts the clock at scene time 0.
+    void Start()
+    {
+        m_scene.SetRunning(true);
+        m_scene.Simulate(0);
+    }
+
+private:
+    CSolid* Add(const char* name, bool fixed, const Point& at, float roughness, float stiffness)
+    {
+        auto s = std::make_unique<CSolid>(name, &m_scene);
+        s->SetFixed(fixed);
+        s->SetPosition(at);
+        s->SetRoughness(roughness);
+        s->SetStiffness(stiffness);
+        CSolid* raw = s.get();
+        m_scene.AddSolid(std::move(s));
+        return raw;
+    }
+
+    CSolid* Finish(CSolid* s, std::unique_ptr<CVol> volume)
+    {
+        s->SetVolume(std::move(volume));
+        s->BuildVolumeShape();
+        s->CreateBody();
+        return s;
+    }
+
+    CScene m_scene;
+};
+
+// --- a weight on an undamped spring under a fixed hook
+
+struct SpringCase {
+    double constant;
+    double release;  // below the balance, where it is let go at rest
+    bool gravity;
+};
+
+void PrintTo(const SpringCase& c, std::ostream* os)
+{
+    *os << "constant " << c.constant << ", released " << c.release * 1000 << " mm from the balance"
+        << (c.gravity ? "" : ", no gravity");
+}
+
+std::vector<SpringCase> spring_cases()
+{
+    std::vector<SpringCase> cases;
+    for (double constant : {1.0, 10.0, 100.0, 3000.0, 10000.0}) {
+        for (double release : {0.0, 0.001, 0.002, 0.01})
+            cases.push_back({constant, release, true});
+        cases.push_back({constant, 0.002, false});
+    }
+    return cases;
+}
+
+}  // namespace
+
+class SpringSwing : public ::testing::TestWithParam<SpringCase> {};
+
+// A 1 kg ball hangs from a hook by a spring of resting length 1. Let go at rest at its balance
+// (the resting length and m g / constant below the hook) it stays there within 0.1 mm; let go
+// below it, it swings about the balance as far as it was let go, within 3 %, for ten periods,
+// sampled every millisecond of scene time.
+TEST_P(SpringSwing, SwingsAsFarAsItWasLetGo)
+{
+    const SpringCase& c = GetParam();
+    World world(Point(0.0f, c.gravity ? -9.81f : 0.0f, 0.0f));
+    const double hookY = 10.0;
+    const double balance = hookY - 1.0 - (c.gravity ? kG / c.constant : 0.0);
+    CSolid* hook = world.Hook(Point(0.0f, float(hookY), 0.0f));
+    CSolid* ball = world.Ball("ball", Point(0.0f, float(balance - c.release), 0.0f), 0.1f, 0.0f, 0.0f);
+    world.Spring(ball, hook, 1.0f, float(c.constant));
+    world.Start();
+    const double period = 2.0 * std::numbers::pi / std::sqrt(c.constant);
+    const int end = int(std::ceil(std::max(10.0 * period, 1.0) * 1000.0));
+    double widest = 0.0, widestLate = 0.0;
+    for (int t = 1; t <= end; ++t) {
+        world.Scene().Simulate(t);
+        const double off = std::fabs(double(ball->GetPosition().y) - balance);
+        widest = std::max(widest, off);
+        if (t > end / 2)
+            widestLate = std::max(widestLate, off);
+    }
+    if (c.release == 0.0) {
+        EXPECT_LT(widest, 1e-4);
+    } else {
+        EXPECT_LT(widest, 1.03 * c.release);
+        EXPECT_GT(widestLate, 0.97 * c.release);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpringSwing, ::testing::ValuesIn(spring_cases()),
+                         [](const ::testing::TestParamInfo<SpringCase>& info) {
+                             const SpringCase& c = info.param;
+                             return "constant_" + std::to_string(int(c.constant)) + "_released_" +
+                                    std::to_string(int(std::lround(c.release * 10000))) + "_tenths_mm" +
+                                    (c.gravity ? "" : "_no_gravity");
+                         });
