@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -20,6 +19,7 @@
 #include "core/volumes/VolBox.h"
 #include "core/volumes/VolPlan.h"
 #include "core/volumes/VolSphere.h"
+#include "platform/physics/PhysicsKit.h"
 
 namespace {
 
@@ -178,4 +178,56 @@ INSTANTIATE_TEST_SUITE_P(Table, SpringSwing, ::testing::ValuesIn(spring_cases())
                              return "constant_" + std::to_string(int(c.constant)) + "_released_" +
                                     std::to_string(int(std::lround(c.release * 10000))) + "_tenths_mm" +
                                     (c.gravity ? "" : "_no_gravity");
+                         });
+
+// --- a damped body coasting to a stop
+
+namespace {
+
+struct DampingCase {
+    float factor;      // as the scene's reader or a script gives it: the float nearest the text
+    double kitValue;   // -10 ln(1 - factor) for the factor as written, 1000 above 0.999
+};
+
+void PrintTo(const DampingCase& c, std::ostream* os)
+{
+    *os << "factor " << c.factor;
+}
+
+const DampingCase kDampingCases[] = {
+    {0.0f, 0.0}, {0.5f, 6.931471805599453}, {0.999f, 69.07755278982135}, {0.9995f, 1000.0}};
+
+}  // namespace
+
+class DampedCoast : public ::testing::TestWithParam<DampingCase> {};
+
+// A ball sent at 1 m/s without gravity under a DampingSolidForce: its body takes the kit value of
+// the factor as written, and the ball coasts as far as that value says. Damping scales the speed by
+// e^(-d h) before each step of h, so it goes h / (e^(d h) - 1) in all; undamped, 1 m a second.
+TEST_P(DampedCoast, GoesAsFarAsTheFactorSays)
+{
+    const DampingCase& c = GetParam();
+    World world(Point(0.0f, 0.0f, 0.0f));
+    CSolid* ball = world.Ball("ball", Point(0.0f, 0.0f, 0.0f), 0.5f, 0.0f, 0.0f);
+    auto force = std::make_unique<CDampingSolidForce>(&world.Scene());
+    force->SetSolid(ball);
+    CDampingSolidForce* damping = force.get();
+    ball->AddForce(std::move(force));
+    damping->SetLinear(c.factor);
+    damping->SetAngular(c.factor);
+    EXPECT_NEAR(damping->GetLinearKitValue(), c.kitValue, 1e-9);
+    EXPECT_NEAR(damping->GetAngularKitValue(), c.kitValue, 1e-9);
+    EXPECT_NEAR(ball->GetBody()->GetLinearDamping(), c.kitValue, 1e-9);
+    ball->SetVelocity(Point(1.0f, 0.0f, 0.0f));
+    world.Start();
+    for (int t = 20; t <= 2000; t += 20)
+        world.Scene().Simulate(t);
+    const double h = 1.0 / 120.0;
+    const double expected = c.kitValue > 0.0 ? h / std::expm1(c.kitValue * h) : 2.0;
+    EXPECT_NEAR(ball->GetPosition().x, expected, 0.01 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DampedCoast, ::testing::ValuesIn(kDampingCases),
+                         [](const ::testing::TestParamInfo<DampingCase>& info) {
+                             return "factor_" + std::to_string(std::lround(info.param.factor * 10000)) + "_in_10000";
                          });
