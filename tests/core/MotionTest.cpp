@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -178,6 +180,125 @@ INSTANTIATE_TEST_SUITE_P(Table, SpringSwing, ::testing::ValuesIn(spring_cases())
                              return "constant_" + std::to_string(int(c.constant)) + "_released_" +
                                     std::to_string(int(std::lround(c.release * 10000))) + "_tenths_mm" +
                                     (c.gravity ? "" : "_no_gravity");
+                         });
+
+// --- bodies that touch others, moved by a force or moving on, however slowly
+
+namespace {
+
+struct MovingCase {
+    const char* name;
+    Point gravity;
+    // Makes the scene and answers the coordinate that shows the motion.
+    std::function<std::function<double()>(World&)> build;
+    double perSecond;  // the coordinate still covers at least this much in every whole second
+    double atEnd;      // and has gone at least this far from where it started by 20 s (0: not checked)
+};
+
+void PrintTo(const MovingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Point kDown(0.0f, -9.81f, 0.0f);
+
+// A frictionless 1 m box (stiffness 0) on a frictionless floor, sent along x.
+std::function<std::function<double()>(World&)> sliding_box(float speed)
+{
+    return [speed](World& w) -> std::function<double()> {
+        w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.0f);
+        CSolid* box = w.Box("box", Point(0.0f, 0.5f, 0.0f), 0.0f, 0.0f);
+        box->SetVelocity(Point(speed, 0.0f, 0.0f));
+        return [box] { return double(box->GetPosition().x); };
+    };
+}
+
+// That box tied to a hook 2 m away by a horizontal spring of 100 (resting length 2), let go
+// `release` past its balance.
+std::function<std::function<double()>(World&)> box_on_spring(float release)
+{
+    return [release](World& w) -> std::function<double()> {
+        w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.0f);
+        CSolid* hook = w.Hook(Point(-2.0f, 0.5f, 0.0f));
+        CSolid* box = w.Box("box", Point(release, 0.5f, 0.0f), 0.0f, 0.0f);
+        w.Spring(box, hook, 2.0f, 100.0f);
+        return [box] { return double(box->GetPosition().x); };
+    };
+}
+
+// A ball (radius 0.5, roughness 0.5) let go on a floor of roughness 0.5 tilted by `degrees`: it
+// rolls downhill at 5/7 g sin(angle).
+std::function<std::function<double()>(World&)> ball_on_slope(float degrees)
+{
+    return [degrees](World& w) -> std::function<double()> {
+        w.Plane(Point(0, 0, 0), Point(0, 0, degrees), 0.5f, 0.0f);
+        CSolid* ball = w.Ball("ball", Point(0.0f, 0.5f, 0.0f), 0.5f, 0.5f, 0.0f);
+        return [ball] { return -double(ball->GetPosition().x); };
+    };
+}
+
+double rolled(double degrees, double seconds)
+{
+    return 0.5 * 5.0 / 7.0 * kG * std::sin(degrees * std::numbers::pi / 180.0) * seconds * seconds;
+}
+
+const MovingCase kMovingCases[] = {
+    {"box on a frictionless floor on a spring let go 5 mm from its balance", kDown, box_on_spring(0.005f), 0.009,
+     0.0},
+    {"box on a frictionless floor on a spring let go 9 mm from its balance", kDown, box_on_spring(0.009f), 0.016,
+     0.0},
+    {"ball on a floor tilted 0.01 degrees", kDown, ball_on_slope(0.01f), 0.0005, 0.9 * rolled(0.01, 20.0)},
+    {"ball on a floor tilted 0.02 degrees", kDown, ball_on_slope(0.02f), 0.001, 0.9 * rolled(0.02, 20.0)},
+    {"two touching boxes drifting at 0.5 cm/s without gravity", Point(0, 0, 0),
+     [](World& w) -> std::function<double()> {
+         // Overlapping by less than the solver lets touching bodies overlap, so they touch and
+         // are not pushed apart.
+         CSolid* a = w.Box("a", Point(0.0f, 0.0f, 0.0f), 0.5f, 0.0f);
+         CSolid* b = w.Box("b", Point(0.9997f, 0.0f, 0.0f), 0.5f, 0.0f);
+         a->SetVelocity(Point(0.0f, 0.005f, 0.0f));
+         b->SetVelocity(Point(0.0f, 0.005f, 0.0f));
+         return [a] { return double(a->GetPosition().y); };
+     },
+     0.0045, 0.09},
+    {"frictionless box sliding at 1 cm/s", kDown, sliding_box(0.01f), 0.009, 0.18},
+    {"frictionless box sliding at 5 mm/s", kDown, sliding_box(0.005f), 0.0045, 0.09},
+    {"frictionless box sliding at 2 mm/s", kDown, sliding_box(0.002f), 0.0018, 0.036},
+};
+
+}  // namespace
+
+class MovingOn : public ::testing::TestWithParam<MovingCase> {};
+
+// A body that a force speeds up or turns back, or that nothing slows down, is not at rest however
+// slowly it goes: sampled every 20 ms for 20 s, it covers its share in every second, and ends
+// where it should.
+TEST_P(MovingOn, DoesNotStopForTwentySeconds)
+{
+    const MovingCase& c = GetParam();
+    World world(c.gravity);
+    const std::function<double()> coordinate = c.build(world);
+    world.Start();
+    const double start = coordinate();
+    for (int second = 0; second < 20; ++second) {
+        double low = coordinate(), high = low;
+        for (int t = 20; t <= 1000; t += 20) {
+            world.Scene().Simulate(second * 1000 + t);
+            low = std::min(low, coordinate());
+            high = std::max(high, coordinate());
+        }
+        ASSERT_GE(high - low, c.perSecond) << "in second " << second + 1;
+    }
+    if (c.atEnd > 0.0) {
+        EXPECT_GE(coordinate() - start, c.atEnd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MovingOn, ::testing::ValuesIn(kMovingCases),
+                         [](const ::testing::TestParamInfo<MovingCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
                          });
 
 // --- a damped body coasting to a stop
