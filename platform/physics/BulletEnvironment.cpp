@@ -631,6 +631,9 @@ void CBulletEnvironment::EnterWaitingBodies()
     }
     std::sort(m_waiting.begin(), m_waiting.end(),
               [](const CBulletBody* a, const CBulletBody* b) { return a->GetSerial() < b->GetSerial(); });
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        m_waiting[i]->m_waitSlot = i;
+    }
     m_entryOrder = m_waiting;
     // Many bodies at once (a scene's load) are built into the broad phase's tree in one pass, in
     // the order they were made.
@@ -665,10 +668,17 @@ void CBulletEnvironment::EnterWaitingBodies()
     };
     make_room(objects);
     make_room(movable);
+    // Numbered in the order they were made, whatever the order they enter in: which of two
+    // bodies Bullet's narrow phase takes first (which changes how a sliding contact keeps its
+    // points) then depends on those two only, never on how many others entered with them.
+    const int firstId = m_broadphase->LastProxyId() + 1;
     for (CBulletBody* body : m_entryOrder) {
         int group = 0, mask = 0;
         body->GetWorldFilter(group, mask);
+        m_broadphase->SetNextProxyId(firstId + static_cast<int>(body->m_waitSlot));
         m_world->addRigidBody(body->GetRigidBody(), group, mask);
+        // Kept where the solver reads the body anyway: it takes an island's contacts in this order.
+        body->GetRigidBody()->setUserIndex2(body->GetRigidBody()->getBroadphaseHandle()->m_uniqueId);
         body->SetWorldPlace(CBulletBody::WorldPlace::Inside);
     }
     if (bulk) {

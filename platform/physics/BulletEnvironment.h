@@ -67,6 +67,8 @@ public:
     // A spring acts on the body along the line: the body takes gravity's kick along it half
     // before and half after the step (the spring pass below).
     void HoldAlongLine(CBulletBody& body, const btVector3& direction);
+    // A number for a new joint: the solver takes an island's joints in the order of these.
+    int NumberJoint() { return ++m_lastJoint; }
     // The body enters the world at the start of the next step.
     void QueueForWorld(CBulletBody& body);
     // The body leaves the world, or the queue if it has not entered yet.
@@ -108,6 +110,7 @@ private:
     double m_skipped = 0.0;        // time cut from big jumps
     long long m_steps = 0;         // internal steps taken
     std::uint64_t m_nextSerial = 1;
+    int m_lastJoint = 0;
     bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
 
     std::unordered_map<double, std::weak_ptr<btCollisionShape>> m_ballShapes; // by radius

@@ -182,6 +182,95 @@ INSTANTIATE_TEST_SUITE_P(Table, SpringSwing, ::testing::ValuesIn(spring_cases())
                                     (c.gravity ? "" : "_no_gravity");
                          });
 
+// --- a box sliding along a wall, and bodies that have nothing to do with it
+
+namespace {
+
+// Movable bodies far from the box (30 m and more), resting where they are: on the floor, or pressed
+// by the same sideways gravity against a wall of their own.
+struct Bystanders {
+    const char* name;
+    int onFloor;
+    int atOwnWall;
+};
+
+void PrintTo(const Bystanders& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+const Bystanders kBystanders[] = {
+    {"one ball on the floor", 1, 0}, {"one ball at its own wall", 0, 1}, {"two balls", 2, 0},
+    {"three balls", 2, 1},           {"five balls", 3, 2},
+};
+
+// The floor is frictionless, the wall (stiffness 1, roughness 0.5) faces +x at x = 0; the 1 m box
+// (stiffness 0.5, roughness 0.5) is pressed against it by a sideways gravity of 0.5 and sent along
+// it at 4 m/s, made before or after the floor and the wall. Its centre every 20 ms for 6 s.
+std::vector<Point> slide_along_wall(const Bystanders& others, bool boxFirst = false)
+{
+    World world(Point(-0.5f, -9.81f, 0.0f));
+    CSolid* box = boxFirst ? world.Box("box", Point(0.5f, 0.5f, 0.0f), 0.5f, 0.5f) : nullptr;
+    world.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.0f);
+    world.Plane(Point(0, 0, 0), Point(0, 0, -90), 0.5f);
+    if (!boxFirst)
+        box = world.Box("box", Point(0.5f, 0.5f, 0.0f), 0.5f, 0.5f);
+    for (int i = 0; i < others.onFloor; ++i)
+        world.Ball("ball", Point(30.0f + 3.0f * float(i), 0.5f, 0.0f), 0.5f, 0.5f, 0.5f);
+    for (int i = 0; i < others.atOwnWall; ++i) {
+        const float x = 50.0f + 5.0f * float(i);
+        world.Plane(Point(x, 0, 0), Point(0, 0, -90), 0.5f);
+        world.Ball("ball", Point(x + 0.5f, 0.5f, 0.0f), 0.5f, 0.5f, 0.5f);
+    }
+    world.Start();
+    world.Scene().Simulate(20);
+    box->SetVelocity(Point(0.0f, 0.0f, 4.0f));
+    std::vector<Point> track;
+    for (int t = 40; t <= 6000; t += 20) {
+        world.Scene().Simulate(t);
+        track.push_back(box->GetPosition());
+    }
+    return track;
+}
+
+}  // namespace
+
+// Alone, the box slows down at the combined roughness times the sideways pull, 0.25 * 0.5,
+// whichever was made first.
+TEST(WallSlide, SlowsDownAsItsFrictionSays)
+{
+    for (bool boxFirst : {false, true}) {
+        SCOPED_TRACE(boxFirst ? "box made first" : "box made last");
+        const std::vector<Point> track = slide_along_wall({"none", 0, 0}, boxFirst);
+        const double t = 5.98;  // since it was sent
+        EXPECT_NEAR(track.back().z, 4.0 * t - 0.5 * 0.125 * t * t, 0.03);
+        EXPECT_NEAR(track.back().x, 0.5, 0.001);
+    }
+}
+
+class WallSlideWithOthers : public ::testing::TestWithParam<Bystanders> {};
+
+// Bodies that never touch the box, directly or through others, leave its slide as it was alone:
+// within 1 mm at every sample.
+TEST_P(WallSlideWithOthers, SlidesAsAlone)
+{
+    const std::vector<Point> alone = slide_along_wall({"none", 0, 0});
+    const std::vector<Point> track = slide_along_wall(GetParam());
+    ASSERT_EQ(track.size(), alone.size());
+    double widest = 0.0;
+    for (std::size_t i = 0; i < track.size(); ++i)
+        widest = std::max(widest, double((track[i] - alone[i]).Length()));
+    EXPECT_LT(widest, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WallSlideWithOthers, ::testing::ValuesIn(kBystanders),
+                         [](const ::testing::TestParamInfo<Bystanders>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
 // --- bodies that touch others, moved by a force or moving on, however slowly
 
 namespace {
