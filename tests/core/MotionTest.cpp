@@ -28,6 +28,16 @@ namespace {
 // The gravity a GravityForce gives by default, as the scene holds it.
 const double kG = double(9.81f);
 
+// A named table case's name as a test name: letters and digits kept, the rest underscores.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 // A running scene and the solids made in it.
 class World {
 public:
@@ -264,12 +274,7 @@ TEST_P(WallSlideWithOthers, SlidesAsAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WallSlideWithOthers, ::testing::ValuesIn(kBystanders),
-                         [](const ::testing::TestParamInfo<Bystanders>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         case_name<Bystanders>);
 
 // --- bodies that touch others, moved by a force or moving on, however slowly
 
@@ -383,12 +388,7 @@ TEST_P(MovingOn, DoesNotStopForTwentySeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MovingOn, ::testing::ValuesIn(kMovingCases),
-                         [](const ::testing::TestParamInfo<MovingCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         case_name<MovingCase>);
 
 // --- a damped body coasting to a stop
 
