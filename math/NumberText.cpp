@@ -102,6 +102,17 @@ std::string text_format_d(long long v)
     return std::string(buf, res.ptr);
 }
 
+double text_float_as_written(float v)
+{
+    if (!std::isfinite(v))
+        return double(v);
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    double value = double(v);
+    std::from_chars(buf, res.ptr, value);
+    return value;
+}
+
 std::size_t text_scan_double(const char* s, double& out)
 {
     if (!s)

@@ -26,6 +26,10 @@ std::size_t text_scan_double(const char* s, double& out);
 bool text_scan_float(const char* s, float& out);
 // n times "%f" separated by blanks: the count of leading finite values read (0..n).
 int text_scan_floats(const char* s, float* out, int n);
+// The decimal a float was read from, as a double: the shortest text that reads back as the same
+// float, read in double precision (0.999f, which is 0.99900001, gives 0.999). A value a page
+// writes with up to seven significant digits comes back as written.
+double text_float_as_written(float v);
 // "%d": true when a number was read; values beyond the int range are clamped.
 bool text_scan_int(const char* s, int& out);
 // "%x": optional sign and "0x" prefix, then hexadecimal digits.

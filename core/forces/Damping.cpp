@@ -16,6 +16,16 @@ double CDamping::KitValue(double factor)
     return -10.0 * std::log(1.0 - factor);
 }
 
+double CDamping::GetLinearKitValue() const
+{
+    return KitValue(text_float_as_written(m_linear));
+}
+
+double CDamping::GetAngularKitValue() const
+{
+    return KitValue(text_float_as_written(m_angular));
+}
+
 std::string CDamping::DampingAttribute(const std::string& name) const
 {
     if (name == "angular")

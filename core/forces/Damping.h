@@ -14,8 +14,10 @@ public:
     void SetAngular(float v) { m_angular = v; Apply(); }
     float GetLinear() const { return m_linear; }
     float GetAngular() const { return m_angular; }
-    double GetLinearKitValue() const { return KitValue(m_linear); }
-    double GetAngularKitValue() const { return KitValue(m_angular); }
+    // The kit values of the factors as a page wrote them: a factor arrives as the float nearest
+    // its text, and 0.999 as a float is above the cap's 0.999.
+    double GetLinearKitValue() const;
+    double GetAngularKitValue() const;
 
     // -10 ln(1 - x), capped at 1000 above 0.999.
     static double KitValue(double factor);

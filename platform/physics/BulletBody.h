@@ -122,11 +122,26 @@ public:
     int m_movableSlot = -1;
 
     // For the environment's rest rule: where the body's centre of mass was, and how it was turned,
-    // when its present time below the sleep speeds began ...
+    // when its present time below the sleep speeds began; the steps of that time; the box around
+    // the places and the turns (as quaternions) it went through in the present whole second of
+    // it; and (squared) how far and how much it moved in the second before ...
     btVector3 m_restPosition{0.0, 0.0, 0.0};
     btQuaternion m_restOrientation{0.0, 0.0, 0.0, 1.0};
+    int m_restSteps = 0;
+    double m_lowest[7] = {};
+    double m_highest[7] = {};
+    double m_reachBefore = 0.0;
+    double m_turnBefore = 0.0;
     // ... and the contact tracker's update in which it last touched another body.
     std::uint64_t m_touchedAt = 0;
+
+    // For the environment's springs: the lines of the springs on the body in the spring pass
+    // `m_springPass`, as up to three orthonormal directions, and the pass in which the body last
+    // handed back half of gravity's kick along them (it takes it again after the step).
+    btVector3 m_springLines[3];
+    int m_springLineCount = 0;
+    std::uint64_t m_springPass = 0;
+    std::uint64_t m_gravityHalvedIn = 0;
 
 private:
     // Queues the body to enter the world unless it meets nothing.

@@ -193,11 +193,13 @@ btBroadphaseProxy* CBulletBroadphase::createProxy(const btVector3& aabbMin, cons
     Proxy& proxy = *owned;
     proxy.slot = m_proxies.size();
     m_proxies.push_back(std::move(owned));
+    const int nextId = std::exchange(m_nextId, 0);
     if (collisionFilterGroup == 0 || collisionFilterMask == 0) {
         proxy.m_uniqueId = 0;
         return &proxy;
     }
-    proxy.m_uniqueId = ++m_lastId;
+    proxy.m_uniqueId = nextId > 0 ? nextId : m_lastId + 1;
+    m_lastId = std::max(m_lastId, proxy.m_uniqueId);
     Touch(proxy);
     if (m_bulk) {
         m_entering.push_back(&proxy);
@@ -466,6 +468,7 @@ void CBulletBroadphase::resetPool(btDispatcher* /*dispatcher*/)
     m_touched[1] = nullptr;
     m_stage = 0;
     m_lastId = 0;
+    m_nextId = 0;
     m_fixedToTidy = 0;
     m_found = 1;
     m_checkFrom = 0;

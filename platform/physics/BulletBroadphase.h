@@ -74,6 +74,12 @@ public:
     int MeetingProxyCount() const { return m_movingCount + m_fixedCount + static_cast<int>(m_entering.size()); }
     // Proxies in the moving tree, where entering bodies go.
     int MovingLeafCount() const { return m_movingCount; }
+    // The highest number a proxy took; the next proxy made takes `id` (a number no proxy has
+    // taken) instead of the next one. A pair's order, and with it which body Bullet's narrow
+    // phase takes first, goes by these numbers, so the kit numbers the bodies that enter together
+    // in the order they were made, whatever order they enter the tree in.
+    int LastProxyId() const { return m_lastId; }
+    void SetNextProxyId(int id) { m_nextId = id; }
 
 private:
     struct Proxy;
@@ -100,6 +106,7 @@ private:
     Proxy* m_touched[2] = {nullptr, nullptr};
     int m_stage = 0;
     int m_lastId = 0;             // pair cache's order within a pair: proxies numbered as made
+    int m_nextId = 0;             // the number the next proxy takes, when set
     int m_fixedToTidy = 0;        // fixed leaves still to be reinserted a few a search
     int m_found = 1;              // leaf pairs met since the last search (pairs to check at least)
     int m_checkFrom = 0;          // where the next check of the pairs starts

@@ -54,6 +54,7 @@ CBulletConstraint::CBulletConstraint(CBulletEnvironment& env, CBulletBody& owner
     m_constraint->setLinearUpperLimit(linearHigh);
     m_constraint->setAngularLowerLimit(angularLow);
     m_constraint->setAngularUpperLimit(angularHigh);
+    m_constraint->setUserConstraintId(env.NumberJoint());
     env.GetWorld().addConstraint(m_constraint.get(), true);
     owner.Wake();
     target.Wake();

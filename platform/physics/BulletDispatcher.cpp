@@ -11,11 +11,19 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "platform/memory/MemoryHint.h"
 #include "platform/physics/BulletPairCache.h"
 
 namespace {
+
+// A body's own shape, not a piece of a compound (whose points the caller's result numbers).
+bool whole(const btCollisionObjectWrapper* body)
+{
+    return body->getCollisionShape() == body->getCollisionObject()->getCollisionShape();
+}
 
 // Bullet's box-box algorithm (the same detector, and the same persistent points refreshed each
 // step) with a manifold made on the pair's first contact point.
@@ -24,7 +32,10 @@ public:
     BoxBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
                     const btCollisionObjectWrapper* body1)
         : btActivatingCollisionAlgorithm(info, body0, body1),
-          m_collides(m_dispatcher->needsCollision(body0->getCollisionObject(), body1->getCollisionObject()))
+          m_collides(m_dispatcher->needsCollision(body0->getCollisionObject(), body1->getCollisionObject())),
+          m_smallerSecond(whole(body0) && whole(body1) &&
+                          body1->getCollisionShape()->getAngularMotionDisc() <
+                              body0->getCollisionShape()->getAngularMotionDisc())
     {
     }
     BoxBoxAlgorithm(const BoxBoxAlgorithm&) = delete;
@@ -41,6 +52,16 @@ public:
     {
         if (!m_collides) {
             return;
+        }
+        // The smaller box is taken first: a manifold keeps a point while a new one lies where it
+        // was on the first body, and the points of a box sliding along a larger one lie at its own
+        // corners. Taken the other way, every point of a fast slide was new at every step, and how
+        // the slide went turned on which of the two the broad phase happened to list first.
+        std::optional<btManifoldResult> swapped;
+        if (m_smallerSecond) {
+            swapped.emplace(body1, body0);
+            std::swap(body0, body1);
+            result = &*swapped;
         }
         btDiscreteCollisionDetectorInterface::ClosestPointInput input;
         input.m_maximumDistanceSquared = BT_LARGE_FLOAT;
@@ -125,6 +146,7 @@ private:
 
     btPersistentManifold* m_manifold = nullptr;
     const bool m_collides;
+    const bool m_smallerSecond;
 };
 
 }  // namespace

@@ -19,7 +19,8 @@
 // them, not when their bounding boxes start to overlap: of the pairs a crowd of randomly placed
 // boxes makes, about two in three never touch, and their manifolds were most of the memory (and
 // of the first-touch page faults) of the crowd's first step. A pair keeps its manifold once made,
-// as Bullet's own algorithm does, until the pair leaves the broad phase.
+// as Bullet's own algorithm does, until the pair leaves the broad phase. The smaller box of a pair
+// comes first in its manifold, whichever the broad phase lists first.
 class CBulletDispatcher final : public btCollisionDispatcher {
 public:
     explicit CBulletDispatcher(btCollisionConfiguration* configuration);

@@ -229,17 +229,21 @@ double CBulletEnvironment::GetStep() const
 void CBulletEnvironment::Step()
 {
     RunControllers();
+    BeginSpringPass();
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         m_links[i]->PreStep(kStep);
     }
     for (CBulletBody* body : m_damped) {
         body->ApplyDamping(kStep);
     }
+    HalveGravityAlongSprings(true);
     // No sub-steps: Bullet takes exactly one step of the given length.
     m_world->stepSimulation(kStep, 0, kStep);
+    BeginSpringPass();
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         m_links[i]->PostStep(kStep);
     }
+    HalveGravityAlongSprings(false);
     m_contacts.Update(*m_world);
     KeepMovingBodiesAwake();
     if (!m_sensors.empty()) {
@@ -248,13 +252,74 @@ void CBulletEnvironment::Step()
     ReportImpacts();
 }
 
+void CBulletEnvironment::BeginSpringPass()
+{
+    ++m_springPass;
+    m_springHeld.clear();
+}
+
+void CBulletEnvironment::HoldAlongLine(CBulletBody& body, const btVector3& direction)
+{
+    if (!body.IsMovable()) {
+        return;
+    }
+    if (body.m_springPass != m_springPass) {
+        body.m_springPass = m_springPass;
+        body.m_springLineCount = 0;
+        m_springHeld.push_back(&body);
+    }
+    if (body.m_springLineCount == 3) {
+        return;
+    }
+    // Kept orthonormal, so that springs along one line count once.
+    btVector3 rest = direction;
+    for (int i = 0; i < body.m_springLineCount; ++i) {
+        rest -= body.m_springLines[i] * body.m_springLines[i].dot(rest);
+    }
+    const double length = rest.length();
+    if (length > 1e-6) {
+        body.m_springLines[body.m_springLineCount++] = rest / length;
+    }
+}
+
+void CBulletEnvironment::HalveGravityAlongSprings(bool before)
+{
+    for (CBulletBody* body : m_springHeld) {
+        btRigidBody* rigid = body->GetRigidBody();
+        // After the step only a body that handed back half before it (the pass before this one).
+        if (!rigid->isActive() || (!before && body->m_gravityHalvedIn + 1 != m_springPass)) {
+            continue;
+        }
+        const btVector3& gravity = rigid->getGravity();
+        btVector3 along(0.0, 0.0, 0.0);
+        for (int i = 0; i < body->m_springLineCount; ++i) {
+            along += body->m_springLines[i] * body->m_springLines[i].dot(gravity);
+        }
+        const btVector3 half = along * (0.5 * kStep);
+        rigid->setLinearVelocity(rigid->getLinearVelocity() + (before ? -half : half));
+        if (before) {
+            body->m_gravityHalvedIn = m_springPass;
+        }
+    }
+}
+
 void CBulletEnvironment::KeepMovingBodiesAwake()
 {
     // Bullet counts how long each body has been slower than the sleep speeds and puts an island to
-    // sleep when all its bodies have been so for two seconds. A body that moved away from where
-    // that time began starts it again here: slow but steady motion is not rest.
-    static const double restCos = std::cos(0.5 * kRestTurn);
+    // sleep when all its bodies have been so for two seconds. That time starts again here for a
+    // body that is not at rest as a user sees it: one that touches nothing and moved or turned
+    // away from where the time began, or one that touches another and moved further within a
+    // second than settling does, or whose motion does not die away from one whole second of that
+    // time to the next (BulletKitSettings.h). How far a body
+    // moved in a second is the size of the box around the places it went through (a swing of a
+    // shorter period spans the same each second, wherever it was when the second began), how much
+    // it turned that of the box around its turns as quaternions (about half the angle); both are
+    // compared squared.
     static const double stillCos = std::cos(0.5 * kStillTurn);
+    static const int stepsPerSecond = static_cast<int>(std::lround(1.0 / kStep));
+    const auto dies_away = [](double now, double before, double settled) {
+        return now <= settled * settled || now < kSettlingShare * kSettlingShare * before;
+    };
     const std::uint64_t update = m_contacts.GetUpdateCount();
     btAlignedObjectArray<btRigidBody*>& movable = m_world->getNonStaticRigidBodies();
     for (int i = 0; i < movable.size(); ++i) {
@@ -269,24 +334,54 @@ void CBulletEnvironment::KeepMovingBodiesAwake()
         }
         CBulletBody* body = body_of(rigid);
         const btTransform& pose = rigid->getWorldTransform();
-        const btQuaternion orientation = pose.getRotation();
-        bool moved = slowFor < 1.5 * kStep;  // slow for one step: a new start
-        if (!moved) {
-            const bool touching = body->m_touchedAt == update;
-            const double reach = touching ? kRestDistance : kStillDistance;
-            moved = (pose.getOrigin() - body->m_restPosition).length2() > reach * reach ||
-                    std::fabs(orientation.dot(body->m_restOrientation)) < (touching ? restCos : stillCos);
-            if (moved) {
-                rigid->setDeactivationTime(0.0);
-                if (state == WANTS_DEACTIVATION) {
-                    rigid->setActivationState(ACTIVE_TAG);
-                }
+        const btVector3& origin = pose.getOrigin();
+        btQuaternion orientation = pose.getRotation();
+        if (orientation.dot(body->m_restOrientation) < 0.0) {
+            orientation = -orientation;  // the same turn, on the side of the one the rest began with
+        }
+        const double place[7] = {origin.x(),      origin.y(),      origin.z(),     orientation.x(),
+                                 orientation.y(), orientation.z(), orientation.w()};
+        bool goesOn = false;
+        if (slowFor < 1.5 * kStep) {
+            // Slow for one step: a new start, with no second before to compare with.
+            body->m_reachBefore = std::numeric_limits<double>::infinity();
+            body->m_turnBefore = std::numeric_limits<double>::infinity();
+        } else {
+            if (body->m_touchedAt != update) {
+                goesOn = (origin - body->m_restPosition).length2() > kStillDistance * kStillDistance ||
+                         orientation.dot(body->m_restOrientation) < stillCos;
+            }
+            double reach = 0.0, turn = 0.0;
+            for (int k = 0; k < 7; ++k) {
+                body->m_lowest[k] = std::min(body->m_lowest[k], place[k]);
+                body->m_highest[k] = std::max(body->m_highest[k], place[k]);
+                const double size = body->m_highest[k] - body->m_lowest[k];
+                (k < 3 ? reach : turn) += size * size;
+            }
+            turn *= 4.0;  // a quaternion turns by half the angle
+            // Beyond what settling moves a body in a second, at once.
+            goesOn = goesOn || reach > kRestDistance * kRestDistance || turn > kRestTurn * kRestTurn;
+            if (!goesOn && ++body->m_restSteps % stepsPerSecond == 0) {
+                goesOn = !dies_away(reach, body->m_reachBefore, kSettledDistance) ||
+                         !dies_away(turn, body->m_turnBefore, kSettledTurn);
+                body->m_reachBefore = reach;
+                body->m_turnBefore = turn;
+                std::copy(place, place + 7, body->m_lowest);
+                std::copy(place, place + 7, body->m_highest);
+            }
+            if (!goesOn) {
+                continue;
+            }
+            rigid->setDeactivationTime(0.0);
+            if (state == WANTS_DEACTIVATION) {
+                rigid->setActivationState(ACTIVE_TAG);
             }
         }
-        if (moved) {
-            body->m_restPosition = pose.getOrigin();
-            body->m_restOrientation = orientation;
-        }
+        body->m_restPosition = origin;
+        body->m_restOrientation = orientation;
+        body->m_restSteps = 0;
+        std::copy(place, place + 7, body->m_lowest);
+        std::copy(place, place + 7, body->m_highest);
     }
 }
 
@@ -596,6 +691,9 @@ void CBulletEnvironment::EnterWaitingBodies()
     }
     std::sort(m_waiting.begin(), m_waiting.end(),
               [](const CBulletBody* a, const CBulletBody* b) { return a->GetSerial() < b->GetSerial(); });
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        m_waiting[i]->m_waitSlot = i;
+    }
     m_entryOrder = m_waiting;
     // Many bodies at once (a scene's load) are built into the broad phase's tree in one pass, in
     // the order they were made.
@@ -630,10 +728,17 @@ void CBulletEnvironment::EnterWaitingBodies()
     };
     make_room(objects);
     make_room(movable);
+    // Numbered in the order they were made, whatever the order they enter in: which of two
+    // bodies Bullet's narrow phase takes first (which changes how a sliding contact keeps its
+    // points) then depends on those two only, never on how many others entered with them.
+    const int firstId = m_broadphase->LastProxyId() + 1;
     for (CBulletBody* body : m_entryOrder) {
         int group = 0, mask = 0;
         body->GetWorldFilter(group, mask);
+        m_broadphase->SetNextProxyId(firstId + static_cast<int>(body->m_waitSlot));
         m_world->addRigidBody(body->GetRigidBody(), group, mask);
+        // Kept where the solver reads the body anyway: it takes an island's contacts in this order.
+        body->GetRigidBody()->setUserIndex2(body->GetRigidBody()->getBroadphaseHandle()->m_uniqueId);
         body->SetWorldPlace(CBulletBody::WorldPlace::Inside);
     }
     if (bulk) {

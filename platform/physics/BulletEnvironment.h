@@ -21,10 +21,10 @@ class CBulletLink;
 
 // One Bullet world stepped at the fixed internal step. Before each step it runs the sensors'
 // controllers (on the sets found after the step before), the force links and the bodies'
-// damping; after it, the force links again (springs act half before and half after), its contact
-// tracker finds the pairs that started touching (for the listeners), bodies that still move are
-// kept from sleep, and it renews the sensors' sets (the tracked movable bodies whose bounding boxes
-// overlap the sensor's).
+// damping; after it, the force links again (springs, and gravity along their lines, act half
+// before and half after), its contact tracker finds the pairs that started touching (for the
+// listeners), bodies that still move are kept from sleep, and it renews the sensors' sets (the
+// tracked movable bodies whose bounding boxes overlap the sensor's).
 class CBulletEnvironment final : public CPhysEnvironment {
 public:
     CBulletEnvironment();
@@ -71,6 +71,11 @@ public:
     void UnregisterLink(CBulletLink& link);
     // Wakes the movable bodies that touch the given one (after a fixed body moved).
     void WakeTouching(const CBulletBody& body);
+    // A spring acts on the body along the line: the body takes gravity's kick along it half
+    // before and half after the step (the spring pass below).
+    void HoldAlongLine(CBulletBody& body, const btVector3& direction);
+    // A number for a new joint: the solver takes an island's joints in the order of these.
+    int NumberJoint() { return ++m_lastJoint; }
     // The body enters the world at the start of the next step.
     void QueueForWorld(CBulletBody& body);
     // The body leaves the world, or the queue if it has not entered yet.
@@ -94,6 +99,14 @@ private:
     bool StopAtContactLimits();
     // Keeps a body from falling asleep while it moves on, however slowly (the rest rule).
     void KeepMovingBodiesAwake();
+    // Bullet gives a body all of gravity's kick for a step before it moves the body, the springs
+    // half their push before and half after. Along a spring's line the two have to meet the same
+    // way, or a weight let go at rest where its spring holds it starts off at half a step's worth
+    // of gravity and swings about the balance for ever: before the step the spring-held bodies
+    // hand back half of gravity's kick along their springs' lines, after it they take it (those
+    // still awake). Across the lines, and for every other body, gravity acts as Bullet gives it.
+    void BeginSpringPass();
+    void HalveGravityAlongSprings(bool before);
 
     // First, so that it goes last: the bodies' places, given back as the bodies leave.
     std::unique_ptr<CBulletBodyStore> m_bodyStore;
@@ -108,6 +121,7 @@ private:
     double m_skipped = 0.0;        // time cut from big jumps
     long long m_steps = 0;         // internal steps taken
     std::uint64_t m_nextSerial = 1;
+    int m_lastJoint = 0;
     bool m_stepping = false;       // listeners and controllers cannot simulate from inside a step
     std::string m_stopReason;      // empty while it simulates
     int m_mostPairs = 0;
@@ -122,6 +136,8 @@ private:
     std::vector<CBulletBody*> m_entryOrder;
     std::vector<CBulletBody*> m_sensors;
     std::vector<CBulletLink*> m_links;
+    std::vector<CBulletBody*> m_springHeld;  // the bodies the springs acted on in this pass
+    std::uint64_t m_springPass = 0;
 
     CBulletContactTracker m_contacts;
     std::vector<BulletBodyPair> m_sensorHits;  // (sensor, body), kept between steps

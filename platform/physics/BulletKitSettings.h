@@ -25,15 +25,27 @@ inline constexpr double kMinimumMargin = 1e-4;
 // seconds: its speeds stayed below these ...
 inline constexpr double kSleepLinearSpeed = 0.1;
 inline constexpr double kSleepAngularSpeed = 0.1;
-// ... and it stayed where those two seconds began: within this distance and turn while it touches
-// another body (the solver's settling in a pile or a stack moves a box by millimetres) ...
-inline constexpr double kRestDistance = 0.02;
-inline constexpr double kRestTurn = 0.02;
-// ... and within these while it touches nothing (held by a joint or a spring, or free: nothing
-// jitters there, so only a body that does not move rests). Slow motion that nothing holds back,
-// and a swing or a spring that has not died down, therefore go on (docs/design.md).
+// ... and, while it touches nothing (held by a joint or a spring, or free: nothing jitters there,
+// so only a body that does not move rests), it stayed within this distance and turn of where those
+// two seconds began ...
 inline constexpr double kStillDistance = 2e-4;
 inline constexpr double kStillTurn = 1e-3;
+// ... and, while it touches another body, its motion died away: the solver's settling in a pile or
+// a stack moves a box by millimetres, less from one second to the next, but a body that a force
+// speeds up or turns back, or that nothing slows down, moves as far or further. Within any second
+// of its rest it moved no further, and turned no more, than these ...
+inline constexpr double kRestDistance = 0.02;
+inline constexpr double kRestTurn = 0.02;
+// ... and in each whole second of it (the size of the box around the places and turns it went
+// through, which for a swing of a period under a second is the same every second) it moved no more
+// than the solver's own tolerance over a second (its residual, 1 mm/s at a contact, turning a 1 m
+// box by 2 mrad/s) ...
+inline constexpr double kSettledDistance = 0.001;
+inline constexpr double kSettledTurn = 0.002;
+// ... or less than this share of what it moved in the second before. Slow motion that nothing holds
+// back, a body pushed or pulled along, and a swing or a spring that has not died down, therefore
+// go on (docs/design.md).
+inline constexpr double kSettlingShare = 0.7;
 
 // The contact solver: it iterates until the largest speed change of an iteration falls below
 // kSolverResidual (squared, in (m/s)^2) or it has made kSolverIterations iterations, one island

@@ -2,6 +2,8 @@
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 // Bullet's contact solver with bounces that keep their restitution and add no energy.
@@ -34,6 +36,15 @@
 // passes put them, to the bit. Islands with joints or rolling friction, and solver modes that
 // shuffle or interleave the rows, take Bullet's own passes.
 class CBulletSolver : public btSequentialImpulseConstraintSolver {
+public:
+    // Solves an island with its contacts, and its joints, in an order of their own (the numbers
+    // the kit gives the bodies, kept as their second user index, and the joints' numbers): Bullet
+    // hands them over in an order that turns on every other island's, and a sequential solver's
+    // result turns on the order of its rows.
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                        btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+
 protected:
     void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
     btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
@@ -71,4 +82,11 @@ private:
 
     std::vector<BodyCopy> m_bodies;
     std::vector<BodyFactors> m_factors;
+
+    struct ManifoldPlace {
+        std::uint64_t bodies;
+        std::array<int, 4> pieces;
+        btPersistentManifold* manifold;
+    };
+    std::vector<ManifoldPlace> m_order;
 };

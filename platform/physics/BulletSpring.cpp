@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/physics/BulletBody.h"
+#include "platform/physics/BulletEnvironment.h"
 #include "platform/physics/BulletLinkMath.h"
 
 namespace {
@@ -69,6 +70,12 @@ void CBulletSpring::WakeBodies()
     }
 }
 
+void CBulletSpring::HoldBodies(const LinkLine& line)
+{
+    m_env->HoldAlongLine(*m_first, line.direction);
+    m_env->HoldAlongLine(*m_second, line.direction);
+}
+
 double CBulletSpring::Stiffness(const LinkLine& line, double dt) const
 {
     // omega squared, at most what the step can follow (omega * dt = 1).
@@ -81,10 +88,12 @@ void CBulletSpring::PreStep(double dt)
     if (!link_line(*m_first, m_anchorA, *m_second, m_anchorB, line)) {
         return;
     }
+    HoldBodies(line);
     // The first half of the stretch's push, from the stretch before the step, and the damping of
     // the whole step, taken implicitly so that any amount of it stays stable. The damping acts on
-    // the speed the step moves the bodies with, gravity's part of it included, so that a weight
-    // at rest on a damped spring is at rest where the spring balances its weight.
+    // the speed the step moves the bodies with, gravity's part of it included (the half of its
+    // kick along the line that the bodies take before the step), so that a weight at rest on a
+    // damped spring is at rest where the spring balances its weight.
     const double x = line.length - m_restLength;
     const double v = line.separationSpeed;
     const double w = line.inverseMass;
@@ -95,7 +104,7 @@ void CBulletSpring::PreStep(double dt)
     if (m_second->IsMovable()) {
         gravity += line.b->getGravity();
     }
-    const double fall = gravity.dot(line.direction) * dt;
+    const double fall = 0.5 * gravity.dot(line.direction) * dt;
     const double moving = (v - 0.5 * dt * Stiffness(line, dt) * x + fall) / (1.0 + dt * m_damping * w);
     link_push(line, (moving - fall - v) / w);
 }
@@ -106,6 +115,7 @@ void CBulletSpring::PostStep(double dt)
     if (!link_line(*m_first, m_anchorA, *m_second, m_anchorB, line)) {
         return;
     }
+    HoldBodies(line);
     // The second half, from the stretch the step reached.
     const double x = line.length - m_restLength;
     link_push(line, -0.5 * dt * Stiffness(line, dt) * x / line.inverseMass);

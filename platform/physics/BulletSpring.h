@@ -10,7 +10,9 @@
 // the stretch there and half after it from the stretch reached (the velocity Verlet scheme), so
 // that an undamped spring keeps its energy and swings as far as it was let go, with the
 // stiffness capped at what the step can follow; the damping term acts implicitly before the step,
-// so that stiff or heavily damped springs on light bodies stay stable.
+// so that stiff or heavily damped springs on light bodies stay stable. Gravity's kick along the
+// line is split the same way around the step (CBulletEnvironment), so that a weight let go at
+// rest at its balance stays there.
 class CBulletSpring final : public CPhysSpring, public CBulletLink {
 public:
     // An inert spring.
@@ -29,6 +31,8 @@ public:
 
 private:
     void WakeBodies();
+    // Tells the environment the line the spring acts along on its bodies.
+    void HoldBodies(const LinkLine& line);
     double Stiffness(const LinkLine& line, double dt) const;
 
     PhysVec3 m_anchorA{0.0, 0.0, 0.0};

@@ -69,6 +69,21 @@ TEST(NumberText, ScansSeveralValues)
     EXPECT_EQ(text_scan_floats(nullptr, v, 3), 0);
 }
 
+TEST(NumberText, FloatsGiveBackTheDecimalTheyWereReadFrom)
+{
+    struct Case {
+        const char* text;
+        double written;
+    } cases[] = {{"0.999", 0.999},     {"0.9995", 0.9995}, {"0.1", 0.1},           {"-2.5", -2.5},
+                 {"123456.7", 123456.7}, {"1e-7", 1e-7},     {"3.4028235e38", 3.4028235e38}, {"0", 0.0}};
+    for (const Case& c : cases) {
+        float v = 0;
+        ASSERT_TRUE(text_scan_float(c.text, v)) << c.text;
+        EXPECT_EQ(text_float_as_written(v), c.written) << c.text;
+    }
+    EXPECT_TRUE(std::isinf(text_float_as_written(INFINITY)));
+}
+
 TEST(NumberText, ScansIntegersAndHex)
 {
     int i = 0;

@@ -11,6 +11,7 @@
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
 #include "math/NumberText.h"
+#include "platform/physics/PhysicsKit.h"
 #include "support/XmlSceneFixture.h"
 
 namespace {
@@ -315,4 +316,34 @@ TEST_F(XercesSceneReaders, TextGeometryIsBuiltFromItsAttributes)
     BoundingBox box = solid->GetGeometry()->GetBoundingBox();
     EXPECT_GT(box.SizeX(), 0.5f); // the glyphs were read and laid out
     EXPECT_NEAR(box.max.x, -box.min.x, 1e-4f);
+}
+
+// The worked damping figures hold for the factors as a page writes them, in the scene's text and
+// in a script's update of it: the kit value is that of the decimal written, not of the float
+// nearest it (0.999 read as a float is 0.99900001, above the cap's 0.999).
+TEST_F(XercesSceneReaders, DampingFactorsActAsWritten)
+{
+    struct Case {
+        const char* text;
+        double kitValue;
+    } cases[] = {{"0", 0.0}, {"0.5", 6.931471805599453}, {"0.999", 69.07755278982135}, {"0.9995", 1000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string factor = c.text;
+        ASSERT_TRUE(Load(InScene("<Solid id=\"s\"><VolSphere id=\"v\" radius=\"0.5\"/><DampingSolidForce id=\"d\" linear=\"" +
+                                 factor + "\" angular=\"" + factor + "\"/></Solid>")));
+        const CPhysBody* body = Scene()->FindSolid("s")->GetBody();
+        ASSERT_NE(body, nullptr);
+        EXPECT_NEAR(body->GetLinearDamping(), c.kitValue, 1e-9);
+        EXPECT_NEAR(body->GetAngularDamping(1), c.kitValue, 1e-9);
+
+        ASSERT_TRUE(Load(InScene("<Solid id=\"s\"><VolSphere id=\"v\" radius=\"0.5\"/>"
+                                 "<DampingSolidForce id=\"d\" linear=\"0.25\" angular=\"0.25\"/></Solid>")));
+        doc->UpdateXMLNodeAttr("d", "linear", factor);
+        doc->UpdateXMLNodeAttr("d", "angular", factor);
+        body = Scene()->FindSolid("s")->GetBody();
+        ASSERT_NE(body, nullptr);
+        EXPECT_NEAR(body->GetLinearDamping(), c.kitValue, 1e-9);
+        EXPECT_NEAR(body->GetAngularDamping(2), c.kitValue, 1e-9);
+    }
 }

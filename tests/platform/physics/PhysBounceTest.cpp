@@ -73,10 +73,12 @@ struct Body {
     double downSpeed;  // thrown down at the start
 };
 
-std::unique_ptr<CPhysBody> make_body(CPhysEnvironment& env, const Body& b, double stiffness, double y)
+std::unique_ptr<CPhysBody> make_body(CPhysEnvironment& env, const Body& b, double stiffness, double y,
+                                     double roughness = 0.0)
 {
     PhysTemplate t = phys_template("body");
     t.stiffness = stiffness;
+    t.roughness = roughness;
     auto body = b.box ? env.CreateConvexBody(t, CPhysSurface::Box({b.size, b.size, b.size}), kUnrotated, {0.0, y, 0.0})
                       : env.CreateBall(t, b.size, kUnrotated, {0.0, y, 0.0});
     body->EnableCollisionTracking();
@@ -139,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PhysBounce, ::testing::Combine(::testing::Values
                          });
 
 // Fully elastic bodies set down on the floor stay where they are: no jitter, no energy from the
-// contact, and they fall asleep; so does a column of stiff boxes dropped onto each other.
+// contact, and they fall asleep; so does a column of stiff boxes dropped onto each other. (Rough
+// ones: frictionless, the bounces leave a box of the column sliding out at a few mm/s, and a
+// slide that nothing slows down goes on.)
 TEST(PhysBounce, ElasticBodiesAtRestStayAtRestAndSleep)
 {
     auto env = CPhysEnvironment::Create();
@@ -154,7 +158,7 @@ TEST(PhysBounce, ElasticBodiesAtRestStayAtRestAndSleep)
     }
     std::vector<std::unique_ptr<CPhysBody>> column;
     for (int i = 0; i < 6; ++i)
-        column.push_back(make_body(*env, {"column box", true, 0.5, 0.0, 0.0}, 0.9, 0.5 + 1.05 * i));
+        column.push_back(make_body(*env, {"column box", true, 0.5, 0.0, 0.0}, 0.9, 0.5 + 1.05 * i, 0.5));
     for (auto& box : column)
         box->SetPose(kUnrotated, {-10.0, box->GetPosition()[1], 0.0});
 

@@ -350,7 +350,8 @@ TEST(PhysEnvironment, TouchingBodiesLeaveWithTheirOwnPairs)
     remove_where([](std::size_t i) { return i % 5 == 2; });
     remove_where([](std::size_t i) { return i >= 40 && i % 2 == 0; });
     remove_where([](std::size_t i) { return i % 9 == 0; });
-    // A ball dropped on a box that stayed is heard by that box.
+    // A ball dropped on a box that stayed is heard by that box (the knock may also bring a box
+    // that only meets it along an edge into touch, which is heard too).
     const std::size_t kept = 1;
     ASSERT_TRUE(boxes[kept]);
     const int heard = listeners[kept].count;
@@ -359,7 +360,8 @@ TEST(PhysEnvironment, TouchingBodiesLeaveWithTheirOwnPairs)
     ball->EnableCollisionTracking();
     run_frames(*env, env->GetTime() + 1.0);
     EXPECT_GT(listeners[kept].count, heard);
-    EXPECT_EQ(listeners[kept].partners.back(), "ball");
+    const std::vector<std::string>& partners = listeners[kept].partners;
+    EXPECT_EQ(std::count(partners.begin() + heard, partners.end(), "ball"), 1);
     // The rest go in the order of the list, then the floor with the ball still on a box.
     boxes.clear();
     floor.reset();
