@@ -24,6 +24,8 @@ void CXercesSceneDocument::CreateNode(const std::string& nodeType, const std::st
 {
     if (!HasDocument())
         return;
+    if (RefuseGrowth("cannot create \"" + nodeId + "\""))
+        return;
     xerces_guarded(false, [&] {
         XmlNode element = m_xdom.CreateElement(nodeType);
         // A refused name or id leaves nothing behind: the element is listed only when complete.
@@ -83,8 +85,19 @@ void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!HasDocument())
         return;
     XmlNode element = FindNodeById(nodeId, m_xdom.GetDocumentElement());
-    if (!element)
+    if (!element) {
+        // Not in the document: a created element the page no longer wants is forgotten.
+        element = FindElementById(nodeId);
+        if (!element || !DropCreated(element))
+            return;
+        if (xerces_guarded(false, [&] { return CXercesDom::ToNode(element)->getOwnerDocument() == m_xdom.GetDocument(); })) {
+            m_removedElements.push_back(element);
+            ReleaseRemovedElements();
+        } else if (!m_walking) {
+            ReleaseUnusedDocuments(); // it may have been the last one of an earlier document
+        }
         return;
+    }
     DetachedElement detached;
     if (!DetachElement(element, detached))
         return;
@@ -149,6 +162,8 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
             if (m_xdom.SetFirstText(child, paramText) || m_xdom.AppendText(child, paramText))
                 return true;
         }
+        if (RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+            return false;
         XmlNode extra = m_xdom.CreateElement(EXTRA_PARAM);
         if (!extra || !m_xdom.SetAttribute(extra, "name", paramName) || !m_xdom.AppendText(extra, paramText))
             return false; // never attached: the document is unchanged

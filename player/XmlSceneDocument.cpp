@@ -249,6 +249,7 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         if (skipped)
             CompleteFiling();
         m_unfiledRoot = nullptr;
+        NoteSourceFiled();
     }
     if (outermost)
         m_walking = false;
@@ -424,6 +425,7 @@ void CXmlSceneDocument::CompleteFiling()
     // Some elements are filed already; filing leaves those as they are.
     if (m_dom && m_dom->GetDocumentElement() == root)
         VisitTree(root, [&](XmlNode n) { File(n, 0); });
+    NoteSourceFiled();
 }
 
 void CXmlSceneDocument::RebuildIdIndex()
@@ -432,6 +434,7 @@ void CXmlSceneDocument::RebuildIdIndex()
     ClearIdIndexKeepingCreated();
     if (m_dom && m_dom->GetDocumentElement())
         FileTree(m_dom->GetDocumentElement());
+    NoteSourceFiled();
 }
 
 void CXmlSceneDocument::ClearIdIndexKeepingCreated()
@@ -447,6 +450,7 @@ void CXmlSceneDocument::ClearIdIndexKeepingCreated()
     m_createdCount = 0;
     for (std::size_t i = 0; i < created.size(); ++i)
         File(created[i], numbers[i]);
+    m_sourceElements = 0;
 }
 
 void CXmlSceneDocument::ClearIdIndex()
@@ -454,6 +458,7 @@ void CXmlSceneDocument::ClearIdIndex()
     m_unfiledRoot = nullptr;
     m_index.Clear();
     m_createdCount = 0;
+    m_sourceElements = 0;
 }
 
 void CXmlSceneDocument::FileCreated(XmlNode element)
@@ -534,29 +539,29 @@ XmlNode CXmlSceneDocument::FindCreatedById(const std::string& id) const
 }
 
 template <class Visit>
-bool CXmlSceneDocument::ClimbParents(XmlNode node, Visit visit)
+CXmlSceneDocument::Climb CXmlSceneDocument::ClimbParents(XmlNode node, Visit visit)
 {
     // Brent's method: a ring of parents (a broken tree) meets the marked node within the next lap
-    // and ends the climb like the top does.
+    // and ends the climb.
     XmlNode mark = node;
     std::size_t steps = 0, lap = 1;
     for (XmlNode n = node; n; n = m_dom->GetParent(n)) {
         if (visit(n))
-            return true;
+            return Climb::Visited;
         if (++steps == lap) {
             mark = n;
             lap *= 2;
             steps = 0;
         } else if (m_dom->GetParent(n) == mark) {
-            return false;
+            return Climb::Ring;
         }
     }
-    return false;
+    return Climb::Top;
 }
 
 bool CXmlSceneDocument::IsBelow(XmlNode node, XmlNode start)
 {
-    return ClimbParents(node, [start](XmlNode n) { return n == start; });
+    return ClimbParents(node, [start](XmlNode n) { return n == start; }) == Climb::Visited;
 }
 
 bool CXmlSceneDocument::Precedes(XmlNode a, XmlNode b)
@@ -617,6 +622,36 @@ void CXmlSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::
     m_updateAttrName.clear();
     m_updateAttrValue.clear();
     EndAttributeUpdate();
+}
+
+bool CXmlSceneDocument::IsCreated(XmlNode element)
+{
+    CompleteFiling();
+    const CElementIdIndex::Entry* entry = element ? m_index.Find(element) : nullptr;
+    return entry && entry->created;
+}
+
+bool CXmlSceneDocument::DropCreated(XmlNode element)
+{
+    // An element on a ring of parents (never made by an edit) is left as it is.
+    if (!m_dom || !IsCreated(element) || ClimbParents(element, [](XmlNode) { return false; }) == Climb::Ring)
+        return false;
+    // Appended below another created element, or into the document and not built yet: it leaves
+    // that place first, so that nothing refers to it when it is given back.
+    if (XmlNode parent = m_dom->GetParent(element); parent && !m_dom->RemoveChild(parent, element))
+        return false;
+    ForgetTree(element);
+    return true;
+}
+
+bool CXmlSceneDocument::RefuseGrowth(const std::string& what)
+{
+    CompleteFiling();
+    if (m_index.Size() < m_sourceElements + PAGE_ELEMENT_LIMIT)
+        return false;
+    m_refusal = what + ": the page has added " + std::to_string(PAGE_ELEMENT_LIMIT) +
+                " elements to the scene, the most it may";
+    return true;
 }
 
 bool CXmlSceneDocument::DetachElement(XmlNode element, DetachedElement& detached)

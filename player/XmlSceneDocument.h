@@ -94,6 +94,11 @@ public:
     // The element kind code of the class an element name creates; KIND_ELEMENT for none.
     static int KindOfElement(Element e);
 
+    // How many elements a page's edits may add to the document beyond those of its source
+    // (created elements, whether appended and built or not, and new parameters); past it, the
+    // call that would make one more is refused.
+    static constexpr std::size_t PAGE_ELEMENT_LIMIT = 100000;
+
     ~CXmlSceneDocument() override;
 
     // Rebuilds the element with only the named attribute applied, once, with the new value (see
@@ -315,6 +320,15 @@ protected:
         std::string parentId;
         std::string grandParentId;
     };
+    // A created element the page removes before it was ever built: taken out of whatever holds it
+    // and forgotten with everything below it, with no scene object to remove. False, with nothing
+    // changed, for any other element or a refusal; the binding then gives the element back.
+    bool DropCreated(XmlNode element);
+    // Whether element counts as created (made by CreateNode, not yet appended and built).
+    bool IsCreated(XmlNode element);
+    // Whether the page may add one more element to the document; when not, the call is refused
+    // with what it would have done and why (see PAGE_ELEMENT_LIMIT).
+    bool RefuseGrowth(const std::string& what);
     // Takes element out of the DOM, then out of the id index: the DOM first, so that when it
     // refuses the scene keeps its object too. False, with nothing changed, for the document
     // element (it stands in the document itself; removing it is not a scene edit) or a refusal.
@@ -337,16 +351,21 @@ private:
     // it answers at all); an element met again on its own path (a ring) is passed over.
     template <class Visit>
     void VisitTree(XmlNode root, Visit visit);
-    // Calls visit for node and each ancestor up to the top, until visit answers true (then true);
-    // false at the top or where the parents turn out to form a ring.
+    // How a climb through the parents ended.
+    enum class Climb { Visited, Top, Ring };
+    // Calls visit for node and each ancestor up to the top, until visit answers true (Visited);
+    // Top at the top, Ring where the parents turn out to form a ring.
     template <class Visit>
-    bool ClimbParents(XmlNode node, Visit visit);
+    Climb ClimbParents(XmlNode node, Visit visit);
     void File(XmlNode element, std::uint64_t created);
     void Unfile(XmlNode element);
     // Empties the index but for the created elements, which keep their numbers.
     void ClearIdIndexKeepingCreated();
     // Files what the load's walk has not filed yet (see RebuildIdIndexWhileBuilding).
     void CompleteFiling();
+    // The source's document is filed: what the index holds beyond the created elements is the
+    // source's, and what the page adds from now on counts against PAGE_ELEMENT_LIMIT.
+    void NoteSourceFiled() { m_sourceElements = m_index.Size() - m_createdCount; }
     // Whether a comes before b in document order (both below the same root).
     bool Precedes(XmlNode a, XmlNode b);
 
@@ -360,4 +379,6 @@ private:
     std::size_t m_createdCount = 0;
     // The document element whose tree the load's walk still files (null once all is filed).
     XmlNode m_unfiledRoot = nullptr;
+    // How many of the indexed elements came from the source (see NoteSourceFiled).
+    std::size_t m_sourceElements = 0;
 };

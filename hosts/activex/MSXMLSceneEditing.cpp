@@ -14,6 +14,8 @@ const char* const EXTRA_PARAM = "ExtraParam";
 void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::string& nodeId)
 {
     DropStaleNodes();
+    if (RefuseGrowth("cannot create \"" + nodeId + "\""))
+        return;
     // The scene model may fail to allocate; nothing reaches the script interface.
     html_xml_guarded(false, [&] {
         XmlNode element = m_msdom.CreateElement(nodeType);
@@ -66,6 +68,14 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     XmlNode element = FindNodeById(nodeId);
     if (!element)
         return;
+    if (!IsBelow(element, m_msdom.GetDocumentElement())) {
+        // A created element the page no longer wants is forgotten.
+        if (DropCreated(element)) {
+            m_removedElements.push_back(element);
+            ReleaseRemovedElements();
+        }
+        return;
+    }
     DetachedElement detached;
     if (!DetachElement(element, detached))
         return;
@@ -111,17 +121,19 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
     if (!element)
         return;
     html_xml_guarded(false, [&] {
+        XmlNode same = nullptr;
+        for (XmlNode child = m_msdom.GetFirstChild(element); child && !same; child = m_msdom.GetNextSibling(child))
+            if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
+                GetAttributeText(child, "name") == paramName)
+                same = child;
+        if (!same && RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+            return false;
         XmlNode extra = m_msdom.CreateElement(EXTRA_PARAM);
         if (!extra)
             return false;
         // Given back like a removed element when it is not placed, or once it replaced another.
         XmlNode unplaced = extra;
         if (m_msdom.SetAttribute(extra, "name", paramName) && m_msdom.AppendText(extra, paramText)) {
-            XmlNode same = nullptr;
-            for (XmlNode child = m_msdom.GetFirstChild(element); child && !same; child = m_msdom.GetNextSibling(child))
-                if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
-                    GetAttributeText(child, "name") == paramName)
-                    same = child;
             if (same ? m_msdom.ReplaceChild(element, extra, same) : m_msdom.AppendChild(element, extra)) {
                 if (same)
                     ForgetTree(same);

@@ -1,0 +1,124 @@
+#pragma once
+
+// What a page's edits may leave behind in a scene document, checked the same way on every
+// binding: created elements the page removes, and the bound on what a page may add.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "player/XmlSceneDocument.h"
+
+// Finds an element by id as the binding's node operations do (created elements and the document).
+using FindElement = std::function<XmlNode(const std::string& id)>;
+
+// Edits a page makes before it removes what it created, and what then no longer exists.
+struct CreatedCase {
+    const char* what;
+    std::vector<std::vector<std::string>> edits; // {"create", type, id} or {"append", parent, id}
+    std::vector<std::string> removed;            // removed in this order
+    std::vector<std::string> gone;               // the first is made on every cycle
+};
+
+// "SCENE" in an edit stands for the id of the scene element.
+inline const std::vector<CreatedCase>& created_cases()
+{
+    static const std::vector<CreatedCase> cases = {
+        {"never appended", {{"create", "Solid", "v"}}, {"v"}, {"v"}},
+        {"below a created element",
+         {{"create", "Solid", "p"}, {"create", "GeomSphere", "v"}, {"append", "p", "v"}},
+         {"v", "p"},
+         {"v", "p"}},
+        {"holding created elements",
+         {{"create", "Solid", "v"}, {"create", "GeomSphere", "c"}, {"append", "v", "c"}},
+         {"v"},
+         {"v", "c"}},
+        {"in the document, not built", {{"create", "Solid", "v"}, {"append", "SCENE", "v"}}, {"v"}, {"v"}},
+    };
+    return cases;
+}
+
+// A page that creates elements and removes them before they were built, for hours: each removal
+// forgets the element and what it holds, and gives it back for the next one made.
+inline void check_removed_created_elements_are_forgotten(CXmlSceneDocument& doc, const std::string& sceneId,
+                                                         const FindElement& find)
+{
+    const std::size_t indexed = doc.GetIndexedCount();
+    const int solids = doc.GetScene()->GetSolidCount();
+    auto id_of = [&](const std::string& id) { return id == "SCENE" ? sceneId : id; };
+    for (const CreatedCase& c : created_cases()) {
+        SCOPED_TRACE(c.what);
+        XmlNode first = nullptr;
+        for (int cycle = 0; cycle < 200; ++cycle) {
+            for (const auto& e : c.edits) {
+                if (e[0] == "create")
+                    doc.CreateNode(e[1], e[2]);
+                else
+                    doc.AppendChild(id_of(e[1]), e[2]);
+            }
+            XmlNode made = find(c.gone.front());
+            ASSERT_NE(made, nullptr);
+            if (!first)
+                first = made;
+            EXPECT_EQ(made, first) << "the element removed before is made again";
+            for (const std::string& id : c.removed)
+                doc.RemoveXMLNode(id);
+            for (const std::string& id : c.gone)
+                ASSERT_EQ(find(id), nullptr) << id;
+            ASSERT_EQ(doc.GetCreatedCount(), 0u);
+            ASSERT_EQ(doc.GetIndexedCount(), indexed);
+        }
+        doc.AppendChild(sceneId, c.gone.front()); // nothing left to append
+        doc.UpdateXMLNode(c.gone.front());
+        EXPECT_EQ(doc.GetScene()->GetSolidCount(), solids);
+        EXPECT_EQ(doc.TakeRefusal(), "");
+    }
+}
+
+// The elements a page adds to its scene's document are bounded: past the limit, a call that would
+// make one more is refused with the reason and makes nothing; what the page removes makes room.
+// holder: a solid of the scene with an ExtraParam "note".
+inline void check_page_elements_are_bounded(CXmlSceneDocument& doc, const std::string& sceneId,
+                                            const std::string& holder, const FindElement& find)
+{
+    const std::size_t limit = CXmlSceneDocument::PAGE_ELEMENT_LIMIT;
+    const std::string full = "the page has added " + std::to_string(limit) + " elements to the scene, the most it may";
+    for (std::size_t i = 0; i < limit; ++i)
+        doc.CreateNode("Solid", "n" + std::to_string(i));
+    // Built into the scene, they still count.
+    doc.AppendChild(sceneId, "n1");
+    doc.UpdateXMLNode("n1");
+    ASSERT_NE(doc.GetScene()->FindSolid("n1"), nullptr);
+    ASSERT_EQ(doc.TakeRefusal(), "");
+
+    struct Call {
+        const char* what;
+        std::function<void()> call;
+        std::string refusal;
+        std::function<bool()> done; // what the call did, or that it made nothing
+    };
+    const std::vector<Call> calls = {
+        {"a created element", [&] { doc.CreateNode("Solid", "over"); }, "cannot create \"over\": " + full,
+         [&] { return find("over") == nullptr; }},
+        {"a new parameter", [&] { doc.SetExtraParam(holder, "fresh", "v"); },
+         "cannot add the parameter \"fresh\" to \"" + holder + "\": " + full,
+         [&] { return doc.GetExtraParam(holder, "fresh").empty(); }},
+        {"a parameter it has", [&] { doc.SetExtraParam(holder, "note", "changed"); }, "",
+         [&] { return doc.GetExtraParam(holder, "note") == "changed"; }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        const std::size_t indexed = doc.GetIndexedCount();
+        c.call();
+        EXPECT_EQ(doc.TakeRefusal(), c.refusal);
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(doc.GetIndexedCount(), indexed);
+    }
+
+    doc.RemoveXMLNode("n0");
+    doc.CreateNode("Solid", "over");
+    EXPECT_EQ(doc.TakeRefusal(), "");
+    EXPECT_NE(find("over"), nullptr);
+}
