@@ -44,7 +44,7 @@ void CXercesSceneDocument::AppendChild(const std::string& parentId, const std::s
     if (!child)
         return;
     XmlNode parent = FindAnyElement(parentId);
-    if (!parent || RefuseSelfContainingAppend(parent, child, parentId, nodeId))
+    if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;
     // Refused by the DOM when the parent belongs to another document.
     m_xdom.AppendChild(parent, child);

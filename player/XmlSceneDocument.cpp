@@ -545,7 +545,11 @@ CXmlSceneDocument::Climb CXmlSceneDocument::ClimbParents(XmlNode node, Visit vis
     // and ends the climb.
     XmlNode mark = node;
     std::size_t steps = 0, lap = 1;
+    // From an element at the deepest level to the top element.
+    std::size_t reach = DEPTH_LIMIT;
     for (XmlNode n = node; n; n = m_dom->GetParent(n)) {
+        if (reach-- == 0)
+            return Climb::OutOfReach;
         if (visit(n))
             return Climb::Visited;
         if (++steps == lap) {
@@ -602,13 +606,52 @@ bool CXmlSceneDocument::HoldsScene()
     return found;
 }
 
-bool CXmlSceneDocument::RefuseSelfContainingAppend(XmlNode parent, XmlNode child, const std::string& parentId,
-                                                   const std::string& nodeId)
+bool CXmlSceneDocument::RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId,
+                                     const std::string& nodeId)
 {
-    if (!IsBelow(parent, child))
+    // One climb from the parent: does it meet the child, and how deep is the parent?
+    std::size_t parentLevel = 0;
+    const Climb climb = ClimbParents(parent, [&](XmlNode n) {
+        if (n == child)
+            return true;
+        parentLevel += m_dom->IsElement(n);
         return false;
-    m_refusal = "cannot append \"" + nodeId + "\" to \"" + parentId + "\": the element would contain itself";
-    return true;
+    });
+    const std::string refused = "cannot append \"" + nodeId + "\" to \"" + parentId + "\": ";
+    if (climb == Climb::Visited) {
+        m_refusal = refused + "the element would contain itself";
+        return true;
+    }
+    // A ring of parents is refused by the DOM itself.
+    if (climb == Climb::OutOfReach || (climb == Climb::Top && DeeperThan(child, DEPTH_LIMIT - std::min(parentLevel, DEPTH_LIMIT)))) {
+        m_refusal = refused + "it would lie more than " + std::to_string(DEPTH_LIMIT) + " levels deep";
+        return true;
+    }
+    return false;
+}
+
+bool CXmlSceneDocument::DeeperThan(XmlNode root, std::size_t levels)
+{
+    if (levels == 0)
+        return true;
+    // The path of elements from root; it never grows past levels, so a ring cannot hold the walk.
+    std::vector<XmlNode> path{root};
+    XmlNode next = m_dom->GetFirstChild(root);
+    while (!path.empty()) {
+        if (next && !m_dom->IsElement(next)) {
+            next = m_dom->GetNextSibling(next);
+        } else if (next) {
+            if (path.size() == levels)
+                return true;
+            path.push_back(next);
+            next = m_dom->GetFirstChild(next);
+        } else {
+            XmlNode done = path.back();
+            path.pop_back();
+            next = path.empty() ? nullptr : m_dom->GetNextSibling(done);
+        }
+    }
+    return false;
 }
 
 // --- look-ups

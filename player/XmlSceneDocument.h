@@ -98,6 +98,9 @@ public:
     // (created elements, whether appended and built or not, and new parameters); past it, the
     // call that would make one more is refused.
     static constexpr std::size_t PAGE_ELEMENT_LIMIT = 100000;
+    // How many levels deep the node operations reach: an append that would put an element deeper
+    // in its tree is refused.
+    static constexpr std::size_t DEPTH_LIMIT = 256;
 
     ~CXmlSceneDocument() override;
 
@@ -112,7 +115,8 @@ public:
 
     // The first element in document order, from start, whose id equals id exactly; an element
     // without id counts as having the empty id. Null when none. From the document element it is
-    // answered by the id index, at a cost that does not grow with the document.
+    // answered by the id index, at a cost that does not grow with the document; an element more
+    // than DEPTH_LIMIT levels deep (only a loaded document holds one) is out of its reach.
     virtual XmlNode FindNodeById(const std::string& id, XmlNode start);
     // The first element that CreateNode made, in creation order, whose id equals id; null when
     // none. A created element stops counting as created once it was appended to the document and
@@ -303,9 +307,9 @@ protected:
     // Whether the current document has a Scene element (the document element, as a rule).
     bool HoldsScene();
     // AppendChild's guard: true, with the refusal the page is told, when child is parent itself
-    // or one of its ancestors, so that the append would make child contain itself.
-    bool RefuseSelfContainingAppend(XmlNode parent, XmlNode child, const std::string& parentId,
-                                    const std::string& nodeId);
+    // or one of its ancestors, so that the append would make child contain itself, or when the
+    // append would put an element of child's tree more than DEPTH_LIMIT levels deep.
+    bool RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId, const std::string& nodeId);
     // Every created element, for the binding's bookkeeping of older documents.
     std::vector<XmlNode> GetCreatedElements() const;
     // Removes the scene object that the element (name, id) created from its owner and deletes it;
@@ -352,11 +356,14 @@ private:
     template <class Visit>
     void VisitTree(XmlNode root, Visit visit);
     // How a climb through the parents ended.
-    enum class Climb { Visited, Top, Ring };
+    enum class Climb { Visited, Top, Ring, OutOfReach };
     // Calls visit for node and each ancestor up to the top, until visit answers true (Visited);
-    // Top at the top, Ring where the parents turn out to form a ring.
+    // Top at the top, Ring where the parents turn out to form a ring, OutOfReach when node lies
+    // more than DEPTH_LIMIT levels deep (a climb costs as much however deep a document is).
     template <class Visit>
     Climb ClimbParents(XmlNode node, Visit visit);
+    // Whether the tree of root (root counting as level 1) holds an element deeper than levels.
+    bool DeeperThan(XmlNode root, std::size_t levels);
     void File(XmlNode element, std::uint64_t created);
     void Unfile(XmlNode element);
     // Empties the index but for the created elements, which keep their numbers.

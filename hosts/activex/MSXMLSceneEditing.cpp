@@ -33,7 +33,7 @@ void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::st
     if (!child)
         return;
     XmlNode parent = FindNodeById(parentId);
-    if (!parent || RefuseSelfContainingAppend(parent, child, parentId, nodeId))
+    if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;
     m_msdom.AppendChild(parent, child); // refused as a second root or into another document
 }

@@ -367,3 +367,9 @@ TEST_F(XercesSceneEditing, ElementsAPageAddsAreBounded)
     Watchdog watchdog(std::chrono::seconds(300), "the page's elements");
     check_page_elements_are_bounded(*doc, "w", "s", [&](const std::string& id) { return AnyNode(id); });
 }
+
+TEST_F(XercesSceneEditing, AppendsStayWithinTheDepthLimit)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the deep appends");
+    check_appends_stay_within_the_depth_limit(*doc, "w", [&](const std::string& id) { return AnyNode(id); });
+}

@@ -14,6 +14,14 @@
 // Finds an element by id as the binding's node operations do (created elements and the document).
 using FindElement = std::function<XmlNode(const std::string& id)>;
 
+// prefix followed by n ("c12").
+inline std::string numbered(const char* prefix, std::size_t n)
+{
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
 // Edits a page makes before it removes what it created, and what then no longer exists.
 struct CreatedCase {
     const char* what;
@@ -84,9 +92,9 @@ inline void check_page_elements_are_bounded(CXmlSceneDocument& doc, const std::s
                                             const std::string& holder, const FindElement& find)
 {
     const std::size_t limit = CXmlSceneDocument::PAGE_ELEMENT_LIMIT;
-    const std::string full = "the page has added " + std::to_string(limit) + " elements to the scene, the most it may";
+    const std::string full = numbered("the page has added ", limit) + " elements to the scene, the most it may";
     for (std::size_t i = 0; i < limit; ++i)
-        doc.CreateNode("Solid", "n" + std::to_string(i));
+        doc.CreateNode("Solid", numbered("n", i));
     // Built into the scene, they still count.
     doc.AppendChild(sceneId, "n1");
     doc.UpdateXMLNode("n1");
@@ -121,4 +129,67 @@ inline void check_page_elements_are_bounded(CXmlSceneDocument& doc, const std::s
     doc.CreateNode("Solid", "over");
     EXPECT_EQ(doc.TakeRefusal(), "");
     EXPECT_NE(find("over"), nullptr);
+}
+
+// Appends that would put an element more than DEPTH_LIMIT levels deep in its tree (the document,
+// or a tree of created elements not appended yet) are refused with the reason and change nothing;
+// those within the limit are done, and the deepest element stays within reach of the look-ups.
+inline void check_appends_stay_within_the_depth_limit(CXmlSceneDocument& doc, const std::string& sceneId,
+                                                      const FindElement& find)
+{
+    const std::size_t limit = CXmlSceneDocument::DEPTH_LIMIT;
+    CXmlDom& dom = *doc.GetDom();
+    // A chain of created solids below parent, each appended as soon as it is made: the first lies
+    // one level below parent, and the chain reaches `levels` levels below it.
+    auto chain = [&](const char* prefix, const std::string& parent, std::size_t levels) {
+        std::string above = parent;
+        for (std::size_t i = 1; i <= levels; ++i) {
+            const std::string id = numbered(prefix, i);
+            doc.CreateNode("Solid", id);
+            if (!above.empty())
+                doc.AppendChild(above, id);
+            EXPECT_EQ(doc.TakeRefusal(), "") << id;
+            above = id;
+        }
+    };
+    auto refusal = [&](const std::string& child, const std::string& parent) {
+        return "cannot append \"" + child + "\" to \"" + parent + "\": " + numbered("it would lie more than ", limit) +
+               " levels deep";
+    };
+    // From the scene element (level 1) down to the deepest level.
+    chain("c", sceneId, limit - 1);
+    const std::string deepest = numbered("c", limit - 1);
+    ASSERT_NE(find(deepest), nullptr);
+    // A tree of created elements, as deep as a tree may be, and a short one.
+    chain("d", "", limit);
+    chain("t", "", 10);
+    doc.CreateNode("GeomSphere", "leaf");
+
+    struct Append {
+        std::string child, parent;
+        bool done;
+    };
+    const std::vector<Append> appends = {
+        {"leaf", deepest, false},
+        {"leaf", numbered("d", limit), false},
+        {"d1", sceneId, false},
+        {"t1", numbered("c", limit - 10), false},
+        {"t1", numbered("c", limit - 11), true},
+        {"leaf", numbered("c", limit - 2), true},
+    };
+    for (const Append& a : appends) {
+        SCOPED_TRACE(a.child + " to " + a.parent);
+        XmlNode child = find(a.child);
+        ASSERT_NE(child, nullptr);
+        XmlNode before = dom.GetParent(child);
+        doc.AppendChild(a.parent, a.child);
+        EXPECT_EQ(doc.TakeRefusal(), a.done ? "" : refusal(a.child, a.parent));
+        EXPECT_EQ(dom.GetParent(child), a.done ? find(a.parent) : before);
+    }
+    // The deepest elements are found and built.
+    ASSERT_NE(find("t10"), nullptr);
+    doc.UpdateXMLNode("t1");
+    doc.UpdateXMLNode("c1");
+    EXPECT_NE(doc.GetScene()->FindSolid("t10"), nullptr);
+    EXPECT_NE(doc.GetScene()->FindSolid(deepest.c_str()), nullptr);
 }

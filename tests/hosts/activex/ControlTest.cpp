@@ -30,6 +30,7 @@
 #include "player/XmlSceneDocument.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
+#include "support/PageEditCases.h"
 
 namespace {
 
@@ -533,9 +534,9 @@ TEST_F(ControlTest, RefusedMembersAnswerTheReasonAsTheirException)
     ASSERT_NE(document, nullptr);
     ASSERT_EQ(Call("VTSetExtraParam", DISPATCH_METHOD, {"box", "note", "first"}), S_OK);
     for (std::size_t i = 1; i < CXmlSceneDocument::PAGE_ELEMENT_LIMIT; ++i)
-        document->CreateNode("Solid", "n" + std::to_string(i));
-    const std::string full = ": the page has added " + std::to_string(CXmlSceneDocument::PAGE_ELEMENT_LIMIT) +
-                             " elements to the scene, the most it may";
+        document->CreateNode("Solid", numbered("n", i));
+    const std::string full =
+        numbered(": the page has added ", CXmlSceneDocument::PAGE_ELEMENT_LIMIT) + " elements to the scene, the most it may";
     struct Refused {
         const char* member;
         std::vector<std::string> args;

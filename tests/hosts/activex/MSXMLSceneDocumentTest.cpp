@@ -529,3 +529,11 @@ TEST_F(MSXMLScene, ElementsAPageAddsAreBounded)
     ASSERT_TRUE(LoadIsland("scene"));
     check_page_elements_are_bounded(*doc, "world", "a", [&](const std::string& id) { return doc->FindNodeById(id); });
 }
+
+TEST_F(MSXMLScene, AppendsStayWithinTheDepthLimit)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the deep appends");
+    AddIsland("scene", in_scene(R"(<Solid id="a"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_appends_stay_within_the_depth_limit(*doc, "world", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
