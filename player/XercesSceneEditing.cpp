@@ -24,13 +24,15 @@ void CXercesSceneDocument::CreateNode(const std::string& nodeType, const std::st
 {
     if (!HasDocument())
         return;
-    if (RefuseGrowth("cannot create \"" + nodeId + "\""))
+    const std::string what = "cannot create \"" + nodeId + "\"";
+    if (RefuseGrowth(what) || RefuseName(nodeType, what))
         return;
     xerces_guarded(false, [&] {
         XmlNode element = m_xdom.CreateElement(nodeType);
         // A refused name or id leaves nothing behind: the element is listed only when complete.
         if (!element || !m_xdom.SetAttribute(element, "id", nodeId))
             return false;
+        NoteName(nodeType);
         FileCreated(element);
         return true;
     });
@@ -56,7 +58,11 @@ void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::st
     if (!HasDocument())
         return;
     XmlNode element = FindAnyElement(nodeId);
-    if (element && m_xdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+    if (!element || RefuseName(attributeName, "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"") ||
+        !m_xdom.SetAttribute(element, attributeName, attributeValue))
+        return;
+    NoteName(attributeName);
+    if (attributeName == "id")
         RefileElement(element);
 }
 

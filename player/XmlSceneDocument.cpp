@@ -697,6 +697,15 @@ bool CXmlSceneDocument::RefuseGrowth(const std::string& what)
     return true;
 }
 
+bool CXmlSceneDocument::RefuseName(const std::string& name, const std::string& what)
+{
+    if (m_editNames.size() < EDIT_NAME_LIMIT || m_editNames.count(name))
+        return false;
+    m_refusal = what + ": the page's edits may use at most " + std::to_string(EDIT_NAME_LIMIT) +
+                " different element and attribute names";
+    return true;
+}
+
 bool CXmlSceneDocument::DetachElement(XmlNode element, DetachedElement& detached)
 {
     if (!element || !m_dom)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/math/Color.h"
@@ -101,6 +102,10 @@ public:
     // How many levels deep the node operations reach: an append that would put an element deeper
     // in its tree is refused.
     static constexpr std::size_t DEPTH_LIMIT = 256;
+    // How many different element and attribute names a page's edits may use over the document's
+    // life (CreateNode's types, SetAttribute's names): the XML library keeps every name of a
+    // document until the document goes, in a table that grows slower to search as it fills.
+    static constexpr std::size_t EDIT_NAME_LIMIT = 4096;
 
     ~CXmlSceneDocument() override;
 
@@ -333,6 +338,10 @@ protected:
     // Whether the page may add one more element to the document; when not, the call is refused
     // with what it would have done and why (see PAGE_ELEMENT_LIMIT).
     bool RefuseGrowth(const std::string& what);
+    // The same for an element or attribute name an edit would bring (see EDIT_NAME_LIMIT);
+    // NoteName records it once the edit is done.
+    bool RefuseName(const std::string& name, const std::string& what);
+    void NoteName(const std::string& name) { m_editNames.insert(name); }
     // Takes element out of the DOM, then out of the id index: the DOM first, so that when it
     // refuses the scene keeps its object too. False, with nothing changed, for the document
     // element (it stands in the document itself; removing it is not a scene edit) or a refusal.
@@ -388,4 +397,6 @@ private:
     XmlNode m_unfiledRoot = nullptr;
     // How many of the indexed elements came from the source (see NoteSourceFiled).
     std::size_t m_sourceElements = 0;
+    // The names the page's edits have used.
+    std::unordered_set<std::string> m_editNames;
 };

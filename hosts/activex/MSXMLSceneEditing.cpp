@@ -14,14 +14,17 @@ const char* const EXTRA_PARAM = "ExtraParam";
 void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::string& nodeId)
 {
     DropStaleNodes();
-    if (RefuseGrowth("cannot create \"" + nodeId + "\""))
+    const std::string what = "cannot create \"" + nodeId + "\"";
+    if (RefuseGrowth(what) || RefuseName(nodeType, what))
         return;
     // The scene model may fail to allocate; nothing reaches the script interface.
     html_xml_guarded(false, [&] {
         XmlNode element = m_msdom.CreateElement(nodeType);
         // Listed only when complete: a refused name or id leaves nothing behind.
-        if (element && m_msdom.SetAttribute(element, "id", nodeId))
+        if (element && m_msdom.SetAttribute(element, "id", nodeId)) {
+            NoteName(nodeType);
             FileCreated(element);
+        }
         return true;
     });
 }
@@ -42,7 +45,11 @@ void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::str
                                        const std::string& attributeValue)
 {
     XmlNode element = FindNodeById(nodeId);
-    if (element && m_msdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+    if (!element || RefuseName(attributeName, "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"") ||
+        !m_msdom.SetAttribute(element, attributeName, attributeValue))
+        return;
+    NoteName(attributeName);
+    if (attributeName == "id")
         RefileElement(element);
 }
 

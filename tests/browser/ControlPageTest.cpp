@@ -209,6 +209,38 @@ TEST_F(ControlPageTest, AppendingANodeIntoItselfIsARefusedCall)
     EXPECT_EQ(Lines("console: "), std::vector<std::string>{"v"});
 }
 
+// The bounds of a page's edits hold on both faces: the call past one is refused with the reason,
+// as a script error of the call, and the page goes on.
+TEST_F(ControlPageTest, EditsPastTheirBoundsAreRefusedCallsOnBothFaces)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the page's edits");
+    const char* scene = "<Scene id=\"w\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
+    std::ofstream(Site("scene.xml")) << scene;
+    OpenHtml("<embed id=\"p\" src=\"scene.xml\" type=\"application/x-vtz\"/>" +
+             Object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\">" + scene +
+             "</xml><script><![CDATA[function edit(face) {"
+             "  for (var i = 0; i < 4096; ++i) face.VTCreateNode('T' + i, 't' + i);"
+             "  face.VTCreateNode('Fresh', 'f');"
+             "  var above = 'w';"
+             "  for (var level = 2; level <= 257; ++level) {"
+             "    face.VTCreateNode('T0', 'c' + level); face.VTAppendChild(above, 'c' + level); above = 'c' + level;"
+             "  }"
+             "  console.log('edited');"
+             "}"
+             "setTimeout(function () { edit(vt); edit(p); }, 200);]]></script>");
+    page->Run(400);
+    std::vector<std::string> expected;
+    for (const char* face : {"vt", "p"}) {
+        expected.push_back(std::string(face) +
+                           ".VTCreateNode: cannot create \"f\": the page's edits may use at most 4096 different element "
+                           "and attribute names");
+        expected.push_back(std::string(face) +
+                           ".VTAppendChild: cannot append \"c257\" to \"c256\": it would lie more than 256 levels deep");
+    }
+    EXPECT_EQ(page->GetBrowser().GetScriptErrors(), expected);
+    EXPECT_EQ(Lines("console: "), (std::vector<std::string>{"edited", "edited"}));
+}
+
 // A page hosting the plug-in and the control has one image budget, the process's: the program,
 // the plug-in and the control reach the same one. It is charged with the images and textures of
 // both components, and a limit the program sets holds for both together.

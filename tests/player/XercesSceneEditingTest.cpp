@@ -373,3 +373,8 @@ TEST_F(XercesSceneEditing, AppendsStayWithinTheDepthLimit)
     Watchdog watchdog(std::chrono::seconds(120), "the deep appends");
     check_appends_stay_within_the_depth_limit(*doc, "w", [&](const std::string& id) { return AnyNode(id); });
 }
+
+TEST_F(XercesSceneEditing, NamesThePageUsesAreBounded)
+{
+    check_edit_names_are_bounded(*doc, [&](const std::string& id) { return AnyNode(id); });
+}

@@ -193,3 +193,47 @@ inline void check_appends_stay_within_the_depth_limit(CXmlSceneDocument& doc, co
     EXPECT_NE(doc.GetScene()->FindSolid("t10"), nullptr);
     EXPECT_NE(doc.GetScene()->FindSolid(deepest.c_str()), nullptr);
 }
+
+// Every different element or attribute name stays in the document for its life (the XML library
+// keeps them in one table that grows slower to search as it fills): the names a page's edits use
+// are bounded, and a new one past the limit is a refused call. Names already used stay free.
+inline void check_edit_names_are_bounded(CXmlSceneDocument& doc, const FindElement& find)
+{
+    const std::size_t limit = CXmlSceneDocument::EDIT_NAME_LIMIT;
+    const std::string full = numbered(": the page's edits may use at most ", limit) +
+                             " different element and attribute names";
+    // Half the names as element names, half as attribute names; "T0" and "x0" are used twice.
+    for (std::size_t i = 0; i < limit / 2; ++i)
+        doc.CreateNode(numbered("T", i), numbered("t", i));
+    for (std::size_t i = 0; i < limit / 2; ++i)
+        doc.SetAttribute("t0", numbered("x", i), "v");
+    doc.CreateNode("T0", "again");
+    doc.SetAttribute("t1", "x0", "w");
+    ASSERT_EQ(doc.TakeRefusal(), "");
+    ASSERT_NE(find("again"), nullptr);
+
+    struct Call {
+        const char* what;
+        std::function<void()> call;
+        std::string refusal;
+        std::function<bool()> done;
+    };
+    CXmlDom& dom = *doc.GetDom();
+    std::string value;
+    const std::vector<Call> calls = {
+        {"a new element name", [&] { doc.CreateNode("Fresh", "f"); }, "cannot create \"f\"" + full,
+         [&] { return find("f") == nullptr; }},
+        {"a new attribute name", [&] { doc.SetAttribute("t0", "fresh", "v"); }, "cannot set \"fresh\" of \"t0\"" + full,
+         [&] { return !dom.GetAttribute(find("t0"), "fresh", value); }},
+        {"an element name used before", [&] { doc.CreateNode("T1", "g"); }, "", [&] { return find("g") != nullptr; }},
+        {"an attribute name used before", [&] { doc.SetAttribute("t2", "x1", "w"); }, "",
+         [&] { return dom.GetAttribute(find("t2"), "x1", value) && value == "w"; }},
+        {"an element no one has", [&] { doc.SetAttribute("nobody", "other", "v"); }, "", [] { return true; }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        c.call();
+        EXPECT_EQ(doc.TakeRefusal(), c.refusal);
+        EXPECT_TRUE(c.done());
+    }
+}

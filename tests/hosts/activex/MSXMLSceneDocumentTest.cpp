@@ -537,3 +537,10 @@ TEST_F(MSXMLScene, AppendsStayWithinTheDepthLimit)
     ASSERT_TRUE(LoadIsland("scene"));
     check_appends_stay_within_the_depth_limit(*doc, "world", [&](const std::string& id) { return doc->FindNodeById(id); });
 }
+
+TEST_F(MSXMLScene, NamesThePageUsesAreBounded)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_edit_names_are_bounded(*doc, [&](const std::string& id) { return doc->FindNodeById(id); });
+}
