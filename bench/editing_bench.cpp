@@ -224,7 +224,8 @@ std::size_t build_chain(CXercesSceneDocument& doc, int calls)
     std::string above = "world";
     std::size_t depth = 0;
     for (int i = 0; i < calls; ++i) {
-        const std::string id = "c" + std::to_string(i);
+        std::string id = "c";
+        id += std::to_string(i);
         doc.CreateNode("Solid", id);
         doc.AppendChild(above, id);
         if (!doc.TakeRefusal().empty()) {

@@ -1,9 +1,9 @@
 // The safe parser every outside XML text goes through (CSafeXmlParser), on texts a page or a
 // scene may hold:
 //
-// - a scene of 20,000 solids, parsed by the safe parser and by a plain Xerces DOM parser with the
-//   same settings, interleaved: "x_plain" is what counting the names costs the safe parser
-//   (goal: at most 1.05);
+// - a scene of 20,000 solids, parsed by the safe parser and by the same parser with the names of
+//   its start tags not counted, interleaved: "x_plain" is what counting the names costs the safe
+//   parser (goal: at most 1.05);
 // - an element with n attributes and one attribute on each of n elements (n from 1,000 to
 //   256,000), and a document type that gives n attributes a default value (1,000 and 64,000):
 //   each took time that grew with the square of n (the default values with its cube) in Xerces'
@@ -53,19 +53,15 @@ protected:
     void RefuseDocument(const std::string&) override {}
 };
 
-// The plain parser: the safe one's settings, nothing counted.
-class PlainParser : public XercesDOMParser {
+// The plain parser: the safe one with the names of its start tags not counted.
+class PlainParser : public SafeParser {
 public:
-    explicit PlainParser(ErrorHandler& handler)
+    explicit PlainParser(ErrorHandler& handler) : SafeParser(handler) {}
+    void startElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,
+                      const RefVectorOf<XMLAttr>& attrList, const XMLSize_t attrCount, const bool isEmpty,
+                      const bool isRoot) override
     {
-        setValidationScheme(Val_Never);
-        setDoNamespaces(false);
-        setDoSchema(false);
-        setLoadSchema(false);
-        setLoadExternalDTD(false);
-        setCreateEntityReferenceNodes(false);
-        setDisableDefaultEntityResolution(true);
-        setErrorHandler(&handler);
+        XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
     }
 };
 

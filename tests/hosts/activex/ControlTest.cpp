@@ -28,6 +28,7 @@
 #include "player/DownloadManager.h"
 #include "player/SceneDocument.h"
 #include "player/XmlSceneDocument.h"
+#include "support/HeapInUse.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 #include "support/PageEditCases.h"
@@ -559,6 +560,39 @@ TEST_F(ControlTest, RefusedMembersAnswerTheReasonAsTheirException)
     }
     EXPECT_EQ(document->GetExtraParam("box", "note"), "second");
     EXPECT_EQ(document->GetExtraParam("box", "fresh"), "");
+}
+
+// A page that edits its scene on every tick, for hours: it recolours a geometry, sets an extra
+// parameter, and creates, appends, builds and removes a solid, all through IVantri with the
+// control drawing between ticks. The heap is where it was after a warm-up.
+TEST_F(ControlTest, EditingTicksKeepTheHeapFlat)
+{
+    ActivateComplete();
+    ASSERT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    page.Window().SetKeepLog(false); // the test window's record of what the page was asked
+    auto tick = [this](int n) {
+        Call("VTUpdateNodeAttribute", DISPATCH_METHOD, {"boxShape", "color", n % 2 ? "1 0 0" : "0 0 1"});
+        Call("VTSetExtraParam", DISPATCH_METHOD, {"box", "label", numbered("tick ", std::size_t(n))});
+        Call("VTCreateNode", DISPATCH_METHOD, {"Solid", "visitor"});
+        Call("VTSetAttribute", DISPATCH_METHOD, {"visitor", "position", "0 2 0"});
+        Call("VTCreateNode", DISPATCH_METHOD, {"GeomSphere", "visitorShape"});
+        Call("VTAppendChild", DISPATCH_METHOD, {"visitor", "visitorShape"});
+        Call("VTAppendChild", DISPATCH_METHOD, {"world", "visitor"});
+        Call("VTUpdateNode", DISPATCH_METHOD, {"visitor"});
+        Call("VTRemoveNode", DISPATCH_METHOD, {"visitor"});
+        headless_advance(20);
+    };
+    int n = 0;
+    for (; n < 300; ++n)
+        tick(n);
+    const std::size_t before = heap_in_use();
+    const int ticks = 1500;
+    for (int i = 0; i < ticks; ++i, ++n)
+        tick(n);
+    const double perTick = (double(heap_in_use()) - double(before)) / ticks;
+    EXPECT_LT(perTick, 8.0) << "bytes a tick";
+    EXPECT_NE(page.control->GetScene()->FindSolid("box"), nullptr);
+    EXPECT_EQ(page.control->GetScene()->FindSolid("visitor"), nullptr);
 }
 
 TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)
