@@ -12,9 +12,17 @@
 //   on each in turn. The instances are drawn and stepped before the cycles start, so the
 //   renderer, the download manager and the page timers all hold the scene as they do in play.
 //   "small_us" and "large_us" are the fastest cycles of each, "x_large" the growth from 1,000 to
-//   16,000 solids (goal: at most 1.3), beside that of the medians.
+//   16,000 solids (goal: at most 1.3), beside that of the medians;
+// - a page that creates a solid and removes it before appending it, after 0 and 20,000 earlier
+//   cycles: "heap_bytes_per_cycle" is how much the heap grew per measured cycle (goal: 0), and
+//   "created" how many elements still count as created at the end (goal: 0);
+// - a chain of solids built from the top down, each new one appended below the last, 1,000 and
+//   4,000 calls long: "depth" is how deep the chain got, and "us_per_call" grew with the chain
+//   while an append climbed all of it (goal: the same at both lengths).
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -191,10 +199,71 @@ void BM_PageCycleGrowth(benchmark::State& state)
     state.counters["x_large_median"] = median(large) / median(small);
 }
 
+void BM_CreateAndRemoveUnappended(benchmark::State& state)
+{
+    LoadedScene loaded(1000);
+    CXercesSceneDocument& doc = loaded.document;
+    auto cycle = [&doc] {
+        doc.CreateNode("Solid", "visitor");
+        doc.SetAttribute("visitor", "position", "0 5 0");
+        doc.RemoveXMLNode("visitor");
+    };
+    for (int i = 0; i < state.range(0); ++i)
+        cycle();
+    const double heapBefore = double(mallinfo2().uordblks);
+    for (auto _ : state)
+        cycle();
+    state.counters["heap_bytes_per_cycle"] = (double(mallinfo2().uordblks) - heapBefore) / double(state.iterations());
+    state.counters["earlier_cycles"] = double(state.range(0));
+    state.counters["created"] = double(doc.GetCreatedCount());
+}
+
+// Builds a chain of `calls` solids from the top down; answers how deep the chain got.
+std::size_t build_chain(CXercesSceneDocument& doc, int calls)
+{
+    std::string above = "world";
+    std::size_t depth = 0;
+    for (int i = 0; i < calls; ++i) {
+        std::string id = "c";
+        id += std::to_string(i);
+        doc.CreateNode("Solid", id);
+        doc.AppendChild(above, id);
+        if (!doc.TakeRefusal().empty()) {
+            doc.RemoveXMLNode(id);
+            continue;
+        }
+        above = id;
+        ++depth;
+    }
+    return depth;
+}
+
+void BM_BuildChainTopDown(benchmark::State& state)
+{
+    const int calls = int(state.range(0));
+    double seconds = 0;
+    std::size_t depth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedScene>(10);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        depth = build_chain(loaded->document, calls);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    state.counters["depth"] = double(depth);
+    state.counters["us_per_call"] = seconds * 1e6 / double(state.iterations()) / double(calls);
+}
+
 } // namespace
 
 BENCHMARK(BM_UpdateAttributeById)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreateAppendBuildRemove)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageCycleGrowth)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreateAndRemoveUnappended)->Arg(0)->Arg(20000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildChainTopDown)->Arg(1000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,7 +4,7 @@
 //   one (empty) id went through every element filed under it grew with the square of n
 //   (`BigO` near N^2 then, near N now);
 // - a page's editing tick, the same one on both sides: recolour a geometry, create a solid with a
-//   geometry, append and build it, then remove it. "heap_bytes_per_cycle" is how much the
+//   geometry, append and build it, then remove it, and set an extra parameter. "heap_bytes_per_cycle" is how much the
 //   process's heap grew per tick over the measured ticks, after a warm-up of 0 or 20,000 ticks: a
 //   page that edits for an hour must stay flat.
 
@@ -77,6 +77,7 @@ void edit_tick(CMSXMLSceneDocument& doc, int tick)
     doc.AppendChild("world", "visitor");
     doc.UpdateXMLNode("visitor");
     doc.RemoveXMLNode("visitor");
+    doc.SetExtraParam("box", "label", "tick " + std::to_string(tick));
 }
 
 void BM_IslandEditTick(benchmark::State& state)

@@ -44,6 +44,7 @@ public:
     bool Failed() const { return !m_text.empty(); }
     const std::string& Text() const { return m_text; }
     std::string m_refused; // set by the parser before the fatal error it causes
+    std::string m_reason;  // the same, said where the parse stopped
 
 private:
     void Keep(const SAXParseException& e)
@@ -52,7 +53,8 @@ private:
             return;
         m_text = !m_refused.empty() ? m_refused
                                     : "line " + std::to_string(e.getLineNumber()) + ", column " +
-                                          std::to_string(e.getColumnNumber()) + ": " + html_xml_to_utf8(e.getMessage());
+                                          std::to_string(e.getColumnNumber()) + ": " +
+                                          (m_reason.empty() ? html_xml_to_utf8(e.getMessage()) : m_reason);
     }
     std::string m_text;
 };
@@ -68,9 +70,11 @@ public:
 
     const std::string& Root() const { return m_root; }
 
-    void startElement(const XMLElementDecl& element, const unsigned int, const XMLCh* const, const RefVectorOf<XMLAttr>&,
-                      const XMLSize_t, const bool, const bool isRoot) override
+    void startElement(const XMLElementDecl& element, const unsigned int, const XMLCh* const,
+                      const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count, const bool, const bool isRoot) override
     {
+        // Held to the names the plug-in's own parse takes.
+        CountNames(element, attributes, count);
         if (isRoot)
             m_root = html_xml_to_utf8(element.getFullName());
     }
@@ -88,6 +92,7 @@ protected:
         m_handler.m_refused = "the entity '" + name + "' has more than " + std::to_string(ENTITY_VALUE_LIMIT) +
                               " characters of replacement text";
     }
+    void RefuseDocument(const std::string& reason) override { m_handler.m_reason = reason; }
 
 private:
     FirstError& m_handler;

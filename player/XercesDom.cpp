@@ -209,6 +209,8 @@ void CXercesDom::ReleaseRemoved(XmlNode element)
         DOMNode* n = ToNode(element);
         if (!n || n->getParentNode())
             return false; // still in a tree: never released from under it
+        if (n->getOwnerDocument() != m_document)
+            return false; // an earlier document's: it goes with that document
         m_removed.Take(n);
         return true;
     });

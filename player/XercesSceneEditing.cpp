@@ -24,11 +24,15 @@ void CXercesSceneDocument::CreateNode(const std::string& nodeType, const std::st
 {
     if (!HasDocument())
         return;
+    const std::string what = "cannot create \"" + nodeId + "\"";
+    if (RefuseGrowth(what) || RefuseName(nodeType, what))
+        return;
     xerces_guarded(false, [&] {
         XmlNode element = m_xdom.CreateElement(nodeType);
         // A refused name or id leaves nothing behind: the element is listed only when complete.
         if (!element || !m_xdom.SetAttribute(element, "id", nodeId))
             return false;
+        NoteName(nodeType);
         FileCreated(element);
         return true;
     });
@@ -42,7 +46,7 @@ void CXercesSceneDocument::AppendChild(const std::string& parentId, const std::s
     if (!child)
         return;
     XmlNode parent = FindAnyElement(parentId);
-    if (!parent || RefuseSelfContainingAppend(parent, child, parentId, nodeId))
+    if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;
     // Refused by the DOM when the parent belongs to another document.
     m_xdom.AppendChild(parent, child);
@@ -54,7 +58,11 @@ void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::st
     if (!HasDocument())
         return;
     XmlNode element = FindAnyElement(nodeId);
-    if (element && m_xdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+    if (!element || RefuseName(attributeName, "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"") ||
+        !m_xdom.SetAttribute(element, attributeName, attributeValue))
+        return;
+    NoteName(attributeName);
+    if (attributeName == "id")
         RefileElement(element);
 }
 
@@ -83,8 +91,19 @@ void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!HasDocument())
         return;
     XmlNode element = FindNodeById(nodeId, m_xdom.GetDocumentElement());
-    if (!element)
+    if (!element) {
+        // Not in the document: a created element the page no longer wants is forgotten.
+        element = FindElementById(nodeId);
+        if (!element || !DropCreated(element))
+            return;
+        if (xerces_guarded(false, [&] { return CXercesDom::ToNode(element)->getOwnerDocument() == m_xdom.GetDocument(); })) {
+            m_removedElements.push_back(element);
+            ReleaseRemovedElements();
+        } else if (!m_walking) {
+            ReleaseUnusedDocuments(); // it may have been the last one of an earlier document
+        }
         return;
+    }
     DetachedElement detached;
     if (!DetachElement(element, detached))
         return;
@@ -149,6 +168,8 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
             if (m_xdom.SetFirstText(child, paramText) || m_xdom.AppendText(child, paramText))
                 return true;
         }
+        if (RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+            return false;
         XmlNode extra = m_xdom.CreateElement(EXTRA_PARAM);
         if (!extra || !m_xdom.SetAttribute(extra, "name", paramName) || !m_xdom.AppendText(extra, paramText))
             return false; // never attached: the document is unchanged

@@ -14,3 +14,8 @@ void CXercesSceneParser::RefuseLongEntity(const std::string& name)
     m_errorHandler.SetNextMessage("The entity '" + name + "' has more than " + std::to_string(ENTITY_VALUE_LIMIT) +
                                   " characters of replacement text");
 }
+
+void CXercesSceneParser::RefuseDocument(const std::string& reason)
+{
+    m_errorHandler.SetNextMessage(reason);
+}

@@ -16,6 +16,7 @@ public:
 
 protected:
     void RefuseLongEntity(const std::string& name) override;
+    void RefuseDocument(const std::string& reason) override;
 
 private:
     CXMLErrorHandler& m_errorHandler;

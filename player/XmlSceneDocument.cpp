@@ -249,6 +249,7 @@ void CXmlSceneDocument::BuildElement(XmlNode root)
         if (skipped)
             CompleteFiling();
         m_unfiledRoot = nullptr;
+        NoteSourceFiled();
     }
     if (outermost)
         m_walking = false;
@@ -424,6 +425,7 @@ void CXmlSceneDocument::CompleteFiling()
     // Some elements are filed already; filing leaves those as they are.
     if (m_dom && m_dom->GetDocumentElement() == root)
         VisitTree(root, [&](XmlNode n) { File(n, 0); });
+    NoteSourceFiled();
 }
 
 void CXmlSceneDocument::RebuildIdIndex()
@@ -432,6 +434,7 @@ void CXmlSceneDocument::RebuildIdIndex()
     ClearIdIndexKeepingCreated();
     if (m_dom && m_dom->GetDocumentElement())
         FileTree(m_dom->GetDocumentElement());
+    NoteSourceFiled();
 }
 
 void CXmlSceneDocument::ClearIdIndexKeepingCreated()
@@ -447,6 +450,7 @@ void CXmlSceneDocument::ClearIdIndexKeepingCreated()
     m_createdCount = 0;
     for (std::size_t i = 0; i < created.size(); ++i)
         File(created[i], numbers[i]);
+    m_sourceElements = 0;
 }
 
 void CXmlSceneDocument::ClearIdIndex()
@@ -454,6 +458,7 @@ void CXmlSceneDocument::ClearIdIndex()
     m_unfiledRoot = nullptr;
     m_index.Clear();
     m_createdCount = 0;
+    m_sourceElements = 0;
 }
 
 void CXmlSceneDocument::FileCreated(XmlNode element)
@@ -534,29 +539,33 @@ XmlNode CXmlSceneDocument::FindCreatedById(const std::string& id) const
 }
 
 template <class Visit>
-bool CXmlSceneDocument::ClimbParents(XmlNode node, Visit visit)
+CXmlSceneDocument::Climb CXmlSceneDocument::ClimbParents(XmlNode node, Visit visit)
 {
     // Brent's method: a ring of parents (a broken tree) meets the marked node within the next lap
-    // and ends the climb like the top does.
+    // and ends the climb.
     XmlNode mark = node;
     std::size_t steps = 0, lap = 1;
+    // From an element at the deepest level to the top element.
+    std::size_t reach = DEPTH_LIMIT;
     for (XmlNode n = node; n; n = m_dom->GetParent(n)) {
+        if (reach-- == 0)
+            return Climb::OutOfReach;
         if (visit(n))
-            return true;
+            return Climb::Visited;
         if (++steps == lap) {
             mark = n;
             lap *= 2;
             steps = 0;
         } else if (m_dom->GetParent(n) == mark) {
-            return false;
+            return Climb::Ring;
         }
     }
-    return false;
+    return Climb::Top;
 }
 
 bool CXmlSceneDocument::IsBelow(XmlNode node, XmlNode start)
 {
-    return ClimbParents(node, [start](XmlNode n) { return n == start; });
+    return ClimbParents(node, [start](XmlNode n) { return n == start; }) == Climb::Visited;
 }
 
 bool CXmlSceneDocument::Precedes(XmlNode a, XmlNode b)
@@ -597,13 +606,52 @@ bool CXmlSceneDocument::HoldsScene()
     return found;
 }
 
-bool CXmlSceneDocument::RefuseSelfContainingAppend(XmlNode parent, XmlNode child, const std::string& parentId,
-                                                   const std::string& nodeId)
+bool CXmlSceneDocument::RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId,
+                                     const std::string& nodeId)
 {
-    if (!IsBelow(parent, child))
+    // One climb from the parent: does it meet the child, and how deep is the parent?
+    std::size_t parentLevel = 0;
+    const Climb climb = ClimbParents(parent, [&](XmlNode n) {
+        if (n == child)
+            return true;
+        parentLevel += m_dom->IsElement(n);
         return false;
-    m_refusal = "cannot append \"" + nodeId + "\" to \"" + parentId + "\": the element would contain itself";
-    return true;
+    });
+    const std::string refused = "cannot append \"" + nodeId + "\" to \"" + parentId + "\": ";
+    if (climb == Climb::Visited) {
+        m_refusal = refused + "the element would contain itself";
+        return true;
+    }
+    // A ring of parents is refused by the DOM itself.
+    if (climb == Climb::OutOfReach || (climb == Climb::Top && DeeperThan(child, DEPTH_LIMIT - std::min(parentLevel, DEPTH_LIMIT)))) {
+        m_refusal = refused + "it would lie more than " + std::to_string(DEPTH_LIMIT) + " levels deep";
+        return true;
+    }
+    return false;
+}
+
+bool CXmlSceneDocument::DeeperThan(XmlNode root, std::size_t levels)
+{
+    if (levels == 0)
+        return true;
+    // The path of elements from root; it never grows past levels, so a ring cannot hold the walk.
+    std::vector<XmlNode> path{root};
+    XmlNode next = m_dom->GetFirstChild(root);
+    while (!path.empty()) {
+        if (next && !m_dom->IsElement(next)) {
+            next = m_dom->GetNextSibling(next);
+        } else if (next) {
+            if (path.size() == levels)
+                return true;
+            path.push_back(next);
+            next = m_dom->GetFirstChild(next);
+        } else {
+            XmlNode done = path.back();
+            path.pop_back();
+            next = path.empty() ? nullptr : m_dom->GetNextSibling(done);
+        }
+    }
+    return false;
 }
 
 // --- look-ups
@@ -617,6 +665,45 @@ void CXmlSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::
     m_updateAttrName.clear();
     m_updateAttrValue.clear();
     EndAttributeUpdate();
+}
+
+bool CXmlSceneDocument::IsCreated(XmlNode element)
+{
+    CompleteFiling();
+    const CElementIdIndex::Entry* entry = element ? m_index.Find(element) : nullptr;
+    return entry && entry->created;
+}
+
+bool CXmlSceneDocument::DropCreated(XmlNode element)
+{
+    // An element on a ring of parents (never made by an edit) is left as it is.
+    if (!m_dom || !IsCreated(element) || ClimbParents(element, [](XmlNode) { return false; }) == Climb::Ring)
+        return false;
+    // Appended below another created element, or into the document and not built yet: it leaves
+    // that place first, so that nothing refers to it when it is given back.
+    if (XmlNode parent = m_dom->GetParent(element); parent && !m_dom->RemoveChild(parent, element))
+        return false;
+    ForgetTree(element);
+    return true;
+}
+
+bool CXmlSceneDocument::RefuseGrowth(const std::string& what)
+{
+    CompleteFiling();
+    if (m_index.Size() < m_sourceElements + PAGE_ELEMENT_LIMIT)
+        return false;
+    m_refusal = what + ": the page has added " + std::to_string(PAGE_ELEMENT_LIMIT) +
+                " elements to the scene, the most it may";
+    return true;
+}
+
+bool CXmlSceneDocument::RefuseName(const std::string& name, const std::string& what)
+{
+    if (m_editNames.size() < EDIT_NAME_LIMIT || m_editNames.count(name))
+        return false;
+    m_refusal = what + ": the page's edits may use at most " + std::to_string(EDIT_NAME_LIMIT) +
+                " different element and attribute names";
+    return true;
 }
 
 bool CXmlSceneDocument::DetachElement(XmlNode element, DetachedElement& detached)

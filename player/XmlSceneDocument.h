@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "math/Color.h"
@@ -94,6 +95,18 @@ public:
     // The element kind code of the class an element name creates; KIND_ELEMENT for none.
     static int KindOfElement(Element e);
 
+    // How many elements a page's edits may add to the document beyond those of its source
+    // (created elements, whether appended and built or not, and new parameters); past it, the
+    // call that would make one more is refused.
+    static constexpr std::size_t PAGE_ELEMENT_LIMIT = 100000;
+    // How many levels deep the node operations reach: an append that would put an element deeper
+    // in its tree is refused.
+    static constexpr std::size_t DEPTH_LIMIT = 256;
+    // How many different element and attribute names a page's edits may use over the document's
+    // life (CreateNode's types, SetAttribute's names): the XML library keeps every name of a
+    // document until the document goes, in a table that grows slower to search as it fills.
+    static constexpr std::size_t EDIT_NAME_LIMIT = 4096;
+
     ~CXmlSceneDocument() override;
 
     // Rebuilds the element with only the named attribute applied, once, with the new value (see
@@ -107,7 +120,8 @@ public:
 
     // The first element in document order, from start, whose id equals id exactly; an element
     // without id counts as having the empty id. Null when none. From the document element it is
-    // answered by the id index, at a cost that does not grow with the document.
+    // answered by the id index, at a cost that does not grow with the document; an element more
+    // than DEPTH_LIMIT levels deep (only a loaded document holds one) is out of its reach.
     virtual XmlNode FindNodeById(const std::string& id, XmlNode start);
     // The first element that CreateNode made, in creation order, whose id equals id; null when
     // none. A created element stops counting as created once it was appended to the document and
@@ -298,9 +312,9 @@ protected:
     // Whether the current document has a Scene element (the document element, as a rule).
     bool HoldsScene();
     // AppendChild's guard: true, with the refusal the page is told, when child is parent itself
-    // or one of its ancestors, so that the append would make child contain itself.
-    bool RefuseSelfContainingAppend(XmlNode parent, XmlNode child, const std::string& parentId,
-                                    const std::string& nodeId);
+    // or one of its ancestors, so that the append would make child contain itself, or when the
+    // append would put an element of child's tree more than DEPTH_LIMIT levels deep.
+    bool RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId, const std::string& nodeId);
     // Every created element, for the binding's bookkeeping of older documents.
     std::vector<XmlNode> GetCreatedElements() const;
     // Removes the scene object that the element (name, id) created from its owner and deletes it;
@@ -315,6 +329,19 @@ protected:
         std::string parentId;
         std::string grandParentId;
     };
+    // A created element the page removes before it was ever built: taken out of whatever holds it
+    // and forgotten with everything below it, with no scene object to remove. False, with nothing
+    // changed, for any other element or a refusal; the binding then gives the element back.
+    bool DropCreated(XmlNode element);
+    // Whether element counts as created (made by CreateNode, not yet appended and built).
+    bool IsCreated(XmlNode element);
+    // Whether the page may add one more element to the document; when not, the call is refused
+    // with what it would have done and why (see PAGE_ELEMENT_LIMIT).
+    bool RefuseGrowth(const std::string& what);
+    // The same for an element or attribute name an edit would bring (see EDIT_NAME_LIMIT);
+    // NoteName records it once the edit is done.
+    bool RefuseName(const std::string& name, const std::string& what);
+    void NoteName(const std::string& name) { m_editNames.insert(name); }
     // Takes element out of the DOM, then out of the id index: the DOM first, so that when it
     // refuses the scene keeps its object too. False, with nothing changed, for the document
     // element (it stands in the document itself; removing it is not a scene edit) or a refusal.
@@ -337,16 +364,24 @@ private:
     // it answers at all); an element met again on its own path (a ring) is passed over.
     template <class Visit>
     void VisitTree(XmlNode root, Visit visit);
-    // Calls visit for node and each ancestor up to the top, until visit answers true (then true);
-    // false at the top or where the parents turn out to form a ring.
+    // How a climb through the parents ended.
+    enum class Climb { Visited, Top, Ring, OutOfReach };
+    // Calls visit for node and each ancestor up to the top, until visit answers true (Visited);
+    // Top at the top, Ring where the parents turn out to form a ring, OutOfReach when node lies
+    // more than DEPTH_LIMIT levels deep (a climb costs as much however deep a document is).
     template <class Visit>
-    bool ClimbParents(XmlNode node, Visit visit);
+    Climb ClimbParents(XmlNode node, Visit visit);
+    // Whether the tree of root (root counting as level 1) holds an element deeper than levels.
+    bool DeeperThan(XmlNode root, std::size_t levels);
     void File(XmlNode element, std::uint64_t created);
     void Unfile(XmlNode element);
     // Empties the index but for the created elements, which keep their numbers.
     void ClearIdIndexKeepingCreated();
     // Files what the load's walk has not filed yet (see RebuildIdIndexWhileBuilding).
     void CompleteFiling();
+    // The source's document is filed: what the index holds beyond the created elements is the
+    // source's, and what the page adds from now on counts against PAGE_ELEMENT_LIMIT.
+    void NoteSourceFiled() { m_sourceElements = m_index.Size() - m_createdCount; }
     // Whether a comes before b in document order (both below the same root).
     bool Precedes(XmlNode a, XmlNode b);
 
@@ -360,4 +395,8 @@ private:
     std::size_t m_createdCount = 0;
     // The document element whose tree the load's walk still files (null once all is filed).
     XmlNode m_unfiledRoot = nullptr;
+    // How many of the indexed elements came from the source (see NoteSourceFiled).
+    std::size_t m_sourceElements = 0;
+    // The names the page's edits have used.
+    std::unordered_set<std::string> m_editNames;
 };

@@ -14,12 +14,17 @@ const char* const EXTRA_PARAM = "ExtraParam";
 void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::string& nodeId)
 {
     DropStaleNodes();
+    const std::string what = "cannot create \"" + nodeId + "\"";
+    if (RefuseGrowth(what) || RefuseName(nodeType, what))
+        return;
     // The scene model may fail to allocate; nothing reaches the script interface.
     html_xml_guarded(false, [&] {
         XmlNode element = m_msdom.CreateElement(nodeType);
         // Listed only when complete: a refused name or id leaves nothing behind.
-        if (element && m_msdom.SetAttribute(element, "id", nodeId))
+        if (element && m_msdom.SetAttribute(element, "id", nodeId)) {
+            NoteName(nodeType);
             FileCreated(element);
+        }
         return true;
     });
 }
@@ -31,7 +36,7 @@ void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::st
     if (!child)
         return;
     XmlNode parent = FindNodeById(parentId);
-    if (!parent || RefuseSelfContainingAppend(parent, child, parentId, nodeId))
+    if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;
     m_msdom.AppendChild(parent, child); // refused as a second root or into another document
 }
@@ -40,7 +45,11 @@ void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::str
                                        const std::string& attributeValue)
 {
     XmlNode element = FindNodeById(nodeId);
-    if (element && m_msdom.SetAttribute(element, attributeName, attributeValue) && attributeName == "id")
+    if (!element || RefuseName(attributeName, "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"") ||
+        !m_msdom.SetAttribute(element, attributeName, attributeValue))
+        return;
+    NoteName(attributeName);
+    if (attributeName == "id")
         RefileElement(element);
 }
 
@@ -66,6 +75,14 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     XmlNode element = FindNodeById(nodeId);
     if (!element)
         return;
+    if (!IsBelow(element, m_msdom.GetDocumentElement())) {
+        // A created element the page no longer wants is forgotten.
+        if (DropCreated(element)) {
+            m_removedElements.push_back(element);
+            ReleaseRemovedElements();
+        }
+        return;
+    }
     DetachedElement detached;
     if (!DetachElement(element, detached))
         return;
@@ -111,17 +128,19 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
     if (!element)
         return;
     html_xml_guarded(false, [&] {
+        XmlNode same = nullptr;
+        for (XmlNode child = m_msdom.GetFirstChild(element); child && !same; child = m_msdom.GetNextSibling(child))
+            if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
+                GetAttributeText(child, "name") == paramName)
+                same = child;
+        if (!same && RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+            return false;
         XmlNode extra = m_msdom.CreateElement(EXTRA_PARAM);
         if (!extra)
             return false;
         // Given back like a removed element when it is not placed, or once it replaced another.
         XmlNode unplaced = extra;
         if (m_msdom.SetAttribute(extra, "name", paramName) && m_msdom.AppendText(extra, paramText)) {
-            XmlNode same = nullptr;
-            for (XmlNode child = m_msdom.GetFirstChild(element); child && !same; child = m_msdom.GetNextSibling(child))
-                if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
-                    GetAttributeText(child, "name") == paramName)
-                    same = child;
             if (same ? m_msdom.ReplaceChild(element, extra, same) : m_msdom.AppendChild(element, extra)) {
                 if (same)
                     ForgetTree(same);

@@ -439,7 +439,12 @@ HRESULT CVantriScripting::VTGetExtraParam(BSTR nodeId, BSTR param, BSTR* value)
 
 HRESULT CVantriScripting::VTSetExtraParam(BSTR parent, BSTR paramName, BSTR paramText)
 {
-    if (CSceneDocument* doc = EditableDocument())
+    if (CSceneDocument* doc = EditableDocument()) {
         doc->SetExtraParam(narrow(parent), narrow(paramName), narrow(paramText));
+        // Refused like every edit; done, it neither redraws nor sets the status line.
+        m_refusal = doc->TakeRefusal();
+        if (!m_refusal.empty())
+            return E_INVALIDARG;
+    }
     return S_OK;
 }

@@ -115,6 +115,16 @@ void throw_refusal(JRIEnv* env, const std::string& refusal)
         (*env)->ThrowNew(env, refused, refusal.c_str());
 }
 
+// A node operation of the scene document; a call the document refused throws its reason.
+template <class Edit>
+void edit_document(JRIEnv* env, jref self, Edit edit)
+{
+    if (CSceneDocument* d = resolve_document(env, self)) {
+        edit(*d);
+        throw_refusal(env, d->TakeRefusal());
+    }
+}
+
 // A rate from the page: a value that is not a finite number counts as 0.
 float finite_or_zero(jfloat v)
 {
@@ -223,10 +233,9 @@ jfloat native_VantriPlayer_getTrianglesPerSecondNative(JRIEnv* env, jref self)
 
 void native_VantriPlayer_appendChildNative(JRIEnv* env, jref self, jstring parentId, jstring nodeId)
 {
-    if (CSceneDocument* d = resolve_document(env, self)) {
-        d->AppendChild(java_narrow_string(env, parentId), java_narrow_string(env, nodeId));
-        throw_refusal(env, d->TakeRefusal());
-    }
+    edit_document(env, self, [&](CSceneDocument& d) {
+        d.AppendChild(java_narrow_string(env, parentId), java_narrow_string(env, nodeId));
+    });
 }
 
 jstring native_VantriPlayer_getAttributeNative(JRIEnv* env, jref self, jstring nodeId, jstring attrName)
@@ -248,15 +257,17 @@ jstring native_VantriPlayer_getExtraParamNative(JRIEnv* env, jref self, jstring 
 void native_VantriPlayer_setExtraParamNative(JRIEnv* env, jref self, jstring parent, jstring paramName,
                                              jstring paramText)
 {
-    if (CSceneDocument* d = resolve_document(env, self))
-        d->SetExtraParam(java_narrow_string(env, parent), java_narrow_string(env, paramName),
-                         java_narrow_string(env, paramText));
+    edit_document(env, self, [&](CSceneDocument& d) {
+        d.SetExtraParam(java_narrow_string(env, parent), java_narrow_string(env, paramName),
+                        java_narrow_string(env, paramText));
+    });
 }
 
 void native_VantriPlayer_createNodeNative(JRIEnv* env, jref self, jstring nodeType, jstring nodeId)
 {
-    if (CSceneDocument* d = resolve_document(env, self))
-        d->CreateNode(java_narrow_string(env, nodeType), java_narrow_string(env, nodeId));
+    edit_document(env, self, [&](CSceneDocument& d) {
+        d.CreateNode(java_narrow_string(env, nodeType), java_narrow_string(env, nodeId));
+    });
 }
 
 void native_VantriPlayer_initScriptNative(JRIEnv* env, jref self)
@@ -267,16 +278,16 @@ void native_VantriPlayer_initScriptNative(JRIEnv* env, jref self)
 
 void native_VantriPlayer_removeXMLNodeNative(JRIEnv* env, jref self, jstring nodeId)
 {
-    if (CSceneDocument* d = resolve_document(env, self))
-        d->RemoveXMLNode(java_narrow_string(env, nodeId));
+    edit_document(env, self, [&](CSceneDocument& d) { d.RemoveXMLNode(java_narrow_string(env, nodeId)); });
 }
 
 void native_VantriPlayer_setAttributeNative(JRIEnv* env, jref self, jstring nodeId, jstring attributeName,
                                             jstring attributeValue)
 {
-    if (CSceneDocument* d = resolve_document(env, self))
-        d->SetAttribute(java_narrow_string(env, nodeId), java_narrow_string(env, attributeName),
-                        java_narrow_string(env, attributeValue));
+    edit_document(env, self, [&](CSceneDocument& d) {
+        d.SetAttribute(java_narrow_string(env, nodeId), java_narrow_string(env, attributeName),
+                       java_narrow_string(env, attributeValue));
+    });
 }
 
 void native_VantriPlayer_setSourceNative(JRIEnv* env, jref self, jstring url)
@@ -293,16 +304,16 @@ void native_VantriPlayer_setSourceNative(JRIEnv* env, jref self, jstring url)
 
 void native_VantriPlayer_updateXMLNodeNative(JRIEnv* env, jref self, jstring nodeId)
 {
-    if (CSceneDocument* d = resolve_document(env, self))
-        d->UpdateXMLNode(java_narrow_string(env, nodeId));
+    edit_document(env, self, [&](CSceneDocument& d) { d.UpdateXMLNode(java_narrow_string(env, nodeId)); });
 }
 
 void native_VantriPlayer_updateXMLNodeAttrNative(JRIEnv* env, jref self, jstring nodeId, jstring attrName,
                                                  jstring attrValue)
 {
-    if (CSceneDocument* d = resolve_document(env, self))
-        d->UpdateXMLNodeAttr(java_narrow_string(env, nodeId), java_narrow_string(env, attrName),
-                             java_narrow_string(env, attrValue));
+    edit_document(env, self, [&](CSceneDocument& d) {
+        d.UpdateXMLNodeAttr(java_narrow_string(env, nodeId), java_narrow_string(env, attrName),
+                            java_narrow_string(env, attrValue));
+    });
 }
 
 // --- the stubs

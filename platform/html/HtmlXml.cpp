@@ -70,6 +70,7 @@ protected:
     {
         m_handler.m_nextReason = "The entity '" + name + "' has too long a value";
     }
+    void RefuseDocument(const std::string& reason) override { m_handler.m_nextReason = reason; }
 
 private:
     FirstErrorHandler& m_handler;

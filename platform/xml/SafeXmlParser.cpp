@@ -1,12 +1,25 @@
 #include "platform/xml/SafeXmlParser.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLNotationDecl.hpp>
 #include <xercesc/util/RuntimeException.hpp>
+#include <xercesc/validators/DTD/DTDAttDef.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
 
 #include "platform/text/Utf8.h"
 
 using namespace XERCES_CPP_NAMESPACE;
+
+namespace {
+
+std::string text_of(const XMLCh* text)
+{
+    return text ? utf8_from_utf16(text) : std::string();
+}
+
+} // namespace
 
 CSafeXmlParser::CSafeXmlParser(ErrorHandler& errorHandler)
 {
@@ -25,14 +38,78 @@ CSafeXmlParser::CSafeXmlParser(ErrorHandler& errorHandler)
 
 CSafeXmlParser::~CSafeXmlParser() = default;
 
+void CSafeXmlParser::Refuse(const std::string& reason)
+{
+    RefuseDocument(reason);
+    // The scanner reports it as a fatal error where it stands, and ends the parse.
+    ThrowXML(RuntimeException, XMLExcepts::Gen_UnexpectedEOF);
+}
+
+void CSafeXmlParser::CountName(const XMLCh* name)
+{
+    if (name && !m_names.Admit(name))
+        Refuse("the text uses more than " + std::to_string(NAME_LIMIT) + " different element and attribute names");
+}
+
+void CSafeXmlParser::CountNames(const XMLElementDecl& elemDecl, const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount)
+{
+    CountName(elemDecl.getFullName());
+    for (XMLSize_t i = 0; i < attrCount; ++i)
+        CountName(attrList.elementAt(i)->getQName());
+}
+
+void CSafeXmlParser::startDocument()
+{
+    m_names.Clear();
+    XercesDOMParser::startDocument();
+}
+
+void CSafeXmlParser::startElement(const XMLElementDecl& elemDecl, const unsigned int urlId, const XMLCh* const elemPrefix,
+                                  const RefVectorOf<XMLAttr>& attrList, const XMLSize_t attrCount, const bool isEmpty,
+                                  const bool isRoot)
+{
+    // Before the element is built: building a wide one is what costs.
+    CountNames(elemDecl, attrList, attrCount);
+    XercesDOMParser::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+}
+
+void CSafeXmlParser::elementDecl(const DTDElementDecl& decl, const bool isIgnored)
+{
+    CountName(decl.getFullName());
+    XercesDOMParser::elementDecl(decl, isIgnored);
+}
+
+void CSafeXmlParser::startAttList(const DTDElementDecl& elemDecl)
+{
+    CountName(elemDecl.getFullName());
+    XercesDOMParser::startAttList(elemDecl);
+}
+
+void CSafeXmlParser::attDef(const DTDElementDecl& elemDecl, const DTDAttDef& attDef, const bool ignoring)
+{
+    CountName(attDef.getFullName());
+    const XMLAttDef::DefAttTypes type = attDef.getDefaultType();
+    if (type == XMLAttDef::Default || type == XMLAttDef::Fixed || type == XMLAttDef::Required_And_Fixed)
+        Refuse("default attribute values are not accepted (the attribute \"" + text_of(attDef.getFullName()) +
+               "\" of \"" + text_of(elemDecl.getFullName()) + "\")");
+    XercesDOMParser::attDef(elemDecl, attDef, ignoring);
+}
+
 void CSafeXmlParser::entityDecl(const DTDEntityDecl& entityDecl, const bool isPEDecl, const bool isIgnored)
 {
     if (!isIgnored && !entityDecl.isExternal() && entityDecl.getValueLen() > ENTITY_VALUE_LIMIT) {
         const XMLCh* name = entityDecl.getName();
-        RefuseLongEntity(name ? utf8_from_utf16(name) : std::string());
+        RefuseLongEntity(text_of(name));
         ThrowXML1(RuntimeException, XMLExcepts::Gen_UnexpectedEOF, name);
     }
+    CountName(entityDecl.getName());
     XercesDOMParser::entityDecl(entityDecl, isPEDecl, isIgnored);
+}
+
+void CSafeXmlParser::notationDecl(const XMLNotationDecl& notDecl, const bool isIgnored)
+{
+    CountName(notDecl.getName());
+    XercesDOMParser::notationDecl(notDecl, isIgnored);
 }
 
 InputSource* CSafeXmlParser::RefusingResolver::resolveEntity(XMLResourceIdentifier*)

@@ -8,29 +8,56 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 
+#include "platform/xml/XmlNameSet.h"
+
 // The DOM parser for every XML text that comes from outside (scene files, pages, data islands,
 // scripts), set up so that a text reads nothing but itself and cannot make the parser exhaust
-// memory: no validation, no namespaces, no schema, no external DTD, every external entity read as
-// empty text, at most ENTITY_EXPANSION_LIMIT entity expansions, and no internal entity whose
+// memory or time: no validation, no namespaces, no schema, no external DTD, every external entity
+// read as empty text, at most ENTITY_EXPANSION_LIMIT entity expansions, no internal entity whose
 // replacement text is longer than ENTITY_VALUE_LIMIT characters (so that expansion adds at most
-// their product to the document). Problems go to the error handler.
+// their product to the document), at most NAME_LIMIT different names and no default attribute
+// values (see NAME_LIMIT). Problems go to the error handler; a refused text ends with one fatal
+// error at the place it went too far.
 class CSafeXmlParser : public XERCES_CPP_NAMESPACE::XercesDOMParser {
 public:
     static constexpr std::size_t ENTITY_EXPANSION_LIMIT = 1000;
     static constexpr std::size_t ENTITY_VALUE_LIMIT = 16384;
+    // Different element, attribute, entity and notation names of one text. Xerces keeps every
+    // name of a document in one table of a fixed number of lists, so each name it looks up costs
+    // in proportion to the different names already there: past a few thousand a text took time
+    // that grew with the square of its names. Default attribute values are refused outright:
+    // Xerces builds every default of an element again for each declaration of its attributes and
+    // copies them into every such element, so a short document type multiplied without bound.
+    static constexpr std::size_t NAME_LIMIT = 4096;
 
     // Construct only while Xerces is initialised; the handler must outlive the parser.
     explicit CSafeXmlParser(XERCES_CPP_NAMESPACE::ErrorHandler& errorHandler);
     ~CSafeXmlParser() override;
 
+    void startDocument() override;
+    void startElement(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, const unsigned int urlId,
+                      const XMLCh* const elemPrefix, const XERCES_CPP_NAMESPACE::RefVectorOf<XERCES_CPP_NAMESPACE::XMLAttr>& attrList,
+                      const XMLSize_t attrCount, const bool isEmpty, const bool isRoot) override;
+    void elementDecl(const XERCES_CPP_NAMESPACE::DTDElementDecl& decl, const bool isIgnored) override;
+    void startAttList(const XERCES_CPP_NAMESPACE::DTDElementDecl& elemDecl) override;
+    void attDef(const XERCES_CPP_NAMESPACE::DTDElementDecl& elemDecl, const XERCES_CPP_NAMESPACE::DTDAttDef& attDef,
+                const bool ignoring) override;
     void entityDecl(const XERCES_CPP_NAMESPACE::DTDEntityDecl& entityDecl, const bool isPEDecl,
                     const bool isIgnored) override;
+    void notationDecl(const XERCES_CPP_NAMESPACE::XMLNotationDecl& notDecl, const bool isIgnored) override;
 
 protected:
     // The parse is about to stop on the internal entity `name`, whose value is too long. The
     // scanner turns the stop into a fatal error with a generic text; this is where the owner
     // notes its own reason for the handler to show instead.
     virtual void RefuseLongEntity(const std::string& name) = 0;
+    // The same for the other refusals: reason says why ("the text uses more than 4096 different
+    // element and attribute names").
+    virtual void RefuseDocument(const std::string& reason) = 0;
+    // Counts the names of a start tag; stops the parse past NAME_LIMIT. startElement does it
+    // before the element is built; a subclass that builds no document calls it itself.
+    void CountNames(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl,
+                    const XERCES_CPP_NAMESPACE::RefVectorOf<XERCES_CPP_NAMESPACE::XMLAttr>& attrList, XMLSize_t attrCount);
 
 private:
     class RefusingResolver : public XERCES_CPP_NAMESPACE::XMLEntityResolver {
@@ -38,6 +65,11 @@ private:
         XERCES_CPP_NAMESPACE::InputSource* resolveEntity(XERCES_CPP_NAMESPACE::XMLResourceIdentifier* id) override;
     };
 
+    void CountName(const XMLCh* name);
+    // Stops the parse with the reason given to RefuseDocument.
+    [[noreturn]] void Refuse(const std::string& reason);
+
     XERCES_CPP_NAMESPACE::SecurityManager m_securityManager;
     RefusingResolver m_resolver;
+    CXmlNameSet m_names{NAME_LIMIT};
 };

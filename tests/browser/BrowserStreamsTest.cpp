@@ -168,9 +168,13 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
     struct Case {
         const char* name;
         std::string content;
-        const char* loadError;
+        std::string loadError;
     };
     const std::vector<unsigned char> cube = cube_model();
+    std::string wide = "<Scene id=\"s\"><Solid";
+    for (int i = 0; i < 4096; ++i)
+        wide += " a" + std::to_string(i) + "=\"\"";
+    wide += "/>";
     std::vector<unsigned char> badSum = cube;
     badSum.back() ^= 0x5a;
     const Case cases[] = {
@@ -187,6 +191,13 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
          "<Scene id=\"&d;&d;\"/>",
          "laughs.xml: line 1, column "},
+        // Held to the names and document types the plug-in's parser takes.
+        {"wide.xml", wide + "</Scene>",
+         "wide.xml: line 1, column " + std::to_string(wide.size() + 1) +
+             ": the text uses more than 4096 different element and attribute names"},
+        {"defaults.xml", "<!DOCTYPE Scene [<!ATTLIST Solid mass CDATA \"1\">]><Scene id=\"s\"/>",
+         "defaults.xml: line 1, column 48: default attribute values are not accepted (the attribute \"mass\" of "
+         "\"Solid\")"},
         {"other.xml", "<Page/>", "not a scene or a model file: other.xml"},
         // Named as a model, a file is the reader's to judge.
         {"text.vtz", "hello", "text.vtz: the file is shorter than a model's header"},
@@ -199,8 +210,8 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
         CBrowser& b = Open("");
         ASSERT_EQ(Embed(c.name), 0);
         b.Run(200);
-        EXPECT_EQ(b.GetLoadError().substr(0, std::strlen(c.loadError)), c.loadError) << c.name;
-        EXPECT_EQ(b.GetLoadError().empty(), !*c.loadError) << b.GetLoadError();
+        EXPECT_EQ(b.GetLoadError().substr(0, c.loadError.size()), c.loadError) << c.name;
+        EXPECT_EQ(b.GetLoadError().empty(), c.loadError.empty()) << b.GetLoadError();
         EXPECT_EQ(Lines("alert: "), std::vector<std::string>{}) << c.name;
     }
 }

@@ -238,6 +238,43 @@ TEST_F(ControlPageTest, HeapedBodiesInAnIslandStopTheSimulationWithAMessage)
     EXPECT_GE(Lines("console: page").size(), 10u) << "the page plays on";
 }
 
+// The bounds of a page's edits hold on both faces: the call past one is refused with the reason,
+// as a script error of the call, and the page goes on.
+TEST_F(ControlPageTest, EditsPastTheirBoundsAreRefusedCallsOnBothFaces)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the page's edits");
+    const char* scene = "<Scene id=\"w\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
+    std::ofstream(Site("scene.xml")) << scene;
+    OpenHtml("<embed id=\"p\" src=\"scene.xml\" type=\"application/x-vtz\"/>" +
+             Object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\">" + scene +
+             "</xml><script><![CDATA[function refused(call) {"
+             "  try { call(); console.log('done'); } catch (e) { console.log(e.message); }"
+             "}"
+             "function edit(face) {"
+             "  for (var i = 0; i < 4096; ++i) face.VTCreateNode('T' + i, 't' + i);"
+             "  refused(function () { face.VTCreateNode('Fresh', 'f'); });"
+             "  var above = 'w';"
+             "  for (var level = 2; level < 257; ++level) {"
+             "    face.VTCreateNode('T0', 'c' + level); face.VTAppendChild(above, 'c' + level); above = 'c' + level;"
+             "  }"
+             "  face.VTCreateNode('T0', 'c257');"
+             "  refused(function () { face.VTAppendChild(above, 'c257'); });"
+             "}"
+             "setTimeout(function () { edit(vt); edit(p); }, 200);]]></script>");
+    page->Run(400);
+    // Each refusal is thrown in the page, which catches it: no script error is left over.
+    EXPECT_TRUE(page->GetBrowser().GetScriptErrors().empty());
+    std::vector<std::string> expected;
+    for (const char* face : {"vt", "p"}) {
+        expected.push_back(std::string(face) +
+                           ".VTCreateNode: cannot create \"f\": the page's edits may use at most 4096 different element "
+                           "and attribute names");
+        expected.push_back(std::string(face) +
+                           ".VTAppendChild: cannot append \"c257\" to \"c256\": it would lie more than 256 levels deep");
+    }
+    EXPECT_EQ(Lines("console: "), expected);
+}
+
 // A page hosting the plug-in and the control has one image budget, the process's: the program,
 // the plug-in and the control reach the same one. It is charged with the images and textures of
 // both components, and a limit the program sets holds for both together.

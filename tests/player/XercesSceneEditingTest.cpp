@@ -10,6 +10,7 @@
 #include "core/Scene.h"
 #include "core/solids/Solid.h"
 #include "player/XercesDom.h"
+#include "support/PageEditCases.h"
 #include "support/Watchdog.h"
 #include "support/XmlSceneFixture.h"
 
@@ -54,6 +55,12 @@ protected:
     }
 
     XmlNode Node(const std::string& id) { return doc->FindNodeById(id, doc->GetDom()->GetDocumentElement()); }
+    // In the document, else among the created elements.
+    XmlNode AnyNode(const std::string& id)
+    {
+        XmlNode node = Node(id);
+        return node ? node : doc->FindElementById(id);
+    }
     std::string DomAttribute(const std::string& id, const std::string& name)
     {
         std::string v;
@@ -348,4 +355,26 @@ TEST_F(XercesSceneEditing, IdLookupsFollowEveryEdit)
     EXPECT_EQ(Node("dup"), firstCreated);
     doc->SetExtraParam("t", "speed", "3");
     EXPECT_EQ(doc->GetExtraParam("t", "speed"), "3");
+}
+
+TEST_F(XercesSceneEditing, RemovedCreatedElementsAreForgotten)
+{
+    check_removed_created_elements_are_forgotten(*doc, "w", [&](const std::string& id) { return AnyNode(id); });
+}
+
+TEST_F(XercesSceneEditing, ElementsAPageAddsAreBounded)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the page's elements");
+    check_page_elements_are_bounded(*doc, "w", "s", [&](const std::string& id) { return AnyNode(id); });
+}
+
+TEST_F(XercesSceneEditing, AppendsStayWithinTheDepthLimit)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the deep appends");
+    check_appends_stay_within_the_depth_limit(*doc, "w", [&](const std::string& id) { return AnyNode(id); });
+}
+
+TEST_F(XercesSceneEditing, NamesThePageUsesAreBounded)
+{
+    check_edit_names_are_bounded(*doc, [&](const std::string& id) { return AnyNode(id); });
 }

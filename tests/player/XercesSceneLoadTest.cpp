@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/ElementKind.h"
 #include "core/events/Event.h"
@@ -135,6 +136,46 @@ TEST_F(XercesSceneLoad, LongEntityValuesAreRefused)
     // A short one is read as usual.
     ASSERT_TRUE(Load("<!DOCTYPE Scene [<!ENTITY who \"ball\">]><Scene><Solid id=\"&who;\"/></Scene>"));
     EXPECT_NE(Scene()->FindSolid("ball"), nullptr);
+}
+
+// A scene of too many different names, or whose document type gives default attribute values,
+// is refused where it went too far, with one alert that says so (the parser's own limits, see
+// CSafeXmlParser): what came before is built as for any text that ends in a fatal error.
+TEST_F(XercesSceneLoad, TextsOfTooManyNamesOrWithDefaultAttributesAreRefused)
+{
+    std::string wide = "<Solid id=\"b\"";
+    for (std::size_t i = 0; i < CXercesSceneParser::NAME_LIMIT; ++i)
+        wide += " a" + std::to_string(i) + "=\"\"";
+    wide += "/>";
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::string place;
+        std::string message;
+        const char* built; // the solid built before the refusal, if any
+    };
+    const std::vector<Case> cases = {
+        {"a wide element", "<Scene id=\"w\">\n<Solid id=\"a\"/>\n" + wide + "</Scene>",
+         "(line 3, column " + std::to_string(wide.size() + 1) + ")",
+         "Message: the text uses more than 4096 different element and attribute names", "a"},
+        {"a default value", "<!DOCTYPE Scene [<!ATTLIST Solid mass CDATA \"1\">]><Scene id=\"w\"><Solid id=\"b\"/></Scene>",
+         "(line 1, column ", "Message: default attribute values are not accepted (the attribute \\\"mass\\\" of \\\"Solid\\\")",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(InScene(R"(<Solid id="before"/>)")));
+        player.calls.clear();
+        Load(c.xml, "refused.xml");
+        std::vector<std::string> alerts = player.Texts("ExecScript");
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("Fatal Error " + c.place), std::string::npos) << alerts[0];
+        EXPECT_NE(alerts[0].find(c.message), std::string::npos) << alerts[0];
+        EXPECT_EQ(Scene()->FindSolid("b"), nullptr);
+        if (c.built) {
+            EXPECT_NE(Scene()->FindSolid(c.built), nullptr);
+        }
+    }
 }
 
 TEST_F(XercesSceneLoad, ExternalEntitiesAndDtdsAreNotRead)

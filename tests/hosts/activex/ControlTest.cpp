@@ -27,8 +27,11 @@
 #include "platform/win32/Win32.h"
 #include "player/DownloadManager.h"
 #include "player/SceneDocument.h"
+#include "player/XmlSceneDocument.h"
+#include "support/HeapInUse.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
+#include "support/PageEditCases.h"
 
 namespace {
 
@@ -84,7 +87,8 @@ protected:
     }
 
     // Calls a member through IDispatch by name, as a page script does; texts are UTF-8 here.
-    HRESULT Call(const char* name, WORD flags, std::vector<std::string> args = {}, VARIANT* result = nullptr)
+    HRESULT Call(const char* name, WORD flags, std::vector<std::string> args = {}, VARIANT* result = nullptr,
+                 EXCEPINFO* excep = nullptr)
     {
         IDispatch& dispatch = page.control->Scripting();
         BstrPtr wide = make_bstr(name);
@@ -102,7 +106,7 @@ protected:
         DISPID put = DISPID_PROPERTYPUT;
         bool isPut = flags == DISPATCH_PROPERTYPUT;
         DISPPARAMS params{values.data(), isPut ? &put : nullptr, UINT(values.size()), isPut ? 1u : 0u};
-        HRESULT hr = dispatch.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, nullptr, nullptr);
+        HRESULT hr = dispatch.Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, excep, nullptr);
         for (auto& v : values)
             VariantClear(&v);
         return hr;
@@ -518,6 +522,77 @@ TEST_F(ControlTest, XmlSourcesPlayThroughOneInternalIslandOfThePage)
     for (std::size_t i = 0; i < root.GetChildCount(); ++i)
         islands += root.GetChild(i)->GetAttributeText("id") == "internalXMLTag";
     EXPECT_EQ(islands, 1);
+}
+
+// Members the scene document refuses once the page has added all the elements it may: the
+// caller gets the reason as the call's exception; a parameter that only changes is still set,
+// and, as every VTSetExtraParam, neither redraws nor sets the status line.
+TEST_F(ControlTest, RefusedMembersAnswerTheReasonAsTheirException)
+{
+    ActivateComplete();
+    ASSERT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    CSceneDocument* document = page.control->GetSceneDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(Call("VTSetExtraParam", DISPATCH_METHOD, {"box", "note", "first"}), S_OK);
+    for (std::size_t i = 1; i < CXmlSceneDocument::PAGE_ELEMENT_LIMIT; ++i)
+        document->CreateNode("Solid", numbered("n", i));
+    const std::string full =
+        numbered(": the page has added ", CXmlSceneDocument::PAGE_ELEMENT_LIMIT) + " elements to the scene, the most it may";
+    struct Refused {
+        const char* member;
+        std::vector<std::string> args;
+        std::string reason; // empty: done
+    };
+    for (const Refused& r : {Refused{"VTCreateNode", {"Solid", "over"}, "cannot create \"over\"" + full},
+                             Refused{"VTSetExtraParam", {"box", "fresh", "v"}, "cannot add the parameter \"fresh\" to \"box\"" + full},
+                             Refused{"VTSetExtraParam", {"box", "note", "second"}, ""}}) {
+        SCOPED_TRACE(r.member + (" " + r.args[1]));
+        page.Window().ClearLog();
+        EXCEPINFO excep{};
+        const HRESULT hr = Call(r.member, DISPATCH_METHOD, r.args, nullptr, &excep);
+        EXPECT_EQ(hr, r.reason.empty() ? S_OK : DISP_E_EXCEPTION);
+        EXPECT_EQ(bstr_to_utf8(excep.bstrDescription), r.reason);
+        SysFreeString(excep.bstrSource);
+        SysFreeString(excep.bstrDescription);
+        if (std::string(r.member) == "VTSetExtraParam") {
+            EXPECT_TRUE(page.Log("status").empty());
+        }
+    }
+    EXPECT_EQ(document->GetExtraParam("box", "note"), "second");
+    EXPECT_EQ(document->GetExtraParam("box", "fresh"), "");
+}
+
+// A page that edits its scene on every tick, for hours: it recolours a geometry, sets an extra
+// parameter, and creates, appends, builds and removes a solid, all through IVantri with the
+// control drawing between ticks. The heap is where it was after a warm-up.
+TEST_F(ControlTest, EditingTicksKeepTheHeapFlat)
+{
+    ActivateComplete();
+    ASSERT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    page.Window().SetKeepLog(false); // the test window's record of what the page was asked
+    auto tick = [this](int n) {
+        Call("VTUpdateNodeAttribute", DISPATCH_METHOD, {"boxShape", "color", n % 2 ? "1 0 0" : "0 0 1"});
+        Call("VTSetExtraParam", DISPATCH_METHOD, {"box", "label", numbered("tick ", std::size_t(n))});
+        Call("VTCreateNode", DISPATCH_METHOD, {"Solid", "visitor"});
+        Call("VTSetAttribute", DISPATCH_METHOD, {"visitor", "position", "0 2 0"});
+        Call("VTCreateNode", DISPATCH_METHOD, {"GeomSphere", "visitorShape"});
+        Call("VTAppendChild", DISPATCH_METHOD, {"visitor", "visitorShape"});
+        Call("VTAppendChild", DISPATCH_METHOD, {"world", "visitor"});
+        Call("VTUpdateNode", DISPATCH_METHOD, {"visitor"});
+        Call("VTRemoveNode", DISPATCH_METHOD, {"visitor"});
+        headless_advance(20);
+    };
+    int n = 0;
+    for (; n < 300; ++n)
+        tick(n);
+    const std::size_t before = heap_in_use();
+    const int ticks = 1500;
+    for (int i = 0; i < ticks; ++i, ++n)
+        tick(n);
+    const double perTick = (double(heap_in_use()) - double(before)) / ticks;
+    EXPECT_LT(perTick, 8.0) << "bytes a tick";
+    EXPECT_NE(page.control->GetScene()->FindSolid("box"), nullptr);
+    EXPECT_EQ(page.control->GetScene()->FindSolid("visitor"), nullptr);
 }
 
 TEST_F(ControlTest, PageTimerTicksReachTheViewOnceThePageIsComplete)

@@ -25,6 +25,7 @@
 #include "platform/win32/HeadlessControl.h"
 #include "support/EntityBomb.h"
 #include "support/ModelFixtures.h"
+#include "support/PageEditCases.h"
 #include "support/Watchdog.h"
 
 namespace {
@@ -512,4 +513,34 @@ TEST_F(MSXMLScene, EntityExpansionIsCappedInIslandsAndTheirFiles)
     EXPECT_FALSE(LoadFile("laughs.xml", laughs));
     EXPECT_EQ(Solid("b"), nullptr);
     EXPECT_EQ(headless_message_boxes().size(), 1u);
+}
+
+TEST_F(MSXMLScene, RemovedCreatedElementsAreForgotten)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"><GeomCube id="ag"/></Solid>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_removed_created_elements_are_forgotten(*doc, "world", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
+
+TEST_F(MSXMLScene, ElementsAPageAddsAreBounded)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the page's elements");
+    AddIsland("scene", in_scene(R"(<Solid id="a"><ExtraParam name="note">first</ExtraParam></Solid>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_page_elements_are_bounded(*doc, "world", "a", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
+
+TEST_F(MSXMLScene, AppendsStayWithinTheDepthLimit)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the deep appends");
+    AddIsland("scene", in_scene(R"(<Solid id="a"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_appends_stay_within_the_depth_limit(*doc, "world", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
+
+TEST_F(MSXMLScene, NamesThePageUsesAreBounded)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_edit_names_are_bounded(*doc, [&](const std::string& id) { return doc->FindNodeById(id); });
 }

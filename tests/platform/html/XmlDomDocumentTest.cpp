@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>\n<a>&e;</a>",
                   false, 2, "<a>&e;</a>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An island is held to the parser's limits on names and document types: refused where the text
+// went too far, with the reason.
+TEST(XmlDomDocument, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
+{
+    std::string wide = "<b";
+    for (int i = 0; i <= 4096; ++i)
+        wide += " x" + std::to_string(i) + "=''";
+    wide += "/>";
+    struct Case {
+        std::string text;
+        long line, linepos;
+        std::string srcText, reason;
+    };
+    const Case cases[] = {
+        {"<a>\n" + wide + "\n</a>", 2, long(wide.size()) + 1, wide,
+         "the text uses more than 4096 different element and attribute names"},
+        {"<!DOCTYPE a [\n<!ATTLIST a t CDATA 'v'>]>\n<a/>", 2, 0, "<!ATTLIST a t CDATA 'v'>]>",
+         "default attribute values are not accepted (the attribute \"t\" of \"a\")"},
+    };
+    for (const Case& c : cases) {
+        CXmlDomDocument doc;
+        EXPECT_FALSE(doc.LoadXml(c.text));
+        const XmlParseError& e = doc.GetParseError();
+        EXPECT_EQ(e.errorCode, XML_ERROR_SYNTAX);
+        EXPECT_EQ(e.line, c.line);
+        if (c.linepos) {
+            EXPECT_EQ(e.linepos, c.linepos);
+        }
+        EXPECT_EQ(e.srcText, c.srcText);
+        EXPECT_EQ(e.reason, c.reason);
+        EXPECT_EQ(doc.GetDocumentElement(), nullptr);
+    }
+}
 
 TEST(XmlDomDocument, ReadsNoDtdOrExternalEntity)
 {

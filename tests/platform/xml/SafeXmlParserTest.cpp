@@ -21,18 +21,25 @@ class FatalErrors : public ErrorHandler {
 public:
     void warning(const SAXParseException&) override {}
     void error(const SAXParseException&) override {}
-    void fatalError(const SAXParseException& e) override { messages.push_back(utf8_from_utf16(e.getMessage())); }
+    void fatalError(const SAXParseException& e) override
+    {
+        messages.push_back(utf8_from_utf16(e.getMessage()));
+        places.push_back({e.getLineNumber(), e.getColumnNumber()});
+    }
     void resetErrors() override {}
     std::vector<std::string> messages;
+    std::vector<std::pair<XMLFileLoc, XMLFileLoc>> places;
 };
 
 class NotingParser : public CSafeXmlParser {
 public:
     explicit NotingParser(ErrorHandler& handler) : CSafeXmlParser(handler) {}
     std::vector<std::string> refused;
+    std::vector<std::string> reasons;
 
 protected:
     void RefuseLongEntity(const std::string& name) override { refused.push_back(name); }
+    void RefuseDocument(const std::string& reason) override { reasons.push_back(reason); }
 };
 
 class SafeXmlParserTest : public ::testing::Test {
@@ -84,6 +91,70 @@ TEST_F(SafeXmlParserTest, StopsAnExpansionBomb)
               "");
     EXPECT_FALSE(errors.messages.empty());
     EXPECT_TRUE(parser.refused.empty());
+}
+
+// Every element and attribute name Xerces keeps in one table per document, whose lists grow
+// with the names: a text of many different names took time that grew with their square (50,000
+// attributes of one element, or one each of 50,000 elements: seconds; a page of 16 MB: half an
+// hour). Past NAME_LIMIT different names, or with a default value in its document type, whose
+// attributes Xerces builds again for every declaration and copies into every element, a text is
+// refused at the place it went too far.
+struct NamesCase {
+    const char* what;
+    std::string text;
+    std::string reason; // empty: the text parses
+    XMLFileLoc line = 1, column = 0;
+};
+
+std::string names(const char* prefix, std::size_t count, const char* before, const char* after)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += before;
+        text += prefix;
+        text += std::to_string(i);
+        text += after;
+    }
+    return text;
+}
+
+TEST_F(SafeXmlParserTest, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
+{
+    const std::size_t limit = CSafeXmlParser::NAME_LIMIT;
+    const std::string many = "the text uses more than " + std::to_string(limit) + " different element and attribute names";
+    const std::string wide = "<a" + names("x", limit, " ", "=''") + "/>";
+    const std::vector<NamesCase> cases = {
+        {"one element with all the names", "<a" + names("x", limit - 1, " ", "=''") + "/>", ""},
+        {"one element with a name too many", wide, many, 1, XMLFileLoc(wide.size() + 1)},
+        {"an attribute of its own on each element", "<a>" + names("x", limit, "<e ", "=''/>") + "</a>", many},
+        {"elements of their own names", "<a>\n" + names("e", limit, "<", "/>") + "</a>", many, 2},
+        {"the same names over and over", "<a>" + names("", 20000, "<e x='", "' y=''/>") + "</a>", ""},
+        {"entities of their own names", "<!DOCTYPE a [" + names("n", limit, "<!ENTITY ", " 'v'>") + "]><a/>", many},
+        {"attributes declared without a default", "<!DOCTYPE a [<!ATTLIST a t CDATA #IMPLIED>]><a t='1'/>", ""},
+        {"a default value", "<!DOCTYPE a [<!ATTLIST a t CDATA 'v'>]><a/>",
+         "default attribute values are not accepted (the attribute \"t\" of \"a\")"},
+        {"a fixed value", "<!DOCTYPE a [<!ATTLIST a t CDATA #FIXED 'v'>]><a/>",
+         "default attribute values are not accepted (the attribute \"t\" of \"a\")"},
+    };
+    for (const NamesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.messages.clear();
+        errors.places.clear();
+        parser.reasons.clear();
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.text.data()), c.text.size(), "test", false);
+        parser.parse(source);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(errors.messages.empty());
+            EXPECT_TRUE(parser.reasons.empty());
+            continue;
+        }
+        EXPECT_EQ(parser.reasons, std::vector<std::string>{c.reason});
+        ASSERT_EQ(errors.places.size(), 1u);
+        EXPECT_EQ(errors.places[0].first, c.line);
+        if (c.column) {
+            EXPECT_EQ(errors.places[0].second, c.column);
+        }
+    }
 }
 
 } // namespace

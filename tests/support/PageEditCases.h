@@ -1,0 +1,239 @@
+#pragma once
+
+// What a page's edits may leave behind in a scene document, checked the same way on every
+// binding: created elements the page removes, and the bound on what a page may add.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "player/XmlSceneDocument.h"
+
+// Finds an element by id as the binding's node operations do (created elements and the document).
+using FindElement = std::function<XmlNode(const std::string& id)>;
+
+// prefix followed by n ("c12").
+inline std::string numbered(const char* prefix, std::size_t n)
+{
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
+// Edits a page makes before it removes what it created, and what then no longer exists.
+struct CreatedCase {
+    const char* what;
+    std::vector<std::vector<std::string>> edits; // {"create", type, id} or {"append", parent, id}
+    std::vector<std::string> removed;            // removed in this order
+    std::vector<std::string> gone;               // the first is made on every cycle
+};
+
+// "SCENE" in an edit stands for the id of the scene element.
+inline const std::vector<CreatedCase>& created_cases()
+{
+    static const std::vector<CreatedCase> cases = {
+        {"never appended", {{"create", "Solid", "v"}}, {"v"}, {"v"}},
+        {"below a created element",
+         {{"create", "Solid", "p"}, {"create", "GeomSphere", "v"}, {"append", "p", "v"}},
+         {"v", "p"},
+         {"v", "p"}},
+        {"holding created elements",
+         {{"create", "Solid", "v"}, {"create", "GeomSphere", "c"}, {"append", "v", "c"}},
+         {"v"},
+         {"v", "c"}},
+        {"in the document, not built", {{"create", "Solid", "v"}, {"append", "SCENE", "v"}}, {"v"}, {"v"}},
+    };
+    return cases;
+}
+
+// A page that creates elements and removes them before they were built, for hours: each removal
+// forgets the element and what it holds, and gives it back for the next one made.
+inline void check_removed_created_elements_are_forgotten(CXmlSceneDocument& doc, const std::string& sceneId,
+                                                         const FindElement& find)
+{
+    const std::size_t indexed = doc.GetIndexedCount();
+    const int solids = doc.GetScene()->GetSolidCount();
+    auto id_of = [&](const std::string& id) { return id == "SCENE" ? sceneId : id; };
+    for (const CreatedCase& c : created_cases()) {
+        SCOPED_TRACE(c.what);
+        XmlNode first = nullptr;
+        for (int cycle = 0; cycle < 200; ++cycle) {
+            for (const auto& e : c.edits) {
+                if (e[0] == "create")
+                    doc.CreateNode(e[1], e[2]);
+                else
+                    doc.AppendChild(id_of(e[1]), e[2]);
+            }
+            XmlNode made = find(c.gone.front());
+            ASSERT_NE(made, nullptr);
+            if (!first)
+                first = made;
+            EXPECT_EQ(made, first) << "the element removed before is made again";
+            for (const std::string& id : c.removed)
+                doc.RemoveXMLNode(id);
+            for (const std::string& id : c.gone)
+                ASSERT_EQ(find(id), nullptr) << id;
+            ASSERT_EQ(doc.GetCreatedCount(), 0u);
+            ASSERT_EQ(doc.GetIndexedCount(), indexed);
+        }
+        doc.AppendChild(sceneId, c.gone.front()); // nothing left to append
+        doc.UpdateXMLNode(c.gone.front());
+        EXPECT_EQ(doc.GetScene()->GetSolidCount(), solids);
+        EXPECT_EQ(doc.TakeRefusal(), "");
+    }
+}
+
+// The elements a page adds to its scene's document are bounded: past the limit, a call that would
+// make one more is refused with the reason and makes nothing; what the page removes makes room.
+// holder: a solid of the scene with an ExtraParam "note".
+inline void check_page_elements_are_bounded(CXmlSceneDocument& doc, const std::string& sceneId,
+                                            const std::string& holder, const FindElement& find)
+{
+    const std::size_t limit = CXmlSceneDocument::PAGE_ELEMENT_LIMIT;
+    const std::string full = numbered("the page has added ", limit) + " elements to the scene, the most it may";
+    for (std::size_t i = 0; i < limit; ++i)
+        doc.CreateNode("Solid", numbered("n", i));
+    // Built into the scene, they still count.
+    doc.AppendChild(sceneId, "n1");
+    doc.UpdateXMLNode("n1");
+    ASSERT_NE(doc.GetScene()->FindSolid("n1"), nullptr);
+    ASSERT_EQ(doc.TakeRefusal(), "");
+
+    struct Call {
+        const char* what;
+        std::function<void()> call;
+        std::string refusal;
+        std::function<bool()> done; // what the call did, or that it made nothing
+    };
+    const std::vector<Call> calls = {
+        {"a created element", [&] { doc.CreateNode("Solid", "over"); }, "cannot create \"over\": " + full,
+         [&] { return find("over") == nullptr; }},
+        {"a new parameter", [&] { doc.SetExtraParam(holder, "fresh", "v"); },
+         "cannot add the parameter \"fresh\" to \"" + holder + "\": " + full,
+         [&] { return doc.GetExtraParam(holder, "fresh").empty(); }},
+        {"a parameter it has", [&] { doc.SetExtraParam(holder, "note", "changed"); }, "",
+         [&] { return doc.GetExtraParam(holder, "note") == "changed"; }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        const std::size_t indexed = doc.GetIndexedCount();
+        c.call();
+        EXPECT_EQ(doc.TakeRefusal(), c.refusal);
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(doc.GetIndexedCount(), indexed);
+    }
+
+    doc.RemoveXMLNode("n0");
+    doc.CreateNode("Solid", "over");
+    EXPECT_EQ(doc.TakeRefusal(), "");
+    EXPECT_NE(find("over"), nullptr);
+}
+
+// Appends that would put an element more than DEPTH_LIMIT levels deep in its tree (the document,
+// or a tree of created elements not appended yet) are refused with the reason and change nothing;
+// those within the limit are done, and the deepest element stays within reach of the look-ups.
+inline void check_appends_stay_within_the_depth_limit(CXmlSceneDocument& doc, const std::string& sceneId,
+                                                      const FindElement& find)
+{
+    const std::size_t limit = CXmlSceneDocument::DEPTH_LIMIT;
+    CXmlDom& dom = *doc.GetDom();
+    // A chain of created solids below parent, each appended as soon as it is made: the first lies
+    // one level below parent, and the chain reaches `levels` levels below it.
+    auto chain = [&](const char* prefix, const std::string& parent, std::size_t levels) {
+        std::string above = parent;
+        for (std::size_t i = 1; i <= levels; ++i) {
+            const std::string id = numbered(prefix, i);
+            doc.CreateNode("Solid", id);
+            if (!above.empty())
+                doc.AppendChild(above, id);
+            EXPECT_EQ(doc.TakeRefusal(), "") << id;
+            above = id;
+        }
+    };
+    auto refusal = [&](const std::string& child, const std::string& parent) {
+        return "cannot append \"" + child + "\" to \"" + parent + "\": " + numbered("it would lie more than ", limit) +
+               " levels deep";
+    };
+    // From the scene element (level 1) down to the deepest level.
+    chain("c", sceneId, limit - 1);
+    const std::string deepest = numbered("c", limit - 1);
+    ASSERT_NE(find(deepest), nullptr);
+    // A tree of created elements, as deep as a tree may be, and a short one.
+    chain("d", "", limit);
+    chain("t", "", 10);
+    doc.CreateNode("GeomSphere", "leaf");
+
+    struct Append {
+        std::string child, parent;
+        bool done;
+    };
+    const std::vector<Append> appends = {
+        {"leaf", deepest, false},
+        {"leaf", numbered("d", limit), false},
+        {"d1", sceneId, false},
+        {"t1", numbered("c", limit - 10), false},
+        {"t1", numbered("c", limit - 11), true},
+        {"leaf", numbered("c", limit - 2), true},
+    };
+    for (const Append& a : appends) {
+        SCOPED_TRACE(a.child + " to " + a.parent);
+        XmlNode child = find(a.child);
+        ASSERT_NE(child, nullptr);
+        XmlNode before = dom.GetParent(child);
+        doc.AppendChild(a.parent, a.child);
+        EXPECT_EQ(doc.TakeRefusal(), a.done ? "" : refusal(a.child, a.parent));
+        EXPECT_EQ(dom.GetParent(child), a.done ? find(a.parent) : before);
+    }
+    // The deepest elements are found and built.
+    ASSERT_NE(find("t10"), nullptr);
+    doc.UpdateXMLNode("t1");
+    doc.UpdateXMLNode("c1");
+    EXPECT_NE(doc.GetScene()->FindSolid("t10"), nullptr);
+    EXPECT_NE(doc.GetScene()->FindSolid(deepest.c_str()), nullptr);
+}
+
+// Every different element or attribute name stays in the document for its life (the XML library
+// keeps them in one table that grows slower to search as it fills): the names a page's edits use
+// are bounded, and a new one past the limit is a refused call. Names already used stay free.
+inline void check_edit_names_are_bounded(CXmlSceneDocument& doc, const FindElement& find)
+{
+    const std::size_t limit = CXmlSceneDocument::EDIT_NAME_LIMIT;
+    const std::string full = numbered(": the page's edits may use at most ", limit) +
+                             " different element and attribute names";
+    // Half the names as element names, half as attribute names; "T0" and "x0" are used twice.
+    for (std::size_t i = 0; i < limit / 2; ++i)
+        doc.CreateNode(numbered("T", i), numbered("t", i));
+    for (std::size_t i = 0; i < limit / 2; ++i)
+        doc.SetAttribute("t0", numbered("x", i), "v");
+    doc.CreateNode("T0", "again");
+    doc.SetAttribute("t1", "x0", "w");
+    ASSERT_EQ(doc.TakeRefusal(), "");
+    ASSERT_NE(find("again"), nullptr);
+
+    struct Call {
+        const char* what;
+        std::function<void()> call;
+        std::string refusal;
+        std::function<bool()> done;
+    };
+    CXmlDom& dom = *doc.GetDom();
+    std::string value;
+    const std::vector<Call> calls = {
+        {"a new element name", [&] { doc.CreateNode("Fresh", "f"); }, "cannot create \"f\"" + full,
+         [&] { return find("f") == nullptr; }},
+        {"a new attribute name", [&] { doc.SetAttribute("t0", "fresh", "v"); }, "cannot set \"fresh\" of \"t0\"" + full,
+         [&] { return !dom.GetAttribute(find("t0"), "fresh", value); }},
+        {"an element name used before", [&] { doc.CreateNode("T1", "g"); }, "", [&] { return find("g") != nullptr; }},
+        {"an attribute name used before", [&] { doc.SetAttribute("t2", "x1", "w"); }, "",
+         [&] { return dom.GetAttribute(find("t2"), "x1", value) && value == "w"; }},
+        {"an element no one has", [&] { doc.SetAttribute("nobody", "other", "v"); }, "", [] { return true; }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        c.call();
+        EXPECT_EQ(doc.TakeRefusal(), c.refusal);
+        EXPECT_TRUE(c.done());
+    }
+}
