@@ -10,6 +10,7 @@
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
+#include "platform/services/RunFailures.h"
 #include "platform/wgl/Snapshot.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/HeadlessControl.h"
@@ -165,6 +166,8 @@ CBrowser::~CBrowser()
         DestroyWindow(m_pageWindow);
     UnregisterClass(kPageClass, nullptr);
     UnregisterClass(kPluginClass, nullptr);
+    if (m_listening)
+        run_failures_listen(std::move(m_outerListener));
     if (g_active == this)
         g_active = nullptr;
 }
@@ -196,6 +199,12 @@ bool CBrowser::Open(std::string& error)
         return false;
     }
     g_active = this;
+    // The components' failures that their own messages show (the player's alert says it): counted,
+    // not said again.
+    if (!m_listening) {
+        m_outerListener = run_failures_listen([this](const std::string& text) { m_playErrors.push_back(text); });
+        m_listening = true;
+    }
     win32_start(m_config.headless ? Win32Backend::Headless : Win32Backend::X11);
 
     WNDCLASS pageClass{};

@@ -266,8 +266,9 @@ void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, C
 }
 
 // The end of every run: the snapshot if one was asked for, then the status. A stop signal, a
-// failed load, failed page scripts, files of the scene that could not be loaded and failed
-// elements of a page file each fail the run; all but the first were reported as they happened.
+// failed load, failed page scripts, files of the scene that could not be loaded, failed elements
+// of a page file and failures the components met while playing (a simulation stopped at its
+// limits) each fail the run; all but the first were reported as they happened.
 template <class WriteSnapshot>
 int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& watchdog, WriteSnapshot write_snapshot,
                std::size_t pageErrors = 0)
@@ -294,7 +295,8 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
                      scriptErrors == 1 ? "" : "s");
     if (pageErrors > 0)
         std::fprintf(stderr, "vantri-browser: the page had %zu error%s\n", pageErrors, pageErrors == 1 ? "" : "s");
-    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty()
+    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty() &&
+                   browser.GetPlayErrors().empty()
                ? 0
                : 1;
 }

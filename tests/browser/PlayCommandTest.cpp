@@ -313,23 +313,42 @@ TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
 }
 
 // A thousand spheres heaped at one point pass the physics kit's limits on pairs and contacts in
-// their first step: the run ends on time, the scene stays shown, and the plug-in says once, naming
-// the file, that the simulation stopped and why.
+// their first step: the run ends on time, the scene stays shown, the component says once, naming
+// the scene's source, that the simulation stopped and why, and the run fails, through the plug-in
+// (a scene given on the command line, a page's embed) and through a page's control.
 TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
 {
     std::string xml = "<Scene id=\"s\">";
     for (int i = 0; i < 1000; ++i)
         xml += "<Solid id=\"s" + std::to_string(i) + "\"><VolSphere id=\"v" + std::to_string(i) + "\"/></Solid>";
     Write("heap.xml", xml + "</Scene>");
+    Write("embed.html", "<html><body><embed src=\"heap.xml\" type=\"text/xml\"/></body></html>");
+    Write("control.html", "<html><body><object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\">"
+                          "<param name=\"XMLID\" value=\"heap\"/></object><xml id=\"heap\" src=\"heap.xml\"></xml>"
+                          "</body></html>");
     Track("out.png");
-    CommandResult r = Browser("--time 2000 --snapshot out.png heap.xml");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("heap.xml: the simulation stopped: too many bodies lie inside each other (more than "
-                            "131072 pairs overlap, the most for 1000 bodies)\n"),
-              std::string::npos)
-        << r.output;
-    EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
-    EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+    Track("registry");
+    CommandResult registered = run_command("VANTRI_REGISTRY='" + Path("registry") + "' '" VT_REGSVR_PATH "' '"
+                                           VT_CONTROL_PATH "'");
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    struct Case {
+        const char* source;
+        const char* named; // how the message names the scene's source
+    };
+    for (const Case& c : {Case{"heap.xml", "heap.xml"}, Case{"embed.html", "heap.xml"},
+                          Case{"control.html", "the XML data island \"heap\""}}) {
+        SCOPED_TRACE(c.source);
+        CommandResult r = run_command("cd '" + Folder() + "' && VANTRI_REGISTRY='" + Path("registry") +
+                                      "' timeout 120 env -u DISPLAY '" VT_BROWSER_PATH
+                                      "' --time 2000 --snapshot out.png " + c.source);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string(c.named) + ": the simulation stopped: too many bodies lie inside each "
+                                "other (more than 131072 pairs overlap, the most for "),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
+        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+    }
 }
 
 // A page whose control is not registered says how to register it.
