@@ -17,6 +17,7 @@
 #include "browser/BrowserOptions.h"
 #include "browser/PageContainer.h"
 #include "browser/RunWatchdog.h"
+#include "platform/text/Ascii.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
 
@@ -439,7 +440,12 @@ int browser_main(int argc, const char* const argv[])
     if (headless && !options.headless)
         std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
                      options.timeMs >= 0 ? options.timeMs : 5000L);
-    if (browser.Embed(sourceIsUrl ? options.source : sourcePath, options.params, "player", error) < 0) {
+    // The command line stands for a page whose embedding tag has the source, as the user wrote it,
+    // for its src: the plug-in names the source so in its messages.
+    std::vector<std::pair<std::string, std::string>> params = options.params;
+    if (std::none_of(params.begin(), params.end(), [](const auto& p) { return ascii_equal_ignoring_case(p.first, "src"); }))
+        params.insert(params.begin(), {"src", options.source});
+    if (browser.Embed(sourceIsUrl ? options.source : sourcePath, params, "player", error) < 0) {
         std::fprintf(stderr, "vantri-browser: %s\n", named(error).c_str());
         return 1;
     }

@@ -314,8 +314,9 @@ TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
 
 // A thousand spheres heaped at one point pass the physics kit's limits on pairs and contacts in
 // their first step: the run ends on time, the scene stays shown, the component says once, naming
-// the scene's source, that the simulation stopped and why, and the run fails, through the plug-in
-// (a scene given on the command line, a page's embed) and through a page's control.
+// the scene's source as the page or the command line named it, that the simulation stopped and
+// why, and the run fails, through the plug-in (a scene given on the command line, a page's embed,
+// a source a page script set) and through a page's control.
 TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
 {
     std::string xml = "<Scene id=\"s\">";
@@ -326,6 +327,8 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
     Write("control.html", "<html><body><object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\">"
                           "<param name=\"XMLID\" value=\"heap\"/></object><xml id=\"heap\" src=\"heap.xml\"></xml>"
                           "</body></html>");
+    Write("good.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("later.js", "setTimeout(function () { player.VTSetSource('heap.xml'); }, 100);");
     Track("out.png");
     Track("registry");
     CommandResult registered = run_command("VANTRI_REGISTRY='" + Path("registry") + "' '" VT_REGSVR_PATH "' '"
@@ -336,6 +339,7 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
         const char* named; // how the message names the scene's source
     };
     for (const Case& c : {Case{"heap.xml", "heap.xml"}, Case{"embed.html", "heap.xml"},
+                          Case{"--page later.js good.xml", "heap.xml"},
                           Case{"control.html", "the XML data island \"heap\""}}) {
         SCOPED_TRACE(c.source);
         CommandResult r = run_command("cd '" + Folder() + "' && VANTRI_REGISTRY='" + Path("registry") +
@@ -347,6 +351,8 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
                   std::string::npos)
             << r.output;
         EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
+        // The file as the page or the command named it, not as the browser resolved it.
+        EXPECT_EQ(r.output.find("file:"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
     }
 }
