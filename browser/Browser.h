@@ -157,19 +157,6 @@ public:
 private:
     struct PageEmbed;
     struct StreamJob;
-    // While the plug-in handles a file the browser has said it cannot use, the message boxes it
-    // shows about the file would say it again: they are recorded, but neither shown nor said.
-    class HeldBoxes {
-    public:
-        HeldBoxes(CBrowser& browser, bool hold);
-        ~HeldBoxes();
-        HeldBoxes(const HeldBoxes&) = delete;
-        HeldBoxes& operator=(const HeldBoxes&) = delete;
-
-    private:
-        CBrowser& m_browser;
-        bool m_hold;
-    };
     // While a refused source is handed to the plug-in, its alerts and scripts go unlogged.
     class QuietScope {
     public:
