@@ -10,9 +10,11 @@
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
+#include "platform/services/RunFailures.h"
 #include "platform/wgl/Snapshot.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/HeadlessControl.h"
+#include "platform/win32/MessageBox.h"
 #include "platform/win32/Win32.h"
 #include "platform/win32/Win32Control.h"
 #include "platform/win32/WindowSystem.h"
@@ -165,6 +167,8 @@ CBrowser::~CBrowser()
         DestroyWindow(m_pageWindow);
     UnregisterClass(kPageClass, nullptr);
     UnregisterClass(kPluginClass, nullptr);
+    if (m_listening)
+        run_failures_listen(std::move(m_outerListener));
     if (g_active == this)
         g_active = nullptr;
 }
@@ -196,6 +200,12 @@ bool CBrowser::Open(std::string& error)
         return false;
     }
     g_active = this;
+    // The components' failures that their own messages show (the player's alert says it): counted,
+    // not said again.
+    if (!m_listening) {
+        m_outerListener = run_failures_listen([this](const std::string& text) { m_playErrors.push_back(text); });
+        m_listening = true;
+    }
     win32_start(m_config.headless ? Win32Backend::Headless : Win32Backend::X11);
 
     WNDCLASS pageClass{};
@@ -757,8 +767,10 @@ bool CBrowser::StepJob(StreamJob& job)
             }
         }
         m_streamTrace.push_back("file " + job.requestedUrl);
+        // What the plug-in shows about a source the browser has said it cannot use would say it
+        // again: its alerts go unlogged, its message boxes are held.
         QuietScope quiet(*this, job.refused);
-        HeldBoxes held(*this, job.refused);
+        const CHeldMessageBoxes held(job.refused);
         if (m_pluginFuncs.asfile)
             m_pluginFuncs.asfile(instance, &job.stream, job.path.c_str());
         job.step = 2;
@@ -766,9 +778,9 @@ bool CBrowser::StepJob(StreamJob& job)
     }
     case 2: {
         // The plug-in's own alert about a refused source (a parse error, as a block of text that
-        // names the file's absolute URL) would only repeat the one line said of it.
+        // names the file) would only repeat the one line said of it.
         QuietScope quiet(*this, job.refused);
-        HeldBoxes held(*this, job.refused);
+        const CHeldMessageBoxes held(job.refused);
         m_streamTrace.push_back("end " + job.requestedUrl);
         const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
         const std::size_t boxesBefore = boxes.size();
@@ -778,9 +790,10 @@ bool CBrowser::StepJob(StreamJob& job)
         if (job.pageLoad)
             Layout();
         // A model source is read as it is shown, at the end of its stream or at that layout; the
-        // only boxes the plug-in shows then are the model reader's, which refused the file.
-        if (job.source && job.embed && job.embed->alive && mime_type_of(job.path) == "application/x-vtz" &&
-            boxes.size() > boxesBefore)
+        // only boxes the plug-in shows then are the model reader's, which refused the file (one
+        // the check refused was said already).
+        if (job.source && !job.refused && job.embed && job.embed->alive &&
+            mime_type_of(job.path) == "application/x-vtz" && boxes.size() > boxesBefore)
             ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " + boxes[boxesBefore].text);
         job.step = 3;
         return job.notify;
@@ -789,7 +802,7 @@ bool CBrowser::StepJob(StreamJob& job)
         if (job.notify)
             m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
         // The model reader's box about a model said at its arrival adds nothing.
-        HeldBoxes held(*this, job.reported);
+        const CHeldMessageBoxes held(job.reported);
         if (job.notify && m_pluginFuncs.urlnotify)
             m_pluginFuncs.urlnotify(instance, job.url.c_str(), NPRES_DONE, job.notifyData);
         return false;
@@ -829,24 +842,6 @@ bool CBrowser::Run(int ms)
     }
 }
 
-CBrowser::HeldBoxes::HeldBoxes(CBrowser& browser, bool hold) : m_browser(browser), m_hold(hold)
-{
-    if (!m_hold)
-        return;
-    // The boxes before are said as they would have been.
-    m_browser.ReportMessageBoxes();
-    ++CWindowSystem::Instance().Dialogs().messageBoxesHeld;
-}
-
-CBrowser::HeldBoxes::~HeldBoxes()
-{
-    if (!m_hold)
-        return;
-    CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
-    --dialogs.messageBoxesHeld;
-    m_browser.m_reportedBoxes = dialogs.messageBoxes.size();
-}
-
 void CBrowser::ReportMessageBoxes()
 {
     const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
@@ -854,8 +849,10 @@ void CBrowser::ReportMessageBoxes()
         m_reportedBoxes = boxes.size(); // a display writes them itself
         return;
     }
+    // A held box is about a file the browser has said it cannot use.
     for (; m_reportedBoxes < boxes.size(); ++m_reportedBoxes)
-        Say(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
+        if (!boxes[m_reportedBoxes].held)
+            Say(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
 }
 
 void CBrowser::EndAfter(long ms)

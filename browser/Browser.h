@@ -115,6 +115,10 @@ public:
     // Files that scene elements asked for and that could not be downloaded or, being models, could
     // not be read, each naming the file and the reason, in order.
     const std::vector<std::string>& GetFileErrors() const { return m_fileErrors; }
+    // Failures the components met while they played and showed the page themselves (a scene whose
+    // simulation stopped at the physics kit's limits, in the player's alert), each naming the
+    // source and the reason, in order. Each fails the run.
+    const std::vector<std::string>& GetPlayErrors() const { return m_playErrors; }
     // A file a scene element asked for (by url) whose failure its host has reported itself (a
     // control's download the page refused): the player's download alert about it says no more.
     void NoteFailedFile(const std::string& url) { m_failedFiles.insert(url); }
@@ -153,19 +157,6 @@ public:
 private:
     struct PageEmbed;
     struct StreamJob;
-    // While the plug-in handles a file the browser has said it cannot use, the message boxes it
-    // shows about the file would say it again: they are recorded, but neither shown nor said.
-    class HeldBoxes {
-    public:
-        HeldBoxes(CBrowser& browser, bool hold);
-        ~HeldBoxes();
-        HeldBoxes(const HeldBoxes&) = delete;
-        HeldBoxes& operator=(const HeldBoxes&) = delete;
-
-    private:
-        CBrowser& m_browser;
-        bool m_hold;
-    };
     // While a refused source is handed to the plug-in, its alerts and scripts go unlogged.
     class QuietScope {
     public:
@@ -232,6 +223,10 @@ private:
     std::vector<std::string> m_log;
     std::vector<std::string> m_scriptErrors;
     std::vector<std::string> m_fileErrors;
+    std::vector<std::string> m_playErrors;
+    // The process's listener of the components' failures before this browser opened.
+    std::function<void(const std::string&)> m_outerListener;
+    bool m_listening = false;
     std::set<std::string> m_failedFiles; // the urls of the file errors, as the elements asked
     std::set<std::string> m_reportedPlaces; // of the failures reported
     struct HeldFailure {

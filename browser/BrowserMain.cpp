@@ -17,6 +17,7 @@
 #include "browser/BrowserOptions.h"
 #include "browser/PageContainer.h"
 #include "browser/RunWatchdog.h"
+#include "platform/text/Ascii.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
 
@@ -266,8 +267,9 @@ void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, C
 }
 
 // The end of every run: the snapshot if one was asked for, then the status. A stop signal, a
-// failed load, failed page scripts, files of the scene that could not be loaded and failed
-// elements of a page file each fail the run; all but the first were reported as they happened.
+// failed load, failed page scripts, files of the scene that could not be loaded, failed elements
+// of a page file and failures the components met while playing (a simulation stopped at its
+// limits) each fail the run; all but the first were reported as they happened.
 template <class WriteSnapshot>
 int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& watchdog, WriteSnapshot write_snapshot,
                std::size_t pageErrors = 0)
@@ -294,7 +296,8 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
                      scriptErrors == 1 ? "" : "s");
     if (pageErrors > 0)
         std::fprintf(stderr, "vantri-browser: the page had %zu error%s\n", pageErrors, pageErrors == 1 ? "" : "s");
-    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty()
+    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty() &&
+                   browser.GetPlayErrors().empty()
                ? 0
                : 1;
 }
@@ -437,7 +440,12 @@ int browser_main(int argc, const char* const argv[])
     if (headless && !options.headless)
         std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
                      options.timeMs >= 0 ? options.timeMs : 5000L);
-    if (browser.Embed(sourceIsUrl ? options.source : sourcePath, options.params, "player", error) < 0) {
+    // The command line stands for a page whose embedding tag has the source, as the user wrote it,
+    // for its src: the plug-in names the source so in its messages.
+    std::vector<std::pair<std::string, std::string>> params = options.params;
+    if (std::none_of(params.begin(), params.end(), [](const auto& p) { return ascii_equal_ignoring_case(p.first, "src"); }))
+        params.insert(params.begin(), {"src", options.source});
+    if (browser.Embed(sourceIsUrl ? options.source : sourcePath, params, "player", error) < 0) {
         std::fprintf(stderr, "vantri-browser: %s\n", named(error).c_str());
         return 1;
     }

@@ -114,9 +114,9 @@ HRESULT CObjectSite::DownloadToCache(BSTR url, IBindStatusCallback* callback, BS
             m_report(text, std::string(), why);
         return E_FAIL;
     }
-    if (m_report)
-        m_report(text, local, std::string());
-    return html_to_bstr(local, path);
+    const bool said = m_report && m_report(text, local, std::string());
+    const HRESULT hr = html_to_bstr(local, path);
+    return FAILED(hr) ? hr : said ? S_FALSE : S_OK;
 }
 
 HRESULT CObjectSite::ReleaseCacheFile(BSTR path)

@@ -18,8 +18,9 @@ class CPageWindow;
 class CObjectSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch, public IPageDownload {
 public:
     // Every download is told to report: the URL and the cache copy, or the URL and why the page
-    // refused it (the control itself only learns that it failed).
-    using Report = std::function<void(const std::string& url, const std::string& copy, const std::string& why)>;
+    // refused it (the control itself only learns that it failed). For a copy, true when the page
+    // found that the file cannot be used and said so: the control hears it (S_FALSE).
+    using Report = std::function<bool(const std::string& url, const std::string& copy, const std::string& why)>;
     static ComPtr<CObjectSite> Create(CPageWindow& page, CPageCache& cache, HWND window, const RECT& position,
                                       Report report = {});
 

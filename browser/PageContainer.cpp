@@ -82,8 +82,12 @@ bool CPageContainer::ResolveUrl(const std::string& url, std::string& path, std::
 
 std::size_t CPageContainer::GetErrorCount() const
 {
-    const std::size_t boxes = CWindowSystem::Instance().Dialogs().messageBoxes.size();
-    return m_errorCount + (boxes > m_boxesBefore ? boxes - m_boxesBefore : 0);
+    // A held box is about a file whose error the page has counted already.
+    const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+    std::size_t shown = 0;
+    for (std::size_t i = m_boxesBefore; i < boxes.size(); ++i)
+        shown += !boxes[i].held;
+    return m_errorCount + shown;
 }
 
 bool CPageContainer::Open(const std::string& pagePath, std::string& error)

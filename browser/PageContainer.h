@@ -42,7 +42,8 @@ public:
     // "object ID: CLSID", "island ID", "error: TEXT", and the page window's own log.
     const std::vector<std::string>& GetPageLog() const { return m_pageLog; }
     // How many elements or downloads of the page failed ("error: " lines) and how many message
-    // boxes its controls showed (each says that something could not be shown); each fails the run.
+    // boxes its controls showed (each says that something could not be shown), leaving out those
+    // held because the page said the same; each fails the run.
     std::size_t GetErrorCount() const;
 
     // CPageScriptHost: the page objects' scripts and timers run in the browser's script engine.

@@ -255,7 +255,7 @@ void CPageContainer::TakeObject(CPageElement& element)
                                                PageLog("error: the object " + id + " cannot download " + url + ": " +
                                                        why);
                                                m_browser->NoteFailedFile(url);
-                                               return;
+                                               return false;
                                            }
                                            // Names of copies the cache let go are not kept either.
                                            std::erase_if(m_cacheNames, [this](const auto& name) {
@@ -263,10 +263,13 @@ void CPageContainer::TakeObject(CPageElement& element)
                                            });
                                            m_cacheNames[copy] = url;
                                            // The control's model reader refuses some models
-                                           // without a word: the page says it.
+                                           // without a word: the page says it, and tells the
+                                           // control, which holds back what it would show.
                                            const std::string refused = browser_check_download(copy, url);
-                                           if (!refused.empty())
-                                               PageLog("error: " + refused);
+                                           if (refused.empty())
+                                               return false;
+                                           PageLog("error: " + refused);
+                                           return true;
                                        });
 
     std::vector<std::pair<std::string, std::string>> params;

@@ -6,6 +6,7 @@
 #include "core/solids/Solid.h"
 #include "math/AsciiText.h"
 #include "math/NumberText.h"
+#include "platform/services/RunFailures.h"
 #include "player/DownloadManager.h"
 #include "player/Renderer.h"
 #include "player/SceneDocument.h"
@@ -312,7 +313,10 @@ void CPlayer::ReportError(const std::string& text)
 
 void CPlayer::ReportSimulationStop(const std::string& reason)
 {
-    ReportError(GetSourceForMessages() + ": the simulation stopped: " + reason);
+    const std::string text = GetSourceForMessages() + ": the simulation stopped: " + reason;
+    ReportError(text);
+    // A limit passed is an error: the program hosting the player fails its run.
+    run_failure_report(text);
 }
 
 std::string CPlayer::GetSourceForMessages() const

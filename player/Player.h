@@ -94,7 +94,8 @@ public:
     // Shows the text to the user as a page alert. The text is plain (real line breaks); it is
     // escaped for the script literal here.
     void ReportError(const std::string& text);
-    // The scene's physics stopped (CScene::TakeSimulationStop): said once, naming the source.
+    // The scene's physics stopped (CScene::TakeSimulationStop): said once in a page alert, naming
+    // the source, and reported as a failure of the run to the program hosting the player.
     void ReportSimulationStop(const std::string& reason);
     // The source as messages name it: the file as the page named it, the data island, the model.
     std::string GetSourceForMessages() const;

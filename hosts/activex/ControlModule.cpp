@@ -8,6 +8,18 @@
 #include "hosts/activex/ControlResources.h"
 #include "hosts/activex/VantriTypeLib.h"
 #include "platform/com/Registrar.h"
+#include "player/ModelReaderMessages.h"
+
+namespace {
+
+// The library's entry point: the model reader's messages go to message boxes, as the plug-in's
+// do, so that the page hosting the control sees them rather than their text on standard error.
+__attribute__((constructor)) void control_process_attach()
+{
+    player_show_model_reader_messages();
+}
+
+} // namespace
 
 CControlModule& CControlModule::Get()
 {

@@ -204,7 +204,15 @@ bool CVantriCtl::IsPageComplete()
     return bstr_to_utf8(state) == "complete";
 }
 
-bool CVantriCtl::DownloadToCache(const std::string& url, std::string& localPath, std::uint64_t limit)
+bool CVantriCtl::DisplayScene()
+{
+    // The player reads the model only when no XML source is set.
+    const bool readsSaidModel = m_keptModelSaid && GetSourceIsModel() && !GetSourceIsXMLFile() && !GetSourceIsXMLId();
+    const CHeldMessageBoxes held(readsSaidModel);
+    return CPlayer::DisplayScene();
+}
+
+bool CVantriCtl::DownloadToCache(const std::string& url, std::string& localPath, std::uint64_t limit, bool* said)
 {
     // The download call is a narrow "A" one: its texts are in the ANSI code page, the player's
     // in UTF-8.
@@ -219,6 +227,8 @@ bool CVantriCtl::DownloadToCache(const std::string& url, std::string& localPath,
         BstrPtr widePath = make_bstr(path);
         localPath = bstr_to_utf8(widePath.get());
     }
+    if (said)
+        *said = hr == S_FALSE && !localPath.empty();
     return !localPath.empty();
 }
 
@@ -249,8 +259,14 @@ void CVantriCtl::RequestDownload(const std::string& url, CSceneElement* element)
     // model or image from the caches, or fetches the file again once they let it go.
     const bool model = element && (element->GetKind() == KIND_GEOM_URL || element->GetKind() == KIND_VOL_GEOM);
     std::string local;
-    DownloadToCache(url, local, model ? std::uint64_t(CQEMReader::GetMaxFileSize()) : std::uint64_t(QEM_MAX_IMAGE_BYTES));
-    m_downloadManager->OnDownloadDone(url, local);
+    bool said = false;
+    DownloadToCache(url, local, model ? std::uint64_t(CQEMReader::GetMaxFileSize()) : std::uint64_t(QEM_MAX_IMAGE_BYTES),
+                    &said);
+    {
+        // The element's reader may show a box about a file the page has said it cannot use.
+        const CHeldMessageBoxes held(said);
+        m_downloadManager->OnDownloadDone(url, local);
+    }
     ReleaseCacheCopy(local);
     m_downloadManager->ReleaseFile(url);
 }
@@ -318,7 +334,7 @@ void CVantriCtl::DropScene()
 void CVantriCtl::ShowSceneWhenPageComplete()
 {
     if (m_pageComplete) {
-        CPlayer::DisplayScene();
+        DisplayScene();
         return;
     }
     m_pageComplete = IsPageComplete();
@@ -326,7 +342,7 @@ void CVantriCtl::ShowSceneWhenPageComplete()
         // Stopped first: showing the scene may start the view's own wait on the same timer id.
         if (m_window)
             ::KillTimer(m_window, kPageTimer);
-        CPlayer::DisplayScene();
+        DisplayScene();
     } else if (m_window) {
         ::SetTimer(m_window, kPageTimer, kPageTimerPeriodMs, nullptr);
     }

@@ -59,6 +59,9 @@ public:
     std::int32_t SetTimeout(const std::string& code, float milliseconds) override;
     std::int32_t SetInterval(const std::string& code, float milliseconds) override;
     void ShowAbout() override;
+    // Shows the current source as the player does; a model source that the page has said it cannot
+    // use is read with the model reader's message boxes held back (the page's line says it).
+    bool DisplayScene() override;
 
     // The control's own operations.
     virtual IUnknown* GetControllingUnknown();
@@ -155,8 +158,10 @@ private:
     void DestroyControlWindow();
     void TakeAmbientBackColor();
     // Every downloadable source goes through the page's cache; false when it was refused. A file
-    // larger than limit (what the file's reader takes) is refused before it is copied.
-    bool DownloadToCache(const std::string& url, std::string& localPath, std::uint64_t limit);
+    // larger than limit (what the file's reader takes) is refused before it is copied. *said (when
+    // given) tells whether the page has told the user that the copy cannot be used: what the
+    // control would show about it is then held back.
+    bool DownloadToCache(const std::string& url, std::string& localPath, std::uint64_t limit, bool* said = nullptr);
     // The copy of a new source becomes the one kept in its slot (the model of URL, the XML file
     // of VTSetSource); the one it replaces goes, since nothing reads it again.
     void KeepSourceCopy(std::string& kept, const std::string& localPath);
@@ -177,6 +182,7 @@ private:
     // The cache copies of the current sources, read again when the control is activated again.
     std::string m_keptModel;
     std::string m_keptXml;
+    bool m_keptModelSaid = false; // the page has said that the kept model cannot be used
     bool m_direct3D = false; // the renderer flag: nothing sets it
     bool m_xmlIsland = false;
     HWND m_window = nullptr;

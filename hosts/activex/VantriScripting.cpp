@@ -130,17 +130,20 @@ HRESULT CVantriScripting::put_URL(BSTR newVal)
     // only, into the cache, and opened there.
     std::string url = narrow(newVal);
     std::string local;
-    if (!url.empty() && c.DownloadToCache(url, local, std::uint64_t(CQEMReader::GetMaxFileSize())) &&
+    bool said = false;
+    if (!url.empty() && c.DownloadToCache(url, local, std::uint64_t(CQEMReader::GetMaxFileSize()), &said) &&
         !qem_file_has_model_tag(local)) {
         // The model reader passes over other files without a word; the page would stay blank.
         const std::string text = "not a model file: " + url;
+        const CHeldMessageBoxes held(said);
         MessageBox(c.GetControlWindow(), text.c_str(), "VantriCtl", MB_OK);
         c.ReleaseCacheCopy(local);
         local.clear();
     }
     c.KeepSourceCopy(c.m_keptModel, local);
+    c.m_keptModelSaid = said && !local.empty();
     c.SetModelFilePath(local);
-    c.CPlayer::DisplayScene();
+    c.DisplayScene();
     return S_OK;
 }
 
@@ -427,7 +430,7 @@ HRESULT CVantriScripting::VTSetSource(BSTR source)
     CSceneDocument* document = c.GetSceneDocument();
     if (c.GetScene() && (!document || document->GetScene() != c.GetScene()))
         c.DropScene();
-    c.CPlayer::DisplayScene();
+    c.DisplayScene();
     AfterEdit(true);
     return S_OK;
 }

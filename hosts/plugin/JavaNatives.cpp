@@ -297,8 +297,10 @@ void native_VantriPlayer_setSourceNative(JRIEnv* env, jref self, jstring url)
         return;
     auto* player = static_cast<CPluginPlayer*>(instance->pdata);
     std::string text = java_narrow_string(env, url);
-    if (player)
+    if (player) {
         player->SetDisplayPending(true);
+        player->NoteSourceName(text);
+    }
     NPN_GetURL(instance, text.c_str(), nullptr);
 }
 

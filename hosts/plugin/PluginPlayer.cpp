@@ -164,7 +164,9 @@ void CPluginPlayer::ReadParameters(int argc, char* argn[], char* argv[])
         const char* value = argv[i] ? argv[i] : "";
         if (!name)
             continue;
-        if (ascii_equal_nocase(name, "animation"))
+        if (ascii_equal_nocase(name, "src"))
+            NoteSourceName(value);
+        else if (ascii_equal_nocase(name, "animation"))
             SetAnimationText(value);
         else if (ascii_equal_nocase(name, "backColor"))
             SetBackColorText(value);
@@ -181,6 +183,31 @@ void CPluginPlayer::ReadParameters(int argc, char* argn[], char* argv[])
         else if (ascii_equal_nocase(name, "trianglesPerSecond"))
             SetTrianglesPerSecond(read_rate(value));
     }
+}
+
+void CPluginPlayer::NoteSourceName(const std::string& name)
+{
+    if (name.empty())
+        return;
+    // A source arrives soon after it is asked for: a few of the latest names are enough, and a page
+    // that asks without end does not grow the list.
+    constexpr std::size_t kKeptNames = 8;
+    std::erase(m_sourceNames, name);
+    if (m_sourceNames.size() == kKeptNames)
+        m_sourceNames.erase(m_sourceNames.begin());
+    m_sourceNames.push_back(name);
+}
+
+std::string CPluginPlayer::PageNameOf(const std::string& url) const
+{
+    const std::string* best = nullptr;
+    for (const std::string& name : m_sourceNames) {
+        const bool named = url == name || (url.size() > name.size() && url.ends_with(name) &&
+                                           url[url.size() - name.size() - 1] == '/');
+        if (named && (!best || name.size() > best->size()))
+            best = &name;
+    }
+    return best ? *best : url;
 }
 
 CPluginPlayer::Request* CPluginPlayer::FindRequest(const void* notifyData) const
@@ -258,7 +285,7 @@ void CPluginPlayer::StreamAsFile(NPStream* stream, const char* fname)
         m_sceneShown = false;
         KeepSource(m_xmlFilePath, local, fname);
         SetXMLFilePath(m_xmlFilePath);
-        SetXMLSourceName(stream->url ? stream->url : "");
+        SetXMLSourceName(PageNameOf(stream->url ? stream->url : ""));
         break;
     case StreamKind::Model:
         // A new model source is displayed when its stream ends, window or not.

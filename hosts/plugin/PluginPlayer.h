@@ -42,6 +42,13 @@ public:
     virtual int32 Write(int32 offset, int32 len, void* buffer);
     virtual int32 WriteReady();
 
+    // A name the page gave a source it asked for (the tag's src, a URL given to setSource). The
+    // browser streams it under its resolved URL; messages about it name it as the page did.
+    void NoteSourceName(const std::string& name);
+    // What the page called the source that a stream of this URL carries: the longest name the page
+    // gave that the URL is or ends with (after a "/"), else the URL itself.
+    std::string PageNameOf(const std::string& url) const;
+
     void SetDisplayPending(bool pending) { m_displayPending = pending; }
     bool GetDisplayPending() const { return m_displayPending; }
     // Stores the instance and makes it the Java natives' current instance.
@@ -87,5 +94,6 @@ private:
     std::vector<std::unique_ptr<Stream>> m_streams;
     CStreamFiles m_files;
     std::string m_keptSource; // the kept file of the current source
+    std::vector<std::string> m_sourceNames; // the latest names of sources the page gave, each once
     bool m_renderingForScript = false;
 };

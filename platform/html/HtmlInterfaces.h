@@ -104,7 +104,9 @@ class IPageDownload : public IUnknown {
 public:
     // Copies the URL (resolved against the page, confined to its folder) into the page's cache;
     // the local path in *path. A refused URL answers a failure and a null path. callback (may be
-    // null) is told the size first and may refuse the download before anything is copied.
+    // null) is told the size first and may refuse the download before anything is copied. S_FALSE
+    // with the copy: the page found that the file cannot be used (a model its reader refuses) and
+    // has told the user so, naming the file; what the caller would show about it says it again.
     virtual HRESULT DownloadToCache(BSTR url, IBindStatusCallback* callback, BSTR* path) = 0;
     // The caller no longer reads the copy at path: it goes now. S_FALSE for a path the page's
     // cache did not make.

@@ -45,6 +45,7 @@ HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD 
         return E_INVALIDARG;
 
     std::string local;
+    HRESULT answer = S_OK;
     if (ComPtr<IPageDownload> service = site_download(caller)) {
         BstrPtr wideUrl = make_bstr(url);
         BSTR result = nullptr;
@@ -53,6 +54,7 @@ HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD 
         if (FAILED(hr) || !owned)
             return FAILED(hr) ? hr : E_FAIL;
         local = bstr_to_ansi(owned.get());
+        answer = hr;
     } else if (CPageCache* cache = html_page_cache()) {
         std::string why;
         if (!cache->Download(url, local, why, download_acceptor(callback, url)))
@@ -65,7 +67,7 @@ HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD 
     if (local.size() >= size)
         return E_OUTOFMEMORY;
     std::memcpy(path, local.c_str(), local.size() + 1);
-    return S_OK;
+    return answer;
 }
 
 HRESULT ReleaseUrlCacheFileA(IUnknown* caller, LPCSTR path)

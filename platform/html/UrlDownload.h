@@ -34,6 +34,8 @@ CPageCache::Acceptor download_acceptor(IBindStatusCallback* callback, const std:
 // `path` receives the local file (terminated, cut to `size`), empty on failure, which is then
 // answered with E_FAIL (or E_INVALIDARG for a missing URL or buffer, E_OUTOFMEMORY when the path
 // does not fit). `reserved` is not used; `callback` (may be null) hears of the download's size.
+// S_FALSE, with the file: the page has told the user that the file cannot be used
+// (IPageDownload::DownloadToCache).
 HRESULT URLDownloadToCacheFileA(IUnknown* caller, LPCSTR url, LPSTR path, DWORD size, DWORD reserved,
                                 IBindStatusCallback* callback);
 

@@ -26,6 +26,20 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (dialogs.messageBoxesHeld == 0)
         system.Backend().MessageBoxNative(shownText, shownCaption);
     const int answer = dialogs.messageBoxAnswer != 0 ? dialogs.messageBoxAnswer : default_answer(type);
-    dialogs.messageBoxes.push_back({owner, shownText, shownCaption, type, answer});
+    dialogs.messageBoxes.push_back({owner, shownText, shownCaption, type, answer, dialogs.messageBoxesHeld > 0});
     return answer;
+}
+
+CHeldMessageBoxes::CHeldMessageBoxes(bool hold) : m_hold(hold)
+{
+    if (m_hold)
+        ++CWindowSystem::Instance().Dialogs().messageBoxesHeld;
+}
+
+CHeldMessageBoxes::~CHeldMessageBoxes()
+{
+    // The window layer may have started afresh meanwhile, which forgets every hold.
+    int& held = CWindowSystem::Instance().Dialogs().messageBoxesHeld;
+    if (m_hold && held > 0)
+        --held;
 }

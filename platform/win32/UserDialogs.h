@@ -21,6 +21,7 @@ struct RecordedMessageBox {
     std::string caption;
     UINT type;
     int answer;
+    bool held = false; // shown while boxes were held: recorded only, the program said it itself
 };
 
 // A modal dialog as it was shown: its resource id, caption, item texts and result.

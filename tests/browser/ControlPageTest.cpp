@@ -219,7 +219,8 @@ TEST_F(ControlPageTest, AppendingANodeIntoItselfIsARefusedCall)
 }
 
 // A thousand spheres heaped at one point in an island stop the simulation in their first step;
-// the control says so once, naming the island, and the page plays on.
+// the control says so once, naming the island, the page plays on, and the browser counts it as a
+// failure of the run, with the words of the alert.
 TEST_F(ControlPageTest, HeapedBodiesInAnIslandStopTheSimulationWithAMessage)
 {
     std::string scene = "<Scene id=\"s\">";
@@ -235,6 +236,7 @@ TEST_F(ControlPageTest, HeapedBodiesInAnIslandStopTheSimulationWithAMessage)
                                    0),
               0u)
         << alerts.front();
+    EXPECT_EQ(page->GetBrowser().GetPlayErrors(), alerts);
     EXPECT_GE(Lines("console: page").size(), 10u) << "the page plays on";
 }
 

@@ -313,23 +313,110 @@ TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
 }
 
 // A thousand spheres heaped at one point pass the physics kit's limits on pairs and contacts in
-// their first step: the run ends on time, the scene stays shown, and the plug-in says once, naming
-// the file, that the simulation stopped and why.
+// their first step: the run ends on time, the scene stays shown, the component says once, naming
+// the scene's source as the page or the command line named it, that the simulation stopped and
+// why, and the run fails, through the plug-in (a scene given on the command line, a page's embed,
+// a source a page script set) and through a page's control.
 TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
 {
     std::string xml = "<Scene id=\"s\">";
     for (int i = 0; i < 1000; ++i)
         xml += "<Solid id=\"s" + std::to_string(i) + "\"><VolSphere id=\"v" + std::to_string(i) + "\"/></Solid>";
     Write("heap.xml", xml + "</Scene>");
+    Write("embed.html", "<html><body><embed src=\"heap.xml\" type=\"text/xml\"/></body></html>");
+    Write("control.html", "<html><body><object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\">"
+                          "<param name=\"XMLID\" value=\"heap\"/></object><xml id=\"heap\" src=\"heap.xml\"></xml>"
+                          "</body></html>");
+    Write("good.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("later.js", "setTimeout(function () { player.VTSetSource('heap.xml'); }, 100);");
     Track("out.png");
-    CommandResult r = Browser("--time 2000 --snapshot out.png heap.xml");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("heap.xml: the simulation stopped: too many bodies lie inside each other (more than "
-                            "131072 pairs overlap, the most for 1000 bodies)\n"),
-              std::string::npos)
-        << r.output;
-    EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
-    EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+    Track("registry");
+    CommandResult registered = run_command("VANTRI_REGISTRY='" + Path("registry") + "' '" VT_REGSVR_PATH "' '"
+                                           VT_CONTROL_PATH "'");
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    struct Case {
+        const char* source;
+        const char* named; // how the message names the scene's source
+    };
+    for (const Case& c : {Case{"heap.xml", "heap.xml"}, Case{"embed.html", "heap.xml"},
+                          Case{"--page later.js good.xml", "heap.xml"},
+                          Case{"control.html", "the XML data island \"heap\""}}) {
+        SCOPED_TRACE(c.source);
+        CommandResult r = run_command("cd '" + Folder() + "' && VANTRI_REGISTRY='" + Path("registry") +
+                                      "' timeout 120 env -u DISPLAY '" VT_BROWSER_PATH
+                                      "' --time 2000 --snapshot out.png " + c.source);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string(c.named) + ": the simulation stopped: too many bodies lie inside each "
+                                "other (more than 131072 pairs overlap, the most for "),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
+        // The file as the page or the command named it, not as the browser resolved it.
+        EXPECT_EQ(r.output.find("file:"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
+    }
+}
+
+// A model that the reader refuses, cut short or of random bytes, given to a page's control as its
+// URL or asked for by an element of its island's scene, asked for by an element of a page's
+// plug-in or set as the plug-in's source by a page script: the run fails with one line about it,
+// the browser's, which names the file and the reason; the reader's message box and the control's
+// own about the same file are held back and do not count as further errors of the page.
+TEST_F(PlayCommandTest, RefusedModelOfAPageIsOneLineNamingTheFileAndTheReason)
+{
+    std::vector<unsigned char> cut = cube_model();
+    cut.resize(cut.size() - 40);
+    WriteBytes("cut.vtz", cut);
+    Write("noise.vtz", "\x13\x37 no model at all, nor a gzip stream");
+    const std::string object = "<object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\">";
+    const auto page = [](const std::string& body) { return "<html><body>" + body + "</body></html>"; };
+    const auto geometry = [](const std::string& model) {
+        return "<Scene id=\"w\"><Solid id=\"a\" fixed=\"1\"><GeomURL id=\"g\" url=\"" + model +
+               "\"/></Solid></Scene>";
+    };
+    Write("url.html", page(object + "<param name=\"URL\" value=\"cut.vtz\"/></object>"));
+    Write("noise.html", page(object + "<param name=\"URL\" value=\"noise.vtz\"/></object>"));
+    // What the control shows about a later source is its own again.
+    Write("bad.xml", "<Scene id=\"w\"><Solid id=\"a\"></Scene>");
+    Write("then.html", page(object + "<param name=\"URL\" value=\"cut.vtz\"/></object><xml id=\"bad\" "
+                                     "src=\"bad.xml\"></xml><script>setTimeout(function () { vt.XMLID = 'bad'; }, "
+                                     "200);</script>"));
+    Write("island.html", page(object + "<param name=\"XMLID\" value=\"s\"/></object><xml id=\"s\">" +
+                              geometry("cut.vtz") + "</xml>"));
+    Write("scene.xml", geometry("cut.vtz"));
+    Write("embed.html", page("<embed src=\"scene.xml\" type=\"text/xml\"/>"));
+    Write("good.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("later.js", "setTimeout(function () { player.VTSetSource('cut.vtz'); }, 100);");
+    Track("registry");
+    CommandResult registered = run_command("VANTRI_REGISTRY='" + Path("registry") + "' '" VT_REGSVR_PATH "' '"
+                                           VT_CONTROL_PATH "'");
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    struct Case {
+        const char* play;       // what the browser is given
+        const char* said;       // the one line about the model
+        const char* pageErrors; // the page's count of its errors, or null for none said
+    };
+    for (const Case& c :
+         {Case{"url.html", "vantri-browser: cut.vtz: the checksum does not match\n", "the page had 1 error\n"},
+          Case{"island.html", "vantri-browser: cut.vtz: the checksum does not match\n", "the page had 1 error\n"},
+          Case{"noise.html", "vantri-browser: noise.vtz: the file is no model: it does not start with the tag KQEM\n",
+               "the page had 1 error\n"},
+          Case{"then.html", "vantri-browser: cut.vtz: the checksum does not match\n", "the page had 2 errors\n"},
+          Case{"embed.html", "vantri-browser: cut.vtz: the checksum does not match\n", nullptr},
+          Case{"--page later.js good.xml", "vantri-browser: cut.vtz: the checksum does not match\n", nullptr}}) {
+        SCOPED_TRACE(c.play);
+        CommandResult r = run_command("cd '" + Folder() + "' && VANTRI_REGISTRY='" + Path("registry") +
+                                      "' timeout 120 env -u DISPLAY '" VT_BROWSER_PATH "' --time 500 " + c.play);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(Count(r.output, ".vtz"), 1) << r.output;
+        EXPECT_EQ(Count(r.output, "QEM reader"), 0) << r.output;
+        EXPECT_EQ(Count(r.output, "CQEMReader"), 0) << r.output;
+        if (c.pageErrors)
+            EXPECT_NE(r.output.find(c.pageErrors), std::string::npos) << r.output;
+        else
+            EXPECT_EQ(r.output.find("the page had"), std::string::npos) << r.output;
+    }
 }
 
 // A page whose control is not registered says how to register it.

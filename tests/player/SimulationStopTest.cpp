@@ -1,16 +1,19 @@
 // A scene whose bodies lie inside each other in their thousands stops simulating (the physics
 // kit's limit on pairs and contacts for its bodies); the player tells the user once, in the page's
-// alert, naming the source as the page named it, and the scene stays shown. A new load of the
-// source starts a new simulation, and says so again if it stops again.
+// alert, naming the source as the page named it, and reports it, in the same words, as a failure
+// of the run to the program hosting it; the scene stays shown. A new load of the source starts a
+// new simulation, and says so again if it stops again.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Scene.h"
+#include "platform/services/RunFailures.h"
 #include "player/XercesSceneDocument.h"
 #include "support/FakeView.h"
 #include "support/ModelFixtures.h"
@@ -38,6 +41,18 @@ std::vector<std::string> alerts(const RecordingPlayer& player)
             out.push_back(script);
     return out;
 }
+
+// Hears the failures the player reports for as long as it lives, as the hosting program does.
+class Listening {
+public:
+    explicit Listening(RunFailureListener listener) : m_outer(run_failures_listen(std::move(listener))) {}
+    ~Listening() { run_failures_listen(std::move(m_outer)); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+private:
+    RunFailureListener m_outer;
+};
 
 struct Case {
     const char* name;
@@ -70,6 +85,8 @@ TEST(SimulationStop, SaidOnceNamingTheSourceAndAgainAfterAReload)
         renderer->SetPlayer(&player);
         view->SetPlayer(&player);
         player.SetView(std::move(v));
+        std::vector<std::string> failures;
+        const Listening listening([&failures](const std::string& text) { failures.push_back(text); });
         const std::string named = *c.pageName ? c.pageName : file;
         for (int load = 0; load < 2; ++load) {
             SCOPED_TRACE(load);
@@ -78,16 +95,20 @@ TEST(SimulationStop, SaidOnceNamingTheSourceAndAgainAfterAReload)
             ASSERT_TRUE(player.DisplayScene());
             renderer->SetAnimation(true);
             player.calls.clear();
+            failures.clear();
             // Two seconds of frames.
             for (int frame = 0; frame < 100; ++frame)
                 renderer->DrawFrame();
             const std::vector<std::string> said = alerts(player);
             if (!c.said) {
                 EXPECT_TRUE(said.empty()) << said.front();
+                EXPECT_TRUE(failures.empty()) << failures.front();
                 continue;
             }
             ASSERT_EQ(said.size(), 1u);
             EXPECT_EQ(said.front().rfind("alert('" + named + c.said, 0), 0u) << said.front();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ("alert('" + failures.front() + "')", said.front());
             // Still shown: every solid is there.
             ASSERT_NE(player.GetScene(), nullptr);
             EXPECT_NE(player.GetScene()->FindSolid("s999"), nullptr);

@@ -164,6 +164,41 @@ TEST_F(PluginPlayerTest, StreamsAreClassifiedByTheirUrlsExactEnding)
     EXPECT_EQ(table.newstream(&instance, nullptr, nullptr, 0, nullptr), NPERR_GENERIC_ERROR);
 }
 
+// The browser streams a source under its resolved URL; the player's messages name it as the page
+// did: by the tag's src or the URL a script gave setSource, the longest that names the stream's
+// file, or else by the stream's URL.
+TEST_F(PluginPlayerTest, SourcesAreNamedAsThePageNamedThem)
+{
+    NPP_t& instance = instances.emplace_back();
+    browser.AddPeer(&instance);
+    char src[] = "src", heap[] = "heap.xml";
+    char* argn[] = {src};
+    char* argv[] = {heap};
+    ASSERT_EQ(table.newp(nullptr, &instance, NP_EMBED, 1, argn, argv, nullptr), NPERR_NO_ERROR);
+    CPluginPlayer* player = PlayerOf(instance);
+    player->NoteSourceName("other/heap.xml");
+    player->NoteSourceName("/site/abs.xml");
+    const std::string file = ::testing::TempDir() + "named.xml";
+    std::ofstream(file) << "<Scene id=\"s\"/>";
+    struct Case {
+        const char* url;
+        const char* named;
+    };
+    for (Case c : {Case{"file:///site/heap.xml", "heap.xml"}, Case{"file:///site/other/heap.xml", "other/heap.xml"},
+                   Case{"file:///site/bigheap.xml", "file:///site/bigheap.xml"}, Case{"heap.xml", "heap.xml"},
+                   Case{"file:///site/abs.xml", "/site/abs.xml"}, Case{"file:///site/new.xml", "file:///site/new.xml"}}) {
+        SCOPED_TRACE(c.url);
+        NPStream stream{};
+        stream.url = c.url;
+        uint16 stype = NP_NORMAL;
+        ASSERT_EQ(table.newstream(&instance, nullptr, &stream, 0, &stype), NPERR_NO_ERROR);
+        table.asfile(&instance, &stream, file.c_str());
+        EXPECT_EQ(player->GetXMLSourceName(), c.named);
+        table.destroystream(&instance, &stream, NPRES_DONE);
+    }
+    ::unlink(file.c_str());
+}
+
 TEST_F(PluginPlayerTest, DownloadStreamsKeepTheirOwnCopiesAndLeaveTheSourceAlone)
 {
     NPP_t& instance = NewInstance();

@@ -81,6 +81,9 @@ public:
         if (callback && FAILED(callback->OnProgress(0, 5000, BINDSTATUS_BEGINDOWNLOADDATA, url)))
             return *path = nullptr, E_ABORT;
         *path = urls.back() == "refused.vtz" ? nullptr : bstr_from_ansi("/cache/dir/1.vtz");
+        // A copy the page has said it cannot use.
+        if (*path && urls.back() == "said.vtz")
+            return S_FALSE;
         return *path ? S_OK : E_ACCESSDENIED;
     }
     HRESULT ReleaseCacheFile(BSTR path) override
@@ -150,7 +153,12 @@ TEST(UrlDownload, GoesThroughTheCallersSite)
     EXPECT_EQ(URLDownloadToCacheFileA(&control, "models/ball.vtz", small, sizeof small, 0, nullptr), E_OUTOFMEMORY);
     EXPECT_STREQ(small, "");
     EXPECT_EQ(URLDownloadToCacheFileA(&control, nullptr, path, sizeof path, 0, nullptr), E_INVALIDARG);
-    EXPECT_EQ(site.urls, (std::vector<std::string>{"models/ball.vtz", "refused.vtz", "models/ball.vtz"}));
+    // The page's word that the copy cannot be used reaches the caller with the copy.
+    std::strcpy(path, "stale");
+    EXPECT_EQ(URLDownloadToCacheFileA(&control, "said.vtz", path, sizeof path, 0, nullptr), S_FALSE);
+    EXPECT_STREQ(path, "/cache/dir/1.vtz");
+    EXPECT_EQ(site.urls,
+              (std::vector<std::string>{"models/ball.vtz", "refused.vtz", "models/ball.vtz", "said.vtz"}));
 
     // The caller's callback hears the size first and may refuse the download.
     class Limit final : public IBindStatusCallback {

@@ -176,21 +176,26 @@ TEST_F(X11Test, WindowSurfaceDrawsAndSwaps)
 }
 
 // On a display a message box's text goes to standard error as it is shown, unless the program
-// holds the boxes because it says the same in its own words; either way the box is recorded.
+// holds the boxes because it says the same in its own words; either way the box is recorded, as
+// held or not.
 TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
 {
     CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
-    for (const int held : {0, 1}) {
+    for (const bool held : {false, true}) {
         SCOPED_TRACE(held);
         const std::size_t before = dialogs.messageBoxes.size();
-        dialogs.messageBoxesHeld = held;
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(MessageBox(window, "Invalid Checksum in QEM file", "QEM reader error", MB_OK), IDOK);
-        const std::string shown = ::testing::internal::GetCapturedStderr();
-        dialogs.messageBoxesHeld = 0;
-        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, held == 0) << shown;
+        std::string shown;
+        {
+            const CHeldMessageBoxes holding(held);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(MessageBox(window, "Invalid Checksum in QEM file", "QEM reader error", MB_OK), IDOK);
+            shown = ::testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(dialogs.messageBoxesHeld, 0);
+        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, !held) << shown;
         ASSERT_EQ(dialogs.messageBoxes.size(), before + 1);
         EXPECT_EQ(dialogs.messageBoxes.back().text, "Invalid Checksum in QEM file");
+        EXPECT_EQ(dialogs.messageBoxes.back().held, held);
     }
 }
 
