@@ -17,6 +17,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "PhysTestWorld.h"
@@ -28,13 +29,16 @@ namespace {
 
 // Every body in the world lies in Bullet's lists where the kit records it: in the list of
 // collision objects at the place the body keeps, and, if it moves, in the list of moving bodies at
-// the kit's slot; its second user index is its proxy's number; the lists hold nothing else.
+// the kit's slot; the lists hold nothing else. Its second user index is its proxy's number, which
+// no other proxy that can meet one has (Bullet's pair cache finds a pair by its proxies' numbers);
+// a proxy that meets nothing has none.
 void expect_where_recorded(CBulletEnvironment& env, const std::vector<std::unique_ptr<CPhysBody>>& bodies)
 {
     btDiscreteDynamicsWorld& world = env.GetWorld();
     const btCollisionObjectArray& objects = world.getCollisionObjectArray();
     const btAlignedObjectArray<btRigidBody*>& movable = world.getNonStaticRigidBodies();
     int inside = 0, moving = 0;
+    std::set<int> numbers;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         CBulletBody* body = bodies[i] ? bullet_body(*bodies[i]) : nullptr;
         if (!body || body->GetWorldPlace() != CBulletBody::WorldPlace::Inside)
@@ -48,7 +52,14 @@ void expect_where_recorded(CBulletEnvironment& env, const std::vector<std::uniqu
             const int slot = body->m_movableSlot;
             ASSERT_TRUE(slot >= 0 && slot < movable.size() && movable[slot] == rigid) << "body " << i;
         }
-        EXPECT_EQ(rigid->getUserIndex2(), rigid->getBroadphaseHandle()->getUid()) << "body " << i;
+        const int number = rigid->getBroadphaseHandle()->getUid();
+        EXPECT_EQ(rigid->getUserIndex2(), number) << "body " << i;
+        int group = 0, mask = 0;
+        body->GetWorldFilter(group, mask);
+        if (group != 0 && mask != 0)
+            EXPECT_TRUE(number > 0 && numbers.insert(number).second) << "body " << i;
+        else
+            EXPECT_EQ(number, 0) << "body " << i;
     }
     EXPECT_EQ(objects.size(), inside);
     EXPECT_EQ(movable.size(), moving);
