@@ -2,9 +2,10 @@
 
 // The Bullet release the kit is written against; the build takes no other
 // (cmake/VantriBullet.cmake). The files that include this header derive from Bullet's classes,
-// read or write their protected members, or keep to orders Bullet does not promise; headers of
-// another release would build them silently. docs/design.md lists each such use with the test
-// that compares the kit with Bullet's own classes.
+// read or write their protected members, keep to orders Bullet does not promise, or use the slots
+// it leaves to its users; headers of another release would build them silently. docs/design.md
+// lists each such use with the test that holds it, most by comparing the kit with Bullet's own
+// classes.
 
 #include <LinearMath/btScalar.h>
 
