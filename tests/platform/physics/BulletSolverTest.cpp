@@ -7,15 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
-#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
-#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
-#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
-#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <cmath>
 #include <cstring>
@@ -24,8 +18,8 @@
 #include <set>
 #include <vector>
 
+#include "BulletTestWorld.h"
 #include "platform/physics/BulletSolver.h"
-#include "platform/physics/BulletSolverSettings.h"
 
 namespace {
 
@@ -53,46 +47,25 @@ protected:
 
 // Boxes at random places and turns, many of them overlapping, above a floor; some heavier, some
 // that only slide, some that only turn, with the kit's solver settings.
-struct Pile {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    std::unique_ptr<CBulletSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+struct PileShape {
     btBoxShape box{btVector3(0.5, 0.5, 0.5)};
-    btStaticPlaneShape plane{btVector3(0, 1, 0), 0};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-
-    Pile(std::unique_ptr<CBulletSolver> kitSolver, int boxes) : solver(std::move(kitSolver))
+};
+struct Pile : PileShape, BulletFloorWorld {  // the shape first: it outlives the bodies
+    Pile(std::unique_ptr<CBulletSolver> kitSolver, int boxes) : BulletFloorWorld(std::move(kitSolver))
     {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        apply_kit_solver_settings(world->getSolverInfo());
-        world->setGravity(btVector3(0, -9.81, 0));
-        bodies.push_back(std::make_unique<btRigidBody>(0.0, nullptr, &plane));
-        world->addRigidBody(bodies.back().get());
         std::mt19937 random(20261215u);
         const double side = std::cbrt(boxes / 0.5);
         auto uniform = [&random](double a, double b) { return a + (b - a) * double(random() >> 8) / double(1u << 24); };
         for (int i = 0; i < boxes; ++i) {
             const double mass = i % 7 == 0 ? 5.0 : 1.0;
-            btVector3 inertia;
-            box.calculateLocalInertia(mass, inertia);
-            auto body = std::make_unique<btRigidBody>(mass, nullptr, &box, inertia);
             const btVector3 place(uniform(0, side), uniform(0.5, side), uniform(0, side));
             const btQuaternion turn(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3));
-            body->setWorldTransform(btTransform(turn, place));
+            btRigidBody& body = Add(mass, box, btTransform(turn, place));
             if (i % 11 == 0)
-                body->setAngularFactor(0.0);
+                body.setAngularFactor(0.0);
             if (i % 13 == 0)
-                body->setLinearFactor(btVector3(0, 0, 0));
-            world->addRigidBody(body.get());
-            bodies.push_back(std::move(body));
+                body.setLinearFactor(btVector3(0, 0, 0));
         }
-    }
-    ~Pile()
-    {
-        for (auto& body : bodies)
-            world->removeRigidBody(body.get());
     }
 };
 
@@ -104,41 +77,6 @@ bool same_bits(const btTransform& a, const btTransform& b)
     return std::memcmp(x, y, sizeof x) == 0;
 }
 
-// A static floor (the plane y = 0) and bodies above it in a world on the given solver, with the
-// kit's solver settings.
-struct Floor {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
-    btStaticPlaneShape plane{btVector3(0, 1, 0), 0};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;  // the floor first
-
-    explicit Floor(std::unique_ptr<btSequentialImpulseConstraintSolver> own) : solver(std::move(own))
-    {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        apply_kit_solver_settings(world->getSolverInfo());
-        world->setGravity(btVector3(0, -9.81, 0));
-        Add(0.0, plane, btTransform::getIdentity());
-    }
-    ~Floor()
-    {
-        for (auto& body : bodies)
-            world->removeRigidBody(body.get());
-    }
-    btRigidBody& Add(double mass, btCollisionShape& shape, const btTransform& at)
-    {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shape.calculateLocalInertia(mass, inertia);
-        bodies.push_back(std::make_unique<btRigidBody>(mass, nullptr, &shape, inertia));
-        bodies.back()->setWorldTransform(at);
-        world->addRigidBody(bodies.back().get());
-        return *bodies.back();
-    }
-};
-
 TEST(BulletSolver, StepsInelasticContactsAsBulletsOwnSolver)
 {
     // Boxes far apart, each its own island against the floor, so that no order of contacts can
@@ -148,15 +86,15 @@ TEST(BulletSolver, StepsInelasticContactsAsBulletsOwnSolver)
     // an edge rocks, and such a point is the kit's own rule), the kit's setup leaves Bullet's rows
     // as they are, and its passes are Bullet's: every step ends on the same bits as with Bullet's
     // own solver.
-    Floor kits(std::make_unique<CBulletSolver>()), bullets(std::make_unique<btSequentialImpulseConstraintSolver>());
     btBoxShape box(btVector3(0.5, 0.3, 0.4));
+    BulletFloorWorld kits(std::make_unique<CBulletSolver>()), bullets;
     std::mt19937 random(120);
     auto uniform = [&random](double a, double b) { return a + (b - a) * double(random() >> 8) / double(1u << 24); };
     for (int i = 0; i < 36; ++i) {
         const btVector3 place(3.0 * (i % 6), i % 3 == 0 ? 0.3 : uniform(0.5, 1.5), 3.0 * (i / 6));
         const btQuaternion turn(btVector3(0, 1, 0), uniform(-3, 3));
         const btVector3 spin(0.0, i % 4 == 1 ? uniform(-4, 4) : 0.0, 0.0);
-        for (Floor* side : {&kits, &bullets}) {
+        for (BulletFloorWorld* side : {&kits, &bullets}) {
             btRigidBody& body = side->Add(i % 5 == 0 ? 4.0 : 1.0, box, btTransform(turn, place));
             body.setAngularVelocity(spin);
             body.setFriction(0.5);
@@ -168,8 +106,8 @@ TEST(BulletSolver, StepsInelasticContactsAsBulletsOwnSolver)
     }
     int touching = 0;  // contact points over the steps
     for (int step = 0; step < 240; ++step) {
-        kits.world->stepSimulation(1.0 / 120, 0, 1.0 / 120);
-        bullets.world->stepSimulation(1.0 / 120, 0, 1.0 / 120);
+        kits.Step();
+        bullets.Step();
         for (std::size_t i = 0; i < kits.bodies.size(); ++i) {
             ASSERT_TRUE(same_bits(kits.bodies[i]->getWorldTransform(), bullets.bodies[i]->getWorldTransform()))
                 << "body " << i << " after step " << step;
@@ -224,10 +162,10 @@ TEST(BulletSolver, IsHandedOneIslandACall)
     // Three stacks of two boxes on the floor, a box in the air and two balls of boxes joined in
     // the air: with the kit's settings every call holds one island, whole, and every contact is
     // solved once a step.
+    btBoxShape box(btVector3(0.5, 0.5, 0.5));
     auto own = std::make_unique<GroupRecorder>();
     GroupRecorder& recorder = *own;
-    Floor floor(std::move(own));
-    btBoxShape box(btVector3(0.5, 0.5, 0.5));
+    BulletFloorWorld floor(std::move(own));
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 2; ++y)
             floor.Add(1.0, box, btTransform(btQuaternion::getIdentity(), btVector3(4.0 * x, 0.5 + 1.0 * y, 0)));
@@ -238,7 +176,7 @@ TEST(BulletSolver, IsHandedOneIslandACall)
     floor.world->addConstraint(&joint, true);
     for (int step = 0; step < 30; ++step) {
         recorder.groups.clear();
-        floor.world->stepSimulation(1.0 / 120, 0, 1.0 / 120);
+        floor.Step();
         std::set<int> islands;
         std::multiset<const btPersistentManifold*> solved;
         for (const GroupRecorder::Group& group : recorder.groups) {
@@ -266,30 +204,23 @@ TEST(BulletSolver, ContactsNameTheCompoundPieceTheyLieOn)
     // the piece numbers Bullet writes into their contact points: a compound of two boxes resting on
     // the floor has a manifold for each piece, whose points name it on the compound's side.
     for (const bool compoundFirst : {false, true}) {
-        SCOPED_TRACE(compoundFirst ? "compound made before the floor" : "floor made first");
-        btDefaultCollisionConfiguration configuration;
-        btCollisionDispatcher dispatcher(&configuration);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-        world.setGravity(btVector3(0, -9.81, 0));
+        SCOPED_TRACE(compoundFirst ? "the compound listed before the floor" : "the floor listed first");
         btBoxShape box(btVector3(0.5, 0.5, 0.5));
         btCompoundShape pieces;
         pieces.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-0.6, 0, 0)), &box);
         pieces.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0.6, 0, 0)), &box);
-        btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-        btVector3 inertia;
-        pieces.calculateLocalInertia(2.0, inertia);
-        btRigidBody compound(2.0, nullptr, &pieces, inertia);
-        compound.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5, 0)));
-        btRigidBody floor(0.0, nullptr, &plane);
-        world.addRigidBody(compoundFirst ? &compound : &floor);
-        world.addRigidBody(compoundFirst ? &floor : &compound);
-        for (int step = 0; step < 12; ++step)
-            world.stepSimulation(1.0 / 120, 0, 1.0 / 120);
+        // The floor is made first; the compound's body is made before it by taking the floor out
+        // and putting it back.
+        BulletFloorWorld world;
+        const btRigidBody& compound = world.Add(2.0, pieces, btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5, 0)));
+        if (compoundFirst) {
+            world.world->removeRigidBody(&world.Floor());
+            world.world->addRigidBody(&world.Floor());
+        }
+        world.Step(12);
         std::multiset<int> named;
-        for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
-            const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+        for (int m = 0; m < world.dispatcher.getNumManifolds(); ++m) {
+            const btPersistentManifold& manifold = *world.dispatcher.getManifoldByIndexInternal(m);
             ASSERT_GT(manifold.getNumContacts(), 0);
             const bool first = manifold.getBody0() == &compound;
             for (int p = 0; p < manifold.getNumContacts(); ++p) {
@@ -300,8 +231,6 @@ TEST(BulletSolver, ContactsNameTheCompoundPieceTheyLieOn)
             named.insert(first ? manifold.getContactPoint(0).m_index0 : manifold.getContactPoint(0).m_index1);
         }
         EXPECT_EQ(named, (std::multiset<int>{0, 1}));
-        world.removeRigidBody(&compound);
-        world.removeRigidBody(&floor);
     }
 }
 

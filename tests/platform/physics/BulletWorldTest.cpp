@@ -4,22 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
-#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
-#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
-#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
-#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
-#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "BulletTestWorld.h"
 #include "PhysTestWorld.h"
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletEnvironment.h"
@@ -137,40 +131,26 @@ TEST(BulletWorld, LeavesTheKitsUserSlotsAlone)
     // joint's number in its user constraint id. Bullet's own world, stepping a pile on a floor with
     // a compound and a joint until it sleeps, taking bodies out and putting them back, never writes
     // them.
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0, -9.81, 0));
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
     btBoxShape box(btVector3(0.5, 0.5, 0.5));
-    btSphereShape ball(0.4);
+    btBoxShape small(btVector3(0.3, 0.3, 0.3));
     btCompoundShape pieces;
     pieces.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-0.6, 0, 0)), &box);
     pieces.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0.6, 0, 0)), &box);
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    int marks[20];
-    const auto add = [&](double mass, btCollisionShape& shape, const btVector3& at) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shape.calculateLocalInertia(mass, inertia);
-        bodies.push_back(std::make_unique<btRigidBody>(mass, nullptr, &shape, inertia));
-        btRigidBody& body = *bodies.back();
-        const int i = static_cast<int>(bodies.size()) - 1;
-        body.setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-        body.setUserPointer(&marks[i]);
-        body.setUserIndex2(1000 + i);
-        body.setUserIndex3(2000 + i);
-        world.addRigidBody(&body);
-    };
-    add(0.0, plane, btVector3(0, 0, 0));
-    add(2.0, pieces, btVector3(0, 0.5, 0));
+    BulletFloorWorld world;
+    world.Add(2.0, pieces, btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5, 0)));
     for (int i = 0; i < 12; ++i)
-        add(1.0, i % 2 ? static_cast<btCollisionShape&>(box) : ball, btVector3((i % 4) * 0.9 - 1.3, 1.6 + (i / 4) * 1.1, 0));
+        world.Add(1.0, i % 2 ? box : small,
+                  btTransform(btQuaternion::getIdentity(), btVector3((i % 4) * 0.9 - 1.3, 1.6 + (i / 4) * 1.1, 0)));
+    const std::vector<std::unique_ptr<btRigidBody>>& bodies = world.bodies;
+    std::vector<int> marks(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        bodies[i]->setUserPointer(&marks[i]);
+        bodies[i]->setUserIndex2(1000 + static_cast<int>(i));
+        bodies[i]->setUserIndex3(2000 + static_cast<int>(i));
+    }
     btPoint2PointConstraint joint(*bodies[2], *bodies[3], btVector3(0.45, 0, 0), btVector3(-0.45, 0, 0));
     joint.setUserConstraintId(77);
-    world.addConstraint(&joint, true);
+    world.world->addConstraint(&joint, true);
     const auto expect_marks = [&] {
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             EXPECT_EQ(bodies[i]->getUserPointer(), &marks[i]) << "body " << i;
@@ -179,20 +159,17 @@ TEST(BulletWorld, LeavesTheKitsUserSlotsAlone)
         }
         EXPECT_EQ(joint.getUserConstraintId(), 77);
     };
-    for (int step = 0; step < 5 * 120; ++step)
-        world.stepSimulation(1.0 / 120, 0, 1.0 / 120);
-    EXPECT_EQ(bodies[1]->getActivationState(), ISLAND_SLEEPING);
+    world.Step(5 * 120);
+    for (const auto& body : bodies)
+        EXPECT_EQ(body->getActivationState(), ISLAND_SLEEPING);
     expect_marks();
     for (std::size_t i = 4; i < bodies.size(); i += 2)
-        world.removeRigidBody(bodies[i].get());
+        world.world->removeRigidBody(bodies[i].get());
     for (std::size_t i = 4; i < bodies.size(); i += 2)
-        world.addRigidBody(bodies[i].get());
-    for (int step = 0; step < 60; ++step)
-        world.stepSimulation(1.0 / 120, 0, 1.0 / 120);
+        world.world->addRigidBody(bodies[i].get());
+    world.Step(60);
     expect_marks();
-    world.removeConstraint(&joint);
-    for (auto& body : bodies)
-        world.removeRigidBody(body.get());
+    world.world->removeConstraint(&joint);
 }
 
 TEST(BulletWorld, SleepClockIsTheOneTheRestRuleRestarts)
@@ -203,24 +180,12 @@ TEST(BulletWorld, SleepClockIsTheOneTheRestRuleRestarts)
     // once that time passed two seconds for all its bodies. Three balls on a floor: one resting,
     // one resting whose time the kit's way restarts every step, one rolling faster than the sleep
     // speed.
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0, -9.81, 0));
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
     btSphereShape shape(0.5);
-    btRigidBody floor(0.0, nullptr, &plane);
-    world.addRigidBody(&floor);
-    btVector3 inertia;
-    shape.calculateLocalInertia(1.0, inertia);
-    std::vector<std::unique_ptr<btRigidBody>> balls;
+    BulletFloorWorld world;
+    std::vector<btRigidBody*> balls;
     for (int i = 0; i < 3; ++i) {
-        balls.push_back(std::make_unique<btRigidBody>(1.0, nullptr, &shape, inertia));
-        balls.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(5.0 * i, 0.5, 0)));
+        balls.push_back(&world.Add(1.0, shape, btTransform(btQuaternion::getIdentity(), btVector3(5.0 * i, 0.5, 0))));
         balls.back()->setSleepingThresholds(kSleepLinearSpeed, kSleepAngularSpeed);
-        world.addRigidBody(balls.back().get());
     }
     btRigidBody& resting = *balls[0];
     btRigidBody& kept = *balls[1];
@@ -231,7 +196,7 @@ TEST(BulletWorld, SleepClockIsTheOneTheRestRuleRestarts)
     double slowFor = 0.0;
     int asleepAt = -1;
     for (int step = 1; step <= 3 * 120; ++step) {
-        world.stepSimulation(h, 0, h);
+        world.Step();
         if (asleepAt < 0 && resting.getActivationState() == ISLAND_SLEEPING) {
             asleepAt = step;
         } else if (asleepAt < 0) {
@@ -249,7 +214,4 @@ TEST(BulletWorld, SleepClockIsTheOneTheRestRuleRestarts)
     EXPECT_GE(asleepAt, 240);
     EXPECT_LE(asleepAt, 242);
     EXPECT_NE(rolling.getActivationState(), ISLAND_SLEEPING);
-    for (auto& ball : balls)
-        world.removeRigidBody(ball.get());
-    world.removeRigidBody(&floor);
 }
