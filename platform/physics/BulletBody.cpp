@@ -10,6 +10,7 @@
 #include "platform/physics/BulletEnvironment.h"
 #include "platform/physics/BulletKitSettings.h"
 #include "platform/physics/BulletLink.h"
+#include "platform/physics/BulletRelease.h"
 #include "platform/physics/BulletSurface.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/physics/BulletPairCache.h"
+#include "platform/physics/BulletRelease.h"
 
 // The kit's broad phase: two of Bullet's bounding-box trees, one for the proxies that move and
 // one for those that have stopped, over the kit's pair cache. It finds and drops pairs as Bullet's

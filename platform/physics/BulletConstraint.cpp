@@ -9,6 +9,7 @@
 
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletEnvironment.h"
+#include "platform/physics/BulletRelease.h"
 
 CPhysConstraint::~CPhysConstraint() = default;
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/BulletRelease.h"
+
 // Bullet's collision dispatcher with the contact manifolds made side by side in blocks. Bullet
 // keeps a pool of 4,096 manifolds and takes every further one from the C library's allocator,
 // one 1.5 KB block per pair of touching bodies: a crowd of touching bodies made tens of thousands

@@ -23,6 +23,7 @@
 #include "platform/physics/BulletSolverSettings.h"
 #include "platform/physics/BulletLink.h"
 #include "platform/physics/BulletSolver.h"
+#include "platform/physics/BulletRelease.h"
 #include "platform/physics/BulletRotationMotor.h"
 #include "platform/physics/BulletSpring.h"
 #include "platform/physics/BulletSurface.h"

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/physics/BulletRelease.h"
+
 // Bullet's hashed pair cache that also keeps, for every proxy in a pair, the proxies it is paired
 // with. Bullet cleans and drops the pairs of a proxy that leaves by a pass over every pair of the
 // world, so taking apart a scene whose bodies touch cost bodies times pairs; here a leaving proxy

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics/BulletRelease.h"
+
 // Bullet's contact solver with bounces that keep their restitution and add no energy.
 //
 // Bullet acts at contact points before the surfaces meet: a point within the contact threshold,

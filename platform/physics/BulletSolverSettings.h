@@ -3,6 +3,7 @@
 #include <BulletDynamics/ConstraintSolver/btContactSolverInfo.h>
 
 #include "platform/physics/BulletKitSettings.h"
+#include "platform/physics/BulletRelease.h"
 
 // The kit's contact solver settings, given to a Bullet world's solver.
 inline void apply_kit_solver_settings(btContactSolverInfo& solver)

@@ -8,7 +8,10 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include <algorithm>
 #include <memory>
@@ -404,4 +407,45 @@ TEST(BulletBroadphase, StepsAsBulletsOwnBroadPhase)
     }
     EXPECT_GT(kept, 300 * 20);
     EXPECT_GT(dropped, 300);
+}
+
+TEST(BulletBroadphase, PairsAndTheNarrowPhaseTakeTheLowerProxyNumberFirst)
+{
+    // The kit numbers the proxies of bodies entering together in the order the bodies were made,
+    // whatever order they enter in, because Bullet orders a pair by its proxies' numbers and its
+    // narrow phase makes the pair's manifold with the lower number's body first. Two touching
+    // balls of different sizes, numbered as Bullet's broad phase numbers them (as they enter), and
+    // the other way round by the kit's.
+    for (const bool kits : {false, true}) {
+        SCOPED_TRACE(kits ? "the kit's broad phase, the second numbered first" : "Bullet's own broad phase");
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        std::unique_ptr<btBroadphaseInterface> broadphase;
+        if (kits)
+            broadphase = std::make_unique<CBulletBroadphase>();
+        else
+            broadphase = std::make_unique<btDbvtBroadphase>();
+        btCollisionWorld world(&dispatcher, broadphase.get(), &configuration);
+        btSphereShape small(0.4), large(0.6);
+        btCollisionObject balls[2];
+        balls[0].setCollisionShape(&small);
+        balls[1].setCollisionShape(&large);
+        balls[1].setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.95, 0, 0)));
+        for (int i = 0; i < 2; ++i) {
+            if (kits)
+                static_cast<CBulletBroadphase&>(*broadphase).SetNextProxyId(2 - i);
+            world.addCollisionObject(&balls[i]);
+        }
+        world.performDiscreteCollisionDetection();
+        const btCollisionObject* lower =
+            balls[0].getBroadphaseHandle()->getUid() < balls[1].getBroadphaseHandle()->getUid() ? &balls[0] : &balls[1];
+        EXPECT_EQ(lower, kits ? &balls[1] : &balls[0]);
+        ASSERT_EQ(world.getPairCache()->getNumOverlappingPairs(), 1);
+        EXPECT_EQ(world.getPairCache()->getOverlappingPairArray()[0].m_pProxy0->m_clientObject, lower);
+        ASSERT_EQ(dispatcher.getNumManifolds(), 1);
+        EXPECT_EQ(dispatcher.getManifoldByIndexInternal(0)->getBody0(), lower);
+        EXPECT_GT(dispatcher.getManifoldByIndexInternal(0)->getNumContacts(), 0);
+        for (btCollisionObject& ball : balls)
+            world.removeCollisionObject(&ball);
+    }
 }

@@ -12,9 +12,13 @@
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,27 +26,31 @@
 
 namespace {
 
-// Two unit boxes, the first at the origin, in a collision world on the given dispatcher.
+// Two boxes, the first a unit box at the origin, in a collision world on the given dispatcher.
+// The first enters the world first (the broad phase lists it first in their pair), unless told.
 struct BoxPair {
     btDefaultCollisionConfiguration configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     btDbvtBroadphase broadphase;
     std::unique_ptr<btCollisionWorld> world;
     btBoxShape shape{btVector3(0.5, 0.5, 0.5)};
+    btBoxShape secondShape;
     btCollisionObject boxes[2];
 
-    BoxPair(bool kits, const btVector3& place, double turn)
+    BoxPair(bool kits, const btVector3& place, double turn, double secondHalf = 0.5, bool secondEntersFirst = false)
+        : secondShape(btVector3(secondHalf, secondHalf, secondHalf))
     {
         if (kits)
             dispatcher = std::make_unique<CBulletDispatcher>(&configuration);
         else
             dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
         world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &configuration);
-        for (btCollisionObject& box : boxes)
-            box.setCollisionShape(&shape);
+        boxes[0].setCollisionShape(&shape);
+        boxes[1].setCollisionShape(&secondShape);
         Place(place, turn);
-        for (btCollisionObject& box : boxes)
-            world->addCollisionObject(&box);
+        const int first = secondEntersFirst ? 1 : 0;
+        world->addCollisionObject(&boxes[first]);
+        world->addCollisionObject(&boxes[1 - first]);
     }
     ~BoxPair()
     {
@@ -73,6 +81,7 @@ struct Case {
     btVector3 place;
     double turn;
     bool touching;
+    double secondHalf = 0.5;
 };
 
 const Case kCases[] = {
@@ -81,6 +90,9 @@ const Case kCases[] = {
     // Turned about z and set along the diagonal: the boxes' bounding boxes overlap, the boxes
     // are 0.2 apart.
     {"bounding boxes only", btVector3(1.0, 1.0, 0.0), SIMD_PI / 4, false},
+    // The kit's algorithm takes the smaller box first, whichever the broad phase lists first:
+    // its manifold is the one Bullet's makes for the pair listed the other way round.
+    {"smaller box listed second", btVector3(0.78, 0.1, 0.05), 0.3, true, 0.3},
 };
 
 } // namespace
@@ -89,7 +101,9 @@ TEST(BulletDispatcher, ManifoldOnlyForPairsThatTouch)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        BoxPair kits(true, c.place, c.turn), bullets(false, c.place, c.turn);
+        const bool secondSmaller = c.secondHalf < 0.5;
+        BoxPair kits(true, c.place, c.turn, c.secondHalf);
+        BoxPair bullets(false, c.place, c.turn, c.secondHalf, secondSmaller);
         kits.Detect();
         bullets.Detect();
         ASSERT_EQ(kits.world->getPairCache()->getNumOverlappingPairs(), 1);
@@ -99,9 +113,16 @@ TEST(BulletDispatcher, ManifoldOnlyForPairsThatTouch)
         if (c.touching) {
             const btPersistentManifold& a = *kits.dispatcher->getManifoldByIndexInternal(0);
             const btPersistentManifold& b = *bullets.dispatcher->getManifoldByIndexInternal(0);
-            EXPECT_EQ(a.getBody0(), &kits.boxes[0]);
-            for (int i = 0; i < a.getNumContacts(); ++i)
-                EXPECT_DOUBLE_EQ(a.getContactPoint(i).getDistance(), b.getContactPoint(i).getDistance());
+            EXPECT_EQ(a.getBody0(), &kits.boxes[secondSmaller ? 1 : 0]);
+            EXPECT_EQ(b.getBody0(), &bullets.boxes[secondSmaller ? 1 : 0]);
+            for (int i = 0; i < a.getNumContacts(); ++i) {
+                const btManifoldPoint& p = a.getContactPoint(i);
+                const btManifoldPoint& q = b.getContactPoint(i);
+                EXPECT_EQ(p.getDistance(), q.getDistance());
+                EXPECT_EQ(p.m_normalWorldOnB, q.m_normalWorldOnB);
+                EXPECT_EQ(p.m_localPointA, q.m_localPointA);
+                EXPECT_EQ(p.m_localPointB, q.m_localPointB);
+            }
         }
     }
 }
@@ -173,6 +194,104 @@ TEST(BulletDispatcher, PassGivesEveryPairInTheCachesOrder)
     }
     EXPECT_EQ(orders[0].size(), 39u);
     EXPECT_EQ(orders[1], orders[0]);
+}
+
+TEST(BulletDispatcher, ListsAndMakesManifoldsAsBulletsOwn)
+{
+    // The kit's dispatcher keeps Bullet's list of manifolds itself (each manifold knows its place;
+    // the last one fills a place given back) and makes each manifold with the thresholds Bullet's
+    // would; the solver's islands and the contact tracker walk that list. Balls of three sizes
+    // (Bullet's own algorithms, which make a pair's manifold with the pair), some with a contact
+    // processing threshold of their own, move about, leave and come back: the list holds the same
+    // pairs in the same order with either dispatcher, with the same thresholds and points.
+    using Entry = std::tuple<int, int, double, double, int>;
+    struct Side {
+        btDefaultCollisionConfiguration configuration;
+        std::unique_ptr<btCollisionDispatcher> dispatcher;
+        btDbvtBroadphase broadphase;
+        std::unique_ptr<btCollisionWorld> world;
+        std::vector<btCollisionObject> balls;
+        std::vector<bool> in;
+        Side(bool kits, int count)
+        {
+            if (kits)
+                dispatcher = std::make_unique<CBulletDispatcher>(&configuration);
+            else
+                dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
+            world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &configuration);
+            balls.resize(std::size_t(count));
+            in.assign(std::size_t(count), false);
+        }
+        ~Side()
+        {
+            for (std::size_t i = 0; i < balls.size(); ++i)
+                if (in[i])
+                    world->removeCollisionObject(&balls[i]);
+        }
+        void Toggle(std::size_t i)
+        {
+            if (in[i])
+                world->removeCollisionObject(&balls[i]);
+            else
+                world->addCollisionObject(&balls[i]);
+            in[i] = !in[i];
+        }
+        std::vector<Entry> Manifolds() const
+        {
+            std::vector<Entry> entries;
+            for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+                const btPersistentManifold& m = *dispatcher->getManifoldByIndexInternal(i);
+                entries.emplace_back(m.getBody0()->getUserIndex(), m.getBody1()->getUserIndex(),
+                                     m.getContactBreakingThreshold(), m.getContactProcessingThreshold(),
+                                     m.getNumContacts());
+            }
+            return entries;
+        }
+    };
+    constexpr int kBalls = 80;
+    btSphereShape shapes[] = {btSphereShape(0.3), btSphereShape(0.5), btSphereShape(0.8)};
+    Side kits(true, kBalls), bullets(false, kBalls);
+    std::mt19937 random(6);
+    const auto uniform = [&random](double low, double high) {
+        return low + (high - low) * static_cast<double>(random()) / static_cast<double>(std::mt19937::max());
+    };
+    for (int i = 0; i < kBalls; ++i) {
+        const btTransform at(btQuaternion::getIdentity(), btVector3(uniform(0, 5), uniform(0, 5), uniform(0, 5)));
+        for (Side* side : {&kits, &bullets}) {
+            btCollisionObject& ball = side->balls[std::size_t(i)];
+            ball.setUserIndex(i);
+            ball.setCollisionShape(&shapes[i % 3]);
+            ball.setWorldTransform(at);
+            if (i % 4 == 1)
+                ball.setContactProcessingThreshold(0.05);
+            side->Toggle(std::size_t(i));
+        }
+    }
+    int dropped = 0;  // manifolds that went, over the life
+    for (int step = 0; step < 150; ++step) {
+        for (int i = 0; i < kBalls; ++i) {
+            if (random() % 2 == 0)
+                continue;
+            const btVector3 by(uniform(-0.15, 0.15), uniform(-0.15, 0.15), uniform(-0.15, 0.15));
+            for (Side* side : {&kits, &bullets}) {
+                btCollisionObject& ball = side->balls[std::size_t(i)];
+                ball.getWorldTransform().setOrigin(ball.getWorldTransform().getOrigin() + by);
+            }
+        }
+        if (step % 5 == 0) {
+            const std::size_t i = random() % kBalls;
+            kits.Toggle(i);
+            bullets.Toggle(i);
+        }
+        const int before = bullets.dispatcher->getNumManifolds();
+        kits.world->performDiscreteCollisionDetection();
+        bullets.world->performDiscreteCollisionDetection();
+        const std::vector<Entry> listed = bullets.Manifolds();
+        ASSERT_EQ(kits.Manifolds(), listed) << "step " << step;
+        dropped += std::max(0, before - static_cast<int>(listed.size()));
+    }
+    EXPECT_GT(kits.dispatcher->getNumManifolds(), 60);
+    EXPECT_GT(dropped, 100);
 }
 
 // A crowd's manifolds outgrow the dispatcher's first blocks into large ones; every manifold is

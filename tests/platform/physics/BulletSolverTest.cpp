@@ -1,25 +1,25 @@
 // The kit's solver runs its passes over its own compact copy of the solver bodies: a pile of
 // overlapping boxes (pushed apart, then falling, sliding and settling on the floor) steps exactly
-// as with Bullet's own passes, to the bit.
+// as with Bullet's own passes, to the bit. Where its contact setup leaves Bullet's rows alone
+// (contacts without restitution), it steps as Bullet's own solver does, to the bit. It takes each
+// island's contacts in an order of its own, which holds only while Bullet hands it one island a
+// call, and names a compound's pieces by what Bullet writes in their contact points.
 
 #include <gtest/gtest.h>
 
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
-#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
-#include <BulletCollision/CollisionShapes/btStaticPlaneShape.h>
-#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
-#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
+#include "BulletTestWorld.h"
 #include "platform/physics/BulletSolver.h"
-#include "platform/physics/BulletSolverSettings.h"
 
 namespace {
 
@@ -47,46 +47,25 @@ protected:
 
 // Boxes at random places and turns, many of them overlapping, above a floor; some heavier, some
 // that only slide, some that only turn, with the kit's solver settings.
-struct Pile {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    std::unique_ptr<CBulletSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+struct PileShape {
     btBoxShape box{btVector3(0.5, 0.5, 0.5)};
-    btStaticPlaneShape plane{btVector3(0, 1, 0), 0};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-
-    Pile(std::unique_ptr<CBulletSolver> kitSolver, int boxes) : solver(std::move(kitSolver))
+};
+struct Pile : PileShape, BulletFloorWorld {  // the shape first: it outlives the bodies
+    Pile(std::unique_ptr<CBulletSolver> kitSolver, int boxes) : BulletFloorWorld(std::move(kitSolver))
     {
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, solver.get(), &configuration);
-        apply_kit_solver_settings(world->getSolverInfo());
-        world->setGravity(btVector3(0, -9.81, 0));
-        bodies.push_back(std::make_unique<btRigidBody>(0.0, nullptr, &plane));
-        world->addRigidBody(bodies.back().get());
         std::mt19937 random(20261215u);
         const double side = std::cbrt(boxes / 0.5);
         auto uniform = [&random](double a, double b) { return a + (b - a) * double(random() >> 8) / double(1u << 24); };
         for (int i = 0; i < boxes; ++i) {
             const double mass = i % 7 == 0 ? 5.0 : 1.0;
-            btVector3 inertia;
-            box.calculateLocalInertia(mass, inertia);
-            auto body = std::make_unique<btRigidBody>(mass, nullptr, &box, inertia);
             const btVector3 place(uniform(0, side), uniform(0.5, side), uniform(0, side));
             const btQuaternion turn(uniform(-3, 3), uniform(-3, 3), uniform(-3, 3));
-            body->setWorldTransform(btTransform(turn, place));
+            btRigidBody& body = Add(mass, box, btTransform(turn, place));
             if (i % 11 == 0)
-                body->setAngularFactor(0.0);
+                body.setAngularFactor(0.0);
             if (i % 13 == 0)
-                body->setLinearFactor(btVector3(0, 0, 0));
-            world->addRigidBody(body.get());
-            bodies.push_back(std::move(body));
+                body.setLinearFactor(btVector3(0, 0, 0));
         }
-    }
-    ~Pile()
-    {
-        for (auto& body : bodies)
-            world->removeRigidBody(body.get());
     }
 };
 
@@ -96,6 +75,163 @@ bool same_bits(const btTransform& a, const btTransform& b)
     a.getOpenGLMatrix(x);
     b.getOpenGLMatrix(y);
     return std::memcmp(x, y, sizeof x) == 0;
+}
+
+TEST(BulletSolver, StepsInelasticContactsAsBulletsOwnSolver)
+{
+    // Boxes far apart, each its own island against the floor, so that no order of contacts can
+    // differ: set on the floor or dropped onto it flat, turned about the vertical, some spinning
+    // (friction), some heavier, some with their motion held on some axes. Without restitution, and
+    // with no point that leaves an overlap by itself within a step (a box that slides or lands on
+    // an edge rocks, and such a point is the kit's own rule), the kit's setup leaves Bullet's rows
+    // as they are, and its passes are Bullet's: every step ends on the same bits as with Bullet's
+    // own solver.
+    btBoxShape box(btVector3(0.5, 0.3, 0.4));
+    BulletFloorWorld kits(std::make_unique<CBulletSolver>()), bullets;
+    std::mt19937 random(120);
+    auto uniform = [&random](double a, double b) { return a + (b - a) * double(random() >> 8) / double(1u << 24); };
+    for (int i = 0; i < 36; ++i) {
+        const btVector3 place(3.0 * (i % 6), i % 3 == 0 ? 0.3 : uniform(0.5, 1.5), 3.0 * (i / 6));
+        const btQuaternion turn(btVector3(0, 1, 0), uniform(-3, 3));
+        const btVector3 spin(0.0, i % 4 == 1 ? uniform(-4, 4) : 0.0, 0.0);
+        for (BulletFloorWorld* side : {&kits, &bullets}) {
+            btRigidBody& body = side->Add(i % 5 == 0 ? 4.0 : 1.0, box, btTransform(turn, place));
+            body.setAngularVelocity(spin);
+            body.setFriction(0.5);
+            if (i % 7 == 3)
+                body.setAngularFactor(btVector3(0, 1, 0));
+            if (i % 7 == 5)
+                body.setLinearFactor(btVector3(1, 1, 0));
+        }
+    }
+    int touching = 0;  // contact points over the steps
+    for (int step = 0; step < 240; ++step) {
+        kits.Step();
+        bullets.Step();
+        for (std::size_t i = 0; i < kits.bodies.size(); ++i) {
+            ASSERT_TRUE(same_bits(kits.bodies[i]->getWorldTransform(), bullets.bodies[i]->getWorldTransform()))
+                << "body " << i << " after step " << step;
+            ASSERT_TRUE(kits.bodies[i]->getLinearVelocity() == bullets.bodies[i]->getLinearVelocity());
+            ASSERT_TRUE(kits.bodies[i]->getAngularVelocity() == bullets.bodies[i]->getAngularVelocity());
+        }
+        for (int m = 0; m < kits.dispatcher.getNumManifolds(); ++m)
+            touching += kits.dispatcher.getManifoldByIndexInternal(m)->getNumContacts();
+    }
+    EXPECT_GT(touching, 36 * 100);
+}
+
+// Bullet's own solver, telling what each call to solve a group holds.
+class GroupRecorder final : public btSequentialImpulseConstraintSolver {
+public:
+    struct Group {
+        std::set<int> islands;  // of the movable bodies given, and of those of its contacts and joints
+        std::vector<const btPersistentManifold*> manifolds;
+    };
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                        btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override
+    {
+        Group group;
+        const auto note = [&group](const btCollisionObject& body) {
+            if (!body.isStaticOrKinematicObject())
+                group.islands.insert(body.getIslandTag());
+        };
+        for (int i = 0; i < numBodies; ++i)
+            note(*bodies[i]);
+        for (int i = 0; i < numManifolds; ++i) {
+            note(*manifolds[i]->getBody0());
+            note(*manifolds[i]->getBody1());
+            group.manifolds.push_back(manifolds[i]);
+        }
+        for (int i = 0; i < numConstraints; ++i) {
+            note(constraints[i]->getRigidBodyA());
+            note(constraints[i]->getRigidBodyB());
+        }
+        // (Bullet also calls once a step with nothing: the batch of islands it never fills when
+        // islands are solved one by one.)
+        if (numBodies + numManifolds + numConstraints > 0)
+            groups.push_back(group);
+        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                               numConstraints, info, debugDrawer, dispatcher);
+    }
+    std::vector<Group> groups;
+};
+
+TEST(BulletSolver, IsHandedOneIslandACall)
+{
+    // Three stacks of two boxes on the floor, a box in the air and two balls of boxes joined in
+    // the air: with the kit's settings every call holds one island, whole, and every contact is
+    // solved once a step.
+    btBoxShape box(btVector3(0.5, 0.5, 0.5));
+    auto own = std::make_unique<GroupRecorder>();
+    GroupRecorder& recorder = *own;
+    BulletFloorWorld floor(std::move(own));
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 2; ++y)
+            floor.Add(1.0, box, btTransform(btQuaternion::getIdentity(), btVector3(4.0 * x, 0.5 + 1.0 * y, 0)));
+    floor.Add(1.0, box, btTransform(btQuaternion::getIdentity(), btVector3(20, 8, 0)));
+    btRigidBody& a = floor.Add(1.0, box, btTransform(btQuaternion::getIdentity(), btVector3(30, 8, 0)));
+    btRigidBody& b = floor.Add(1.0, box, btTransform(btQuaternion::getIdentity(), btVector3(32, 8, 0)));
+    btPoint2PointConstraint joint(a, b, btVector3(1, 0, 0), btVector3(-1, 0, 0));
+    floor.world->addConstraint(&joint, true);
+    for (int step = 0; step < 30; ++step) {
+        recorder.groups.clear();
+        floor.Step();
+        std::set<int> islands;
+        std::multiset<const btPersistentManifold*> solved;
+        for (const GroupRecorder::Group& group : recorder.groups) {
+            ASSERT_EQ(group.islands.size(), 1u) << "step " << step;
+            EXPECT_TRUE(islands.insert(*group.islands.begin()).second) << "an island in two calls, step " << step;
+            solved.insert(group.manifolds.begin(), group.manifolds.end());
+        }
+        EXPECT_EQ(islands.size(), 5u) << "step " << step;
+        int touching = 0;
+        for (int m = 0; m < floor.dispatcher.getNumManifolds(); ++m) {
+            const btPersistentManifold* manifold = floor.dispatcher.getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() > 0) {
+                ++touching;
+                EXPECT_EQ(solved.count(manifold), 1u) << "step " << step;
+            }
+        }
+        EXPECT_EQ(touching, 6) << "step " << step;
+    }
+    floor.world->removeConstraint(&joint);
+}
+
+TEST(BulletSolver, ContactsNameTheCompoundPieceTheyLieOn)
+{
+    // The kit orders the manifolds of one pair of bodies, a compound's pieces each having one, by
+    // the piece numbers Bullet writes into their contact points: a compound of two boxes resting on
+    // the floor has a manifold for each piece, whose points name it on the compound's side.
+    for (const bool compoundFirst : {false, true}) {
+        SCOPED_TRACE(compoundFirst ? "the compound listed before the floor" : "the floor listed first");
+        btBoxShape box(btVector3(0.5, 0.5, 0.5));
+        btCompoundShape pieces;
+        pieces.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-0.6, 0, 0)), &box);
+        pieces.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0.6, 0, 0)), &box);
+        // The floor is made first; the compound's body is made before it by taking the floor out
+        // and putting it back.
+        BulletFloorWorld world;
+        const btRigidBody& compound = world.Add(2.0, pieces, btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5, 0)));
+        if (compoundFirst) {
+            world.world->removeRigidBody(&world.Floor());
+            world.world->addRigidBody(&world.Floor());
+        }
+        world.Step(12);
+        std::multiset<int> named;
+        for (int m = 0; m < world.dispatcher.getNumManifolds(); ++m) {
+            const btPersistentManifold& manifold = *world.dispatcher.getManifoldByIndexInternal(m);
+            ASSERT_GT(manifold.getNumContacts(), 0);
+            const bool first = manifold.getBody0() == &compound;
+            for (int p = 0; p < manifold.getNumContacts(); ++p) {
+                const btManifoldPoint& point = manifold.getContactPoint(p);
+                EXPECT_EQ(first ? point.m_index0 : point.m_index1,
+                          first ? manifold.getContactPoint(0).m_index0 : manifold.getContactPoint(0).m_index1);
+            }
+            named.insert(first ? manifold.getContactPoint(0).m_index0 : manifold.getContactPoint(0).m_index1);
+        }
+        EXPECT_EQ(named, (std::multiset<int>{0, 1}));
+    }
 }
 
 TEST(BulletSolver, StepsAPileAsBulletsPassesDo)
