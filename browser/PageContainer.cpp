@@ -1,7 +1,5 @@
 #include "browser/PageContainer.h"
 
-#include <cstdio>
-
 #include "browser/PageObjects.h"
 #include "browser/PageParser.h"
 #include "browser/SourceCheck.h"
@@ -54,17 +52,12 @@ bool browser_is_page_file(const std::string& source)
 
 void CPageContainer::PageLog(const std::string& line)
 {
-    m_pageLog.push_back(line);
+    if (m_config.keepLog)
+        m_pageLog.push_back(line);
     if (m_config.logSink)
         m_config.logSink("page: " + line);
-    if (line.compare(0, 7, "error: ") == 0) {
-        ++m_errorCount;
-        const std::string message = "vantri-browser: " + line.substr(7);
-        if (m_config.messageSink)
-            m_config.messageSink(message);
-        else
-            std::fprintf(stderr, "%s\n", message.c_str());
-    }
+    if (line.compare(0, 7, "error: ") == 0)
+        m_errors.Add(line.substr(7));
 }
 
 void CPageContainer::SetReadyState(const std::string& state)
@@ -87,7 +80,7 @@ std::size_t CPageContainer::GetErrorCount() const
     std::size_t shown = 0;
     for (std::size_t i = m_boxesBefore; i < boxes.size(); ++i)
         shown += !boxes[i].held;
-    return m_errorCount + shown;
+    return m_errors.Count() + shown;
 }
 
 bool CPageContainer::Open(const std::string& pagePath, std::string& error)
