@@ -278,11 +278,14 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     if (!watchdog.Finish())
         for (;;)
             ::pause();
+    std::string error;
+    const bool written = !options.snapshot.empty() && write_snapshot(options.snapshot, error);
+    // Only words are left to say, and they may wait for a reader that does not read.
+    watchdog.Finished();
     // Failures of scripts the plug-in ran that no retry made good are errors now.
     browser.SettleScriptErrors();
-    std::string error;
     if (!options.snapshot.empty()) {
-        if (!write_snapshot(options.snapshot, error)) {
+        if (!written) {
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
             return g_stopSignal ? stopped_status() : 1;
         }
