@@ -540,6 +540,24 @@ TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
         }
 }
 
+// A page that fails anew at every tick is said for its first 100 errors, one line says that the
+// rest are counted, and the end of the run gives the whole count and how many went unsaid.
+TEST_F(PlayCommandTest, EndlessErrorsAreSaidFirstAndCountedWhole)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("fail.js", "var n = 0;\nsetInterval(function () { throw new Error('tick ' + ++n); }, 10);");
+    CommandResult r = Browser("--time 3000 --page fail.js scene.xml");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(Count(r.output, "vantri-browser: page script error: "), 100) << r.output;
+    EXPECT_EQ(Count(r.output, "vantri-browser: more page script errors are counted, not shown\n"), 1) << r.output;
+    const std::size_t at = r.output.find("vantri-browser: the page's scripts failed ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const long failed = std::stol(r.output.substr(at + 42));
+    EXPECT_GT(failed, 200);
+    EXPECT_NE(r.output.find(" times (" + std::to_string(failed - 100) + " of them not shown)\n", at), std::string::npos)
+        << r.output;
+}
+
 // Output that nobody reads (a pipe to a reader that stopped reading) does not hold the run: once
 // the pipe is full, the page's log or its messages wait for it, and so did the watchdog's last
 // words. A stop signal still ends the run cleanly, with the last frame drawn as the snapshot.
