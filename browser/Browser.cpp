@@ -16,6 +16,7 @@
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Win32.h"
+#include "platform/win32/UserDialogs.h"
 #include "platform/win32/Win32Control.h"
 #include "platform/win32/WindowSystem.h"
 
@@ -156,7 +157,9 @@ CBrowser::CBrowser(BrowserConfig config)
                    "vantri-browser: more files that could not be used are counted, not shown"),
       m_playErrors(nullptr, "", ""),
       m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
-                     "vantri-browser: more sources that could not be shown are counted, not shown")
+                     "vantri-browser: more sources that could not be shown are counted, not shown"),
+      m_boxes([this](const std::string& line) { Say(line); }, "",
+              "vantri-browser: more message boxes are counted, not shown")
 {
     if (!m_config.withVantriPlayerClass)
         m_runtime.RemoveClass("VantriPlayer");
@@ -800,8 +803,8 @@ bool CBrowser::StepJob(StreamJob& job)
         QuietScope quiet(*this, job.refused);
         const CHeldMessageBoxes held(job.refused);
         Trace("end " + job.requestedUrl);
-        const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
-        const std::size_t boxesBefore = boxes.size();
+        const CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+        const std::size_t boxesBefore = dialogs.MessageBoxCount();
         if (m_pluginFuncs.destroystream)
             m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
         // The page has loaded: it is laid out once more, as a browser reflows a loaded page.
@@ -811,8 +814,11 @@ bool CBrowser::StepJob(StreamJob& job)
         // only boxes the plug-in shows then are the model reader's, which refused the file (one
         // the check refused was said already).
         if (job.source && !job.refused && job.embed && job.embed->alive &&
-            mime_type_of(job.path) == "application/x-vtz" && boxes.size() > boxesBefore)
-            ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " + boxes[boxesBefore].text);
+            mime_type_of(job.path) == "application/x-vtz" && dialogs.MessageBoxCount() > boxesBefore)
+            ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " +
+                                         (boxesBefore < dialogs.messageBoxes.size()
+                                              ? dialogs.messageBoxes[boxesBefore].text
+                                              : std::string("the model reader refused it")));
         job.step = 3;
         return job.notify;
     }
@@ -862,15 +868,20 @@ bool CBrowser::Run(int ms)
 
 void CBrowser::ReportMessageBoxes()
 {
-    const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+    const CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    const auto& boxes = dialogs.messageBoxes;
     if (win32_backend() != Win32Backend::Headless) {
-        m_reportedBoxes = boxes.size(); // a display writes them itself
+        // A display writes them itself.
+        m_reportedBoxes = boxes.size();
+        m_reportedPastRecord = dialogs.shownBoxesPastRecord;
         return;
     }
     // A held box is about a file the browser has said it cannot use.
     for (; m_reportedBoxes < boxes.size(); ++m_reportedBoxes)
         if (!boxes[m_reportedBoxes].held)
-            Say(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
+            m_boxes.Add(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
+    m_boxes.AddUnknown(dialogs.shownBoxesPastRecord - m_reportedPastRecord);
+    m_reportedPastRecord = dialogs.shownBoxesPastRecord;
 }
 
 void CBrowser::EndAfter(long ms)

@@ -252,7 +252,9 @@ private:
     std::vector<std::string> m_streamTrace;
     std::string m_status;
     std::string m_loadError;
-    std::size_t m_reportedBoxes = 0;
+    std::size_t m_reportedBoxes = 0;     // of the window layer's record
+    std::size_t m_reportedPastRecord = 0; // of the shown boxes past that record
+    CErrorList m_boxes;                   // the boxes shown headless, said here
     bool m_closed = false;
     int m_quiet = 0; // QuietScopes open
     std::function<HWND()> m_snapshotWindow;

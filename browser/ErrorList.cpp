@@ -13,6 +13,14 @@ void CErrorList::Add(const std::string& text)
         m_say(m_leftOut);
 }
 
+void CErrorList::AddUnknown(std::size_t count)
+{
+    const bool firstLeftOut = LeftOut() == 0 && count > 0;
+    m_count += count;
+    if (firstLeftOut && m_say && !m_leftOut.empty())
+        m_say(m_leftOut);
+}
+
 std::string CErrorList::Cut(const std::string& text, std::size_t limit)
 {
     if (text.size() <= limit)

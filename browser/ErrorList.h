@@ -24,6 +24,8 @@ public:
     }
 
     void Add(const std::string& text);
+    // Counts errors whose texts are not known (they were not recorded where they were met).
+    void AddUnknown(std::size_t count);
     std::size_t Count() const { return m_count; }
     std::size_t LeftOut() const { return m_count - m_kept.size(); }
     // The errors kept, in order.

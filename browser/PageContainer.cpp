@@ -7,6 +7,7 @@
 #include "platform/html/PageDocument.h"
 #include "platform/html/XmlIsland.h"
 #include "platform/text/Ascii.h"
+#include "platform/win32/UserDialogs.h"
 #include "platform/win32/WindowSystem.h"
 
 namespace {
@@ -76,8 +77,9 @@ bool CPageContainer::ResolveUrl(const std::string& url, std::string& path, std::
 std::size_t CPageContainer::GetErrorCount() const
 {
     // A held box is about a file whose error the page has counted already.
-    const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
-    std::size_t shown = 0;
+    const CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    const auto& boxes = dialogs.messageBoxes;
+    std::size_t shown = dialogs.shownBoxesPastRecord - m_shownPastRecordBefore;
     for (std::size_t i = m_boxesBefore; i < boxes.size(); ++i)
         shown += !boxes[i].held;
     return m_errors.Count() + shown;
@@ -108,6 +110,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         return false;
     // Opening the browser may have started the window system afresh, which forgets earlier boxes.
     m_boxesBefore = CWindowSystem::Instance().Dialogs().messageBoxes.size();
+    m_shownPastRecordBefore = CWindowSystem::Instance().Dialogs().shownBoxesPastRecord;
     CPageDocument& document = m_window.GetDocument();
     document.SetResolver([this](const std::string& url, std::string& path, std::string& reason) {
         // The page's own cache copies are readable too: the control downloads a scene source

@@ -80,6 +80,7 @@ private:
     std::map<std::string, std::string> m_cacheNames; // cache copy -> the URL a control asked for
     CErrorList m_errors; // the "error: " lines
     std::size_t m_boxesBefore = 0; // message boxes of the process shown before the page opened
+    std::size_t m_shownPastRecordBefore = 0; // of them, shown past the window layer's record
 };
 
 // Whether a SOURCE names a page file (".html", ".xhtml", ".htm", any case).

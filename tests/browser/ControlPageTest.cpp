@@ -16,6 +16,8 @@
 #include "browser/ErrorList.h"
 #include "browser/PageContainer.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/win32/HeadlessControl.h"
+#include "platform/win32/UserDialogs.h"
 #include "platform/win32/WindowSystem.h"
 #include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
@@ -478,6 +480,44 @@ TEST_F(ControlPageTest, EndlessPageErrorsAreCountedButOnlyTheFirstAreSaid)
     ASSERT_EQ(said.size(), CErrorList::KEPT + 1);
     EXPECT_EQ(said.front(), "vantri-browser: bad.xml: line 1, column 21: unexpected end of input");
     EXPECT_EQ(said.back(), "vantri-browser: more errors of the page are counted, not shown");
+}
+
+// A page that makes the control show a message box at every tick (a source that is no model,
+// which the page says in its own words, or an island that is not there) has each one counted as
+// an error of the page, but only the first are said, and the window layer records only the first.
+TEST_F(ControlPageTest, EndlessMessageBoxesAreCountedButOnlyTheFirstKept)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the boxes of every tick");
+    std::ofstream(Site("notes.vtz")) << "plain words";
+    struct Case {
+        const char* what;
+        std::string tick;
+        std::string first;
+        std::string leftOut;
+    };
+    const Case cases[] = {
+        {"a source that is no model", "vt.URL = 'notes.vtz'; vt.URL = '';",
+         "vantri-browser: notes.vtz: the file is no model: it does not start with the tag KQEM",
+         "vantri-browser: more errors of the page are counted, not shown"},
+        {"an island that is not there", "vt.XMLID = 'nowhere'; vt.XMLID = '';",
+         "VantriCtl: no XML data island \"nowhere\" on the page",
+         "vantri-browser: more message boxes are counted, not shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page.reset();
+        said.clear();
+        OpenHtml(Object("") + "<script><![CDATA[\nvar n = 0;\nsetInterval(function () { ++n; " + c.tick +
+                 " }, 10);\n]]></script>");
+        page->Run(12000);
+        const std::size_t ticks = std::stoul(page->GetBrowser().GetPage().GetGlobalText("n"));
+        EXPECT_GT(ticks, CUserDialogs::RECORD_LIMIT + 100);
+        EXPECT_EQ(page->GetErrorCount(), ticks);
+        EXPECT_LE(headless_message_boxes().size(), CUserDialogs::RECORD_LIMIT);
+        EXPECT_EQ(said.size(), CErrorList::KEPT + 1);
+        EXPECT_EQ(said.empty() ? "" : said.front(), c.first);
+        EXPECT_EQ(said.empty() ? "" : said.back(), c.leftOut);
+    }
 }
 
 // The example pages whose scene lives in a data island, played as ./run.sh plays them without a
