@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The errors of one kind that a run meets (page script errors, files that could not be used),
@@ -30,7 +31,6 @@ public:
     std::size_t LeftOut() const { return m_count - m_kept.size(); }
     // The errors kept, in order.
     const std::vector<std::string>& Kept() const { return m_kept; }
-    bool Empty() const { return m_count == 0; }
 
     // The text whole when it has at most limit bytes, else its first bytes up to a character's
     // start and how many bytes were left out.
