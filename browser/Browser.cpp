@@ -16,6 +16,7 @@
 #include "platform/win32/HeadlessControl.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Win32.h"
+#include "platform/win32/UserDialogs.h"
 #include "platform/win32/Win32Control.h"
 #include "platform/win32/WindowSystem.h"
 
@@ -148,7 +149,17 @@ struct CBrowser::StreamJob {
     std::string mime;
 };
 
-CBrowser::CBrowser(BrowserConfig config) : m_config(std::move(config)), m_resolver(m_config.baseFolder)
+CBrowser::CBrowser(BrowserConfig config)
+    : m_config(std::move(config)), m_resolver(m_config.baseFolder),
+      m_scriptErrors([this](const std::string& line) { Say(line); }, "vantri-browser: page script error: ",
+                     "vantri-browser: more page script errors are counted, not shown"),
+      m_fileErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
+                   "vantri-browser: more files that could not be used are counted, not shown"),
+      m_playErrors(nullptr, "", ""),
+      m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
+                     "vantri-browser: more sources that could not be shown are counted, not shown"),
+      m_boxes([this](const std::string& line) { Say(line); }, "",
+              "vantri-browser: more message boxes are counted, not shown")
 {
     if (!m_config.withVantriPlayerClass)
         m_runtime.RemoveClass("VantriPlayer");
@@ -181,6 +192,12 @@ void CBrowser::Log(const std::string& line)
         m_config.logSink(line);
 }
 
+void CBrowser::Trace(std::string line)
+{
+    if (m_config.keepLog)
+        m_streamTrace.push_back(std::move(line));
+}
+
 void CBrowser::Say(const std::string& text)
 {
     if (m_config.messageSink)
@@ -203,7 +220,7 @@ bool CBrowser::Open(std::string& error)
     // The components' failures that their own messages show (the player's alert says it): counted,
     // not said again.
     if (!m_listening) {
-        m_outerListener = run_failures_listen([this](const std::string& text) { m_playErrors.push_back(text); });
+        m_outerListener = run_failures_listen([this](const std::string& text) { m_playErrors.Add(text); });
         m_listening = true;
     }
     win32_start(m_config.headless ? Win32Backend::Headless : Win32Backend::X11);
@@ -546,13 +563,12 @@ void CBrowser::OnStatus(const std::string& text)
 
 void CBrowser::OnScriptError(const std::string& text)
 {
-    m_scriptErrors.push_back(text);
-    Say("vantri-browser: page script error: " + text);
+    m_scriptErrors.Add(text);
 }
 
 void CBrowser::OnScriptFailure(const PageScriptFailure& failure)
 {
-    if (failure.followsUncompiled || !m_reportedPlaces.insert(failure.place).second)
+    if (failure.followsUncompiled || !m_reportedPlaces.Insert(failure.place))
         return;
     OnScriptError(failure.text);
 }
@@ -585,11 +601,17 @@ void CBrowser::OnPluginScript(const std::string& script, const PageScriptFailure
         std::erase_if(m_heldFailures, [&](const HeldFailure& held) { return runs_script(script, held.script); });
         return;
     }
-    if (failure->followsUncompiled || m_reportedPlaces.count(failure->place) != 0)
+    if (failure->followsUncompiled || m_reportedPlaces.Contains(failure->place))
         return;
     for (const HeldFailure& held : m_heldFailures)
         if (held.failure.place == failure->place)
             return; // the same failure, met again by a retry
+    // A page failing in new places faster than the grace ends does not hold them all.
+    if (m_heldFailures.size() >= CErrorList::KEPT) {
+        const HeldFailure oldest = std::move(m_heldFailures.front());
+        m_heldFailures.erase(m_heldFailures.begin());
+        OnScriptFailure(oldest.failure);
+    }
     m_heldFailures.push_back({script, *failure, CWindowSystem::Instance().Now()});
 }
 
@@ -689,20 +711,19 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
         m_loadError = message;
     // The page's first source is reported by whoever embedded it.
     if (!job.pageLoad)
-        Say("vantri-browser: " + message);
+        m_sourceErrors.Add(message);
 }
 
 void CBrowser::ReportFileFailure(const std::string& url, const std::string& message)
 {
-    m_failedFiles.insert(url);
-    m_fileErrors.push_back(message);
-    Say("vantri-browser: " + message);
+    m_failedFiles.Insert(url);
+    m_fileErrors.Add(message);
 }
 
 void CBrowser::ReportUnusableFile(const std::string& url)
 {
     std::string path, resolved;
-    if (m_failedFiles.count(url) != 0 || !m_resolver.Resolve(url, path, resolved))
+    if (m_failedFiles.Contains(url) || !m_resolver.Resolve(url, path, resolved))
         return;
     if (browser_is_model_file(path))
         return;
@@ -716,7 +737,7 @@ void CBrowser::FailJob(StreamJob& job, const std::string& why)
     if (job.notify && m_pluginFuncs.urlnotify) {
         // The plug-in tells the user of the element that waited for it.
         ReportFileFailure(job.requestedUrl, message);
-        m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
+        Trace("notify " + job.requestedUrl + " " + std::to_string(NPRES_NETWORK_ERR));
         m_pluginFuncs.urlnotify(&job.embed->npp, job.url.c_str(), NPRES_NETWORK_ERR, job.notifyData);
     } else if (job.source) {
         ReportSourceFailure(job, message);
@@ -739,7 +760,7 @@ bool CBrowser::StepJob(StreamJob& job)
         job.stream.notifyData = job.notify ? job.notifyData : nullptr;
         job.stream.ndata = &job;
         uint16 stype = NP_NORMAL;
-        m_streamTrace.push_back("new " + job.requestedUrl);
+        Trace("new " + job.requestedUrl);
         NPError rc = m_pluginFuncs.newstream ? m_pluginFuncs.newstream(instance, job.mime.data(), &job.stream, 0, &stype)
                                              : NPERR_GENERIC_ERROR;
         if (rc != NPERR_NO_ERROR) {
@@ -766,7 +787,7 @@ bool CBrowser::StepJob(StreamJob& job)
                 job.reported = true;
             }
         }
-        m_streamTrace.push_back("file " + job.requestedUrl);
+        Trace("file " + job.requestedUrl);
         // What the plug-in shows about a source the browser has said it cannot use would say it
         // again: its alerts go unlogged, its message boxes are held.
         QuietScope quiet(*this, job.refused);
@@ -781,9 +802,9 @@ bool CBrowser::StepJob(StreamJob& job)
         // names the file) would only repeat the one line said of it.
         QuietScope quiet(*this, job.refused);
         const CHeldMessageBoxes held(job.refused);
-        m_streamTrace.push_back("end " + job.requestedUrl);
-        const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
-        const std::size_t boxesBefore = boxes.size();
+        Trace("end " + job.requestedUrl);
+        const CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+        const std::size_t boxesBefore = dialogs.MessageBoxCount();
         if (m_pluginFuncs.destroystream)
             m_pluginFuncs.destroystream(instance, &job.stream, NPRES_DONE);
         // The page has loaded: it is laid out once more, as a browser reflows a loaded page.
@@ -793,14 +814,17 @@ bool CBrowser::StepJob(StreamJob& job)
         // only boxes the plug-in shows then are the model reader's, which refused the file (one
         // the check refused was said already).
         if (job.source && !job.refused && job.embed && job.embed->alive &&
-            mime_type_of(job.path) == "application/x-vtz" && boxes.size() > boxesBefore)
-            ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " + boxes[boxesBefore].text);
+            mime_type_of(job.path) == "application/x-vtz" && dialogs.MessageBoxCount() > boxesBefore)
+            ReportSourceFailure(job, "cannot show " + job.requestedUrl + ": " +
+                                         (boxesBefore < dialogs.messageBoxes.size()
+                                              ? dialogs.messageBoxes[boxesBefore].text
+                                              : std::string("the model reader refused it")));
         job.step = 3;
         return job.notify;
     }
     case 3: {
         if (job.notify)
-            m_streamTrace.push_back("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
+            Trace("notify " + job.requestedUrl + " " + std::to_string(NPRES_DONE));
         // The model reader's box about a model said at its arrival adds nothing.
         const CHeldMessageBoxes held(job.reported);
         if (job.notify && m_pluginFuncs.urlnotify)
@@ -844,15 +868,20 @@ bool CBrowser::Run(int ms)
 
 void CBrowser::ReportMessageBoxes()
 {
-    const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+    const CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    const auto& boxes = dialogs.messageBoxes;
     if (win32_backend() != Win32Backend::Headless) {
-        m_reportedBoxes = boxes.size(); // a display writes them itself
+        // A display writes them itself.
+        m_reportedBoxes = boxes.size();
+        m_reportedPastRecord = dialogs.shownBoxesPastRecord;
         return;
     }
     // A held box is about a file the browser has said it cannot use.
     for (; m_reportedBoxes < boxes.size(); ++m_reportedBoxes)
         if (!boxes[m_reportedBoxes].held)
-            Say(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
+            m_boxes.Add(boxes[m_reportedBoxes].caption + ": " + boxes[m_reportedBoxes].text);
+    m_boxes.AddUnknown(dialogs.shownBoxesPastRecord - m_reportedPastRecord);
+    m_reportedPastRecord = dialogs.shownBoxesPastRecord;
 }
 
 void CBrowser::EndAfter(long ms)

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "browser/ErrorList.h"
 #include "browser/JavaRuntime.h"
 #include "browser/PageScript.h"
 #include "browser/PluginModule.h"
+#include "browser/SeenTexts.h"
 #include "browser/UrlResolver.h"
 #include "platform/npapi/NpapiFunctions.h"
 #include "platform/wgl/WglImage.h"
@@ -112,18 +114,26 @@ public:
     const std::string& GetStatus() const { return m_status; }
     // The first failure of a source stream (the initial load or a later setSource), empty if none.
     const std::string& GetLoadError() const { return m_loadError; }
+    // How many sources the page set later could not be shown (each said as it failed).
+    std::size_t GetSourceErrorCount() const { return m_sourceErrors.Count(); }
     // Files that scene elements asked for and that could not be downloaded or, being models, could
-    // not be read, each naming the file and the reason, in order.
-    const std::vector<std::string>& GetFileErrors() const { return m_fileErrors; }
+    // not be read, each naming the file and the reason, in order (the first CErrorList::KEPT).
+    const std::vector<std::string>& GetFileErrors() const { return m_fileErrors.Kept(); }
+    std::size_t GetFileErrorCount() const { return m_fileErrors.Count(); }
     // Failures the components met while they played and showed the page themselves (a scene whose
     // simulation stopped at the physics kit's limits, in the player's alert), each naming the
-    // source and the reason, in order. Each fails the run.
-    const std::vector<std::string>& GetPlayErrors() const { return m_playErrors; }
+    // source and the reason, in order (the first CErrorList::KEPT). Each fails the run.
+    const std::vector<std::string>& GetPlayErrors() const { return m_playErrors.Kept(); }
+    std::size_t GetPlayErrorCount() const { return m_playErrors.Count(); }
     // A file a scene element asked for (by url) whose failure its host has reported itself (a
     // control's download the page refused): the player's download alert about it says no more.
-    void NoteFailedFile(const std::string& url) { m_failedFiles.insert(url); }
-    // Errors of page scripts (the page's own and those the plug-in ran), in order, each once.
-    const std::vector<std::string>& GetScriptErrors() const { return m_scriptErrors; }
+    void NoteFailedFile(const std::string& url) { m_failedFiles.Insert(url); }
+    // Errors of page scripts (the page's own and those the plug-in ran), in order, each once: the
+    // first CErrorList::KEPT, each cut to CErrorList::TEXT_LIMIT bytes. The count has every one.
+    const std::vector<std::string>& GetScriptErrors() const { return m_scriptErrors.Kept(); }
+    std::size_t GetScriptErrorCount() const { return m_scriptErrors.Count(); }
+    // How many of the errors of page scripts were not said (past the first CErrorList::KEPT).
+    std::size_t GetScriptErrorsLeftOut() const { return m_scriptErrors.LeftOut(); }
     // Reports the failures of scripts the plug-in ran that are still waiting for a retry to
     // succeed (the run ends). Run reports those that waited longer than kRetryGraceMs.
     void SettleScriptErrors() { SettleHeldFailures(true); }
@@ -133,7 +143,7 @@ public:
     // Exceptions the Java runtime raised while the plug-in registered its classes.
     const std::vector<std::string>& GetJavaErrors() const { return m_javaErrors; }
     // Each stream callback the browser made, in order: "new URL", "file URL", "end URL",
-    // "notify URL REASON".
+    // "notify URL REASON". Kept, like the log, only when the browser keeps its log.
     const std::vector<std::string>& GetStreamTrace() const { return m_streamTrace; }
     CPageScript& GetPage() { return *m_page; }
     CJavaRuntime& GetRuntime() { return m_runtime; }
@@ -171,6 +181,8 @@ private:
     };
 
     void Log(const std::string& line);
+    // One stream callback, for GetStreamTrace.
+    void Trace(std::string line);
     // A message for the user: to the message sink, else to stderr.
     void Say(const std::string& text);
     // Places the plug-in windows side by side in the page window and gives each instance its
@@ -221,14 +233,15 @@ private:
     std::deque<std::unique_ptr<StreamJob>> m_jobs;
     bool m_streamMessagePosted = false;
     std::vector<std::string> m_log;
-    std::vector<std::string> m_scriptErrors;
-    std::vector<std::string> m_fileErrors;
-    std::vector<std::string> m_playErrors;
+    CErrorList m_scriptErrors;
+    CErrorList m_fileErrors;
+    CErrorList m_playErrors;
+    CErrorList m_sourceErrors; // of sources the page set later
     // The process's listener of the components' failures before this browser opened.
     std::function<void(const std::string&)> m_outerListener;
     bool m_listening = false;
-    std::set<std::string> m_failedFiles; // the urls of the file errors, as the elements asked
-    std::set<std::string> m_reportedPlaces; // of the failures reported
+    CSeenTexts m_failedFiles; // the urls of the file errors, as the elements asked
+    CSeenTexts m_reportedPlaces; // of the failures reported
     struct HeldFailure {
         std::string script;
         PageScriptFailure failure;
@@ -239,7 +252,9 @@ private:
     std::vector<std::string> m_streamTrace;
     std::string m_status;
     std::string m_loadError;
-    std::size_t m_reportedBoxes = 0;
+    std::size_t m_reportedBoxes = 0;     // of the window layer's record
+    std::size_t m_reportedPastRecord = 0; // of the shown boxes past that record
+    CErrorList m_boxes;                   // the boxes shown headless, said here
     bool m_closed = false;
     int m_quiet = 0; // QuietScopes open
     std::function<HWND()> m_snapshotWindow;

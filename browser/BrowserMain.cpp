@@ -278,11 +278,14 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     if (!watchdog.Finish())
         for (;;)
             ::pause();
+    std::string error;
+    const bool written = !options.snapshot.empty() && write_snapshot(options.snapshot, error);
+    // Only words are left to say, and they may wait for a reader that does not read.
+    watchdog.Finished();
     // Failures of scripts the plug-in ran that no retry made good are errors now.
     browser.SettleScriptErrors();
-    std::string error;
     if (!options.snapshot.empty()) {
-        if (!write_snapshot(options.snapshot, error)) {
+        if (!written) {
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
             return g_stopSignal ? stopped_status() : 1;
         }
@@ -290,10 +293,12 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     }
     if (g_stopSignal)
         return stopped_status();
-    const std::size_t scriptErrors = browser.GetScriptErrors().size();
+    const std::size_t scriptErrors = browser.GetScriptErrorCount();
+    const std::size_t leftOut = browser.GetScriptErrorsLeftOut();
     if (scriptErrors > 0)
-        std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s\n", scriptErrors,
-                     scriptErrors == 1 ? "" : "s");
+        std::fprintf(stderr, "vantri-browser: the page's scripts failed %zu time%s%s\n", scriptErrors,
+                     scriptErrors == 1 ? "" : "s",
+                     leftOut > 0 ? (" (" + std::to_string(leftOut) + " of them not shown)").c_str() : "");
     if (pageErrors > 0)
         std::fprintf(stderr, "vantri-browser: the page had %zu error%s\n", pageErrors, pageErrors == 1 ? "" : "s");
     return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty() &&

@@ -1,7 +1,5 @@
 #include "browser/PageContainer.h"
 
-#include <cstdio>
-
 #include "browser/PageObjects.h"
 #include "browser/PageParser.h"
 #include "browser/SourceCheck.h"
@@ -9,6 +7,7 @@
 #include "platform/html/PageDocument.h"
 #include "platform/html/XmlIsland.h"
 #include "platform/text/Ascii.h"
+#include "platform/win32/UserDialogs.h"
 #include "platform/win32/WindowSystem.h"
 
 namespace {
@@ -54,17 +53,12 @@ bool browser_is_page_file(const std::string& source)
 
 void CPageContainer::PageLog(const std::string& line)
 {
-    m_pageLog.push_back(line);
+    if (m_config.keepLog)
+        m_pageLog.push_back(line);
     if (m_config.logSink)
         m_config.logSink("page: " + line);
-    if (line.compare(0, 7, "error: ") == 0) {
-        ++m_errorCount;
-        const std::string message = "vantri-browser: " + line.substr(7);
-        if (m_config.messageSink)
-            m_config.messageSink(message);
-        else
-            std::fprintf(stderr, "%s\n", message.c_str());
-    }
+    if (line.compare(0, 7, "error: ") == 0)
+        m_errors.Add(line.substr(7));
 }
 
 void CPageContainer::SetReadyState(const std::string& state)
@@ -83,11 +77,12 @@ bool CPageContainer::ResolveUrl(const std::string& url, std::string& path, std::
 std::size_t CPageContainer::GetErrorCount() const
 {
     // A held box is about a file whose error the page has counted already.
-    const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
-    std::size_t shown = 0;
+    const CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
+    const auto& boxes = dialogs.messageBoxes;
+    std::size_t shown = dialogs.shownBoxesPastRecord - m_shownPastRecordBefore;
     for (std::size_t i = m_boxesBefore; i < boxes.size(); ++i)
         shown += !boxes[i].held;
-    return m_errorCount + shown;
+    return m_errors.Count() + shown;
 }
 
 bool CPageContainer::Open(const std::string& pagePath, std::string& error)
@@ -115,6 +110,7 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         return false;
     // Opening the browser may have started the window system afresh, which forgets earlier boxes.
     m_boxesBefore = CWindowSystem::Instance().Dialogs().messageBoxes.size();
+    m_shownPastRecordBefore = CWindowSystem::Instance().Dialogs().shownBoxesPastRecord;
     CPageDocument& document = m_window.GetDocument();
     document.SetResolver([this](const std::string& url, std::string& path, std::string& reason) {
         // The page's own cache copies are readable too: the control downloads a scene source

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/Browser.h"
+#include "browser/ErrorList.h"
 #include "browser/PageParser.h"
 #include "platform/html/PageCache.h"
 #include "platform/html/PageWindow.h"
@@ -39,7 +40,8 @@ public:
     CBrowser& GetBrowser() { return *m_browser; }
     CPageWindow& GetPageWindow() { return m_window; }
     // What the page did that a test looks at: "readyState: STATE", "embed ID: SRC",
-    // "object ID: CLSID", "island ID", "error: TEXT", and the page window's own log.
+    // "object ID: CLSID", "island ID", "error: TEXT", and the page window's own log. Kept only
+    // when the browser keeps its log (the log sink has every line).
     const std::vector<std::string>& GetPageLog() const { return m_pageLog; }
     // How many elements or downloads of the page failed ("error: " lines) and how many message
     // boxes its controls showed (each says that something could not be shown), leaving out those
@@ -76,8 +78,9 @@ private:
     std::string m_pagePath;
     int m_embedCount = 0;
     std::map<std::string, std::string> m_cacheNames; // cache copy -> the URL a control asked for
-    std::size_t m_errorCount = 0;
+    CErrorList m_errors; // the "error: " lines
     std::size_t m_boxesBefore = 0; // message boxes of the process shown before the page opened
+    std::size_t m_shownPastRecordBefore = 0; // of them, shown past the window layer's record
 };
 
 // Whether a SOURCE names a page file (".html", ".xhtml", ".htm", any case).

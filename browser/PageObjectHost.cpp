@@ -196,7 +196,16 @@ struct CPageContainer::HostedObject {
     }
 };
 
-CPageContainer::CPageContainer(BrowserConfig config) : m_config(std::move(config))
+CPageContainer::CPageContainer(BrowserConfig config)
+    : m_config(std::move(config)),
+      m_errors(
+          [this](const std::string& line) {
+              if (m_config.messageSink)
+                  m_config.messageSink(line);
+              else
+                  std::fprintf(stderr, "%s\n", line.c_str());
+          },
+          "vantri-browser: ", "vantri-browser: more errors of the page are counted, not shown")
 {
     m_window.SetScriptHost(this);
     m_window.SetKeepLog(m_config.keepLog);

@@ -1,7 +1,12 @@
 #include "browser/RunWatchdog.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "browser/PageScript.h"
@@ -24,6 +29,41 @@ std::int64_t ticks(std::chrono::milliseconds d)
 }
 
 constexpr auto kLook = std::chrono::milliseconds(50);
+
+// Writes the text to the descriptor, waiting at most a moment for room: the process is ending,
+// and its output may go to a pipe that nobody reads any more. A file takes it at once. Any other
+// kind is written through a description of its own that does not block, so that the flags of the
+// one the process shares (with a shell, say) stay as they are; a socket is sent to without waiting.
+void write_without_waiting(int fd, const std::string& text)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    int out = fd;
+    if (!S_ISREG(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+        out = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (out < 0)
+            return; // a pipe without a reader takes nothing
+    }
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(200);
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = S_ISSOCK(st.st_mode)
+                              ? ::send(out, text.data() + at, text.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : ::write(out, text.data() + at, text.size() - at);
+        if (n > 0) {
+            at += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || Clock::now() >= giveUp)
+            break;
+        pollfd room{out, POLLOUT, 0};
+        ::poll(&room, 1, 20);
+    }
+    if (out != fd)
+        ::close(out);
+}
 
 } // namespace
 
@@ -63,6 +103,12 @@ bool CRunWatchdog::Finish()
     return m_state.compare_exchange_strong(running, Finishing) || running == Finishing;
 }
 
+void CRunWatchdog::Finished()
+{
+    int finishing = Finishing;
+    m_state.compare_exchange_strong(finishing, Done);
+}
+
 void CRunWatchdog::Watch()
 {
     Clock::time_point firstSignal{};
@@ -73,14 +119,20 @@ void CRunWatchdog::Watch()
         const int signal = int(m_signal);
         const std::string stopped =
             std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM");
+        if (signals >= 1 && firstSignal == Clock::time_point{})
+            firstSignal = now;
         if (m_state == Finishing) {
             // The main thread is ending the run and writing the snapshot itself.
             if (signals >= 2)
                 End(128 + signal, stopped, false);
             continue;
         }
-        if (signals >= 1 && firstSignal == Clock::time_point{})
-            firstSignal = now;
+        if (m_state == Done) {
+            // Its last words or its teardown may wait without end (for a reader of its output).
+            if (signals >= 2 || (signals >= 1 && now - firstSignal > m_settings.grace))
+                End(128 + signal, stopped, false);
+            continue;
+        }
         if (signals >= 2 || (signals >= 1 && now - firstSignal > m_settings.grace))
             End(128 + signal, stopped, true);
         const std::int64_t deadline = m_scriptDeadline;
@@ -120,11 +172,6 @@ void CRunWatchdog::End(int status, const std::string& message, bool writeSnapsho
     }
     temp_folders_delete_all();
     said += "vantri-browser: " + message + "\n";
-    for (std::size_t at = 0; at < said.size();) {
-        const ssize_t n = ::write(STDERR_FILENO, said.data() + at, said.size() - at);
-        if (n <= 0)
-            break;
-        at += std::size_t(n);
-    }
+    write_without_waiting(STDERR_FILENO, said);
     std::_Exit(status);
 }

@@ -17,7 +17,8 @@
 // taken within about a second, a page script past its limit by about a second, or a run in a
 // window past its time by as much end the process from there: the last frame kept is written as
 // the snapshot, the process's temporary folders are deleted, and the message and status are
-// those of a run the main thread ends.
+// those of a run the main thread ends. Its own words never wait: output that nobody reads (a
+// full pipe) is given up rather than waited for.
 class CRunWatchdog {
 public:
     struct Settings {
@@ -44,9 +45,13 @@ public:
     // here (without the snapshot, which the main thread is writing). False when the watchdog is
     // ending the run already: the caller must then do nothing more.
     bool Finish();
+    // The main thread has written the snapshot; its last messages and the teardown follow. A stop
+    // signal that these do not answer within about a second ends the process from here (its
+    // output may wait for a reader that does not read).
+    void Finished();
 
 private:
-    enum State : int { Running, Finishing, Ending };
+    enum State : int { Running, Finishing, Done, Ending };
 
     void Watch();
     // Ends the process with the status and the message. With the snapshot it ends only a run

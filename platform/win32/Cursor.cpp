@@ -31,7 +31,7 @@ HCURSOR SetCursor(HCURSOR cursor)
     const HCURSOR previous = system.Input().cursor;
     system.Input().cursor = cursor;
     if (cursor != previous) {
-        system.Dialogs().cursors.push_back(cursor);
+        CUserDialogs::Record(system.Dialogs().cursors, cursor);
         system.Backend().CursorNative(win32_cursor_id(cursor));
     }
     return previous;

@@ -69,7 +69,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogResource* dialog,
         DestroyWindow(window);
     }
     record.result = result;
-    system.Dialogs().dialogs.push_back(std::move(record));
+    CUserDialogs::Record(system.Dialogs().dialogs, std::move(record));
     return result;
 }
 

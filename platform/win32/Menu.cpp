@@ -218,7 +218,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     command = shown ? *shown : dialogs.menuChoice;
     if (!choosable(menu, command))
         command = 0;
-    system.Dialogs().popups.push_back({menu, POINT{x, y}, owner, flags, command});
+    CUserDialogs::Record(system.Dialogs().popups, RecordedPopupMenu{menu, POINT{x, y}, owner, flags, command});
     if ((flags & TPM_RETURNCMD) != 0)
         return BOOL(command);
     if (command != 0)

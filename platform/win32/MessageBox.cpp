@@ -26,7 +26,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (dialogs.messageBoxesHeld == 0)
         system.Backend().MessageBoxNative(shownText, shownCaption);
     const int answer = dialogs.messageBoxAnswer != 0 ? dialogs.messageBoxAnswer : default_answer(type);
-    dialogs.messageBoxes.push_back({owner, shownText, shownCaption, type, answer, dialogs.messageBoxesHeld > 0});
+    const bool held = dialogs.messageBoxesHeld > 0;
+    if (dialogs.messageBoxes.size() < CUserDialogs::RECORD_LIMIT) {
+        dialogs.messageBoxes.push_back({owner, shownText, shownCaption, type, answer, held});
+    } else {
+        ++dialogs.messageBoxesPastRecord;
+        dialogs.shownBoxesPastRecord += !held;
+    }
     return answer;
 }
 

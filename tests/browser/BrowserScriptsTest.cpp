@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "BrowserPage.h"
+#include "browser/ErrorList.h"
+#include "support/HeapInUse.h"
 #include "platform/win32/HeadlessControl.h"
 #include "support/Watchdog.h"
 
@@ -411,4 +413,35 @@ TEST_F(BrowserScriptsTest, EachStoppedHandlerIsReportedOnceWithItsName)
         b.Run(200);
         EXPECT_EQ(b.GetScriptErrors(), c.errors);
     }
+}
+
+// A page that fails anew at every tick (as a refused call names what it refused) is counted
+// whole, but only its first errors are said and kept, each cut to a bounded length: however long
+// it plays, neither the memory nor the messages grow with it.
+TEST_F(BrowserScriptsTest, EndlessNewErrorsAreCountedButOnlyTheFirstAreKept)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the failing ticks");
+    std::vector<std::string> said;
+    BrowserConfig config;
+    config.messageSink = [&said](const std::string& line) { said.push_back(line); };
+    CBrowser& b = Open("var n = 0, pad = new Array(20000).join('x');\n"
+                       "function tick() { ++n; throw new Error(n + pad); }\n"
+                       "setInterval(tick, 10);",
+                       config);
+    b.Run(3000);
+    const std::size_t heap = heap_in_use();
+    b.Run(20000);
+    const long long grown = static_cast<long long>(heap_in_use()) - static_cast<long long>(heap);
+    EXPECT_LT(grown, 4ll << 20) << "the errors of 2,000 ticks are kept";
+    const int ticks = std::stoi(b.GetPage().GetGlobalText("n"));
+    EXPECT_GT(ticks, 2000);
+    EXPECT_EQ(b.GetScriptErrorCount(), std::size_t(ticks));
+    EXPECT_EQ(b.GetScriptErrorsLeftOut(), std::size_t(ticks) - CErrorList::KEPT);
+    EXPECT_EQ(b.GetScriptErrors().size(), CErrorList::KEPT);
+    std::size_t longest = 0;
+    for (const std::string& error : b.GetScriptErrors())
+        longest = std::max(longest, error.size());
+    EXPECT_LE(longest, CErrorList::TEXT_LIMIT + 40);
+    ASSERT_EQ(said.size(), CErrorList::KEPT + 1);
+    EXPECT_EQ(said.back(), "vantri-browser: more page script errors are counted, not shown");
 }

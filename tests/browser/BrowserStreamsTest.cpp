@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include "BrowserPage.h"
+#include "browser/ErrorList.h"
+#include "support/HeapInUse.h"
 #include "platform/win32/HeadlessControl.h"
 #include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
+#include "support/Watchdog.h"
 
 namespace {
 
@@ -376,5 +379,52 @@ TEST_F(BrowserStreamsTest, RelativeUrlFormsReachTheirElements)
         // only temporary files are the plug-in's own stream copies.
         for (const std::string& name : tmp.Names())
             EXPECT_EQ(name.rfind("vantri-plugin-", 0), 0u) << name;
+    }
+}
+
+// A page that meets a new failure at every tick (a source, or a file a scene element asks for,
+// that cannot be loaded) has each one counted, but only the first are said; a browser that keeps
+// no log keeps no trace of the streams either. However long it plays, its memory stays flat.
+TEST_F(BrowserStreamsTest, EndlessFailedLoadsAreCountedButOnlyTheFirstAreSaid)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the failing loads");
+    Write("scene.xml", R"(<Scene id="world"><Solid id="a" fixed="1"><GeomCube id="cube"/></Solid></Scene>)");
+    struct Case {
+        const char* what;
+        std::string tick;
+        std::string leftOut;
+        std::size_t (CBrowser::*count)() const;
+    };
+    const Case cases[] = {
+        {"sources", "player.VTSetSource('nowhere' + n + '.xml');",
+         "vantri-browser: more sources that could not be shown are counted, not shown", &CBrowser::GetSourceErrorCount},
+        {"files",
+         "player.VTCreateNode('Solid', 's'); player.VTCreateNode('GeomURL', 'g');"
+         " player.VTSetAttribute('g', 'url', 'missing' + n + '.vtz'); player.VTAppendChild('s', 'g');"
+         " player.VTAppendChild('world', 's'); player.VTUpdateNode('s'); player.VTRemoveNode('s');",
+         "vantri-browser: more files that could not be used are counted, not shown", &CBrowser::GetFileErrorCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> said;
+        BrowserConfig config;
+        config.keepLog = false;
+        config.messageSink = [&said](const std::string& line) { said.push_back(line); };
+        CBrowser& b = Open("var n = 0;\nfunction tick() { ++n; " + c.tick + " }", config);
+        ASSERT_EQ(Embed("scene.xml"), 0);
+        b.Run(200);
+        Script("setInterval(tick, 10);");
+        b.Run(3000);
+        const std::size_t heap = heap_in_use();
+        b.Run(10000);
+        const long long grown = static_cast<long long>(heap_in_use()) - static_cast<long long>(heap);
+        EXPECT_LT(grown, 2ll << 20) << "the failures of 1,000 ticks are kept";
+        const std::size_t ticks = std::stoul(b.GetPage().GetGlobalText("n"));
+        EXPECT_GT(ticks, 1000u);
+        EXPECT_GE((b.*c.count)(), ticks - 1);
+        EXPECT_EQ(said.size(), CErrorList::KEPT + 1);
+        EXPECT_EQ(said.empty() ? "" : said.back(), c.leftOut);
+        EXPECT_EQ(b.GetStreamTrace(), std::vector<std::string>{});
+        EXPECT_TRUE(b.GetScriptErrors().empty()) << b.GetScriptErrors().front();
     }
 }

@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "browser/BrowserPage.h"
+#include "browser/ErrorList.h"
 #include "browser/PageContainer.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/win32/HeadlessControl.h"
+#include "platform/win32/UserDialogs.h"
 #include "platform/win32/WindowSystem.h"
 #include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
@@ -80,6 +83,7 @@ protected:
             if (line.compare(0, 16, "status: Drawing ") != 0)
                 log.push_back(line);
         };
+        config.messageSink = [this](const std::string& line) { said.push_back(line); };
         page = std::make_unique<CPageContainer>(config);
         std::string error;
         ASSERT_TRUE(page->Open(path, error)) << error;
@@ -120,6 +124,7 @@ protected:
     CTempDir dir;
     std::unique_ptr<CPageContainer> page;
     std::vector<std::string> log;
+    std::vector<std::string> said; // the messages for the user
 };
 
 TEST_F(ControlPageTest, ExamplePageShowsTheModelAndItsScriptDrivesTheControl)
@@ -393,7 +398,7 @@ TEST_P(ControlPageUnshown, SaysWhyAndFailsThePage)
     std::string shown;
     for (const auto& box : CWindowSystem::Instance().Dialogs().messageBoxes)
         shown += box.caption + ": " + box.text + "\n";
-    for (const std::string& line : page->GetPageLog())
+    for (const std::string& line : log)
         shown += line + "\n";
     EXPECT_NE(shown.find(GetParam().said), std::string::npos) << shown;
     EXPECT_GE(page->GetErrorCount(), 1u) << shown;
@@ -456,6 +461,63 @@ setTimeout(function () { vt.VTSetSource('ball.xml'); console.log(vt.VTGetAttribu
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
     EXPECT_EQ(Lines("console: "), std::vector<std::string>{"1.000000"});
     EXPECT_GT(count(Snapshot("ball.png"), red), 200);
+}
+
+// A page that fails anew at every tick (here a source that does not parse, set again and again)
+// has every error counted, but a browser that keeps no log keeps none of them in the page's log
+// either, and only the first are said.
+TEST_F(ControlPageTest, EndlessPageErrorsAreCountedButOnlyTheFirstAreSaid)
+{
+    std::ofstream(Site("bad.xml")) << "<Scene id=\"x\"><Solid";
+    OpenHtml(Object("") + "<script><![CDATA[\nvar n = 0;\n"
+                          "setInterval(function () { ++n; vt.VTSetSource('bad.xml'); }, 10);\n]]></script>");
+    const std::size_t opened = page->GetPageLog().size();
+    page->Run(3000);
+    const std::size_t ticks = std::stoul(page->GetBrowser().GetPage().GetGlobalText("n"));
+    EXPECT_GT(ticks, CErrorList::KEPT + 50);
+    EXPECT_EQ(page->GetErrorCount(), ticks);
+    EXPECT_EQ(page->GetPageLog().size(), opened);
+    ASSERT_EQ(said.size(), CErrorList::KEPT + 1);
+    EXPECT_EQ(said.front(), "vantri-browser: bad.xml: line 1, column 21: unexpected end of input");
+    EXPECT_EQ(said.back(), "vantri-browser: more errors of the page are counted, not shown");
+}
+
+// A page that makes the control show a message box at every tick (a source that is no model,
+// which the page says in its own words, or an island that is not there) has each one counted as
+// an error of the page, but only the first are said, and the window layer records only the first.
+TEST_F(ControlPageTest, EndlessMessageBoxesAreCountedButOnlyTheFirstKept)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the boxes of every tick");
+    std::ofstream(Site("notes.vtz")) << "plain words";
+    struct Case {
+        const char* what;
+        std::string tick;
+        std::string first;
+        std::string leftOut;
+    };
+    const Case cases[] = {
+        {"a source that is no model", "vt.URL = 'notes.vtz'; vt.URL = '';",
+         "vantri-browser: notes.vtz: the file is no model: it does not start with the tag KQEM",
+         "vantri-browser: more errors of the page are counted, not shown"},
+        {"an island that is not there", "vt.XMLID = 'nowhere'; vt.XMLID = '';",
+         "VantriCtl: no XML data island \"nowhere\" on the page",
+         "vantri-browser: more message boxes are counted, not shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page.reset();
+        said.clear();
+        OpenHtml(Object("") + "<script><![CDATA[\nvar n = 0;\nsetInterval(function () { ++n; " + c.tick +
+                 " }, 10);\n]]></script>");
+        page->Run(12000);
+        const std::size_t ticks = std::stoul(page->GetBrowser().GetPage().GetGlobalText("n"));
+        EXPECT_GT(ticks, CUserDialogs::RECORD_LIMIT + 100);
+        EXPECT_EQ(page->GetErrorCount(), ticks);
+        EXPECT_LE(headless_message_boxes().size(), CUserDialogs::RECORD_LIMIT);
+        EXPECT_EQ(said.size(), CErrorList::KEPT + 1);
+        EXPECT_EQ(said.empty() ? "" : said.front(), c.first);
+        EXPECT_EQ(said.empty() ? "" : said.back(), c.leftOut);
+    }
 }
 
 // The example pages whose scene lives in a data island, played as ./run.sh plays them without a

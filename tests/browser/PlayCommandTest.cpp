@@ -540,6 +540,60 @@ TEST_F(PlayCommandTest, StopSignalsEndTheRunCleanly)
         }
 }
 
+// A page that fails anew at every tick is said for its first 100 errors, one line says that the
+// rest are counted, and the end of the run gives the whole count and how many went unsaid.
+TEST_F(PlayCommandTest, EndlessErrorsAreSaidFirstAndCountedWhole)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("fail.js", "var n = 0;\nsetInterval(function () { throw new Error('tick ' + ++n); }, 10);");
+    CommandResult r = Browser("--time 3000 --page fail.js scene.xml");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(Count(r.output, "vantri-browser: page script error: "), 100) << r.output;
+    EXPECT_EQ(Count(r.output, "vantri-browser: more page script errors are counted, not shown\n"), 1) << r.output;
+    const std::size_t at = r.output.find("vantri-browser: the page's scripts failed ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const long failed = std::stol(r.output.substr(at + 42));
+    EXPECT_GT(failed, 200);
+    EXPECT_NE(r.output.find(" times (" + std::to_string(failed - 100) + " of them not shown)\n", at), std::string::npos)
+        << r.output;
+}
+
+// Output that nobody reads (a pipe to a reader that stopped reading) does not hold the run: once
+// the pipe is full, the page's log or its messages wait for it, and so did the watchdog's last
+// words. A stop signal still ends the run cleanly, with the last frame drawn as the snapshot.
+TEST_F(PlayCommandTest, StopSignalEndsARunWhoseOutputNobodyReads)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    // Past half a second, each tick logs a long line, or fails at a new place with a long message.
+    Write("log.js", "var pad = new Array(70000).join('x');\n"
+                    "setTimeout(function () { setInterval(function () { console.log(pad); }, 10); }, 500);");
+    Write("fail.js", "var pad = new Array(70000).join('x'), n = 0;\n"
+                     "setTimeout(function () { setInterval(function () { throw new Error(++n + pad); }, 10); }, 500);");
+    for (const char* arguments : {"--log --page log.js scene.xml", "--page fail.js scene.xml"}) {
+        SCOPED_TRACE(arguments);
+        const std::string tmp = Path("tmp");
+        Track("out.png");
+        Track("pipe");
+        // The pipe is held open for writing and reading by the shell, which never reads it: the
+        // run's writes wait once it is full. Whatever does not end by itself is killed.
+        CommandResult r = run_command(
+            "cd '" + Folder() + "' && mkdir '" + tmp + "' && mkfifo pipe && exec 7<>pipe && { TMPDIR='" + tmp +
+            "' env -u DISPLAY '" VT_BROWSER_PATH "' --time 86400000 --snapshot out.png " + arguments +
+            " > pipe 2>&1 & pid=$!; for i in $(seq 600); do grep -q pipe_write /proc/$pid/wchan 2>/dev/null && "
+            "break; sleep 0.05; done; echo \"waits: $(cat /proc/$pid/wchan)\"; kill -TERM $pid; "
+            "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+            "kill -0 $pid 2>/dev/null && { echo 'did not end'; kill -KILL $pid; }; wait $pid; echo \"status $?\"; "
+            "ls -A '" + tmp + "'; rmdir '" + tmp + "'; }");
+        EXPECT_NE(r.output.find("pipe_write"), std::string::npos) << "the run never waited for the pipe: " << r.output;
+        EXPECT_NE(r.output.find("status 143\n"), std::string::npos) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
+        PngPixels pixels;
+        EXPECT_TRUE(pixels.Read(Path("out.png"))) << r.output;
+        ::unlink(Path("out.png").c_str());
+        ::unlink(Path("pipe").c_str());
+    }
+}
+
 // A script that never returns does not hold the run: the stop signal ends it at once.
 TEST_F(PlayCommandTest, StopSignalInterruptsAnEndlessScript)
 {
