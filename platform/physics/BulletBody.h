@@ -91,6 +91,7 @@ public:
     btVector3 ToCentreLocal(const PhysVec3& bodyPoint) const;
     void AddLink(CBulletLink& link);
     void RemoveLink(CBulletLink& link);
+    const std::vector<CBulletLink*>& GetLinks() const { return m_links; }
     void AddController(CPhysController& controller);
     void RemoveController(CPhysController& controller);
     bool HasController(const CPhysController* controller) const;

@@ -14,6 +14,7 @@ CBulletDragActuator::CBulletDragActuator(CBulletEnvironment& env, CBulletBody& a
     : m_anchorA(anchorA), m_anchorB(anchorB)
 {
     Link(env, a, &b);
+    TieIslands();
     SetStrength(strength);
 }
 

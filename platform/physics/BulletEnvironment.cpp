@@ -230,6 +230,7 @@ double CBulletEnvironment::GetStep() const
 void CBulletEnvironment::Step()
 {
     RunControllers();
+    WakeLinkedBodies();
     BeginSpringPass();
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         m_links[i]->PreStep(kStep);
@@ -251,6 +252,22 @@ void CBulletEnvironment::Step()
         FindSensorSets();
     }
     ReportImpacts();
+}
+
+void CBulletEnvironment::WakeLinkedBodies()
+{
+    m_woken.clear();
+    for (CBulletLink* link : m_links) {
+        link->WakePartner(m_woken);
+    }
+    // Each body is woken once, so the chains are followed in time linear in their links.
+    while (!m_woken.empty()) {
+        CBulletBody* body = m_woken.back();
+        m_woken.pop_back();
+        for (CBulletLink* link : body->GetLinks()) {
+            link->WakePartner(m_woken);
+        }
+    }
 }
 
 void CBulletEnvironment::BeginSpringPass()

@@ -74,6 +74,8 @@ public:
     // A spring acts on the body along the line: the body takes gravity's kick along it half
     // before and half after the step (the spring pass below).
     void HoldAlongLine(CBulletBody& body, const btVector3& direction);
+    // The spring pass under way: one before each step, one after it.
+    std::uint64_t GetSpringPass() const { return m_springPass; }
     // A number for a new joint: the solver takes an island's joints in the order of these.
     int NumberJoint() { return ++m_lastJoint; }
     // The body enters the world at the start of the next step.
@@ -99,6 +101,10 @@ private:
     bool StopAtContactLimits();
     // Keeps a body from falling asleep while it moves on, however slowly (the rest rule).
     void KeepMovingBodiesAwake();
+    // Wakes every sleeping body that a link ties to an awake one, along chains of links, before
+    // the links act: each link then finds its bodies awake or asleep alike before and after the
+    // step, and never gives a body the half of its push after the step without the half before.
+    void WakeLinkedBodies();
     // Bullet gives a body all of gravity's kick for a step before it moves the body, the springs
     // half their push before and half after. Along a spring's line the two have to meet the same
     // way, or a weight let go at rest where its spring holds it starts off at half a step's worth
@@ -138,6 +144,7 @@ private:
     std::vector<CBulletLink*> m_links;
     std::vector<CBulletBody*> m_springHeld;  // the bodies the springs acted on in this pass
     std::uint64_t m_springPass = 0;
+    std::vector<CBulletBody*> m_woken;  // bodies the link wake pass has yet to follow
 
     CBulletContactTracker m_contacts;
     std::vector<BulletBodyPair> m_sensorHits;  // (sensor, body), kept between steps

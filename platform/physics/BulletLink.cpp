@@ -1,7 +1,13 @@
 #include "platform/physics/BulletLink.h"
 
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletEnvironment.h"
+#include "platform/physics/BulletIslandTie.h"
+
+CBulletLink::CBulletLink() = default;
 
 CBulletLink::~CBulletLink()
 {
@@ -25,6 +31,10 @@ void CBulletLink::Deactivate()
     if (!m_env) {
         return;
     }
+    if (m_tie) {
+        m_env->GetWorld().removeConstraint(m_tie.get());
+        m_tie.reset();
+    }
     ReleaseBullet();
     m_first->RemoveLink(*this);
     if (m_second && m_second != m_first) {
@@ -34,6 +44,30 @@ void CBulletLink::Deactivate()
     m_env = nullptr;
     m_first = nullptr;
     m_second = nullptr;
+}
+
+void CBulletLink::TieIslands()
+{
+    if (!m_env || !m_second || m_second == m_first || !m_first->IsMovable() || !m_second->IsMovable() || m_tie) {
+        return;
+    }
+    m_tie = std::make_unique<CBulletIslandTie>(*m_first->GetRigidBody(), *m_second->GetRigidBody());
+    // The bodies still collide with each other.
+    m_env->GetWorld().addConstraint(m_tie.get(), false);
+}
+
+void CBulletLink::WakePartner(std::vector<CBulletBody*>& woken)
+{
+    if (!m_second || m_second == m_first || !m_first->IsMovable() || !m_second->IsMovable()) {
+        return;
+    }
+    const bool firstAwake = m_first->GetRigidBody()->isActive();
+    if (firstAwake == m_second->GetRigidBody()->isActive()) {
+        return;
+    }
+    CBulletBody* sleeper = firstAwake ? m_second : m_first;
+    sleeper->Wake();
+    woken.push_back(sleeper);
 }
 
 void CBulletLink::PreStep(double) {}

@@ -31,6 +31,7 @@ CBulletSpring::CBulletSpring(CBulletEnvironment& env, CBulletBody& a, const Phys
       m_damping(non_negative(damping))
 {
     Link(env, a, &b);
+    TieIslands();
     WakeBodies();
 }
 
@@ -107,12 +108,14 @@ void CBulletSpring::PreStep(double dt)
     const double fall = 0.5 * gravity.dot(line.direction) * dt;
     const double moving = (v - 0.5 * dt * Stiffness(line, dt) * x + fall) / (1.0 + dt * m_damping * w);
     link_push(line, (moving - fall - v) / w);
+    m_pushedIn = m_env->GetSpringPass();
 }
 
 void CBulletSpring::PostStep(double dt)
 {
+    // A body woken during the step (by a body that hit it) had neither half.
     LinkLine line;
-    if (!link_line(*m_first, m_anchorA, *m_second, m_anchorB, line)) {
+    if (m_pushedIn + 1 != m_env->GetSpringPass() || !link_line(*m_first, m_anchorA, *m_second, m_anchorB, line)) {
         return;
     }
     HoldBodies(line);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/physics/BulletLink.h"
 #include "platform/physics/BulletLinkMath.h"
 #include "platform/physics/BulletMath.h"
@@ -40,4 +42,7 @@ private:
     double m_restLength = 0.0;
     double m_constant = 0.0;
     double m_damping = 0.0;
+    // The spring pass in which the half before the step was given: the half after it follows
+    // only that one.
+    std::uint64_t m_pushedIn = 0;
 };

@@ -441,3 +441,118 @@ INSTANTIATE_TEST_SUITE_P(Table, DampedCoast, ::testing::ValuesIn(kDampingCases),
                          [](const ::testing::TestParamInfo<DampingCase>& info) {
                              return "factor_" + std::to_string(std::lround(info.param.factor * 10000)) + "_in_10000";
                          });
+
+// --- chains of weights on springs under a hook
+
+namespace {
+
+struct ChainCase {
+    const char* name;
+    // From the top: each weight's mass, and the constant of the spring above it (resting length 1).
+    std::vector<double> masses;
+    std::vector<double> constants;
+    double release;  // the lowest weight is let go this far below its balance, the others at theirs
+    int nudgeAt = 0; // if not 0, all start at their balance and the lowest is sent down at 1 cm/s then
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ChainCase kChainCases[] = {
+    {"1 kg on 5000 and 1 kg on 100, 2 mm", {1, 1}, {5000, 100}, 0.002},
+    {"1 kg on 2000 and 1 kg on 20, 2 mm", {1, 1}, {2000, 20}, 0.002},
+    {"100 kg on 10000 and 1 kg on 10, 20 mm", {100, 1}, {10000, 10}, 0.02},
+    {"three of 1 kg on 5000, 500 and 50, 5 mm", {1, 1, 1}, {5000, 500, 50}, 0.005},
+    {"four from 10 kg to 1 kg on 3000 to 30, 10 mm", {10, 5, 2, 1}, {3000, 1000, 100, 30}, 0.01},
+    {"five light over heavy, 10 mm", {0.5, 1, 2, 4, 8}, {6000, 4000, 2000, 500, 200}, 0.01},
+    {"five of 1 kg on 100, 10 mm", {1, 1, 1, 1, 1}, {100, 100, 100, 100, 100}, 0.01},
+    {"1 kg on 5000 and 1 kg on 100 asleep, sent at 5 s", {1, 1}, {5000, 100}, 0.0, 5000},
+    {"three of 1 kg on 5000, 500 and 50 asleep, sent at 5 s", {1, 1, 1}, {5000, 500, 50}, 0.0, 5000},
+};
+
+}  // namespace
+
+class SpringChain : public ::testing::TestWithParam<ChainCase> {};
+
+// A chain of balls hangs from a fixed hook at (0 15 0), each by an undamped spring from the one
+// above. Its energy (motion, stretch and height) above that of the chain at its balance never grows
+// by more than 1 % over 20 s, sampled every 20 ms, even where the stiff top of a chain barely moves
+// while the weights below it swing, or where the chain fell asleep at its balance and is woken by
+// a push on its lowest ball. The energy measured is the one the kit's step
+// keeps (for springs taken half before and half after each step of h, the stretch energy less
+// h^2 / 8 of the squared spring forces over the masses), which equals the plain energy to within
+// (omega h)^2.
+TEST_P(SpringChain, EnergyNeverGrows)
+{
+    const ChainCase& c = GetParam();
+    const std::size_t n = c.masses.size();
+    World world(Point(0.0f, -9.81f, 0.0f));
+    const double hookY = 15.0;
+    // At the balance each spring carries the weight of everything below it.
+    std::vector<double> balanceStretch(n), balanceY(n);
+    double y = hookY;
+    for (std::size_t i = 0; i < n; ++i) {
+        double below = 0.0;
+        for (std::size_t j = i; j < n; ++j)
+            below += c.masses[j];
+        balanceStretch[i] = below * kG / c.constants[i];
+        y -= 1.0 + balanceStretch[i];
+        balanceY[i] = y;
+    }
+    std::vector<CSolid*> balls(n);
+    CSolid* above = world.Hook(Point(0.0f, float(hookY), 0.0f));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at = balanceY[i] - (i + 1 == n ? c.release : 0.0);
+        balls[i] = world.Ball("ball", Point(0.0f, float(at), 0.0f), 0.05f, 0.0f, 0.0f);
+        balls[i]->SetMass(float(c.masses[i]));
+        world.Spring(balls[i], above, 1.0f, float(c.constants[i]));
+        above = balls[i];
+    }
+    world.Start();
+    const double h = 1.0 / 120.0;
+    const auto energy = [&] {
+        std::vector<double> py(n), vy(n), stretch(n);
+        double kinetic = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const PhysVec3 p = balls[i]->GetBody()->GetPosition();
+            const PhysVec3 v = balls[i]->GetBody()->GetLinearVelocity();
+            py[i] = p[1];
+            kinetic += 0.5 * c.masses[i] * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        }
+        double stored = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            stretch[i] = ((i == 0 ? hookY : py[i - 1]) - py[i]) - 1.0 - balanceStretch[i];
+            stored += 0.5 * c.constants[i] * stretch[i] * stretch[i];
+        }
+        // The force on each ball out of its balance, and the step's share of it.
+        double forces = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double f = c.constants[i] * stretch[i] - (i + 1 < n ? c.constants[i + 1] * stretch[i + 1] : 0.0);
+            forces += f * f / c.masses[i];
+        }
+        return kinetic + stored - h * h / 8.0 * forces;
+    };
+    double start = energy();
+    double most = start;
+    int mostAt = 0;
+    for (int t = 20; t <= 20000; t += 20) {
+        world.Scene().Simulate(t);
+        if (t == c.nudgeAt) {
+            ASSERT_EQ(balls.back()->GetBody()->GetLinearVelocity(), (PhysVec3{0.0, 0.0, 0.0})) << "not asleep";
+            balls.back()->SetVelocity(Point(0.0f, -0.01f, 0.0f));
+            start = energy();
+            most = start;
+        }
+        const double e = energy();
+        if (e > most) {
+            most = e;
+            mostAt = t;
+        }
+    }
+    ASSERT_GT(start, 0.0);
+    EXPECT_LE(most, 1.01 * start) << "at " << mostAt << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpringChain, ::testing::ValuesIn(kChainCases), case_name<ChainCase>);
