@@ -38,8 +38,8 @@ inline constexpr double kRestDistance = 0.02;
 inline constexpr double kRestTurn = 0.02;
 // ... and in each whole second of it (the size of the box around the places and turns it went
 // through, which for a swing of a period under a second is the same every second) it moved no more
-// than the solver's own tolerance over a second (its residual, 1 mm/s at a contact, turning a 1 m
-// box by 2 mrad/s) ...
+// than about three times what the solver leaves unbalanced over a second (its residual, 0.3 mm/s
+// at a contact) ...
 inline constexpr double kSettledDistance = 0.001;
 inline constexpr double kSettledTurn = 0.002;
 // ... or less than this share of what it moved in the second before. Slow motion that nothing holds
@@ -48,11 +48,13 @@ inline constexpr double kSettledTurn = 0.002;
 inline constexpr double kSettlingShare = 0.7;
 
 // The contact solver: it iterates until the largest speed change of an iteration falls below
-// kSolverResidual (squared, in (m/s)^2) or it has made kSolverIterations iterations, one island
-// at a time. A settled island takes a few; a tall stack hit by a falling box takes many, and
-// stands straight only with them (docs/design.md).
+// kSolverResidual (squared, in (m/s)^2: 0.3 mm/s) or it has made kSolverIterations iterations,
+// one island at a time. A settled island takes a few; a tall stack hit by a falling box takes
+// many, and stands straight only with them. What a column's contacts leave unbalanced rocks its
+// boxes, and on frictionless faces the rocking walks them sideways: at 1 mm/s a column of ten
+// walked apart and fell within 30 s (docs/design.md).
 inline constexpr int kSolverIterations = 100;
-inline constexpr double kSolverResidual = 1e-6;
+inline constexpr double kSolverResidual = 1e-7;
 // Bodies may overlap this much before the solver pushes them apart: a resting contact is then
 // left alone instead of being pushed out and sinking back every step.
 inline constexpr double kLinearSlop = 0.0005;

@@ -556,3 +556,82 @@ TEST_P(SpringChain, EnergyNeverGrows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpringChain, ::testing::ValuesIn(kChainCases), case_name<ChainCase>);
+
+// --- straight stacks of boxes
+
+namespace {
+
+struct StackCase {
+    const char* name;
+    int boxes;
+    bool attributes;  // false: the solids' defaults, as a scene that writes none gets them
+    float roughness;
+    float stiffness;
+    bool topFirst;
+};
+
+void PrintTo(const StackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StackCase kStackCases[] = {
+    {"ten with no attributes", 10, false, 0.0f, 1.0f, false},
+    {"ten with no attributes top first", 10, false, 0.0f, 1.0f, true},
+    {"ten frictionless and dead", 10, true, 0.0f, 0.0f, false},
+    {"ten frictionless and dead top first", 10, true, 0.0f, 0.0f, true},
+    {"ten rough", 10, true, 0.5f, 0.0f, false},
+    {"ten rough top first", 10, true, 0.5f, 0.0f, true},
+    {"ten rough and elastic", 10, true, 0.5f, 0.5f, false},
+    {"three with no attributes", 3, false, 0.0f, 1.0f, false},
+    {"five frictionless and dead top first", 5, true, 0.0f, 0.0f, true},
+};
+
+}  // namespace
+
+class StraightStack : public ::testing::TestWithParam<StackCase> {};
+
+// 1 m boxes stacked exactly on a floor of the same attributes stand for 60 s: the top box stays
+// within 5 mm of the vertical line it was put on, sampled every 500 ms (and sinks no more than
+// the overlap the solver leaves at each contact, 0.5 mm, allows), and the stack comes to rest.
+TEST_P(StraightStack, StandsAndComesToRest)
+{
+    const StackCase& c = GetParam();
+    World world(kDown);
+    std::vector<CSolid*> boxes(std::size_t(c.boxes), nullptr);
+    const auto add_box = [&](int i) {
+        CSolid* box = world.Box("box", Point(0.0f, 0.5f + float(i), 0.0f), c.roughness, c.stiffness);
+        if (!c.attributes) {
+            box->SetRoughness(0.0f);
+            box->SetStiffness(1.0f);
+        }
+        boxes[std::size_t(i)] = box;
+    };
+    world.Plane(Point(0, 0, 0), Point(0, 0, 0), c.roughness, c.stiffness);
+    for (int i = 0; i < c.boxes; ++i)
+        add_box(c.topFirst ? c.boxes - 1 - i : i);
+    world.Start();
+    const Point top0 = boxes.back()->GetPosition();
+    double widest = 0.0, deepest = 0.0;
+    int widestAt = 0;
+    for (int t = 500; t <= 60000; t += 500) {
+        world.Scene().Simulate(t);
+        const Point top = boxes.back()->GetPosition();
+        const double off = std::hypot(double(top.x - top0.x), double(top.z - top0.z));
+        if (off > widest) {
+            widest = off;
+            widestAt = t;
+        }
+        deepest = std::max(deepest, double(top0.y - top.y));
+    }
+    EXPECT_LT(widest, 0.005) << "at " << widestAt << " ms";
+    EXPECT_LT(deepest, 0.0006 * c.boxes);
+    for (CSolid* box : boxes) {
+        const PhysVec3 v = box->GetBody()->GetLinearVelocity();
+        const PhysVec3 w = box->GetBody()->GetAngularVelocity();
+        EXPECT_EQ(v, (PhysVec3{0.0, 0.0, 0.0})) << box->GetPosition().y;
+        EXPECT_EQ(w, (PhysVec3{0.0, 0.0, 0.0})) << box->GetPosition().y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StraightStack, ::testing::ValuesIn(kStackCases), case_name<StackCase>);
