@@ -3,7 +3,11 @@
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
@@ -31,6 +35,42 @@ struct NearestPoint : btCollisionWorld::ContactResultCallback {
         return 0.0;
     }
 };
+
+// The distance between two convex shapes' surfaces (margins included; negative: overlap), as
+// Bullet's closest-points pass over two plain convex shapes finds it. Hulls and boxes carry faces
+// for their contacts, and with those Bullet finds points only where the two overlap.
+struct ConvexDistance : btDiscreteCollisionDetectorInterface::Result {
+    double nearest = std::numeric_limits<double>::infinity();
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override
+    {
+        nearest = std::min(nearest, static_cast<double>(depth));
+    }
+};
+
+double nearest_distance(btCollisionWorld& world, btCollisionObject* a, btCollisionObject* b)
+{
+    const btCollisionShape* shapeA = a->getCollisionShape();
+    const btCollisionShape* shapeB = b->getCollisionShape();
+    if (!shapeA->isConvex() || !shapeB->isConvex()) {
+        NearestPoint closest;
+        world.contactPairTest(a, b, closest);
+        return closest.nearest;
+    }
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector gjk(static_cast<const btConvexShape*>(shapeA), static_cast<const btConvexShape*>(shapeB),
+                          &simplex, &penetration);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = a->getWorldTransform();
+    input.m_transformB = b->getWorldTransform();
+    const double reach = kSeparationLength + shapeA->getMargin() + shapeB->getMargin();
+    input.m_maximumDistanceSquared = reach * reach;
+    ConvexDistance result;
+    gjk.getClosestPoints(input, result, nullptr);
+    return result.nearest;
+}
 
 }  // namespace
 
@@ -133,10 +173,9 @@ void CBulletContactTracker::MeasureLostPairs(btCollisionWorld& world)
         if (m_gone.count(pair.first) != 0 || m_gone.count(pair.second) != 0) {
             continue;
         }
-        NearestPoint closest;
-        world.contactPairTest(pair.a->GetRigidBody(), pair.b->GetRigidBody(), closest);
-        if (closest.nearest <= kSeparationLength) {
-            pair.nearest = closest.nearest;
+        const double nearest = nearest_distance(world, pair.a->GetRigidBody(), pair.b->GetRigidBody());
+        if (nearest <= kSeparationLength) {
+            pair.nearest = nearest;
             pair.pushed = false;
             m_found.push_back(pair);
         }

@@ -154,6 +154,9 @@ private:
 CBulletDispatcher::CBulletDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration)
 {
     registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &m_boxBoxCreate);
+    registerCollisionCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, &m_hullCreate);
+    registerCollisionCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &m_hullCreate);
+    registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, &m_hullCreate);
 }
 
 btCollisionAlgorithm* CBulletDispatcher::BoxBoxCreateFunc::CreateCollisionAlgorithm(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/BulletHullAlgorithm.h"
 #include "platform/physics/BulletRelease.h"
 
 // Bullet's collision dispatcher with the contact manifolds made side by side in blocks. Bullet
@@ -59,6 +60,7 @@ private:
     };
 
     BoxBoxCreateFunc m_boxBoxCreate;
+    CBulletHullCreateFunc m_hullCreate;
     static constexpr std::size_t kBlockManifolds = 256;
     struct alignas(alignof(btPersistentManifold)) Place {
         unsigned char bytes[sizeof(btPersistentManifold)];

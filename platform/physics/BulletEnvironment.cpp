@@ -101,6 +101,10 @@ CBulletEnvironment::CBulletEnvironment()
     // Fixed bodies keep their bounding boxes until they are moved (CBulletBody::SetPose renews
     // them), so a step costs nothing for the fixed part of a scene.
     m_world->setForceUpdateAllAabbs(false);
+    // Two hulls that meet find the axis that parts them from their faces and edges, and touch
+    // along the whole face they meet on at once: from a single deepest point, a body landing flat
+    // tipped about it, and an oblique landing turned it.
+    m_world->getDispatchInfo().m_enableSatConvex = true;
 }
 
 CBulletEnvironment::~CBulletEnvironment()

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
@@ -77,6 +78,17 @@ std::unique_ptr<btCollisionShape> shrunk_convex_shape(const std::vector<btVector
         }
     }
     convex->recalcLocalAabb();
+    // Faces and edges for contacts against other hulls: those of the points themselves, where the
+    // rounded surface lies.
+    btConvexHullShape outline;
+    for (const btVector3& c : corners) {
+        outline.addPoint(c, false);
+    }
+    outline.recalcLocalAabb();
+    if (outline.initializePolyhedralFeatures(0)) {
+        btConvexPolyhedron faces = *outline.getConvexPolyhedron();
+        convex->setPolyhedralFeatures(faces);
+    }
     return convex;
 }
 
@@ -104,6 +116,7 @@ std::shared_ptr<CPhysSurface> CPhysSurface::Box(const PhysVec3& halfExtents)
     const double innerRadius = std::min({half.x(), half.y(), half.z()});
     auto box = std::make_unique<btBoxShape>(half);
     box->setMargin(margin_for(innerRadius));
+    box->initializePolyhedralFeatures(0);  // a box's corners are its sizes, margin included
     const btVector3 square = half * half;
     const btVector3 unitInertia((square.y() + square.z()) / 3.0, (square.x() + square.z()) / 3.0,
                                 (square.x() + square.y()) / 3.0);
@@ -172,6 +185,7 @@ std::shared_ptr<CBulletSurface> CBulletSurface::FromHull(const CConvexHull& hull
     if (is_axis_box(corners, half)) {
         auto box = std::make_unique<btBoxShape>(half);
         box->setMargin(margin);
+        box->initializePolyhedralFeatures(0);
         shape = std::move(box);
     } else {
         shape = shrunk_convex_shape(corners, margin);

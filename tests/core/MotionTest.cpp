@@ -19,6 +19,7 @@
 #include "core/forces/SpringForce.h"
 #include "core/solids/Solid.h"
 #include "core/volumes/VolBox.h"
+#include "core/volumes/VolCylinder.h"
 #include "core/volumes/VolPlan.h"
 #include "core/volumes/VolSphere.h"
 #include "platform/physics/PhysicsKit.h"
@@ -68,6 +69,23 @@ public:
         auto volume = std::make_unique<CVolSphere>("ballVolume");
         volume->SetRadius(radius);
         return Finish(Add(name, false, at, roughness, stiffness), std::move(volume));
+    }
+
+    // A cylinder volume standing on its end (axis y).
+    CSolid* Cylinder(const char* name, bool fixed, const Point& at, float radius, float length, float roughness,
+                     float stiffness)
+    {
+        auto volume = std::make_unique<CVolCylinder>("cylinderVolume");
+        volume->SetRadius(radius);
+        volume->SetLength(length);
+        return Finish(Add(name, fixed, at, roughness, stiffness), std::move(volume));
+    }
+
+    CSolid* Block(const char* name, bool fixed, const Point& at, const Point& size, float roughness, float stiffness)
+    {
+        auto volume = std::make_unique<CVolBox>("blockVolume");
+        volume->SetSize(size.x, size.y, size.z);
+        return Finish(Add(name, fixed, at, roughness, stiffness), std::move(volume));
     }
 
     // A fixed solid that meets nothing, for springs to hang from.
@@ -635,3 +653,78 @@ TEST_P(StraightStack, StandsAndComesToRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StraightStack, ::testing::ValuesIn(kStackCases), case_name<StackCase>);
+
+// --- bodies landing flat
+
+namespace {
+
+struct LandingCase {
+    const char* name;
+    bool cylinder;       // the falling body: a cylinder of radius 0.3 and length 0.4, else a 0.6 m box
+    int support;         // 0: a plane volume, 1: a fixed 2 m box, 2: a fixed cylinder of radius 0.6
+    float height;        // of the fall
+    float stiffness;     // of both
+    float radius = 0.3f;  // of the falling cylinder
+    float length = 0.4f;
+};
+
+void PrintTo(const LandingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LandingCase kLandings[] = {
+    {"cylinder on a plane from 0.5 m", true, 0, 0.5f, 0.0f},
+    {"cylinder on a plane from 4.6 m", true, 0, 4.6f, 0.0f},
+    {"cylinder on a plane from 1 m elastic", true, 0, 1.0f, 1.0f},
+    {"cylinder on a box from 4.6 m", true, 1, 4.6f, 0.0f},
+    {"cylinder on a cylinder from 0.5 m", true, 2, 0.5f, 0.0f},
+    {"cylinder on a cylinder from 4.6 m", true, 2, 4.6f, 0.0f},
+    {"box on a cylinder from 4.6 m", false, 2, 4.6f, 0.0f},
+    {"box on a plane from 1 m elastic", false, 0, 1.0f, 1.0f},
+    {"tall cylinder on a plane from 5.5 m elastic", true, 0, 5.5f, 1.0f, 0.4f, 1.0f},
+    {"tall cylinder on a plane from 5.5 m", true, 0, 5.5f, 0.0f, 0.4f, 1.0f},
+};
+
+}  // namespace
+
+class LandingFlat : public ::testing::TestWithParam<LandingCase> {};
+
+// A frictionless body let go level above a level support lands flat on it and gains no turn from
+// the landing: over 5 s it turns by less than 0.1 degree about any axis, and a dead one ends at
+// rest.
+TEST_P(LandingFlat, GainsNoTurn)
+{
+    const LandingCase& c = GetParam();
+    World world(kDown);
+    float top = 0.0f;
+    if (c.support == 0) {
+        world.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.0f, c.stiffness);
+    } else if (c.support == 1) {
+        world.Block("support", true, Point(0.0f, -0.5f, 0.0f), Point(2.0f, 1.0f, 2.0f), 0.0f, c.stiffness);
+    } else {
+        world.Cylinder("support", true, Point(0.0f, -0.1f, 0.0f), 0.6f, 0.2f, 0.0f, c.stiffness);
+    }
+    CSolid* body = c.cylinder ? world.Cylinder("body", false, Point(0.0f, top + c.height + 0.5f * c.length, 0.0f),
+                                               c.radius, c.length, 0.0f, c.stiffness)
+                              : world.Block("body", false, Point(0.0f, top + c.height + 0.3f, 0.0f),
+                                            Point(0.6f, 0.6f, 0.6f), 0.0f, c.stiffness);
+    world.Start();
+    double widest = 0.0;
+    int widestAt = 0;
+    for (int t = 20; t <= 5000; t += 20) {
+        world.Scene().Simulate(t);
+        const PhysQuat q = body->GetBody()->GetOrientation();
+        const double angle = 2.0 * std::acos(std::min(std::fabs(q.w), 1.0)) * 180.0 / std::numbers::pi;
+        if (angle > widest) {
+            widest = angle;
+            widestAt = t;
+        }
+    }
+    EXPECT_LT(widest, 0.1) << "at " << widestAt << " ms";
+    if (c.stiffness == 0.0f) {
+        EXPECT_EQ(body->GetBody()->GetAngularVelocity(), (PhysVec3{0.0, 0.0, 0.0}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LandingFlat, ::testing::ValuesIn(kLandings), case_name<LandingCase>);
