@@ -575,6 +575,25 @@ TEST_P(SpringChain, EnergyNeverGrows)
 
 INSTANTIATE_TEST_SUITE_P(Table, SpringChain, ::testing::ValuesIn(kChainCases), case_name<ChainCase>);
 
+// Two balls pulled together by a spring still collide: the spring ties their islands, not their
+// surfaces. Without gravity, a spring of resting length 0 between balls of radius 0.5 set 2 m
+// apart meet at 14 m/s, and their centres never come much closer than the radii allow (they pass
+// through each other when nothing stops them), sampled every step for 5 s.
+TEST(SpringChain, BallsOnASpringStillCollide)
+{
+    World world(Point(0.0f, 0.0f, 0.0f));
+    CSolid* a = world.Ball("a", Point(0.0f, 0.0f, 0.0f), 0.5f, 0.0f, 0.0f);
+    CSolid* b = world.Ball("b", Point(2.0f, 0.0f, 0.0f), 0.5f, 0.0f, 0.0f);
+    world.Spring(a, b, 0.0f, 100.0f);
+    world.Start();
+    double closest = 2.0;
+    for (int t = 1; t <= 5000; ++t) {
+        world.Scene().Simulate(t);
+        closest = std::min(closest, double((b->GetPosition() - a->GetPosition()).Length()));
+    }
+    EXPECT_GT(closest, 0.95);
+}
+
 // --- straight stacks of boxes
 
 namespace {
