@@ -92,8 +92,8 @@ public:
     // Ends the page after ms milliseconds of the window layer's clock, by a timer of the page
     // window: the time is up even while a modal loop (a context menu) holds the page.
     void EndAfter(long ms);
-    // Writes the snapshot window's last frame as a PNG file. A page window that the user closed
-    // keeps the frame its snapshot window showed last.
+    // Writes the snapshot window's last frame as a PNG file. A page window that the user closed,
+    // or a watched snapshot window destroyed from outside, keeps the frame it showed last.
     bool WriteSnapshot(const std::string& path, std::string& error);
     // Which window a snapshot shows; by default the last embedded plug-in's.
     void SetSnapshotWindow(std::function<HWND()> choose) { m_snapshotWindow = std::move(choose); }
@@ -101,6 +101,12 @@ public:
     HWND SnapshotWindow() const;
     // The window of the last plug-in instance that lives; null when there is none.
     HWND GetLastEmbedWindow() const;
+    // A window of the page's content besides the plug-in windows (a control's) whose destruction
+    // by anyone but its owner ends the run as closing the page does, keeping its last frame when
+    // it is the snapshot window; plug-in windows are watched from their embedding on. Unwatched
+    // before the owner destroys it.
+    void WatchChildWindow(HWND window);
+    void UnwatchChildWindow(HWND window);
     // Whether a snapshot has a window or a kept frame to show.
     bool HasSnapshot() const { return SnapshotWindow() != nullptr || m_lastFrame.has_value(); }
 
@@ -208,6 +214,8 @@ private:
     void DefinePlayerObject(PageEmbed& embed);
     PageValue CallNative(PageEmbed& embed, const std::string& native, char kind, const std::vector<PageValue>& args);
     void ReportMessageBoxes();
+    // A child window of the page is being destroyed: a watched one ends the run.
+    void OnChildDestroyed(HWND child);
     // A script the plug-in ran, with its failure (null: the page ran it).
     void OnPluginScript(const std::string& script, const PageScriptFailure* failure);
     void SettleHeldFailures(bool all);
@@ -258,7 +266,8 @@ private:
     bool m_closed = false;
     int m_quiet = 0; // QuietScopes open
     std::function<HWND()> m_snapshotWindow;
-    std::optional<WglImage> m_lastFrame; // kept when the page window went
+    std::optional<WglImage> m_lastFrame; // kept when the page window or the snapshot window went
+    std::vector<HWND> m_watchedWindows;  // whose destruction ends the run
     bool m_tearingDown = false;          // the browser itself destroys its windows
     int m_laidOutWidth = 0;
     int m_laidOutHeight = 0;

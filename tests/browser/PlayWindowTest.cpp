@@ -24,10 +24,11 @@ using namespace std::chrono_literals;
 // vantri-browser started in the page folder on the display, its output in a log file.
 class WindowedRun {
 public:
-    WindowedRun(const std::string& folder, const std::string& arguments) : m_log(folder + "/run.log")
+    WindowedRun(const std::string& folder, const std::string& arguments, const std::string& environment = "")
+        : m_log(folder + "/run.log")
     {
-        const std::string command = "cd '" + folder + "' && exec env ASAN_OPTIONS=detect_leaks=0 '" VT_BROWSER_PATH
-                                    "' " + arguments + " > '" + m_log + "' 2>&1";
+        const std::string command = "cd '" + folder + "' && exec env ASAN_OPTIONS=detect_leaks=0 " + environment +
+                                    " '" VT_BROWSER_PATH "' " + arguments + " > '" + m_log + "' 2>&1";
         m_pid = ::fork();
         if (m_pid == 0) {
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -290,6 +291,43 @@ TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
         PngPixels pixels;
         ASSERT_TRUE(pixels.Read(Path(c.snapshot)));
         EXPECT_EQ(pixels.width, 200);
+        EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    }
+}
+
+// The scene's own window, the plug-in's or a page's control's, destroyed from outside (as
+// xdotool getwindowfocus windowclose does: the keyboard focus is there) ends the run as a
+// destroyed page window does: at once, with the status of a run that played and its last frame.
+TEST_F(PlayWindowTest, DestroyingTheScenesOwnWindowEndsTheRunWithItsLastFrame)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (xvfb-run is missing)";
+    Write("scene.xml", kStillBall);
+    Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
+    Write("page.html", std::string("<html><body><object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\" "
+                                   "width=\"200\" height=\"150\"><param name=\"XMLID\" value=\"s\"/></object>"
+                                   "<xml id=\"s\">") +
+                           kStillBall + "</xml><script>setTimeout(function () { console.log('ready'); }, 300);"
+                                        "</script></body></html>");
+    Track("registry");
+    const std::string registry = "VANTRI_REGISTRY='" + Path("registry") + "'";
+    CommandResult registered = run_command(registry + " '" VT_REGSVR_PATH "' '" VT_CONTROL_PATH "'");
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    for (const char* source : {"scene.xml", "page.html"}) {
+        SCOPED_TRACE(source);
+        Track("child.png");
+        ::unlink(Path("child.png").c_str());
+        WindowedRun run(Folder(), std::string("--log --size 200x150 --snapshot child.png ") + source, registry);
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const Window scene = client.FirstChild(client.TopLevel("Vantri"));
+        ASSERT_NE(scene, 0u);
+        client.Destroy(scene);
+        EXPECT_EQ(run.Wait(20s), 0) << "the run went on without the scene's window: " << run.Output();
+        EXPECT_NE(run.Output().find("the last frame is in child.png"), std::string::npos) << run.Output();
+        PngPixels pixels;
+        ASSERT_TRUE(pixels.Read(Path("child.png"))) << run.Output();
         EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
     }
 }
