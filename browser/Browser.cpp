@@ -716,6 +716,8 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
     // The page's first source is reported by whoever embedded it.
     if (!job.pageLoad)
         m_sourceErrors.Add(message);
+    else if (m_loadFailureReporter)
+        m_loadFailureReporter(message);
 }
 
 void CBrowser::ReportFileFailure(const std::string& url, const std::string& message)

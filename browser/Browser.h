@@ -120,6 +120,10 @@ public:
     const std::string& GetStatus() const { return m_status; }
     // The first failure of a source stream (the initial load or a later setSource), empty if none.
     const std::string& GetLoadError() const { return m_loadError; }
+    // Who says that an embed's first source cannot be shown, as it fails: whoever embedded it (a
+    // page file counts it among its errors). Unset, the embedder reads GetLoadError. The sources
+    // the page set later are said by the browser.
+    void SetLoadFailureReporter(std::function<void(const std::string&)> report) { m_loadFailureReporter = std::move(report); }
     // How many sources the page set later could not be shown (each said as it failed).
     std::size_t GetSourceErrorCount() const { return m_sourceErrors.Count(); }
     // Files that scene elements asked for and that could not be downloaded or, being models, could
@@ -245,6 +249,7 @@ private:
     CErrorList m_fileErrors;
     CErrorList m_playErrors;
     CErrorList m_sourceErrors; // of sources the page set later
+    std::function<void(const std::string&)> m_loadFailureReporter;
     // The process's listener of the components' failures before this browser opened.
     std::function<void(const std::string&)> m_outerListener;
     bool m_listening = false;

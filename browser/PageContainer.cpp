@@ -106,6 +106,9 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
 
     m_browser = std::make_unique<CBrowser>(m_config);
     m_browser->SetSnapshotWindow([this] { return SnapshotWindow(); });
+    // An embed's source that arrives and cannot be shown is an error of the page, as one that
+    // cannot be found is.
+    m_browser->SetLoadFailureReporter([this](const std::string& message) { PageLog("error: " + message); });
     if (!m_browser->Open(error))
         return false;
     // Opening the browser may have started the window system afresh, which forgets earlier boxes.

@@ -295,6 +295,43 @@ TEST_F(PlayCommandTest, RefusedFilesAreSaidOnceWithTheirReason)
     }
 }
 
+// A page file's embed whose source cannot be shown (a scene under another name, a scene that
+// does not parse, a model the reader refuses, bytes that are nothing, a missing file) is one
+// error of the page, said once with the file as the page named it and the reason, with or
+// without the log.
+TEST_F(PlayCommandTest, RefusedEmbedSourcesOfAPageFileAreSaidOnceWithTheirReason)
+{
+    std::vector<unsigned char> badSum = cube_model();
+    badSum[12] ^= 1;
+    WriteBytes("sum.vtz", badSum);
+    Write("noise.vtz", "\x13\x37 no model at all");
+    Write("scene.x3d", "<Scene id=\"s\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("broken.xml", "<Scene id=\"s\"><Solid></Scene>");
+    struct Case {
+        const char* source;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"scene.x3d", "vantri-browser: scene.x3d holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"broken.xml", "vantri-browser: broken.xml: line 1, column 24: expected end of tag 'Solid'\n"},
+        {"sum.vtz", "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"noise.vtz", "vantri-browser: noise.vtz: the file is no model: it does not start with the tag KQEM\n"},
+        {"missing.xml", "vantri-browser: cannot load missing.xml: no such file\n"},
+    };
+    Track("page.html");
+    for (const Case& c : cases) {
+        Write("page.html", std::string("<html><body><embed src=\"") + c.source + "\"/></body></html>");
+        for (const char* log : {"", "--log "}) {
+            SCOPED_TRACE(std::string(c.source) + " " + log);
+            CommandResult r = Browser(std::string("--headless --time 100 ") + log + "page.html");
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_EQ(Count(r.output, c.said), 1) << r.output;
+            EXPECT_EQ(Count(r.output, "vantri-browser: the page had 1 error\n"), 1) << r.output;
+        }
+    }
+}
+
 // A scene that does not parse is reported once, on one line that names the file as the user
 // named it, with the line and column: the plug-in's own alert about it adds nothing.
 TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
