@@ -197,7 +197,7 @@ void CPageContainer::TakeIsland(CPageElement& element, const std::string& inline
     if (!page_load_island(element, inlineText, hasInline)) {
         const XmlParseError& e = element.AsIsland()->GetXmlDocument().GetParseError();
         // Not fatal: whoever reads the island sees its parseError, as in a browser.
-        PageLog("island " + id + " line " + std::to_string(e.line) + ": " + e.reason);
+        PageLog("island " + id + (e.line > 0 ? " line " + std::to_string(e.line) : std::string()) + ": " + e.reason);
     }
 }
 

@@ -437,6 +437,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "XML Error line 1, column 24 of broken.xml: expected end of tag 'Solid'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An island whose src cannot be read (missing, outside the page folder) is said in one line that
+// names the island, the file as the page wrote it and why: it has no line of text to point at.
+TEST_F(ControlPageTest, AnIslandFileThatCannotBeReadIsSaidInOneLine)
+{
+    std::ofstream(dir.Path("outside.xml")) << "<Scene id=\"s\"/>";
+    struct Case {
+        const char* src;
+        std::string text;
+    };
+    for (const Case& c : {Case{"missing.xml", "cannot load missing.xml: no such file"},
+                          Case{"../outside.xml", "cannot load ../outside.xml: outside the page folder"}}) {
+        SCOPED_TRACE(c.src);
+        log.clear();
+        OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\" src=\"" + c.src + "\"></xml>");
+        page->Run(200);
+        const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "XML Error of the XML data island \"s\"");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(page->GetErrorCount(), 1u);
+        EXPECT_EQ(Lines("page: island s: "), std::vector<std::string>{c.text});
+    }
+}
+
 TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
 {
     CommandResult r = run_command("env -u DISPLAY VANTRI_SNAPSHOTS='" + dir.Path("site") + "' '" VT_SOURCE_DIR
