@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -197,6 +198,17 @@ private:
 
 constexpr int kRunSliceMs = 100;
 
+// A run that asked for a window and plays headless says which display it could not open.
+void say_playing_headless(long ms)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
+        std::fprintf(stderr, "vantri-browser: the display %s could not be opened; playing headless for %ld ms\n",
+                     display, ms);
+    else
+        std::fprintf(stderr, "vantri-browser: no display (DISPLAY is not set); playing headless for %ld ms\n", ms);
+}
+
 int stopped_status()
 {
     std::fprintf(stderr, "vantri-browser: stopped by %s\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
@@ -357,7 +369,7 @@ int play_page(const BrowserOptions& options)
     const bool headless = win32_backend() == Win32Backend::Headless;
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     if (headless && !options.headless)
-        std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n", time);
+        say_playing_headless(time);
     // Sources arrive first, in turns of the page's loop.
     while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !g_stopSignal && page.Run(10))
         time = time < 0 ? time : std::max(0L, time - 10);
@@ -443,8 +455,7 @@ int browser_main(int argc, const char* const argv[])
     FrameKeeping keeping(watchdog, [&browser] { return browser.SnapshotWindow(); }, !options.snapshot.empty());
     bool headless = win32_backend() == Win32Backend::Headless;
     if (headless && !options.headless)
-        std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
-                     options.timeMs >= 0 ? options.timeMs : 5000L);
+        say_playing_headless(options.timeMs >= 0 ? options.timeMs : 5000L);
     // The command line stands for a page whose embedding tag has the source, as the user wrote it,
     // for its src: the plug-in names the source so in its messages.
     std::vector<std::pair<std::string, std::string>> params = options.params;

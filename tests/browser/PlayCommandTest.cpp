@@ -91,8 +91,8 @@ TEST_F(PlayCommandTest, HeadlessPlayWritesAPngOfTheSceneAndSaysWhere)
     EXPECT_GT(pixels.CountOtherThanCorner(), 160 * 120 / 10);
 }
 
-// A DISPLAY that names a display which cannot be opened plays headless, and the run still ends
-// with the PNG that a run without a display writes.
+// A DISPLAY that names a display which cannot be opened plays headless, saying which display,
+// and the run still ends with the PNG that a run without a display writes.
 TEST_F(PlayCommandTest, UnopenableDisplayPlaysHeadlessAndWritesThePng)
 {
     const std::string png = Path("bounce.png");
@@ -101,7 +101,9 @@ TEST_F(PlayCommandTest, UnopenableDisplayPlaysHeadlessAndWritesThePng)
                                   "' '" VT_SOURCE_DIR "/scripts/play.sh' '" VT_BROWSER_PATH "' '" VT_SOURCE_DIR
                                   "/examples/bounce.xml' --time 300 --size 160x120");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("no display could be opened"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("vantri-browser: the display :4093 could not be opened; playing headless for 300 ms\n"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("the last frame is in " + png), std::string::npos) << r.output;
     PngPixels pixels;
     ASSERT_TRUE(pixels.Read(png)) << r.output;

@@ -218,7 +218,7 @@ TEST_F(PlayWindowTest, WithADisplayTheScenePlaysInAWindow)
                                   "--time 1500 --size 200x150 --snapshot '" + Path("window.png") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("No display"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("no display could be opened"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("playing headless"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("console: hit 1"), std::string::npos) << r.output;
     PngPixels pixels;
     ASSERT_TRUE(pixels.Read(Path("window.png")));
