@@ -156,7 +156,8 @@ CBrowser::CBrowser(BrowserConfig config)
                      "vantri-browser: more page script errors are counted, not shown"),
       m_fileErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                    "vantri-browser: more files that could not be used are counted, not shown"),
-      m_playErrors(nullptr, "", ""),
+      m_playErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
+                   "vantri-browser: more failures of the page's components are counted, not shown"),
       m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                      "vantri-browser: more sources that could not be shown are counted, not shown"),
       m_boxes([this](const std::string& line) { Say(line); }, "",
@@ -218,10 +219,13 @@ bool CBrowser::Open(std::string& error)
         return false;
     }
     g_active = this;
-    // The components' failures that their own messages show (the player's alert says it): counted,
-    // not said again.
+    // The components' failures, said as every failure of the run is; the player's alert about the
+    // same, which follows at once, goes to the log only.
     if (!m_listening) {
-        m_outerListener = run_failures_listen([this](const std::string& text) { m_playErrors.Add(text); });
+        m_outerListener = run_failures_listen([this](const std::string& text) {
+            m_playErrors.Add(text);
+            m_failureAlert = text;
+        });
         m_listening = true;
     }
     win32_start(m_config.headless ? Win32Backend::Headless : Win32Backend::X11);
@@ -545,7 +549,9 @@ void CBrowser::OnAlert(const std::string& text)
     if (m_quiet > 0)
         return;
     Log("alert: " + text);
-    if (m_config.alertsOnStderr)
+    const bool saidAsFailure = text == m_failureAlert;
+    m_failureAlert.clear();
+    if (m_config.alertsOnStderr && !saidAsFailure)
         Say("alert: " + text);
     // The player's alert for a file that an element asked for and that it could not use (its
     // download manager's words); said once a file, with the reason, and it fails the run.

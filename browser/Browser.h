@@ -130,9 +130,10 @@ public:
     // not be read, each naming the file and the reason, in order (the first CErrorList::KEPT).
     const std::vector<std::string>& GetFileErrors() const { return m_fileErrors.Kept(); }
     std::size_t GetFileErrorCount() const { return m_fileErrors.Count(); }
-    // Failures the components met while they played and showed the page themselves (a scene whose
-    // simulation stopped at the physics kit's limits, in the player's alert), each naming the
-    // source and the reason, in order (the first CErrorList::KEPT). Each fails the run.
+    // Failures the components met while they played (a scene whose simulation stopped at the
+    // physics kit's limits), each naming the source and the reason, in order (the first
+    // CErrorList::KEPT). Each is said as it happens and fails the run; the player's alert about it
+    // goes to the log only.
     const std::vector<std::string>& GetPlayErrors() const { return m_playErrors.Kept(); }
     std::size_t GetPlayErrorCount() const { return m_playErrors.Count(); }
     // A file a scene element asked for (by url) whose failure its host has reported itself (a
@@ -249,6 +250,7 @@ private:
     CErrorList m_fileErrors;
     CErrorList m_playErrors;
     CErrorList m_sourceErrors; // of sources the page set later
+    std::string m_failureAlert; // the text of the components' failure said last, until its alert
     std::function<void(const std::string&)> m_loadFailureReporter;
     // The process's listener of the components' failures before this browser opened.
     std::function<void(const std::string&)> m_outerListener;

@@ -390,6 +390,10 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
                   std::string::npos)
             << r.output;
         EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
+        // Said as every failure of the run is, not as the page's alert.
+        EXPECT_NE(r.output.find(std::string("vantri-browser: ") + c.named + ": the simulation stopped: "),
+                  std::string::npos)
+            << r.output;
         // The file as the page or the command named it, not as the browser resolved it.
         EXPECT_EQ(r.output.find("file:"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
@@ -538,6 +542,21 @@ TEST_F(PlayCommandTest, ReadmeHelpAndDocsSayHowTheViewKeepsTurning)
             EXPECT_NE(said.find(part), std::string::npos) << name << " does not say: " << part;
         EXPECT_EQ(said.find("released while"), std::string::npos) << name;
     }
+}
+
+// --help lists every failure that ends a run with a status other than 0, each of which is said
+// on a line that begins "vantri-browser:".
+TEST_F(PlayCommandTest, HelpListsEveryFailureOfARun)
+{
+    std::string said;
+    for (char c : Browser("--help").output)
+        if (!(c == '\n' || c == ' ') || (!said.empty() && said.back() != ' '))
+            said += c == '\n' ? ' ' : c;
+    for (const char* part : {"a failed load", "a file of the scene that cannot be used",
+                             "a simulation that stops at the physics limits", "an element of a page file that fails",
+                             "a page script that failed", "a stop signal", "a bad option",
+                             "exits non-zero, with a message on stderr that begins \"vantri-browser:\""})
+        EXPECT_NE(said.find(part), std::string::npos) << "--help does not say: " << part << "\n" << said;
 }
 
 // run.sh refuses what it cannot play before it builds anything, saying what is wrong and naming
