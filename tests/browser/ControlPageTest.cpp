@@ -181,6 +181,26 @@ vt.VTSetAttribute('ball', 'color', '1 0 0');
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
 }
 
+// A TimerEvent with both times starts two page timers of one call, its one-shot one and its
+// interval, whose texts the control writes in two ways: a handler that never returns is one
+// failure, reported once whichever timer met it first.
+TEST_F(ControlPageTest, AnEndlessHandlerOfBothTimersOfAnEventIsReportedOnce)
+{
+    scriptLimit = std::chrono::milliseconds(200);
+    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
+             "<xml id=\"s\"><![CDATA[<Scene id=\"s\"><Solid id=\"b\"><GeomSphere id=\"g\"/></Solid>"
+             "<TimerEvent id=\"t\" at=\"100\" every=\"300\" handler=\"spin\"/></Scene>]]></xml>"
+             "<script>var calls = 0; function spin() { console.log('spin ' + ++calls); for (;;) {} }</script>");
+    page->Run(1500);
+    EXPECT_GE(Lines("console: spin ").size(), 2u) << "both timers called the handler";
+    const std::vector<std::string> errors = page->GetBrowser().GetScriptErrors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("a page script ran for more than 200 ms and was stopped (called by a timer: spin(\"s\",", 0),
+              0u)
+        << errors[0];
+    EXPECT_EQ(page->GetBrowser().GetScriptErrorCount(), 1u);
+}
+
 // A handler the control calls that never returns is stopped at the limit as a script error; its
 // timer is cleared, so it is not stopped again at every tick, and the page plays on.
 TEST_F(ControlPageTest, EndlessHandlerIsStoppedAtTheLimitAndItsTimerCleared)
