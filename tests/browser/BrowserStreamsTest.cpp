@@ -195,8 +195,9 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
          "<Scene id=\"&d;&d;\"/>",
          "laughs.xml: line 1, column "},
         // Held to the names and document types the plug-in's parser takes.
+        // Placed at the name that passed the limit (Scene, id, Solid, a0 to a4092 came before).
         {"wide.xml", wide + "</Scene>",
-         "wide.xml: line 1, column " + std::to_string(wide.size() + 1) +
+         "wide.xml: line 1, column " + std::to_string(wide.find(" a4093=") + 2) +
              ": the text uses more than 4096 different element and attribute names"},
         {"defaults.xml", "<!DOCTYPE Scene [<!ATTLIST Solid mass CDATA \"1\">]><Scene id=\"s\"/>",
          "defaults.xml: line 1, column 48: default attribute values are not accepted (the attribute \"mass\" of "
