@@ -227,30 +227,39 @@ TEST_F(PlayWindowTest, WithADisplayTheScenePlaysInAWindow)
 }
 
 // A right click opens the context menu and nobody closes it: the page's and the scene's timers
-// keep running while it is open, and the time given ends the run with its snapshot.
+// keep running while it is open, and the time given ends the run with its snapshot. Both timers
+// fire every 100 ms, so they fire while the menu is open whenever it opened; a run whose time ran
+// out before the menu was open long enough for them to say so (a loaded machine starts slowly)
+// is played again with twice the time.
 TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (xvfb-run is missing)";
     Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid>"
-                       "<TimerEvent id=\"t\" at=\"2500\" handler=\"onLate\"/></Scene>");
+                       "<TimerEvent id=\"t\" every=\"100\" handler=\"onLate\"/></Scene>");
     Write("scene.js", "setTimeout(function () { console.log('ready'); }, 100);\n"
                       "setInterval(function () { console.log('tick'); }, 100);\n"
                       "function onLate() { console.log('late'); }\n");
     Track("menu.png");
-    WindowedRun run(Folder(), "--log --time 4000 --size 200x150 --snapshot menu.png scene.xml");
-    ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
-    DisplayClient client;
-    ASSERT_TRUE(client.Ready());
-    ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
-    const std::size_t opened = run.Output().size();
-    EXPECT_EQ(run.Wait(20s), 0) << run.Output();
-    const std::string output = run.Output();
-    EXPECT_GE(count_of(output, "console: tick", opened), 3) << output;
-    EXPECT_NE(output.find("console: late", opened), std::string::npos) << output;
-    EXPECT_NE(output.find("the last frame is in menu.png"), std::string::npos) << output;
-    PngPixels pixels;
-    EXPECT_TRUE(pixels.Read(Path("menu.png")));
+    bool shown = false;
+    for (long time = 4000; time <= 64000 && !shown; time *= 2) {
+        SCOPED_TRACE("--time " + std::to_string(time));
+        ::unlink(Path("menu.png").c_str());
+        WindowedRun run(Folder(), "--log --time " + std::to_string(time) + " --size 200x150 --snapshot menu.png scene.xml");
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const bool opened = client.OpenContextMenu();
+        const std::size_t openedAt = run.Output().size();
+        EXPECT_EQ(run.Wait(std::chrono::milliseconds(time) + 20s), 0) << run.Output();
+        const std::string output = run.Output();
+        EXPECT_NE(output.find("the last frame is in menu.png"), std::string::npos) << output;
+        PngPixels pixels;
+        EXPECT_TRUE(pixels.Read(Path("menu.png")));
+        shown = opened && count_of(output, "console: tick", openedAt) >= 3 &&
+                count_of(output, "console: late", openedAt) >= 3;
+    }
+    EXPECT_TRUE(shown) << "no run saw the timers fire while the menu was open";
 }
 
 // Closing the window ends a run that has no time of its own; the snapshot asked for is the last
