@@ -868,7 +868,7 @@ bool CBrowser::Run(int ms)
         if (r.end == Win32LoopEnd::Idle)
             return true;
         // A stop signal is taken between two turns of the loop, not only at the slice's end.
-        if (m_config.stopFlag && *m_config.stopFlag)
+        if (m_config.stopFlag && m_config.stopFlag->load() != 0)
             return true;
         if (ms >= 0) {
             remaining -= long(slice);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,7 +46,7 @@ struct BrowserConfig {
     // How many bytes the page's script heap may hold.
     std::size_t scriptMemory = CPageScript::DEFAULT_MEMORY_LIMIT;
     // Non-zero once a stop signal came: a running script stops at once (null: no such flag).
-    const volatile std::sig_atomic_t* stopFlag = nullptr;
+    const std::atomic<int>* stopFlag = nullptr;
     // Where the running script's deadline is published for the run's watchdog (null: nowhere).
     std::atomic<std::int64_t>* scriptDeadline = nullptr;
     bool withJava = true;                // offer a Java environment

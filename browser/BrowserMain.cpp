@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,19 +26,21 @@
 namespace {
 
 // The signal that asked the program to stop (SIGINT or SIGTERM), 0 while none has, and how many
-// stop signals came.
-volatile std::sig_atomic_t g_stopSignal = 0;
-volatile std::sig_atomic_t g_stopSignals = 0;
+// stop signals came. The handler writes them, the main thread and the watchdog's thread read
+// them: lock-free atomics, which a handler may touch.
+std::atomic<int> g_stopSignal{0};
+std::atomic<int> g_stopSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
 extern "C" void on_stop_signal(int signal)
 {
-    if (g_stopSignal == 0) {
-        g_stopSignal = signal;
+    int none = 0;
+    if (g_stopSignal.compare_exchange_strong(none, signal)) {
         // Every loop of the window layer, a context menu's too, ends at its next turn without
         // running anything more of the page.
         win32_quit_async(128 + signal);
     }
-    g_stopSignals = g_stopSignals + 1;
+    g_stopSignals.fetch_add(1);
 }
 
 // Asks for SIGINT and SIGTERM to stop the run rather than end the process, so that the snapshot
@@ -51,7 +54,7 @@ public:
         g_stopSignals = 0;
         struct sigaction action {};
         action.sa_handler = on_stop_signal;
-        // One handler at a time, so that the count is never written by two at once.
+        // One handler at a time, so that the first signal's number is the one kept.
         sigemptyset(&action.sa_mask);
         sigaddset(&action.sa_mask, SIGINT);
         sigaddset(&action.sa_mask, SIGTERM);
@@ -212,7 +215,7 @@ void say_playing_headless(long ms)
 int stopped_status()
 {
     std::fprintf(stderr, "vantri-browser: stopped by %s\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-    return 128 + int(g_stopSignal);
+    return 128 + g_stopSignal.load();
 }
 
 // The watchdog of a run, set up from the command line.

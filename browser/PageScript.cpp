@@ -274,8 +274,8 @@ bool CPageScript::MustStop()
         return false;
     if (m_halt != Halt::None)
         return true;
-    if (m_stopFlag && *m_stopFlag) {
-        m_haltSignal = int(*m_stopFlag);
+    if (m_stopFlag && m_stopFlag->load() != 0) {
+        m_haltSignal = m_stopFlag->load();
         m_halt = Halt::Signal;
     } else if (std::chrono::steady_clock::now() >= m_deadline) {
         m_halt = Halt::Limit;
