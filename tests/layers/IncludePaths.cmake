@@ -2,8 +2,8 @@
 # not one from the top of the tree: a path with a "." or ".." part anywhere ("../x.h",
 # "model/../../platform/x.h"), which reaches past the include roots from the including file's
 # folder; or, outside tests/, a bare name that names a file beside the including one, which is
-# found there before any include root, whatever its library may see. (Tests include their own
-# helpers beside them.) Run as: cmake -DROOT=<top of the tree> -P IncludePaths.cmake
+# found there before any include root, whatever its library may see. (Tests include the headers
+# they share beside them.) Run as: cmake -DROOT=<top of the tree> -P IncludePaths.cmake
 set(folders math core geometry player platform hosts browser regsvr tests bench)
 set(found)
 foreach(folder ${folders})
