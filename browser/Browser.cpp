@@ -1,5 +1,6 @@
 #include "browser/Browser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -155,7 +156,8 @@ CBrowser::CBrowser(BrowserConfig config)
                      "vantri-browser: more page script errors are counted, not shown"),
       m_fileErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                    "vantri-browser: more files that could not be used are counted, not shown"),
-      m_playErrors(nullptr, "", ""),
+      m_playErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
+                   "vantri-browser: more failures of the page's components are counted, not shown"),
       m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                      "vantri-browser: more sources that could not be shown are counted, not shown"),
       m_boxes([this](const std::string& line) { Say(line); }, "",
@@ -217,10 +219,13 @@ bool CBrowser::Open(std::string& error)
         return false;
     }
     g_active = this;
-    // The components' failures that their own messages show (the player's alert says it): counted,
-    // not said again.
+    // The components' failures, said as every failure of the run is; the player's alert about the
+    // same, which follows at once, goes to the log only.
     if (!m_listening) {
-        m_outerListener = run_failures_listen([this](const std::string& text) { m_playErrors.Add(text); });
+        m_outerListener = run_failures_listen([this](const std::string& text) {
+            m_playErrors.Add(text);
+            m_failureAlert = text;
+        });
         m_listening = true;
     }
     win32_start(m_config.headless ? Win32Backend::Headless : Win32Backend::X11);
@@ -349,6 +354,8 @@ int CBrowser::Embed(const std::string& source, const std::vector<std::pair<std::
 
     e->window = CreateWindow(kPluginClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, m_config.width,
                              m_config.height, m_pageWindow, nullptr, nullptr, nullptr);
+    if (e->window)
+        WatchChildWindow(e->window);
     Layout();
     if (RequestUrl(e, source.c_str(), nullptr, false, nullptr) != NPERR_NO_ERROR) {
         error = "cannot load " + source;
@@ -419,6 +426,7 @@ void CBrowser::DestroyEmbed(int index)
     e.peer->Detach();
     m_runtime.ReleasePermanent(e.peerRef);
     e.peerRef = nullptr;
+    UnwatchChildWindow(e.window);
     if (e.window && IsWindow(e.window))
         DestroyWindow(e.window);
     e.window = nullptr;
@@ -541,7 +549,9 @@ void CBrowser::OnAlert(const std::string& text)
     if (m_quiet > 0)
         return;
     Log("alert: " + text);
-    if (m_config.alertsOnStderr)
+    const bool saidAsFailure = text == m_failureAlert;
+    m_failureAlert.clear();
+    if (m_config.alertsOnStderr && !saidAsFailure)
         Say("alert: " + text);
     // The player's alert for a file that an element asked for and that it could not use (its
     // download manager's words); said once a file, with the reason, and it fails the run.
@@ -712,6 +722,8 @@ void CBrowser::ReportSourceFailure(const StreamJob& job, const std::string& mess
     // The page's first source is reported by whoever embedded it.
     if (!job.pageLoad)
         m_sourceErrors.Add(message);
+    else if (m_loadFailureReporter)
+        m_loadFailureReporter(message);
 }
 
 void CBrowser::ReportFileFailure(const std::string& url, const std::string& message)
@@ -856,7 +868,7 @@ bool CBrowser::Run(int ms)
         if (r.end == Win32LoopEnd::Idle)
             return true;
         // A stop signal is taken between two turns of the loop, not only at the slice's end.
-        if (m_config.stopFlag && *m_config.stopFlag)
+        if (m_config.stopFlag && m_config.stopFlag->load() != 0)
             return true;
         if (ms >= 0) {
             remaining -= long(slice);
@@ -904,12 +916,41 @@ HWND CBrowser::GetLastEmbedWindow() const
     return window;
 }
 
+void CBrowser::WatchChildWindow(HWND window)
+{
+    if (window && std::find(m_watchedWindows.begin(), m_watchedWindows.end(), window) == m_watchedWindows.end())
+        m_watchedWindows.push_back(window);
+}
+
+void CBrowser::UnwatchChildWindow(HWND window)
+{
+    std::erase(m_watchedWindows, window);
+}
+
+void CBrowser::OnChildDestroyed(HWND child)
+{
+    const auto watched = std::find(m_watchedWindows.begin(), m_watchedWindows.end(), child);
+    if (m_tearingDown || watched == m_watchedWindows.end())
+        return;
+    m_watchedWindows.erase(watched);
+    // Destroyed by another program on the display (its owner unwatches it first): the page has
+    // lost what it showed. What the window shows now is its last frame, read while it is whole.
+    if (child == SnapshotWindow()) {
+        WglImage frame;
+        if (read_window_frame(child, frame))
+            m_lastFrame = std::move(frame);
+        m_runtime.PopFrame(0);
+    }
+    PostQuitMessage(0);
+}
+
 bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
 {
+    // A snapshot window that went keeps what it showed last, whatever window is left.
+    if (m_lastFrame)
+        return write_snapshot_image(*m_lastFrame, path, error);
     const HWND window = SnapshotWindow();
     if (!window) {
-        if (m_lastFrame)
-            return write_snapshot_image(*m_lastFrame, path, error);
         // The page window went before its snapshot window drew a frame that could be kept.
         error = m_pageWindow ? "no plug-in window to take a snapshot of"
                              : "no frame was drawn, so " + path + " was not written";
@@ -978,6 +1019,10 @@ LRESULT CBrowser::PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                 return 0;
             }
             break;
+        case WM_PARENTNOTIFY:
+            if (LOWORD(wParam) == WM_DESTROY)
+                browser->OnChildDestroyed(reinterpret_cast<HWND>(lParam));
+            return 0;
         case WM_SIZE:
             if (LOWORD(lParam) != browser->m_laidOutWidth || HIWORD(lParam) != browser->m_laidOutHeight)
                 browser->Layout();
@@ -986,7 +1031,7 @@ LRESULT CBrowser::PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             // The page goes, closed by the user or its window destroyed by another program: what
             // its snapshot window shows now is its last frame, which a snapshot asked for still
             // writes once the windows are gone.
-            if (const HWND shown = browser->m_tearingDown ? nullptr : browser->SnapshotWindow()) {
+            if (const HWND shown = browser->m_tearingDown || browser->m_lastFrame ? nullptr : browser->SnapshotWindow()) {
                 WglImage frame;
                 if (read_window_frame(shown, frame))
                     browser->m_lastFrame = std::move(frame);

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,7 +46,7 @@ struct BrowserConfig {
     // How many bytes the page's script heap may hold.
     std::size_t scriptMemory = CPageScript::DEFAULT_MEMORY_LIMIT;
     // Non-zero once a stop signal came: a running script stops at once (null: no such flag).
-    const volatile std::sig_atomic_t* stopFlag = nullptr;
+    const std::atomic<int>* stopFlag = nullptr;
     // Where the running script's deadline is published for the run's watchdog (null: nowhere).
     std::atomic<std::int64_t>* scriptDeadline = nullptr;
     bool withJava = true;                // offer a Java environment
@@ -92,8 +91,8 @@ public:
     // Ends the page after ms milliseconds of the window layer's clock, by a timer of the page
     // window: the time is up even while a modal loop (a context menu) holds the page.
     void EndAfter(long ms);
-    // Writes the snapshot window's last frame as a PNG file. A page window that the user closed
-    // keeps the frame its snapshot window showed last.
+    // Writes the snapshot window's last frame as a PNG file. A page window that the user closed,
+    // or a watched snapshot window destroyed from outside, keeps the frame it showed last.
     bool WriteSnapshot(const std::string& path, std::string& error);
     // Which window a snapshot shows; by default the last embedded plug-in's.
     void SetSnapshotWindow(std::function<HWND()> choose) { m_snapshotWindow = std::move(choose); }
@@ -101,6 +100,12 @@ public:
     HWND SnapshotWindow() const;
     // The window of the last plug-in instance that lives; null when there is none.
     HWND GetLastEmbedWindow() const;
+    // A window of the page's content besides the plug-in windows (a control's) whose destruction
+    // by anyone but its owner ends the run as closing the page does, keeping its last frame when
+    // it is the snapshot window; plug-in windows are watched from their embedding on. Unwatched
+    // before the owner destroys it.
+    void WatchChildWindow(HWND window);
+    void UnwatchChildWindow(HWND window);
     // Whether a snapshot has a window or a kept frame to show.
     bool HasSnapshot() const { return SnapshotWindow() != nullptr || m_lastFrame.has_value(); }
 
@@ -114,15 +119,20 @@ public:
     const std::string& GetStatus() const { return m_status; }
     // The first failure of a source stream (the initial load or a later setSource), empty if none.
     const std::string& GetLoadError() const { return m_loadError; }
+    // Who says that an embed's first source cannot be shown, as it fails: whoever embedded it (a
+    // page file counts it among its errors). Unset, the embedder reads GetLoadError. The sources
+    // the page set later are said by the browser.
+    void SetLoadFailureReporter(std::function<void(const std::string&)> report) { m_loadFailureReporter = std::move(report); }
     // How many sources the page set later could not be shown (each said as it failed).
     std::size_t GetSourceErrorCount() const { return m_sourceErrors.Count(); }
     // Files that scene elements asked for and that could not be downloaded or, being models, could
     // not be read, each naming the file and the reason, in order (the first CErrorList::KEPT).
     const std::vector<std::string>& GetFileErrors() const { return m_fileErrors.Kept(); }
     std::size_t GetFileErrorCount() const { return m_fileErrors.Count(); }
-    // Failures the components met while they played and showed the page themselves (a scene whose
-    // simulation stopped at the physics kit's limits, in the player's alert), each naming the
-    // source and the reason, in order (the first CErrorList::KEPT). Each fails the run.
+    // Failures the components met while they played (a scene whose simulation stopped at the
+    // physics kit's limits), each naming the source and the reason, in order (the first
+    // CErrorList::KEPT). Each is said as it happens and fails the run; the player's alert about it
+    // goes to the log only.
     const std::vector<std::string>& GetPlayErrors() const { return m_playErrors.Kept(); }
     std::size_t GetPlayErrorCount() const { return m_playErrors.Count(); }
     // A file a scene element asked for (by url) whose failure its host has reported itself (a
@@ -208,6 +218,8 @@ private:
     void DefinePlayerObject(PageEmbed& embed);
     PageValue CallNative(PageEmbed& embed, const std::string& native, char kind, const std::vector<PageValue>& args);
     void ReportMessageBoxes();
+    // A child window of the page is being destroyed: a watched one ends the run.
+    void OnChildDestroyed(HWND child);
     // A script the plug-in ran, with its failure (null: the page ran it).
     void OnPluginScript(const std::string& script, const PageScriptFailure* failure);
     void SettleHeldFailures(bool all);
@@ -237,6 +249,8 @@ private:
     CErrorList m_fileErrors;
     CErrorList m_playErrors;
     CErrorList m_sourceErrors; // of sources the page set later
+    std::string m_failureAlert; // the text of the components' failure said last, until its alert
+    std::function<void(const std::string&)> m_loadFailureReporter;
     // The process's listener of the components' failures before this browser opened.
     std::function<void(const std::string&)> m_outerListener;
     bool m_listening = false;
@@ -258,7 +272,8 @@ private:
     bool m_closed = false;
     int m_quiet = 0; // QuietScopes open
     std::function<HWND()> m_snapshotWindow;
-    std::optional<WglImage> m_lastFrame; // kept when the page window went
+    std::optional<WglImage> m_lastFrame; // kept when the page window or the snapshot window went
+    std::vector<HWND> m_watchedWindows;  // whose destruction ends the run
     bool m_tearingDown = false;          // the browser itself destroys its windows
     int m_laidOutWidth = 0;
     int m_laidOutHeight = 0;

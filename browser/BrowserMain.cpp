@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -24,19 +26,21 @@
 namespace {
 
 // The signal that asked the program to stop (SIGINT or SIGTERM), 0 while none has, and how many
-// stop signals came.
-volatile std::sig_atomic_t g_stopSignal = 0;
-volatile std::sig_atomic_t g_stopSignals = 0;
+// stop signals came. The handler writes them, the main thread and the watchdog's thread read
+// them: lock-free atomics, which a handler may touch.
+std::atomic<int> g_stopSignal{0};
+std::atomic<int> g_stopSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
 extern "C" void on_stop_signal(int signal)
 {
-    if (g_stopSignal == 0) {
-        g_stopSignal = signal;
+    int none = 0;
+    if (g_stopSignal.compare_exchange_strong(none, signal)) {
         // Every loop of the window layer, a context menu's too, ends at its next turn without
         // running anything more of the page.
         win32_quit_async(128 + signal);
     }
-    g_stopSignals = g_stopSignals + 1;
+    g_stopSignals.fetch_add(1);
 }
 
 // Asks for SIGINT and SIGTERM to stop the run rather than end the process, so that the snapshot
@@ -50,7 +54,7 @@ public:
         g_stopSignals = 0;
         struct sigaction action {};
         action.sa_handler = on_stop_signal;
-        // One handler at a time, so that the count is never written by two at once.
+        // One handler at a time, so that the first signal's number is the one kept.
         sigemptyset(&action.sa_mask);
         sigaddset(&action.sa_mask, SIGINT);
         sigaddset(&action.sa_mask, SIGTERM);
@@ -197,10 +201,21 @@ private:
 
 constexpr int kRunSliceMs = 100;
 
+// A run that asked for a window and plays headless says which display it could not open.
+void say_playing_headless(long ms)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
+        std::fprintf(stderr, "vantri-browser: the display %s could not be opened; playing headless for %ld ms\n",
+                     display, ms);
+    else
+        std::fprintf(stderr, "vantri-browser: no display (DISPLAY is not set); playing headless for %ld ms\n", ms);
+}
+
 int stopped_status()
 {
     std::fprintf(stderr, "vantri-browser: stopped by %s\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-    return 128 + int(g_stopSignal);
+    return 128 + g_stopSignal.load();
 }
 
 // The watchdog of a run, set up from the command line.
@@ -357,7 +372,7 @@ int play_page(const BrowserOptions& options)
     const bool headless = win32_backend() == Win32Backend::Headless;
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     if (headless && !options.headless)
-        std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n", time);
+        say_playing_headless(time);
     // Sources arrive first, in turns of the page's loop.
     while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !g_stopSignal && page.Run(10))
         time = time < 0 ? time : std::max(0L, time - 10);
@@ -443,8 +458,7 @@ int browser_main(int argc, const char* const argv[])
     FrameKeeping keeping(watchdog, [&browser] { return browser.SnapshotWindow(); }, !options.snapshot.empty());
     bool headless = win32_backend() == Win32Backend::Headless;
     if (headless && !options.headless)
-        std::fprintf(stderr, "vantri-browser: no display could be opened; playing headless for %ld ms\n",
-                     options.timeMs >= 0 ? options.timeMs : 5000L);
+        say_playing_headless(options.timeMs >= 0 ? options.timeMs : 5000L);
     // The command line stands for a page whose embedding tag has the source, as the user wrote it,
     // for its src: the plug-in names the source so in its messages.
     std::vector<std::pair<std::string, std::string>> params = options.params;

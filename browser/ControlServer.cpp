@@ -1,7 +1,9 @@
 #include "browser/ControlServer.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/com/Guid.h"
@@ -75,6 +77,16 @@ std::unique_ptr<CControlServer> CControlServer::Load(const CLSID& clsid, std::st
                 "registers with " + register_this_build();
         return nullptr;
     }
+    // What is wrong with the file registered for the class, and what registers this build's.
+    const auto refuse = [&](const std::string& what) {
+        error = *path + ", registered for " + guid_to_string(clsid) + " in " + registry.Path() + ", " + what +
+                ": register this build's control with " + register_this_build();
+    };
+    struct stat file {};
+    if (::stat(path->c_str(), &file) != 0) {
+        refuse(errno == ENOENT ? std::string("does not exist") : "cannot be read (" + std::string(std::strerror(errno)) + ")");
+        return nullptr;
+    }
     std::unique_ptr<CControlServer> server(new CControlServer());
     server->m_path = *path;
     server->m_clsid = clsid;
@@ -82,19 +94,20 @@ std::unique_ptr<CControlServer> CControlServer::Load(const CLSID& clsid, std::st
     server->m_handle = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!server->m_handle) {
         const char* why = ::dlerror();
-        error = "cannot load " + *path + ": " + (why ? why : "unknown error");
+        refuse("is not a library that loads (" + std::string(why ? why : "unknown error") + ")");
         return nullptr;
     }
-    // A library of another build would run on this build's services, whose layout it does not
-    // know (another checkout's control, registered by its own build).
-    if (std::string why = other_build(server->m_handle); !why.empty()) {
-        error = *path + ", registered for " + guid_to_string(clsid) + " in " + registry.Path() +
-                ", is of another build (" + why + "): register this build's control with " + register_this_build();
-        return nullptr;
-    }
+    // Looked up, not called: a library without it is no control at all (another library of
+    // this build, a system library), whatever its build.
     auto getClassObject = reinterpret_cast<DllGetClassObjectFunc>(::dlsym(server->m_handle, kDllGetClassObjectName));
     if (!getClassObject) {
-        error = *path + " exports no " + kDllGetClassObjectName;
+        refuse(std::string("is no control (it exports no ") + kDllGetClassObjectName + ")");
+        return nullptr;
+    }
+    // A control of another build would run on this build's services, whose layout it does not
+    // know (another checkout's control, registered by its own build).
+    if (std::string why = other_build(server->m_handle); !why.empty()) {
+        refuse("is a control of another build (" + why + ")");
         return nullptr;
     }
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, server->m_factory.PutVoid());

@@ -106,6 +106,9 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
 
     m_browser = std::make_unique<CBrowser>(m_config);
     m_browser->SetSnapshotWindow([this] { return SnapshotWindow(); });
+    // An embed's source that arrives and cannot be shown is an error of the page, as one that
+    // cannot be found is.
+    m_browser->SetLoadFailureReporter([this](const std::string& message) { PageLog("error: " + message); });
     if (!m_browser->Open(error))
         return false;
     // Opening the browser may have started the window system afresh, which forgets earlier boxes.
@@ -194,7 +197,7 @@ void CPageContainer::TakeIsland(CPageElement& element, const std::string& inline
     if (!page_load_island(element, inlineText, hasInline)) {
         const XmlParseError& e = element.AsIsland()->GetXmlDocument().GetParseError();
         // Not fatal: whoever reads the island sees its parseError, as in a browser.
-        PageLog("island " + id + " line " + std::to_string(e.line) + ": " + e.reason);
+        PageLog("island " + id + (e.line > 0 ? " line " + std::to_string(e.line) : std::string()) + ": " + e.reason);
     }
 }
 

@@ -213,7 +213,11 @@ CPageContainer::CPageContainer(BrowserConfig config)
 
 CPageContainer::~CPageContainer()
 {
-    // Controls go first: they hold the page objects and run in the browser's windows.
+    // Controls go first: they hold the page objects and run in the browser's windows, which
+    // they destroy as their owners.
+    for (const auto& object : m_objects)
+        if (m_browser)
+            m_browser->UnwatchChildWindow(object->window);
     m_objects.clear();
     if (html_page_cache() == m_cache.get())
         html_set_page_cache(nullptr);
@@ -308,6 +312,8 @@ void CPageContainer::TakeObject(CPageElement& element)
         PageLog("error: the object " + id + " did not activate (" + hresult_text(hr) + ")");
     if (auto oleWindow = hosted->control.As<IOleWindow>(IID_IOleWindow))
         oleWindow->GetWindow(&hosted->window);
+    // Destroyed by anyone but the control, it ends the run as closing the page does.
+    m_browser->WatchChildWindow(hosted->window);
     hosted->dispatch = hosted->control.As<IDispatch>(IID_IDispatch);
 
     HostedObject* object = hosted.get();

@@ -92,6 +92,33 @@ PageFrame first_page_frame(const std::string& stack)
 }
 
 // The code a caller ran, on one line and cut short.
+// The code of a call with what does not change the call left out, blanks outside its strings and
+// closing semicolons: one call written two ways (a control's one-shot and interval timers of one
+// event) is one. Bounded as the shown code is.
+std::string call_identity(const std::string& code)
+{
+    std::string out;
+    char quote = 0;
+    for (std::size_t i = 0; i < code.size() && out.size() < kShownCodeLimit; ++i) {
+        const char c = code[i];
+        if (quote) {
+            out += c;
+            if (c == '\\' && i + 1 < code.size())
+                out += code[++i];
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'' || c == '`') {
+            quote = c;
+            out += c;
+        } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ';')
+        out.pop_back();
+    return out;
+}
+
 std::string shown_code(const std::string& code)
 {
     std::string out;
@@ -247,8 +274,8 @@ bool CPageScript::MustStop()
         return false;
     if (m_halt != Halt::None)
         return true;
-    if (m_stopFlag && *m_stopFlag) {
-        m_haltSignal = int(*m_stopFlag);
+    if (m_stopFlag && m_stopFlag->load() != 0) {
+        m_haltSignal = m_stopFlag->load();
         m_halt = Halt::Signal;
     } else if (std::chrono::steady_clock::now() >= m_deadline) {
         m_halt = Halt::Limit;
@@ -315,9 +342,13 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
         failure.text += ")";
     }
     // Each handler stopped at a limit is a failure of its own, told apart by what names it: a
-    // second one stopped for the same reason is reported too.
-    if (m_halt == Halt::Limit || m_halt == Halt::Memory)
-        failure.place = failure.text;
+    // second one stopped for the same reason is reported too; the same call is not.
+    if (m_halt == Halt::Limit || m_halt == Halt::Memory) {
+        if (!function.empty())
+            failure.place += " in " + function;
+        if (caller)
+            failure.place += std::string(", called by ") + caller + ": " + call_identity(code);
+    }
     return failure;
 }
 

@@ -87,7 +87,7 @@ public:
     static std::string MemoryLimitText(std::size_t bytes);
     // A signal number that, once non-zero, stops a running script at once (the browser's stop
     // signal flag); null: none.
-    void SetStopFlag(const volatile std::sig_atomic_t* flag) { m_stopFlag = flag; }
+    void SetStopFlag(const std::atomic<int>* flag) { m_stopFlag = flag; }
     // Where the outermost running entry's deadline is published for a watchdog on another
     // thread (steady-clock nanoseconds; 0 while no script runs); null: nowhere.
     void SetDeadlineSink(std::atomic<std::int64_t>* sink) { m_deadlineSink = sink; }
@@ -175,7 +175,7 @@ private:
     PageValue m_thrown; // the error a method answered, until it is thrown
     std::string m_status;
     std::chrono::milliseconds m_limit{10000};
-    const volatile std::sig_atomic_t* m_stopFlag = nullptr;
+    const std::atomic<int>* m_stopFlag = nullptr;
     std::atomic<std::int64_t>* m_deadlineSink = nullptr;
     std::size_t m_heapLimit = DEFAULT_MEMORY_LIMIT;
     std::size_t m_heapUsed = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "browser/PageScript.h"
@@ -67,8 +68,7 @@ void write_without_waiting(int fd, const std::string& text)
 
 } // namespace
 
-CRunWatchdog::CRunWatchdog(const volatile std::sig_atomic_t& signal, const volatile std::sig_atomic_t& signals,
-                           Settings settings)
+CRunWatchdog::CRunWatchdog(const std::atomic<int>& signal, const std::atomic<int>& signals, Settings settings)
     : m_signal(signal), m_signals(signals), m_settings(std::move(settings)), m_thread([this] { Watch(); })
 {
 }
@@ -115,8 +115,8 @@ void CRunWatchdog::Watch()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_for(lock, kLook, [this] { return m_quit; })) {
         const Clock::time_point now = Clock::now();
-        const int signals = int(m_signals);
-        const int signal = int(m_signal);
+        const int signals = m_signals.load();
+        const int signal = m_signal.load();
         const std::string stopped =
             std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM");
         if (signals >= 1 && firstSignal == Clock::time_point{})

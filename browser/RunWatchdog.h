@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,9 +26,9 @@ public:
         std::chrono::milliseconds grace{1000};    // how long the main thread is given
     };
 
-    // signal: the stop signal's number once one came (0 before); signals: how many came.
-    CRunWatchdog(const volatile std::sig_atomic_t& signal, const volatile std::sig_atomic_t& signals,
-                 Settings settings);
+    // signal: the stop signal's number once one came (0 before); signals: how many came. Written
+    // by a signal handler and read here on another thread: lock-free atomics.
+    CRunWatchdog(const std::atomic<int>& signal, const std::atomic<int>& signals, Settings settings);
     CRunWatchdog(const CRunWatchdog&) = delete;
     CRunWatchdog& operator=(const CRunWatchdog&) = delete;
     ~CRunWatchdog();
@@ -58,8 +57,8 @@ private:
     // that is still running (and returns if the main thread is finishing it); without, any run.
     void End(int status, const std::string& message, bool writeSnapshot);
 
-    const volatile std::sig_atomic_t& m_signal;
-    const volatile std::sig_atomic_t& m_signals;
+    const std::atomic<int>& m_signal;
+    const std::atomic<int>& m_signals;
     Settings m_settings;
     std::atomic<int> m_state{Running};
     std::atomic<std::int64_t> m_scriptDeadline{0};

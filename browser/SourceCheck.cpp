@@ -5,7 +5,6 @@
 
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/framework/XMLEntityDecl.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
@@ -43,6 +42,14 @@ public:
 
     bool Failed() const { return !m_text.empty(); }
     const std::string& Text() const { return m_text; }
+    // The parser knows better where it refused the text.
+    void Replace(XMLFileLoc line, XMLFileLoc column)
+    {
+        m_line = line;
+        m_column = column;
+        if (m_refused.empty())
+            m_text = Placed();
+    }
     std::string m_refused; // set by the parser before the fatal error it causes
     std::string m_reason;  // the same, said where the parse stopped
 
@@ -51,12 +58,19 @@ private:
     {
         if (!m_text.empty())
             return;
-        m_text = !m_refused.empty() ? m_refused
-                                    : "line " + std::to_string(e.getLineNumber()) + ", column " +
-                                          std::to_string(e.getColumnNumber()) + ": " +
-                                          (m_reason.empty() ? html_xml_to_utf8(e.getMessage()) : m_reason);
+        m_line = e.getLineNumber();
+        m_column = e.getColumnNumber();
+        m_message = m_reason.empty() ? html_xml_to_utf8(e.getMessage()) : m_reason;
+        m_text = !m_refused.empty() ? m_refused : Placed();
+    }
+    std::string Placed() const
+    {
+        return "line " + std::to_string(m_line) + ", column " + std::to_string(m_column) + ": " + m_message;
     }
     std::string m_text;
+    XMLFileLoc m_line = 0;
+    XMLFileLoc m_column = 0;
+    std::string m_message;
 };
 
 // The one hardened parser every outside text goes through, with this check's own reason for an
@@ -119,8 +133,10 @@ std::string check_scene(const std::string& path, const std::string& name)
     std::string root;
     const bool parsed = html_xml_guarded(false, [&] {
         CheckParser parser(handler);
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), path.c_str(), false);
-        parser.parse(source);
+        parser.ParseText(text, path.c_str());
+        XMLFileLoc line = 0, column = 0;
+        if (handler.Failed() && parser.RefusedPlace(line, column))
+            handler.Replace(line, column);
         if (handler.Failed())
             return false;
         root = parser.Root();

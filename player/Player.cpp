@@ -314,9 +314,10 @@ void CPlayer::ReportError(const std::string& text)
 void CPlayer::ReportSimulationStop(const std::string& reason)
 {
     const std::string text = GetSourceForMessages() + ": the simulation stopped: " + reason;
-    ReportError(text);
-    // A limit passed is an error: the program hosting the player fails its run.
+    // A limit passed is an error: the program hosting the player fails its run. It hears first,
+    // so that it can tell the alert that follows from the page's own.
     run_failure_report(text);
+    ReportError(text);
 }
 
 std::string CPlayer::GetSourceForMessages() const

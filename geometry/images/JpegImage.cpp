@@ -71,6 +71,11 @@ int decode(const unsigned char* data, std::size_t n, DecodeRequest* req)
     err.pub.emit_message = on_emit;
     err.endIsFatal = false;
     if (setjmp(err.jump)) {
+        // The work arrays did not fit in the memory the budget left (the decoder has no files to
+        // spill them to, and counts its other blocks against the same amount): the budget
+        // refused the image, as it refuses pixels that do not fit.
+        if (err.pub.msg_code == JERR_NO_BACKING_STORE || err.pub.msg_code == JERR_OUT_OF_MEMORY)
+            req->overBudget = true;
         jpeg_destroy_decompress(&cinfo);
         delete[] buffer;
         CImageBudget::Get().Release(charged);

@@ -142,12 +142,18 @@ CXmlIsland* CMSXMLSceneDocument::FindIslandElement(CPageElement& start, const st
 
 void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error, const std::string& islandId)
 {
+    const std::string island = "the XML data island \"" + islandId + "\"";
+    // A text that could not be read has no line to point at: the reason names the file.
+    if (error.line <= 0) {
+        MessageBox(m_window, error.reason.c_str(), ("XML Error of " + island).c_str(), MB_OK);
+        return;
+    }
     // Where: the line, the column and the file of the island's src (as the page wrote it), or the
     // island of inline text.
     std::string caption = "XML Error line " + std::to_string(error.line);
     if (error.linepos > 0)
         caption += ", column " + std::to_string(error.linepos);
-    caption += " of " + (!error.url.empty() ? error.url : "the XML data island \"" + islandId + "\"");
+    caption += " of " + (!error.url.empty() ? error.url : island);
     const std::string text = error.reason + "\n" + error.srcText;
     MessageBox(m_window, text.c_str(), caption.c_str(), MB_OK);
 }

@@ -7,7 +7,6 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -135,8 +134,12 @@ HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& syst
     FirstErrorHandler handler(error);
     DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, [&]() -> DOMDocument* {
         SafeParser parser(handler);
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), systemId.c_str(), false);
-        parser.parse(source);
+        parser.ParseText(text, systemId.c_str());
+        XMLFileLoc line = 0, column = 0;
+        if (parser.RefusedPlace(line, column)) {
+            error.line = long(line);
+            error.column = long(column);
+        }
         if (handler.Failed() || parser.getErrorCount() > 0)
             return nullptr;
         return parser.adoptDocument();

@@ -86,7 +86,8 @@ bool CXmlDomDocument::Load(const std::string& url)
     if (!m_resolver)
         return Fail(XML_ERROR_UNREADABLE, "The document cannot read files", {}, 0, 0);
     if (!m_resolver(url, path, why))
-        return Fail(XML_ERROR_UNREADABLE, url + " is refused: " + why, {}, 0, 0);
+        return Fail(XML_ERROR_UNREADABLE, "cannot load " + url + ": " + why, {}, 0, 0);
+    // The reader's reason names the file.
     if (!html_read_regular_file(path, HTML_XML_TEXT_LIMIT, text, why))
         return Fail(XML_ERROR_UNREADABLE, why, {}, 0, 0);
     std::string keepUrl = url;

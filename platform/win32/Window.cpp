@@ -128,6 +128,18 @@ BOOL DestroyWindow(HWND window)
         return TRUE;
     state->destroying = true;
 
+    // A child destroyed on its own is announced up its chain of parents before anything of it
+    // goes, so that they can still read what it shows; those that go with their parent are not.
+    const CWindowState* parent = state->parent != nullptr ? system.Windows().Find(state->parent) : nullptr;
+    if ((state->style & WS_CHILD) != 0 && parent != nullptr && !parent->destroying) {
+        const WPARAM notice = MAKEWPARAM(WM_DESTROY, int(state->id));
+        for (HWND up = state->parent; up != nullptr;) {
+            SendMessage(up, WM_PARENTNOTIFY, notice, reinterpret_cast<LPARAM>(window));
+            const CWindowState* upState = system.Windows().Find(up);
+            up = upState != nullptr && (upState->style & WS_CHILD) != 0 ? upState->parent : nullptr;
+        }
+    }
+
     CInputState& input = system.Input();
     if (system.Windows().IsWithin(input.capture, window))
         ReleaseCapture();

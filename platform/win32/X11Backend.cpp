@@ -1,5 +1,6 @@
 #include "platform/win32/X11Backend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -35,9 +36,11 @@ int ignore_x_error(Display*, XErrorEvent*)
     return 0;
 }
 
-// The connection of the running backend (one runs at a time), and the handler that reports the
+// The connection of the running backend (one runs at a time), those of earlier backends that
+// were lost and are kept (never closed: see the destructor), and the handler that reports the
 // loss of any other.
 Display* g_ownDisplay = nullptr;
+std::vector<Display*> g_lostDisplays;
 XIOErrorHandler g_otherIOErrorHandler = nullptr;
 
 // The server closed a connection (xkill, a server that went away). Xlib calls this inside the
@@ -45,7 +48,7 @@ XIOErrorHandler g_otherIOErrorHandler = nullptr;
 // returned. Others are reported as they were before.
 int report_lost_connection(Display* display)
 {
-    if (display == g_ownDisplay)
+    if (display == g_ownDisplay || std::find(g_lostDisplays.begin(), g_lostDisplays.end(), display) != g_lostDisplays.end())
         return 0;
     return g_otherIOErrorHandler ? g_otherIOErrorHandler(display) : 0;
 }
@@ -209,14 +212,20 @@ CX11Backend::CX11Backend(std::unique_ptr<State> state) : m_state(std::move(state
 
 CX11Backend::~CX11Backend()
 {
-    if (!m_state->lost) {
-        for (auto& [shape, cursor] : m_state->cursors)
-            XFreeCursor(m_state->display, cursor);
-    }
-    // Closing the connection destroys every window it made; a lost one is only freed.
-    XCloseDisplay(m_state->display);
     if (g_ownDisplay == m_state->display)
         g_ownDisplay = nullptr;
+    if (m_state->lost) {
+        // Closing a lost connection still sends its last requests (the default GC's end, the
+        // cursor font's, a sync), and when Xlib found the loss taking the connection back from
+        // the drawing's library (which shares it), it refuses each with a line of its own on
+        // standard error. Nothing is asked of it: the little it holds stays with the process.
+        g_lostDisplays.push_back(m_state->display);
+        return;
+    }
+    for (auto& [shape, cursor] : m_state->cursors)
+        XFreeCursor(m_state->display, cursor);
+    // Closing the connection destroys every window it made.
+    XCloseDisplay(m_state->display);
 }
 
 std::uint64_t CX11Backend::Now()

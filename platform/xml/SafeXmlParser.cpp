@@ -1,8 +1,13 @@
 #include "platform/xml/SafeXmlParser.h"
 
+#include <algorithm>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLNotationDecl.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/validators/DTD/DTDAttDef.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
@@ -17,6 +22,42 @@ namespace {
 std::string text_of(const XMLCh* text)
 {
     return text ? utf8_from_utf16(text) : std::string();
+}
+
+// Walks a UTF-8 text counting lines and columns as the scanner does (a line ends at LF, CR LF or
+// CR; a column is one UTF-16 unit of the decoded text, from 1), until `stop` says where to end.
+template <class Stop>
+std::size_t walk_lines(std::string_view text, Stop stop)
+{
+    XMLFileLoc line = 1, column = 1;
+    std::size_t i = 0;
+    for (; i < text.size() && !stop(i, line, column); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            column = 1;
+        } else if (c != '\r' && (c & 0xC0) != 0x80) {
+            column += c >= 0xF0 ? 2 : 1;
+        }
+    }
+    stop(i, line, column);
+    return i;
+}
+
+// The byte offset of a line and column of the text (its end when it has no such place).
+std::size_t offset_of(std::string_view text, XMLFileLoc line, XMLFileLoc column)
+{
+    return walk_lines(text, [&](std::size_t, XMLFileLoc l, XMLFileLoc c) { return l > line || (l == line && c >= column); });
+}
+
+// The line and column of a byte offset of the text.
+void place_of(std::string_view text, std::size_t offset, XMLFileLoc& line, XMLFileLoc& column)
+{
+    walk_lines(text.substr(0, offset), [&](std::size_t, XMLFileLoc l, XMLFileLoc c) {
+        line = l;
+        column = c;
+        return false;
+    });
 }
 
 } // namespace
@@ -53,14 +94,77 @@ void CSafeXmlParser::CountName(const XMLCh* name)
 
 void CSafeXmlParser::CountNames(const XMLElementDecl& elemDecl, const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount)
 {
-    CountName(elemDecl.getFullName());
-    for (XMLSize_t i = 0; i < attrCount; ++i)
-        CountName(attrList.elementAt(i)->getQName());
+    for (XMLSize_t i = 0; i <= attrCount; ++i) {
+        const XMLCh* name = i == 0 ? elemDecl.getFullName() : attrList.elementAt(i - 1)->getQName();
+        if (name && !m_names.Admit(name)) {
+            PlaceTagName(elemDecl, i);
+            Refuse("the text uses more than " + std::to_string(NAME_LIMIT) + " different element and attribute names");
+        }
+    }
+}
+
+void CSafeXmlParser::ParseText(std::string_view text, const char* systemId)
+{
+    m_text = text;
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), systemId, false);
+    try {
+        parse(source);
+    } catch (...) {
+        m_text = {};
+        throw;
+    }
+    m_text = {};
+}
+
+bool CSafeXmlParser::RefusedPlace(XMLFileLoc& line, XMLFileLoc& column) const
+{
+    if (m_refusedLine == 0)
+        return false;
+    line = m_refusedLine;
+    column = m_refusedColumn;
+    return true;
+}
+
+void CSafeXmlParser::PlaceTagName(const XMLElementDecl& elemDecl, std::size_t name)
+{
+    // Only a tag of the text itself, not one an entity's replacement text made.
+    const XMLScanner* scanner = getScanner();
+    if (m_text.empty() || !scanner || scanner->getReaderMgr()->getCurrentEntity() != nullptr)
+        return;
+    // The scanner stands past the tag. (Its offset in bytes is not known for every encoding; its
+    // line and column are.)
+    const Locator* locator = scanner->getLocator();
+    const std::size_t end = offset_of(m_text, locator->getLineNumber(), locator->getColumnNumber());
+    // No attribute value holds a '<': the last one before the scanner is the tag's start.
+    const std::size_t start = end > 0 ? m_text.rfind('<', end - 1) : std::string_view::npos;
+    const std::string element = text_of(elemDecl.getFullName());
+    if (start == std::string_view::npos || m_text.compare(start + 1, element.size(), element) != 0)
+        return;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t at = start + 1;
+    for (std::size_t n = 0; n < name; ++n) {
+        // Past this name, its value and the blanks after them, to the next name.
+        while (at < end && !blank(m_text[at]) && m_text[at] != '=' && m_text[at] != '/' && m_text[at] != '>')
+            ++at;
+        while (at < end && (blank(m_text[at]) || m_text[at] == '='))
+            ++at;
+        if (n > 0 && at < end && (m_text[at] == '"' || m_text[at] == '\'')) {
+            const std::size_t close = m_text.find(m_text[at], at + 1);
+            at = close == std::string_view::npos ? end : close + 1;
+            while (at < end && blank(m_text[at]))
+                ++at;
+        }
+        if (at >= end || m_text[at] == '/' || m_text[at] == '>')
+            return;
+    }
+    place_of(m_text, at, m_refusedLine, m_refusedColumn);
 }
 
 void CSafeXmlParser::startDocument()
 {
     m_names.Clear();
+    m_refusedLine = 0;
+    m_refusedColumn = 0;
     XercesDOMParser::startDocument();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -33,6 +34,14 @@ public:
     // Construct only while Xerces is initialised; the handler must outlive the parser.
     explicit CSafeXmlParser(XERCES_CPP_NAMESPACE::ErrorHandler& errorHandler);
     ~CSafeXmlParser() override;
+
+    // Parses a text held in memory (systemId names it). A start tag that passes NAME_LIMIT is
+    // then placed at the name that passed it (RefusedPlace): the scanner reports the tag's end,
+    // where it stands once the whole tag is read.
+    void ParseText(std::string_view text, const char* systemId);
+    // Where the last parse was refused, when the parser knows it better than the scanner:
+    // overwrites line and column (from 1) and answers true; else leaves them and answers false.
+    bool RefusedPlace(XMLFileLoc& line, XMLFileLoc& column) const;
 
     void startDocument() override;
     void startElement(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, const unsigned int urlId,
@@ -66,10 +75,16 @@ private:
     };
 
     void CountName(const XMLCh* name);
+    // Notes where the name at index `name` of the start tag just read (0 its element's name) is
+    // in the text, when the text is known and the tag is in it.
+    void PlaceTagName(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, std::size_t name);
     // Stops the parse with the reason given to RefuseDocument.
     [[noreturn]] void Refuse(const std::string& reason);
 
     XERCES_CPP_NAMESPACE::SecurityManager m_securityManager;
     RefusingResolver m_resolver;
     CXmlNameSet m_names{NAME_LIMIT};
+    std::string_view m_text; // of ParseText, while it parses
+    XMLFileLoc m_refusedLine = 0;
+    XMLFileLoc m_refusedColumn = 0;
 };

@@ -5,6 +5,7 @@
 #include "BrowserPage.h"
 #include "platform/wgl/Wgl.h"
 #include "platform/wgl/WglControl.h"
+#include "platform/win32/Win32.h"
 
 namespace {
 
@@ -75,6 +76,35 @@ TEST_F(BrowserEndToEndTest, SnapshotWithoutAFrameFailsAndWritesNoFile)
     EXPECT_EQ(error, "no frame could be read back for " + path);
     struct stat info;
     EXPECT_NE(::stat(path.c_str(), &info), 0) << "an empty snapshot file stayed";
+}
+
+// A plug-in window destroyed by someone else (another program on the display) ends the run as
+// closing the page does, and what it showed last is the snapshot. The browser's own destroy of
+// an instance leaves the run going.
+TEST_F(BrowserEndToEndTest, APluginWindowDestroyedByAnotherEndsTheRunWithItsLastFrame)
+{
+    // A lit yellow ball that stays where it is, seen by a fixed camera.
+    Write("scene.xml", "<Scene id=\"s\"><SolidCamera id=\"camera\" position=\"0 0 5\" targetPoint=\"0 0 0\" fixed=\"1\"/>"
+                       "<SolidPointLight id=\"lamp\" position=\"4 8 8\" fixed=\"1\"/><Solid id=\"ball\" fixed=\"1\">"
+                       "<GeomSphere id=\"g\" radius=\"1\" color=\"1 0.8 0.1\"/></Solid></Scene>");
+    CBrowser& b = Open("");
+    ASSERT_EQ(Embed("scene.xml"), 0);
+    ASSERT_EQ(Embed("scene.xml", {}, "player2"), 1);
+    EXPECT_TRUE(b.Run(200));
+    b.DestroyEmbed(0);
+    EXPECT_TRUE(b.Run(100)) << "the browser's own destroy ended the run";
+    const int shown = Snapshot().CountOtherThanCorner();
+    ASSERT_GT(shown, 100);
+
+    DestroyWindow(b.GetPluginWindow(1));
+    EXPECT_FALSE(b.Run(100)) << "the run went on without the plug-in's window";
+    EXPECT_FALSE(b.Run(100));
+    std::string error;
+    Track("last.png");
+    ASSERT_TRUE(b.WriteSnapshot(Path("last.png"), error)) << error;
+    PngPixels last;
+    ASSERT_TRUE(last.Read(Path("last.png")));
+    EXPECT_EQ(last.CountOtherThanCorner(), shown);
 }
 
 } // namespace

@@ -1,17 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <type_traits>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "browser/BrowserOptions.h"
 #include "browser/PageScript.h"
+#include "browser/Browser.h"
+#include "browser/RunWatchdog.h"
 #include "browser/UrlResolver.h"
 
 namespace {
+
+// The stop signal's flags are written by the signal handler and read by the main thread and the
+// watchdog's thread: lock-free atomics, as the window layer's quit is, never plain volatile
+// variables, which only a handler and the thread it interrupts may share.
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::is_constructible_v<CRunWatchdog, const std::atomic<int>&, const std::atomic<int>&,
+                                      CRunWatchdog::Settings>);
+static_assert(std::is_same_v<decltype(BrowserConfig::stopFlag), const std::atomic<int>*>);
 
 TEST(UrlResolverTest, ServesFilesUnderThePageFolderOnly)
 {

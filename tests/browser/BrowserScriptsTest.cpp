@@ -399,6 +399,12 @@ TEST_F(BrowserScriptsTest, EachStoppedHandlerIsReportedOnceWithItsName)
          {time + " (in spin, called by a timer)"}},
         {"two codes", "setTimeout('for (;;) {}', 10); setTimeout('var s = 1; for (;;) {}', 20);",
          {time + " (called by a timer: for (;;) {})", time + " (called by a timer: var s = 1; for (;;) {})"}},
+        // Blanks between its parts and a closing semicolon do not make another call.
+        {"one call written two ways",
+         "function spin() { for (;;) {} }\nsetTimeout('spin(\"w\", \"t\")', 10); setInterval('spin(\"w\",\"t\");', 20);",
+         {time + " (called by a timer: spin(\"w\", \"t\"))"}},
+        {"calls of other texts", "function spin() { for (;;) {} }\nsetTimeout('spin(\"w x\")', 10); setTimeout('spin(\"wx\")', 20);",
+         {time + " (called by a timer: spin(\"w x\"))", time + " (called by a timer: spin(\"wx\"))"}},
         {"two functions without a name",
          "setTimeout(function () { for (;;) {} }, 10);\nsetTimeout(function () " + grow + ", 20);",
          {time + " (in a function without a name, set at " + Path("page.js") + ":1, called by a timer)",

@@ -195,8 +195,9 @@ TEST_F(BrowserStreamsTest, SourcesThatAreNoSceneAreLoadErrorsNamedAsThePageNamed
          "<Scene id=\"&d;&d;\"/>",
          "laughs.xml: line 1, column "},
         // Held to the names and document types the plug-in's parser takes.
+        // Placed at the name that passed the limit (Scene, id, Solid, a0 to a4092 came before).
         {"wide.xml", wide + "</Scene>",
-         "wide.xml: line 1, column " + std::to_string(wide.size() + 1) +
+         "wide.xml: line 1, column " + std::to_string(wide.find(" a4093=") + 2) +
              ": the text uses more than 4096 different element and attribute names"},
         {"defaults.xml", "<!DOCTYPE Scene [<!ATTLIST Solid mass CDATA \"1\">]><Scene id=\"s\"/>",
          "defaults.xml: line 1, column 48: default attribute values are not accepted (the attribute \"mass\" of "
@@ -305,6 +306,8 @@ TEST_F(BrowserStreamsTest, ImagesOfTheSceneThatCannotBeUsedAreNamedWithTheirReas
     WriteBytes("good.jpg", jpeg_make_solid(32, 32, {200, 40, 40}));
     WriteBytes("cut.jpg", cut);
     WriteBytes("big.jpg", jpeg_make_solid(1024, 1024, {30, 60, 200}));
+    // Its decoder's work arrays (every coefficient of the image, 6.75 MiB) are what does not fit.
+    WriteBytes("progressive.jpg", jpeg_make_progressive(1536, 1536, {30, 60, 200}));
     Write("noise.jpg", "\x13\x37 no image at all");
     Write("empty.jpg", "");
     Write("scene.xml", R"(<Scene id="world">
@@ -313,6 +316,7 @@ TEST_F(BrowserStreamsTest, ImagesOfTheSceneThatCannotBeUsedAreNamedWithTheirReas
   <Solid id="b" fixed="1"><GeomSphere id="gb"><EnvMap id="eb" url="noise.jpg"/></GeomSphere></Solid>
   <Solid id="c" fixed="1"><GeomSphere id="gc"><EnvMap id="ec" url="cut.jpg"/></GeomSphere></Solid>
   <Solid id="d" fixed="1"><GeomSphere id="gd"><EnvMap id="ed" url="big.jpg"/></GeomSphere></Solid>
+  <Solid id="p" fixed="1"><GeomSphere id="gp"><EnvMap id="ep" url="progressive.jpg"/></GeomSphere></Solid>
   <Solid id="e" fixed="1"><ParticleSystem id="pe" particleTexture="empty.jpg" state="1"/></Solid>
   <Solid id="f" fixed="1"><ParticleSystem id="pf" particleTexture="noise.jpg" state="1"/></Solid>
 </Scene>)");
@@ -326,7 +330,8 @@ TEST_F(BrowserStreamsTest, ImagesOfTheSceneThatCannotBeUsedAreNamedWithTheirReas
     std::sort(errors.begin(), errors.end());
     EXPECT_EQ(errors, (std::vector<std::string>{"big.jpg: the image budget of 2 MiB cannot afford it",
                                                 "cut.jpg: the JPEG image is damaged, cut short or too large",
-                                                "empty.jpg: the file is empty", "noise.jpg: not a JPEG image"}));
+                                                "empty.jpg: the file is empty", "noise.jpg: not a JPEG image",
+                                                "progressive.jpg: the image budget of 2 MiB cannot afford it"}));
 }
 
 // Every copy and temporary folder goes with the browser, whatever the size of the files.

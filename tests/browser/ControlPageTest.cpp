@@ -181,6 +181,26 @@ vt.VTSetAttribute('ball', 'color', '1 0 0');
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
 }
 
+// A TimerEvent with both times starts two page timers of one call, its one-shot one and its
+// interval, whose texts the control writes in two ways: a handler that never returns is one
+// failure, reported once whichever timer met it first.
+TEST_F(ControlPageTest, AnEndlessHandlerOfBothTimersOfAnEventIsReportedOnce)
+{
+    scriptLimit = std::chrono::milliseconds(200);
+    OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") +
+             "<xml id=\"s\"><![CDATA[<Scene id=\"s\"><Solid id=\"b\"><GeomSphere id=\"g\"/></Solid>"
+             "<TimerEvent id=\"t\" at=\"100\" every=\"300\" handler=\"spin\"/></Scene>]]></xml>"
+             "<script>var calls = 0; function spin() { console.log('spin ' + ++calls); for (;;) {} }</script>");
+    page->Run(1500);
+    EXPECT_GE(Lines("console: spin ").size(), 2u) << "both timers called the handler";
+    const std::vector<std::string> errors = page->GetBrowser().GetScriptErrors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("a page script ran for more than 200 ms and was stopped (called by a timer: spin(\"s\",", 0),
+              0u)
+        << errors[0];
+    EXPECT_EQ(page->GetBrowser().GetScriptErrorCount(), 1u);
+}
+
 // A handler the control calls that never returns is stopped at the limit as a script error; its
 // timer is cleared, so it is not stopped again at every tick, and the page plays on.
 TEST_F(ControlPageTest, EndlessHandlerIsStoppedAtTheLimitAndItsTimerCleared)
@@ -436,6 +456,30 @@ INSTANTIATE_TEST_SUITE_P(
                     control_object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\" src=\"broken.xml\"></xml>",
                     "XML Error line 1, column 24 of broken.xml: expected end of tag 'Solid'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An island whose src cannot be read (missing, outside the page folder) is said in one line that
+// names the island, the file as the page wrote it and why: it has no line of text to point at.
+TEST_F(ControlPageTest, AnIslandFileThatCannotBeReadIsSaidInOneLine)
+{
+    std::ofstream(dir.Path("outside.xml")) << "<Scene id=\"s\"/>";
+    struct Case {
+        const char* src;
+        std::string text;
+    };
+    for (const Case& c : {Case{"missing.xml", "cannot load missing.xml: no such file"},
+                          Case{"../outside.xml", "cannot load ../outside.xml: outside the page folder"}}) {
+        SCOPED_TRACE(c.src);
+        log.clear();
+        OpenHtml(Object("<param name=\"XMLID\" value=\"s\"/>") + "<xml id=\"s\" src=\"" + c.src + "\"></xml>");
+        page->Run(200);
+        const auto& boxes = CWindowSystem::Instance().Dialogs().messageBoxes;
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "XML Error of the XML data island \"s\"");
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(page->GetErrorCount(), 1u);
+        EXPECT_EQ(Lines("page: island s: "), std::vector<std::string>{c.text});
+    }
+}
 
 TEST_F(ControlPageTest, PlayCommandPlaysThePageFileHeadless)
 {

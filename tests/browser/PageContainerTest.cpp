@@ -1,11 +1,13 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "browser/BrowserPage.h"
 #include "browser/PageContainer.h"
@@ -201,20 +203,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An object whose control cannot be hosted (its class is not registered, or the library
-// registered for it is of another build) is one error of the page, which says what registers
-// this build's control; the page's scripts go on, and what they do with the object does nothing.
+// registered for it is missing, no library, a library that is no control or a control of another
+// build) is one error of the page, which says what the file is and what registers this build's
+// control; the page's scripts go on, and what they do with the object does nothing.
 struct UnhostedCase {
     const char* name;
-    const char* library; // registered for the class; null: none
+    std::string library; // registered for the class; empty: none
     std::vector<std::string> said;
 };
+
+// The file of the library that holds the symbol.
+std::string library_of(const void* symbol)
+{
+    Dl_info info{};
+    return ::dladdr(symbol, &info) != 0 && info.dli_fname ? info.dli_fname : "";
+}
 
 class UnhostedObjects : public PageContainerTest, public ::testing::WithParamInterface<UnhostedCase> {};
 
 TEST_P(UnhostedObjects, AreOneErrorAndThePageGoesOnWithoutThem)
 {
     Registry registry(dir.Path("registry")); // written afresh, without the fixture's class
-    if (GetParam().library)
+    if (!GetParam().library.empty())
         registry.ClassesRoot()
             .CreatePath("CLSID\\" + guid_to_string(CLSID_FakeControl) + "\\InprocServer32")
             .SetValue("", GetParam().library);
@@ -233,6 +243,9 @@ setTimeout(function () { fake.Ready(); console.log('later ' + (document.getEleme
     parts.push_back(" " VT_REGSVR_PATH " " VT_CONTROL_PATH); // what registers this build's control
     for (const std::string& part : parts)
         EXPECT_NE(errors.front().find(part), std::string::npos) << part << " in " << errors.front();
+    // Only a control is of another build.
+    const bool otherBuild = std::find(parts.begin(), parts.end(), "another build") != parts.end();
+    EXPECT_EQ(errors.front().find("another build") != std::string::npos, otherBuild) << errors.front();
     EXPECT_EQ(page->GetBrowser().GetScriptErrors(), std::vector<std::string>{});
     EXPECT_EQ(Lines("console: "), (std::vector<std::string>{"color undefined undefined", "later true"}));
 }
@@ -240,13 +253,22 @@ setTimeout(function () { fake.Ready(); console.log('later ' + (document.getEleme
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnhostedObjects,
     ::testing::Values(
-        UnhostedCase{"Unregistered", nullptr,
+        UnhostedCase{"Unregistered", "",
                      {"the class " + guid_to_string(CLSID_FakeControl) + " is not registered in ",
                       "vantri-regsvr LIBRARY"}},
         UnhostedCase{"OfAnotherBuild", VT_FAKE_CONTROL_OTHER_PATH,
                      {VT_FAKE_CONTROL_OTHER_PATH, "another build", "Vantri 0.1 /elsewhere/build"}},
         UnhostedCase{"OfABuildWithoutStamps", VT_FAKE_CONTROL_UNSTAMPED_PATH,
-                     {VT_FAKE_CONTROL_UNSTAMPED_PATH, "another build", "no build stamp"}}),
+                     {VT_FAKE_CONTROL_UNSTAMPED_PATH, "another build", "no build stamp"}},
+        UnhostedCase{"Missing", VT_SOURCE_DIR "/nowhere/libVantriCtl.so",
+                     {VT_SOURCE_DIR "/nowhere/libVantriCtl.so, registered for ", "does not exist"}},
+        UnhostedCase{"NotALibrary", VT_SOURCE_DIR "/README.md",
+                     {VT_SOURCE_DIR "/README.md, registered for ", "is not a library"}},
+        UnhostedCase{"Zlib", library_of(reinterpret_cast<const void*>(&zlibVersion)),
+                     {library_of(reinterpret_cast<const void*>(&zlibVersion)) + ", registered for ", "is no control"}},
+        UnhostedCase{"ThisBuildsPlugin", VT_PLUGIN_PATH, {VT_PLUGIN_PATH ", registered for ", "is no control"}},
+        UnhostedCase{"ThisBuildsServices", VT_SERVICES_PATH,
+                     {VT_SERVICES_PATH ", registered for ", "is no control"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A page's error lines go where the browser's messages go (the command line erases its

@@ -91,8 +91,8 @@ TEST_F(PlayCommandTest, HeadlessPlayWritesAPngOfTheSceneAndSaysWhere)
     EXPECT_GT(pixels.CountOtherThanCorner(), 160 * 120 / 10);
 }
 
-// A DISPLAY that names a display which cannot be opened plays headless, and the run still ends
-// with the PNG that a run without a display writes.
+// A DISPLAY that names a display which cannot be opened plays headless, saying which display,
+// and the run still ends with the PNG that a run without a display writes.
 TEST_F(PlayCommandTest, UnopenableDisplayPlaysHeadlessAndWritesThePng)
 {
     const std::string png = Path("bounce.png");
@@ -101,7 +101,9 @@ TEST_F(PlayCommandTest, UnopenableDisplayPlaysHeadlessAndWritesThePng)
                                   "' '" VT_SOURCE_DIR "/scripts/play.sh' '" VT_BROWSER_PATH "' '" VT_SOURCE_DIR
                                   "/examples/bounce.xml' --time 300 --size 160x120");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("no display could be opened"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("vantri-browser: the display :4093 could not be opened; playing headless for 300 ms\n"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("the last frame is in " + png), std::string::npos) << r.output;
     PngPixels pixels;
     ASSERT_TRUE(pixels.Read(png)) << r.output;
@@ -295,6 +297,43 @@ TEST_F(PlayCommandTest, RefusedFilesAreSaidOnceWithTheirReason)
     }
 }
 
+// A page file's embed whose source cannot be shown (a scene under another name, a scene that
+// does not parse, a model the reader refuses, bytes that are nothing, a missing file) is one
+// error of the page, said once with the file as the page named it and the reason, with or
+// without the log.
+TEST_F(PlayCommandTest, RefusedEmbedSourcesOfAPageFileAreSaidOnceWithTheirReason)
+{
+    std::vector<unsigned char> badSum = cube_model();
+    badSum[12] ^= 1;
+    WriteBytes("sum.vtz", badSum);
+    Write("noise.vtz", "\x13\x37 no model at all");
+    Write("scene.x3d", "<Scene id=\"s\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    Write("broken.xml", "<Scene id=\"s\"><Solid></Scene>");
+    struct Case {
+        const char* source;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"scene.x3d", "vantri-browser: scene.x3d holds a scene, which the player takes only from a file whose name "
+                      "ends in \".xml\"\n"},
+        {"broken.xml", "vantri-browser: broken.xml: line 1, column 24: expected end of tag 'Solid'\n"},
+        {"sum.vtz", "vantri-browser: sum.vtz: the checksum does not match\n"},
+        {"noise.vtz", "vantri-browser: noise.vtz: the file is no model: it does not start with the tag KQEM\n"},
+        {"missing.xml", "vantri-browser: cannot load missing.xml: no such file\n"},
+    };
+    Track("page.html");
+    for (const Case& c : cases) {
+        Write("page.html", std::string("<html><body><embed src=\"") + c.source + "\"/></body></html>");
+        for (const char* log : {"", "--log "}) {
+            SCOPED_TRACE(std::string(c.source) + " " + log);
+            CommandResult r = Browser(std::string("--headless --time 100 ") + log + "page.html");
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_EQ(Count(r.output, c.said), 1) << r.output;
+            EXPECT_EQ(Count(r.output, "vantri-browser: the page had 1 error\n"), 1) << r.output;
+        }
+    }
+}
+
 // A scene that does not parse is reported once, on one line that names the file as the user
 // named it, with the line and column: the plug-in's own alert about it adds nothing.
 TEST_F(PlayCommandTest, SceneParseErrorIsReportedOnceWhereItIs)
@@ -351,6 +390,10 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
                   std::string::npos)
             << r.output;
         EXPECT_EQ(Count(r.output, "the simulation stopped"), 1) << r.output;
+        // Said as every failure of the run is, not as the page's alert.
+        EXPECT_NE(r.output.find(std::string("vantri-browser: ") + c.named + ": the simulation stopped: "),
+                  std::string::npos)
+            << r.output;
         // The file as the page or the command named it, not as the browser resolved it.
         EXPECT_EQ(r.output.find("file:"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << r.output;
@@ -499,6 +542,21 @@ TEST_F(PlayCommandTest, ReadmeHelpAndDocsSayHowTheViewKeepsTurning)
             EXPECT_NE(said.find(part), std::string::npos) << name << " does not say: " << part;
         EXPECT_EQ(said.find("released while"), std::string::npos) << name;
     }
+}
+
+// --help lists every failure that ends a run with a status other than 0, each of which is said
+// on a line that begins "vantri-browser:".
+TEST_F(PlayCommandTest, HelpListsEveryFailureOfARun)
+{
+    std::string said;
+    for (char c : Browser("--help").output)
+        if (!(c == '\n' || c == ' ') || (!said.empty() && said.back() != ' '))
+            said += c == '\n' ? ' ' : c;
+    for (const char* part : {"a failed load", "a file of the scene that cannot be used",
+                             "a simulation that stops at the physics limits", "an element of a page file that fails",
+                             "a page script that failed", "a stop signal", "a bad option",
+                             "exits non-zero, with a message on stderr that begins \"vantri-browser:\""})
+        EXPECT_NE(said.find(part), std::string::npos) << "--help does not say: " << part << "\n" << said;
 }
 
 // run.sh refuses what it cannot play before it builds anything, saying what is wrong and naming

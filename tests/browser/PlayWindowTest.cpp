@@ -24,10 +24,11 @@ using namespace std::chrono_literals;
 // vantri-browser started in the page folder on the display, its output in a log file.
 class WindowedRun {
 public:
-    WindowedRun(const std::string& folder, const std::string& arguments) : m_log(folder + "/run.log")
+    WindowedRun(const std::string& folder, const std::string& arguments, const std::string& environment = "")
+        : m_log(folder + "/run.log")
     {
-        const std::string command = "cd '" + folder + "' && exec env ASAN_OPTIONS=detect_leaks=0 '" VT_BROWSER_PATH
-                                    "' " + arguments + " > '" + m_log + "' 2>&1";
+        const std::string command = "cd '" + folder + "' && exec env ASAN_OPTIONS=detect_leaks=0 " + environment +
+                                    " '" VT_BROWSER_PATH "' " + arguments + " > '" + m_log + "' 2>&1";
         m_pid = ::fork();
         if (m_pid == 0) {
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -217,7 +218,7 @@ TEST_F(PlayWindowTest, WithADisplayTheScenePlaysInAWindow)
                                   "--time 1500 --size 200x150 --snapshot '" + Path("window.png") + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("No display"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("no display could be opened"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("playing headless"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("console: hit 1"), std::string::npos) << r.output;
     PngPixels pixels;
     ASSERT_TRUE(pixels.Read(Path("window.png")));
@@ -226,30 +227,39 @@ TEST_F(PlayWindowTest, WithADisplayTheScenePlaysInAWindow)
 }
 
 // A right click opens the context menu and nobody closes it: the page's and the scene's timers
-// keep running while it is open, and the time given ends the run with its snapshot.
+// keep running while it is open, and the time given ends the run with its snapshot. Both timers
+// fire every 100 ms, so they fire while the menu is open whenever it opened; a run whose time ran
+// out before the menu was open long enough for them to say so (a loaded machine starts slowly)
+// is played again with twice the time.
 TEST_F(PlayWindowTest, TimersRunAndTheTimeEndsTheRunWhileTheMenuIsOpen)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (xvfb-run is missing)";
     Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid>"
-                       "<TimerEvent id=\"t\" at=\"2500\" handler=\"onLate\"/></Scene>");
+                       "<TimerEvent id=\"t\" every=\"100\" handler=\"onLate\"/></Scene>");
     Write("scene.js", "setTimeout(function () { console.log('ready'); }, 100);\n"
                       "setInterval(function () { console.log('tick'); }, 100);\n"
                       "function onLate() { console.log('late'); }\n");
     Track("menu.png");
-    WindowedRun run(Folder(), "--log --time 4000 --size 200x150 --snapshot menu.png scene.xml");
-    ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
-    DisplayClient client;
-    ASSERT_TRUE(client.Ready());
-    ASSERT_TRUE(client.OpenContextMenu()) << run.Output();
-    const std::size_t opened = run.Output().size();
-    EXPECT_EQ(run.Wait(20s), 0) << run.Output();
-    const std::string output = run.Output();
-    EXPECT_GE(count_of(output, "console: tick", opened), 3) << output;
-    EXPECT_NE(output.find("console: late", opened), std::string::npos) << output;
-    EXPECT_NE(output.find("the last frame is in menu.png"), std::string::npos) << output;
-    PngPixels pixels;
-    EXPECT_TRUE(pixels.Read(Path("menu.png")));
+    bool shown = false;
+    for (long time = 4000; time <= 64000 && !shown; time *= 2) {
+        SCOPED_TRACE("--time " + std::to_string(time));
+        ::unlink(Path("menu.png").c_str());
+        WindowedRun run(Folder(), "--log --time " + std::to_string(time) + " --size 200x150 --snapshot menu.png scene.xml");
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const bool opened = client.OpenContextMenu();
+        const std::size_t openedAt = run.Output().size();
+        EXPECT_EQ(run.Wait(std::chrono::milliseconds(time) + 20s), 0) << run.Output();
+        const std::string output = run.Output();
+        EXPECT_NE(output.find("the last frame is in menu.png"), std::string::npos) << output;
+        PngPixels pixels;
+        EXPECT_TRUE(pixels.Read(Path("menu.png")));
+        shown = opened && count_of(output, "console: tick", openedAt) >= 3 &&
+                count_of(output, "console: late", openedAt) >= 3;
+    }
+    EXPECT_TRUE(shown) << "no run saw the timers fire while the menu was open";
 }
 
 // Closing the window ends a run that has no time of its own; the snapshot asked for is the last
@@ -290,6 +300,43 @@ TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
         PngPixels pixels;
         ASSERT_TRUE(pixels.Read(Path(c.snapshot)));
         EXPECT_EQ(pixels.width, 200);
+        EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
+    }
+}
+
+// The scene's own window, the plug-in's or a page's control's, destroyed from outside (as
+// xdotool getwindowfocus windowclose does: the keyboard focus is there) ends the run as a
+// destroyed page window does: at once, with the status of a run that played and its last frame.
+TEST_F(PlayWindowTest, DestroyingTheScenesOwnWindowEndsTheRunWithItsLastFrame)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (xvfb-run is missing)";
+    Write("scene.xml", kStillBall);
+    Write("scene.js", "setTimeout(function () { console.log('ready'); }, 300);\n");
+    Write("page.html", std::string("<html><body><object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\" "
+                                   "width=\"200\" height=\"150\"><param name=\"XMLID\" value=\"s\"/></object>"
+                                   "<xml id=\"s\">") +
+                           kStillBall + "</xml><script>setTimeout(function () { console.log('ready'); }, 300);"
+                                        "</script></body></html>");
+    Track("registry");
+    const std::string registry = "VANTRI_REGISTRY='" + Path("registry") + "'";
+    CommandResult registered = run_command(registry + " '" VT_REGSVR_PATH "' '" VT_CONTROL_PATH "'");
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    for (const char* source : {"scene.xml", "page.html"}) {
+        SCOPED_TRACE(source);
+        Track("child.png");
+        ::unlink(Path("child.png").c_str());
+        WindowedRun run(Folder(), std::string("--log --size 200x150 --snapshot child.png ") + source, registry);
+        ASSERT_TRUE(run.WaitForOutput("console: ready", 20s)) << run.Output();
+        DisplayClient client;
+        ASSERT_TRUE(client.Ready());
+        const Window scene = client.FirstChild(client.TopLevel("Vantri"));
+        ASSERT_NE(scene, 0u);
+        client.Destroy(scene);
+        EXPECT_EQ(run.Wait(20s), 0) << "the run went on without the scene's window: " << run.Output();
+        EXPECT_NE(run.Output().find("the last frame is in child.png"), std::string::npos) << run.Output();
+        PngPixels pixels;
+        ASSERT_TRUE(pixels.Read(Path("child.png"))) << run.Output();
         EXPECT_GT(pixels.CountOtherThanCorner(), 100); // the ball
     }
 }

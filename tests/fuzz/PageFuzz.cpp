@@ -2,15 +2,15 @@
 // page: its elements become the page document's, its XML data islands load from their inline
 // content (a src is refused: the page has no folder to read from). Then the scene of every island
 // with an id is built through the control's scene document, as a control whose source names the
-// island builds it, and its clock runs for a few frames. Embeds, objects and scripts are not
-// played.
+// island builds it, and its clock runs for a few frames, its particle emitters emitting. Embeds,
+// objects and scripts are not played.
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 
 #include "browser/PageParser.h"
-#include "core/Scene.h"
+#include "fuzz/SceneRun.h"
 #include "hosts/activex/MSXMLSceneDocument.h"
 #include "platform/html/HtmlPageObjects.h"
 #include "platform/html/PageDocument.h"
@@ -59,11 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         doc.SetPage(html_document_object(window).Get());
         doc.SetScene(scene);
         doc.SetSourceId(id);
-        if (doc.Load()) {
-            scene.SetRunning(true);
-            for (int ms = 0; ms <= 100; ms += 20)
-                scene.Simulate(ms);
-        }
+        if (doc.Load())
+            fuzz_run_scene(scene);
     }
     return 0;
 }

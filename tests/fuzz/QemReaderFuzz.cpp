@@ -3,10 +3,12 @@
 // 256 KiB pieces, as the player loads its models. Bytes that are no gzip stream are also packed as
 // several gzip members with zero padding after them, which gunzip reads back as the same bytes and
 // the reader must load as it loads them. Whatever loads is asked every accessor, which builds
-// every shape.
+// every shape, and every array and material the renderer takes from it is compared.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@ struct LoadSummary {
     int shapes = 0;
     int fileLength = 0;
     int groups = 0;
-    std::vector<unsigned char> bytes; // box, then each shape's counts, vertices and triangles
+    // The box, then each shape's counts, vertices, triangles, normals, texture coordinates,
+    // triangle materials and materials with their textures and images.
+    std::vector<unsigned char> bytes;
 
     bool operator==(const LoadSummary&) const = default;
 };
@@ -37,6 +41,43 @@ void append(std::vector<unsigned char>& out, const T* data, std::size_t n)
     if (data && n)
         out.insert(out.end(), reinterpret_cast<const unsigned char*>(data),
                    reinterpret_cast<const unsigned char*>(data + n));
+}
+
+// An array's length, then its elements.
+template <class T>
+void append_array(std::vector<unsigned char>& out, const T* data, std::size_t n)
+{
+    const std::size_t length = data ? n : 0;
+    append(out, &length, 1);
+    append(out, data, length);
+}
+
+void append_material(std::vector<unsigned char>& out, const Material* m)
+{
+    const int present[2] = {m != nullptr, m && m->texture};
+    append(out, present, 2);
+    if (!m)
+        return;
+    append(out, m->ambient, 3);
+    append(out, m->diffuse, 3);
+    append(out, m->specular, 3);
+    append(out, &m->shininess, 1);
+    append(out, &m->alpha, 1);
+    append(out, &m->textureMode, 1);
+    if (const Texture* t = m->texture.get()) {
+        const int ints[] = {t->kind,        t->mode,    t->uWrap,      t->vWrap,   t->mapping, t->value,
+                            t->uRepeat,     t->vRepeat, t->decoded,    t->sourceShape, t->width, t->height,
+                            t->components,  t->rendered};
+        const float floats[] = {t->uScale, t->vScale, t->rotation};
+        append(out, ints, std::size(ints));
+        append(out, floats, std::size(floats));
+        append(out, t->matrix, 9);
+        append(out, t->color, 3);
+        append(out, t->placement, 16);
+        append_array(out, t->pixels.get(),
+                     std::size_t(std::max(0, t->width)) * std::size_t(std::max(0, t->height)) *
+                         std::size_t(std::max(0, t->components)));
+    }
 }
 
 LoadSummary summarise(CQEMReader& reader, int result)
@@ -55,15 +96,21 @@ LoadSummary summarise(CQEMReader& reader, int result)
         for (int k = 0; k < 3 * triangles; ++k)
             if (t[k] < 0 || t[k] >= vertices)
                 __builtin_trap();
+        const int materials = reader.GetMaterialCount(i);
+        const int counts[3] = {vertices, triangles, materials};
+        append(s.bytes, counts, 3);
+        append(s.bytes, reader.GetVertices(i), 3 * std::size_t(vertices));
+        append(s.bytes, t, 3 * std::size_t(triangles));
+        // As the accessors hand them over; their lengths as the shape holds them.
         reader.GetNormals(i);
         reader.GetTexCoords(i);
         reader.GetTriangleMaterials(i);
-        for (int j = 0; j < reader.GetMaterialCount(i); ++j)
-            reader.GetMaterial(i, j);
-        const int counts[2] = {vertices, triangles};
-        append(s.bytes, counts, 2);
-        append(s.bytes, reader.GetVertices(i), 3 * std::size_t(vertices));
-        append(s.bytes, t, 3 * std::size_t(triangles));
+        const Mesh* shape = reader.GetShape(i);
+        append_array(s.bytes, shape->normals.data(), shape->normals.size());
+        append_array(s.bytes, shape->texCoords.data(), shape->texCoords.size());
+        append_array(s.bytes, shape->triangleMaterials.data(), shape->triangleMaterials.size());
+        for (int j = 0; j < materials; ++j)
+            append_material(s.bytes, reader.GetMaterial(i, j));
     }
     for (int n = 0; n < reader.GetGroupCount(); ++n)
         for (int shape : reader.GetGroupAt(n)->shapes)

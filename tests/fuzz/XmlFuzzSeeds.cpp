@@ -1,8 +1,8 @@
 // Writes the corpora and dictionaries of the scene and page fuzz targets into the folder given:
 // scenes/ holds the example scenes, the scenes the tests load (their string literals that hold an
-// element the readers know, wrapped in a Scene element when they are a scene's body) and one scene
-// of every element; pages/ the example pages, the tests' pages and a page holding that scene as an
-// island. scene.dict names every element the readers know and the attributes they read; page.dict
+// element the readers know, wrapped in a Scene element when they are a scene's body), one scene
+// of every element and scenes that join references to their targets, build texts and emit
+// particles; pages/ the example pages, the tests' pages and pages holding those scenes as islands. scene.dict names every element the readers know and the attributes they read; page.dict
 // adds the page's own tags and attributes.
 //
 // The element names come from the readers' table, each checked with the readers' own look-up; the
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -234,6 +235,35 @@ const char* const PAGE_TOKENS[] = {"<html>", "</html>", "<body", "<embed", "<obj
                                    " name=\"", " value=\"", " type=\"", " language=\"", " bgcolor=\"", "SRC",
                                    "#"};
 
+// Islands that join references to their targets and build texts' glyphs through the control,
+// and a scene whose particle systems emit: what mutations of the other seeds rarely reach.
+const char* const REFERENCE_ISLANDS[] = {
+    "<Scene id=\"world\"><Solid id=\"a\"><GeomSphere id=\"g\" radius=\"1\"/></Solid>"
+    "<Solid id=\"b\" position=\"2 0 0\"><GeomRef id=\"r\" ref=\"g\"/></Solid>"
+    "<Solid id=\"t\"><GeomText id=\"words\" text=\"Vantri 3-D\" size=\"0.5\" thickness=\"0.2\"/></Solid></Scene>",
+    "<Scene id=\"world\"><Solid id=\"a\"><VolSphere id=\"v\" radius=\"1\"/><GeomCube id=\"c\"/>"
+    "<CollideEvent id=\"hit\" handler=\"onHit\" target=\"b\"/></Solid>"
+    "<Solid id=\"b\" position=\"0 3 0\"><VolRef id=\"vr\" ref=\"v\"/><GeomRef id=\"cr\" ref=\"c\"/>"
+    "<EventRef id=\"er\" ref=\"hit\"/></Solid></Scene>",
+    "<Scene id=\"world\"><Solid id=\"t\" fixed=\"1\"><GeomText id=\"bold\" text=\"Bold &amp; italic\" bold=\"1\" "
+    "italic=\"1\" font=\"DejaVu Sans\" size=\"2\"/><GeomText id=\"none\" text=\"?\" font=\"No Such Face\"/>"
+    "<GeomText id=\"empty\" text=\"\"/></Solid><Solid id=\"u\"><GeomRef id=\"rt\" ref=\"bold\"/></Solid></Scene>",
+    "<Scene id=\"world\"><Solid id=\"outer\"><GeomBlock id=\"blk\" lengthX=\"1\" lengthY=\"2\" lengthZ=\"3\"/><Solid id=\"inner\">"
+    "<GeomRef id=\"r1\" ref=\"blk\"/><GeomRef id=\"r2\" ref=\"r1\"/><GeomRef id=\"r3\" ref=\"nothing\"/>"
+    "</Solid></Solid><TimerEvent id=\"tick\" every=\"10\" handler=\"onTick\"/></Scene>",
+    "<Scene id=\"world\"><Solid id=\"fire\" fixed=\"1\"><ParticleSystem id=\"sparks\" emission=\"100\" "
+    "maximumNumber=\"50\" lifeSpan=\"100\" state=\"1\"/><GeomText id=\"label\" text=\"sparks\"/></Solid>"
+    "<Solid id=\"copy\"><GeomRef id=\"lr\" ref=\"label\"/></Solid></Scene>",
+};
+
+// A page that shows an island through a control, as the page target builds it.
+std::string island_page(const std::string& scene)
+{
+    return "<html><body>\n<object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\">"
+           "<param name=\"XMLID\" value=\"scene\"/></object>\n<xml id=\"scene\">" +
+           scene + "</xml>\n</body></html>\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,6 +291,11 @@ int main(int argc, char** argv)
                                                      "</xml>\n<object id=\"c\" classid=\"clsid:00000000-0000-0000-"
                                                      "0000-000000000000\"><param name=\"SRC\" value=\"#scene\"/>"
                                                      "</object>\n</body></html>\n");
+    for (std::size_t i = 0; i < std::size(REFERENCE_ISLANDS); ++i) {
+        const std::string name = "references-" + std::to_string(i + 1);
+        sceneSeeds.emplace_back(name + ".xml", REFERENCE_ISLANDS[i]);
+        pageSeeds.emplace_back(name + ".html", island_page(REFERENCE_ISLANDS[i]));
+    }
     for (const fs::path& file : files_of(source / "examples", ".xml"))
         sceneSeeds.emplace_back(file.filename().string(), read_text(file));
     for (const fs::path& file : files_of(source / "examples", ".html"))

@@ -2,6 +2,7 @@
 
 #include "geometry/images/JpegImage.h"
 #include "geometry/images/JpegTrace.h"
+#include "support/ImageBudgetLimit.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 
@@ -141,4 +142,30 @@ TEST(JpegImage, FileLoaderTracesFiveLinesThroughTheInstalledSinkOnly)
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(w, 16);
     EXPECT_NEAR(px[0], 250, 3);
+}
+
+// An image the budget cannot afford is refused for the budget whether its pixels (a baseline
+// image) or the decoder's work arrays (a progressive one keeps every coefficient) are what does
+// not fit; an image that fits decodes the same either way.
+TEST(JpegImage, TheBudgetRefusesBaselineAndProgressiveImagesAlike)
+{
+    CTempDir dir;
+    const std::string baseline = dir.Path("baseline.jpg");
+    const std::string progressive = dir.Path("progressive.jpg");
+    const std::string small = dir.Path("small.jpg");
+    ASSERT_TRUE(write_bytes(baseline, jpeg_make_solid(1536, 1536, {30, 60, 200})));
+    ASSERT_TRUE(write_bytes(progressive, jpeg_make_progressive(1536, 1536, {30, 60, 200})));
+    ASSERT_TRUE(write_bytes(small, jpeg_make_progressive(64, 64, {30, 60, 200})));
+    CImageBudgetLimit budget(std::int64_t(2) << 20); // pixels and coefficients 6.75 MiB each
+    for (const std::string& path : {baseline, progressive}) {
+        SCOPED_TRACE(path);
+        int w = 0, h = 0, c = 0;
+        ImagePixels px;
+        EXPECT_EQ(jpeg_load_file(path, w, h, c, px), JPEG_OVER_BUDGET);
+        EXPECT_EQ(px, nullptr);
+    }
+    int w = 0, h = 0, c = 0;
+    ImagePixels px;
+    ASSERT_EQ(jpeg_load_file(small, w, h, c, px), JPEG_DECODED);
+    EXPECT_NEAR(px[2], 200, 3);
 }

@@ -8,7 +8,7 @@
 namespace {
 
 std::vector<unsigned char> encode(int width, int height, int components, const std::vector<unsigned char>& raw,
-                                  int quality)
+                                  int quality, bool progressive = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -23,6 +23,8 @@ std::vector<unsigned char> encode(int width, int height, int components, const s
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(raw.data()) + std::size_t(cinfo.next_scanline) * width * components;
@@ -55,6 +57,17 @@ std::vector<unsigned char> jpeg_make_rgb(int width, int height, const std::funct
 std::vector<unsigned char> jpeg_make_solid(int width, int height, JpegPixel color, int quality)
 {
     return jpeg_make_rgb(width, height, [color](int, int) { return color; }, quality);
+}
+
+std::vector<unsigned char> jpeg_make_progressive(int width, int height, JpegPixel color)
+{
+    std::vector<unsigned char> raw(std::size_t(width) * height * 3);
+    for (std::size_t i = 0; i < raw.size(); i += 3) {
+        raw[i] = color.r;
+        raw[i + 1] = color.g;
+        raw[i + 2] = color.b;
+    }
+    return encode(width, height, 3, raw, 95, true);
 }
 
 std::vector<unsigned char> jpeg_make_grey(int width, int height, unsigned char level, int quality)

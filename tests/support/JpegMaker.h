@@ -14,6 +14,8 @@ std::vector<unsigned char> jpeg_make_rgb(int width, int height, const std::funct
                                          int quality = 95);
 // A uniform colour image.
 std::vector<unsigned char> jpeg_make_solid(int width, int height, JpegPixel color, int quality = 95);
+// A uniform colour image in progressive scans: its decoder keeps every coefficient of the image.
+std::vector<unsigned char> jpeg_make_progressive(int width, int height, JpegPixel color);
 // A greyscale image (1 component) of one level.
 std::vector<unsigned char> jpeg_make_grey(int width, int height, unsigned char level, int quality = 95);
 

@@ -228,7 +228,12 @@ inline void check_edit_names_are_bounded(CXmlSceneDocument& doc, const FindEleme
         {"an element name used before", [&] { doc.CreateNode("T1", "g"); }, "", [&] { return find("g") != nullptr; }},
         {"an attribute name used before", [&] { doc.SetAttribute("t2", "x1", "w"); }, "",
          [&] { return dom.GetAttribute(find("t2"), "x1", value) && value == "w"; }},
-        {"an element no one has", [&] { doc.SetAttribute("nobody", "other", "v"); }, "", [] { return true; }},
+        // Nothing to set it on: no element is made, none gets the name, and it is no refusal.
+        {"an element no one has", [&] { doc.SetAttribute("nobody", "other", "v"); }, "",
+         [&] {
+             return find("nobody") == nullptr && !dom.GetAttribute(find("t0"), "other", value) &&
+                    !dom.GetAttribute(find("again"), "other", value);
+         }},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.what);

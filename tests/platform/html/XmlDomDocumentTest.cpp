@@ -75,7 +75,8 @@ TEST(XmlDomDocument, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
         std::string srcText, reason;
     };
     const Case cases[] = {
-        {"<a>\n" + wide + "\n</a>", 2, long(wide.size()) + 1, wide,
+        // At the name that passed the limit (a, b and x0 to x4093 came before).
+        {"<a>\n" + wide + "\n</a>", 2, long(wide.find(" x4094=")) + 2, wide,
          "the text uses more than 4096 different element and attribute names"},
         {"<!DOCTYPE a [\n<!ATTLIST a t CDATA 'v'>]>\n<a/>", 2, 0, "<!ATTLIST a t CDATA 'v'>]>",
          "default attribute values are not accepted (the attribute \"t\" of \"a\")"},

@@ -95,6 +95,37 @@ TEST_F(WindowTest, CreationAndDestructionMessages)
     EXPECT_FALSE(IsWindow(child));
 }
 
+// A child window destroyed on its own is announced to its parent and the parent's ancestors
+// before anything of it goes (WM_PARENTNOTIFY with WM_DESTROY and its id): whoever holds the
+// child's content can still read it. Children that go with their destroyed parent are not.
+TEST_F(WindowTest, AChildDestroyedAloneIsAnnouncedToItsAncestorsFirst)
+{
+    const HWND top = MessageLog::Create(0, 0, 200, 100);
+    const HWND middle = MessageLog::Create(0, 0, 100, 100, top);
+    const HWND child = CreateWindow("LoggedWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40, middle,
+                                    reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    MessageLog::Messages().clear();
+    EXPECT_TRUE(DestroyWindow(child));
+    const std::vector<LoggedMessage>& log = MessageLog::Messages();
+    ASSERT_EQ(log.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(log[i].window, i == 0 ? middle : top);
+        EXPECT_EQ(log[i].message, WM_PARENTNOTIFY);
+        EXPECT_EQ(log[i].wParam, MAKEWPARAM(WM_DESTROY, 7));
+        EXPECT_EQ(log[i].lParam, reinterpret_cast<LPARAM>(child));
+    }
+    EXPECT_EQ(log[2].window, child);
+    EXPECT_EQ(log[2].message, WM_DESTROY);
+    EXPECT_EQ(log[3].message, WM_NCDESTROY);
+
+    // With its parent: only the destroy messages.
+    MessageLog::Messages().clear();
+    EXPECT_TRUE(DestroyWindow(middle));
+    EXPECT_EQ(MessageLog::Sequence(), (std::vector<UINT>{WM_PARENTNOTIFY, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(MessageLog::Messages()[0].window, top);
+}
+
 TEST_F(WindowTest, ChildNeedsAValidParentAndUnknownClassFails)
 {
     EXPECT_EQ(CreateWindow("LoggedWindow", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
@@ -28,6 +32,27 @@ void menu_timer(HWND, UINT, UINT_PTR, DWORD)
 {
     if (++g_menuTicks == 3 && g_menuInput)
         g_menuInput();
+}
+
+// What the call writes to standard error.
+std::string stderr_of(const std::function<void()>& call)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    std::FILE* capture = std::tmpfile();
+    if (saved < 0 || !capture)
+        return "cannot capture standard error";
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;)
+        text += char(c);
+    std::fclose(capture);
+    return text;
 }
 
 LRESULT logging_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -363,6 +388,12 @@ TEST_F(X11Test, WindowDestroyedByAnotherClientIsDestroyedAndStillDrawsOffScreen)
         c.end(other, x11_window(parent));
         XSync(other, False);
         XCloseDisplay(other);
+        if (c.connectionEnds) {
+            // A frame drawn before the program knows: the drawing's requests go through the
+            // connection's other client library, which meets the loss first.
+            glClear(GL_COLOR_BUFFER_BIT);
+            SwapBuffers(g_childDC);
+        }
         const bool destroyed = RunUntil([parent] { return !IsWindow(parent); });
         EXPECT_TRUE(destroyed) << "the program plays on without its window";
         EXPECT_FALSE(IsWindow(g_drawingChild));
@@ -391,6 +422,11 @@ TEST_F(X11Test, WindowDestroyedByAnotherClientIsDestroyedAndStillDrawsOffScreen)
             EXPECT_EQ(win32_run_message_loop_for(50).end, Win32LoopEnd::TimeUp);
             EXPECT_EQ(win32_run_message_loop().end, Win32LoopEnd::Idle);
             EXPECT_TRUE(DestroyWindow(later));
+            // The lost connection is let go without asking anything of it: Xlib found the loss
+            // as it took the connection back from the drawing's library, and would refuse every
+            // request with a message of its own.
+            const std::string said = stderr_of([] { win32_start(Win32Backend::Headless); });
+            EXPECT_EQ(said.find("Xlib"), std::string::npos) << said;
         }
     }
 }

@@ -103,7 +103,7 @@ struct NamesCase {
     const char* what;
     std::string text;
     std::string reason; // empty: the text parses
-    XMLFileLoc line = 1, column = 0;
+    XMLFileLoc line = 1, column = 0; // where the limit passed, for a text held in memory
 };
 
 std::string names(const char* prefix, std::size_t count, const char* before, const char* after)
@@ -123,11 +123,18 @@ TEST_F(SafeXmlParserTest, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
     const std::size_t limit = CSafeXmlParser::NAME_LIMIT;
     const std::string many = "the text uses more than " + std::to_string(limit) + " different element and attribute names";
     const std::string wide = "<a" + names("x", limit, " ", "=''") + "/>";
+    // The name that passed the limit, on the second line of its tag, after a multi-byte character.
+    const std::string folded = "<a\n\u00e9='' " + names("x", limit - 1, " ", "=''") + "/>";
+    const std::string elements = "<a>\n" + names("e", limit, "<", "/>") + "</a>";
+    const std::string attributes = "<a>" + names("x", limit, "<e ", "=''/>") + "</a>";
     const std::vector<NamesCase> cases = {
         {"one element with all the names", "<a" + names("x", limit - 1, " ", "=''") + "/>", ""},
-        {"one element with a name too many", wide, many, 1, XMLFileLoc(wide.size() + 1)},
-        {"an attribute of its own on each element", "<a>" + names("x", limit, "<e ", "=''/>") + "</a>", many},
-        {"elements of their own names", "<a>\n" + names("e", limit, "<", "/>") + "</a>", many, 2},
+        {"one element with a name too many", wide, many, 1, XMLFileLoc(wide.find(" x4095=") + 2)},
+        {"a name too many on the next line", folded, many, 2,
+         XMLFileLoc(folded.find(" x4094=") + 2 - folded.find('\n') - 2)},
+        {"an attribute of its own on each element", attributes, many, 1,
+         XMLFileLoc(attributes.find(" x4094=") + 2)},
+        {"elements of their own names", elements, many, 2, XMLFileLoc(elements.find("<e4095/>") + 2 - 4)},
         {"the same names over and over", "<a>" + names("", 20000, "<e x='", "' y=''/>") + "</a>", ""},
         {"entities of their own names", "<!DOCTYPE a [" + names("n", limit, "<!ENTITY ", " 'v'>") + "]><a/>", many},
         {"attributes declared without a default", "<!DOCTYPE a [<!ATTLIST a t CDATA #IMPLIED>]><a t='1'/>", ""},
@@ -141,18 +148,19 @@ TEST_F(SafeXmlParserTest, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
         errors.messages.clear();
         errors.places.clear();
         parser.reasons.clear();
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.text.data()), c.text.size(), "test", false);
-        parser.parse(source);
+        parser.ParseText(c.text, "test");
         if (c.reason.empty()) {
             EXPECT_TRUE(errors.messages.empty());
             EXPECT_TRUE(parser.reasons.empty());
             continue;
         }
-        EXPECT_EQ(parser.reasons, std::vector<std::string>{c.reason});
+        EXPECT_EQ(parser.reasons, std::vector<std::string>{c.reason}) << ::testing::PrintToString(errors.messages);
         ASSERT_EQ(errors.places.size(), 1u);
-        EXPECT_EQ(errors.places[0].first, c.line);
+        XMLFileLoc line = errors.places[0].first, column = errors.places[0].second;
+        parser.RefusedPlace(line, column);
+        EXPECT_EQ(line, c.line);
         if (c.column) {
-            EXPECT_EQ(errors.places[0].second, c.column);
+            EXPECT_EQ(column, c.column);
         }
     }
 }
