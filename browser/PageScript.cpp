@@ -143,6 +143,12 @@ extern "C" int vt_script_timed_out(void* udata)
     return udata && static_cast<CPageScript*>(udata)->MustStop();
 }
 
+// The engine's hook before it raises an allocation it could not make (see browser/CMakeLists.txt).
+extern "C" int vt_script_alloc_failed(void* udata)
+{
+    return udata && static_cast<CPageScript*>(udata)->StopForFailedAllocation();
+}
+
 CPageScript::Entry::Entry(CPageScript& page, bool host) : m_page(page)
 {
     if (m_page.m_depth++ == 0) {
@@ -254,6 +260,18 @@ bool CPageScript::MustStop()
         m_halt = Halt::Limit;
     }
     return m_halt != Halt::None;
+}
+
+bool CPageScript::StopForFailedAllocation()
+{
+    if (m_depth == 0)
+        return false;
+    // The engine has collected its garbage and asked again: the refusal is final, and no later
+    // allocation that fits takes the stop back.
+    if (m_halt == Halt::None)
+        m_halt = Halt::Memory;
+    m_refusedGrowth = 0;
+    return true;
 }
 
 std::string CPageScript::DurationText(std::chrono::milliseconds limit)

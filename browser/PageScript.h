@@ -97,6 +97,10 @@ public:
     // Whether the running script must stop (its limit passed or the stop flag set); the engine
     // asks every so many instructions and then unwinds the script.
     bool MustStop();
+    // The engine could not make an allocation even after collecting its garbage, and is about
+    // to raise it as an error: true when a script runs, which then stops for its memory before
+    // it executes another instruction, so that no catch or finally takes the refusal.
+    bool StopForFailedAllocation();
     // "a page script ran for more than 10 s and was stopped" for the limit given.
     static std::string LimitText(std::chrono::milliseconds limit);
     // "10 s", "200 ms": a limit as these texts give it.

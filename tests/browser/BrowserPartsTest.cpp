@@ -176,6 +176,31 @@ TEST(PageScriptTest, ScriptHeapIsHeldToItsLimit)
     EXPECT_EQ(page.GetGlobalText("small"), "ok");
 }
 
+// A refused allocation stops the script where it stands: no catch takes the refusal, no finally
+// runs, however the script wraps the allocation.
+TEST(PageScriptTest, NoCatchOrFinallyRunsAfterARefusedAllocation)
+{
+    const char* grow = "var s = 'x'; for (;;) s = s + s;";
+    const std::string wrappings[] = {
+        std::string("for (var i = 0; i < 4; ++i) { try { ") + grow + " } catch (e) { ++caught; } }",
+        std::string("try { ") + grow + " } finally { ++finished; }",
+        std::string("try { try { ") + grow + " } finally { ++finished; } } catch (e) { ++caught; }",
+        std::string("function g() { ") + grow + " } for (;;) { try { g(); } catch (e) { ++caught; } finally { ++finished; } }",
+    };
+    for (const std::string& code : wrappings) {
+        SCOPED_TRACE(code);
+        RecordingHost host;
+        CPageScript page(host);
+        page.SetMemoryLimit(std::size_t(16) << 20);
+        ASSERT_TRUE(page.Run("var caught = 0, finished = 0;", "page"));
+        std::string error;
+        EXPECT_FALSE(page.Run("(function () { " + code + " })();", "page", &error));
+        EXPECT_EQ(error, "a page script used more than 16 MB of memory and was stopped");
+        EXPECT_EQ(page.GetGlobalText("caught"), "0");
+        EXPECT_EQ(page.GetGlobalText("finished"), "0");
+    }
+}
+
 // Garbage that only the engine's collector can free (objects in cycles) does not count against
 // the limit: when a refused allocation fits once the engine has collected, the script goes on.
 TEST(PageScriptTest, CollectableGarbageFitsUnderTheHeapLimit)
