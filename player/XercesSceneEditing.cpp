@@ -168,7 +168,8 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
             if (m_xdom.SetFirstText(child, paramText) || m_xdom.AppendText(child, paramText))
                 return true;
         }
-        if (RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+        const std::string what = "cannot add the parameter \"" + paramName + "\" to \"" + parent + "\"";
+        if (RefuseChildOf(element, what) || RefuseGrowth(what))
             return false;
         XmlNode extra = m_xdom.CreateElement(EXTRA_PARAM);
         if (!extra || !m_xdom.SetAttribute(extra, "name", paramName) || !m_xdom.AppendText(extra, paramText))

@@ -630,6 +630,19 @@ bool CXmlSceneDocument::RefuseAppend(XmlNode parent, XmlNode child, const std::s
     return false;
 }
 
+bool CXmlSceneDocument::RefuseChildOf(XmlNode parent, const std::string& what)
+{
+    std::size_t parentLevel = 0;
+    const Climb climb = ClimbParents(parent, [&](XmlNode n) {
+        parentLevel += m_dom->IsElement(n);
+        return false;
+    });
+    if (climb != Climb::OutOfReach && parentLevel < DEPTH_LIMIT)
+        return false;
+    m_refusal = what + ": it would lie more than " + std::to_string(DEPTH_LIMIT) + " levels deep";
+    return true;
+}
+
 bool CXmlSceneDocument::DeeperThan(XmlNode root, std::size_t levels)
 {
     if (levels == 0)

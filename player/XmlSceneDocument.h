@@ -99,8 +99,8 @@ public:
     // (created elements, whether appended and built or not, and new parameters); past it, the
     // call that would make one more is refused.
     static constexpr std::size_t PAGE_ELEMENT_LIMIT = 100000;
-    // How many levels deep the node operations reach: an append that would put an element deeper
-    // in its tree is refused.
+    // How many levels deep the node operations reach: an edit that would put an element deeper
+    // in its tree (an append, a new parameter) is refused.
     static constexpr std::size_t DEPTH_LIMIT = 256;
     // How many different element and attribute names a page's edits may use over the document's
     // life (CreateNode's types, SetAttribute's names): the XML library keeps every name of a
@@ -315,6 +315,10 @@ protected:
     // or one of its ancestors, so that the append would make child contain itself, or when the
     // append would put an element of child's tree more than DEPTH_LIMIT levels deep.
     bool RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId, const std::string& nodeId);
+    // The guard of an edit that makes a new element below parent: true, with the refusal (what
+    // the call would have done, and why), when that element would lie more than DEPTH_LIMIT levels
+    // deep.
+    bool RefuseChildOf(XmlNode parent, const std::string& what);
     // Every created element, for the binding's bookkeeping of older documents.
     std::vector<XmlNode> GetCreatedElements() const;
     // Removes the scene object that the element (name, id) created from its owner and deletes it;

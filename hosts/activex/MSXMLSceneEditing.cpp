@@ -133,7 +133,9 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
             if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
                 GetAttributeText(child, "name") == paramName)
                 same = child;
-        if (!same && RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+        // Replacing a parameter makes a new element too.
+        const std::string what = "cannot add the parameter \"" + paramName + "\" to \"" + parent + "\"";
+        if (RefuseChildOf(element, what) || (!same && RefuseGrowth(what)))
             return false;
         XmlNode extra = m_msdom.CreateElement(EXTRA_PARAM);
         if (!extra)

@@ -186,6 +186,20 @@ inline void check_appends_stay_within_the_depth_limit(CXmlSceneDocument& doc, co
         EXPECT_EQ(doc.TakeRefusal(), a.done ? "" : refusal(a.child, a.parent));
         EXPECT_EQ(dom.GetParent(child), a.done ? find(a.parent) : before);
     }
+    // A parameter is an element below the one it is set on: on an element at the deepest level a
+    // new one is refused, while one level up it is added.
+    struct Parameter {
+        std::string element;
+        bool done;
+    };
+    for (const Parameter& p : {Parameter{deepest, false}, Parameter{numbered("d", limit), false},
+                               Parameter{numbered("c", limit - 2), true}, Parameter{numbered("d", limit - 1), true}}) {
+        SCOPED_TRACE("a parameter of " + p.element);
+        doc.SetExtraParam(p.element, "p", "v");
+        EXPECT_EQ(doc.TakeRefusal(), p.done ? "" : "cannot add the parameter \"p\" to \"" + p.element + "\": " +
+                                                       numbered("it would lie more than ", limit) + " levels deep");
+        EXPECT_EQ(doc.GetExtraParam(p.element, "p"), p.done ? "v" : "");
+    }
     // The deepest elements are found and built.
     ASSERT_NE(find("t10"), nullptr);
     doc.UpdateXMLNode("t1");
