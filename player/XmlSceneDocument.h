@@ -99,6 +99,21 @@ public:
     // (created elements, whether appended and built or not, and new parameters); past it, the
     // call that would make one more is refused.
     static constexpr std::size_t PAGE_ELEMENT_LIMIT = 100000;
+    // How many bytes the documents a page edits may hold beyond what loading them took: the
+    // elements, names and texts its edits add. The XML library keeps a document's memory until
+    // the document goes and reuses within it what edits give back, so this is measured on the
+    // documents' own heaps, as the library holds it, not as the sum of the texts (a text set and
+    // cleared again leaves its room behind, held by the empty text). Past it, a call that would
+    // add an element or text is refused. PAGE_ELEMENT_LIMIT plain elements take about 60 MB.
+    static constexpr std::size_t PAGE_MEMORY_LIMIT = std::size_t(128) << 20;
+    // What the page's edits hold: the elements beyond the sources' (PAGE_ELEMENT_LIMIT) and the
+    // bytes beyond what loading took (PAGE_MEMORY_LIMIT). Removing elements lowers the first;
+    // the second only grows, as the documents' heaps do, but edits reuse what they gave back.
+    struct EditHold {
+        std::int64_t elements = 0;
+        std::int64_t bytes = 0;
+    };
+    virtual EditHold GetEditHold();
     // How many levels deep the node operations reach: an edit that would put an element deeper
     // in its tree (an append, a new parameter) is refused.
     static constexpr std::size_t DEPTH_LIMIT = 256;
@@ -339,9 +354,10 @@ protected:
     bool DropCreated(XmlNode element);
     // Whether element counts as created (made by CreateNode, not yet appended and built).
     bool IsCreated(XmlNode element);
-    // Whether the page may add one more element to the document; when not, the call is refused
-    // with what it would have done and why (see PAGE_ELEMENT_LIMIT).
-    bool RefuseGrowth(const std::string& what);
+    // Whether the page may add `elements` elements and `textBytes` bytes of names and text to
+    // the document; when not, the call is refused with what it would have done and why (see
+    // PAGE_ELEMENT_LIMIT and PAGE_MEMORY_LIMIT). Charged before anything is made.
+    bool RefuseGrowth(const std::string& what, std::size_t elements, std::size_t textBytes);
     // The same for an element or attribute name an edit would bring (see EDIT_NAME_LIMIT);
     // NoteName records it once the edit is done.
     bool RefuseName(const std::string& name, const std::string& what);

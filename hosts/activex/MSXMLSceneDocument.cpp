@@ -121,6 +121,14 @@ void CMSXMLSceneDocument::BindIsland(CXmlDomDocument& xml)
     RebuildIdIndex();
 }
 
+CMSXMLSceneDocument::EditHold CMSXMLSceneDocument::GetEditHold()
+{
+    EditHold held = CXmlSceneDocument::GetEditHold();
+    if (m_msdom.IsCurrent())
+        held.bytes += m_msdom.GetDocument()->GetEditGrowth();
+    return held;
+}
+
 CXmlIsland* CMSXMLSceneDocument::FindIslandElement(CPageElement& start, const std::string& id)
 {
     // Iterative, so that a deeply nested page cannot exhaust the stack; children in order.

@@ -63,6 +63,9 @@ public:
     void SetExtraParam(const std::string& parent, const std::string& paramName,
                        const std::string& paramText) override;
 
+    // The bytes are those the island's content holds beyond its load.
+    EditHold GetEditHold() override;
+
     // A created element of that id (the first made), else the island's first element of that id.
     XmlNode FindNodeById(const std::string& id);
     XmlNode FindNodeById(const std::string& id, XmlNode start) override;
