@@ -316,6 +316,9 @@ protected:
     void RebuildIdIndexWhileBuilding(std::size_t sizeHint);
     // Empties the index, created elements included (a binding whose DOM frees them on reload).
     void ClearIdIndex();
+    // How many of the indexed elements count as the source's, for a binding that knows better
+    // than the last filing (content that the page's edits have added to before).
+    void SetSourceElementCount(std::size_t count) { m_sourceElements = count; }
     void FileCreated(XmlNode element);
     void FileTree(XmlNode root);
     void RefileElement(XmlNode element);
