@@ -12,8 +12,8 @@ class CXMLErrorHandler;
 class CXercesSceneParser : public CSafeXmlParser {
 public:
     // Construct only while Xerces is initialised; the handler must outlive the parser. The
-    // parser and its documents live on heap.
-    CXercesSceneParser(CXMLErrorHandler& errorHandler, std::shared_ptr<CXmlHeapMeter> heap);
+    // parser and its documents live on heap (a new meter when none is given).
+    explicit CXercesSceneParser(CXMLErrorHandler& errorHandler, std::shared_ptr<CXmlHeapMeter> heap = nullptr);
     ~CXercesSceneParser() override;
 
 protected:

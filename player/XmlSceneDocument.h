@@ -104,7 +104,7 @@ public:
     // the document goes and reuses within it what edits give back, so this is measured on the
     // documents' own heaps, as the library holds it, not as the sum of the texts (a text set and
     // cleared again leaves its room behind, held by the empty text). Past it, a call that would
-    // add an element or text is refused. PAGE_ELEMENT_LIMIT plain elements take about 60 MB.
+    // add an element or text is refused. PAGE_ELEMENT_LIMIT plain elements fit well within it.
     static constexpr std::size_t PAGE_MEMORY_LIMIT = std::size_t(128) << 20;
     // What the page's edits hold: the elements beyond the sources' (PAGE_ELEMENT_LIMIT) and the
     // bytes beyond what loading took (PAGE_MEMORY_LIMIT). Removing elements lowers the first;

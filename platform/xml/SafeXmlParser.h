@@ -44,7 +44,7 @@ public:
     // declaration before it reports it: a content model of a million names took a gigabyte
     // before anything could count them. The bound stops the parse at the allocation that would
     // pass it. Scene files and pages need a few kilobytes; a declaration with attributes for each
-    // of 4,000 names takes about 9 MB.
+    // of 4,000 names fits.
     static constexpr std::size_t DOCTYPE_MEMORY_LIMIT = std::size_t(16) << 20;
 
     // Construct only while Xerces is initialised; the handler must outlive the parser. The parser
