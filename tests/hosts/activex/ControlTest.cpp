@@ -585,6 +585,8 @@ TEST_F(ControlTest, TextsAPageSetsAreBoundedInBytes)
                           "\": the page's edits would hold more than 128 MB of the scene's document");
 }
 
+namespace {
+
 // The page's islands "a" and "b", each a scene of one solid.
 void add_islands(CPageDocument& document)
 {
@@ -631,6 +633,8 @@ protected:
         SysFreeString(excep.bstrDescription);
     }
 };
+
+} // namespace
 
 TEST_F(ControlIslandTest, SettingTheSameIslandAgainKeepsWhatThePageAddedCounted)
 {
