@@ -18,7 +18,11 @@
 //   "created" how many elements still count as created at the end (goal: 0);
 // - a chain of solids built from the top down, each new one appended below the last, 1,000 and
 //   4,000 calls long: "depth" is how deep the chain got, and "us_per_call" grew with the chain
-//   while an append climbed all of it (goal: the same at both lengths).
+//   while an append climbed all of it (goal: the same at both lengths);
+// - a page that makes solids and sets a megabyte of text on each, keeping it (0) or clearing it
+//   again (1), for up to 400 solids: "steps" is how many it did before a call was refused,
+//   "held_mb" what the page's edits then held in the document (goal: within its 128 MB bound),
+//   "xerces_mb" what a bare Xerces document held after the same 400 steps with no bound.
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +38,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include <xercesc/dom/DOM.hpp>
+
 #include "bench/BenchSupport.h"
 #include "bench/QuietHost.h"
 #include "browser/Browser.h"
 #include "core/Scene.h"
 #include "player/Player.h"
 #include "player/XercesPlatform.h"
+#include "platform/xml/XmlHeapMeter.h"
 #include "player/XercesSceneDocument.h"
 
 namespace {
@@ -258,6 +265,61 @@ void BM_BuildChainTopDown(benchmark::State& state)
     state.counters["us_per_call"] = seconds * 1e6 / double(state.iterations()) / double(calls);
 }
 
+// A bare Xerces document on a meter of its own, given `steps` elements with a megabyte of text set
+// on each and kept or cleared again: the bytes it holds beyond its start.
+double bare_xerces_bytes(int steps, bool cleared)
+{
+    using namespace XERCES_CPP_NAMESPACE;
+    auto heap = std::make_shared<CXmlHeapMeter>();
+    DOMDocument* document = DOMImplementation::getImplementation()->createDocument(heap.get());
+    DOMElement* root = document->createElement(u"Scene");
+    document->appendChild(root);
+    const std::size_t start = heap->InUse();
+    const std::u16string big(std::size_t(1) << 20, u'x');
+    for (int i = 0; i < steps; ++i) {
+        DOMElement* element = document->createElement(u"Solid");
+        root->appendChild(element);
+        element->setAttribute(u"note", big.c_str());
+        if (cleared)
+            element->setAttribute(u"note", u"");
+    }
+    const double held = double(heap->InUse() - start);
+    document->release();
+    return held;
+}
+
+void BM_PageTexts(benchmark::State& state)
+{
+    const bool cleared = state.range(0) != 0;
+    const std::string big(std::size_t(1) << 20, 'x');
+    int steps = 0;
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<LoadedScene>(10);
+        state.ResumeTiming();
+        CXercesSceneDocument& doc = loaded->document;
+        for (steps = 0; steps < 400; ++steps) {
+            std::string id = "t";
+            id += std::to_string(steps);
+            doc.CreateNode("Solid", id);
+            doc.SetAttribute(id, "note", big);
+            if (cleared)
+                doc.SetAttribute(id, "note", "");
+            if (!doc.TakeRefusal().empty())
+                break;
+        }
+        held = double(doc.GetEditHold().bytes);
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = steps;
+    state.counters["held_mb"] = held / (1 << 20);
+    CXercesPlatform platform;
+    state.counters["xerces_mb"] = bare_xerces_bytes(400, cleared) / (1 << 20);
+}
+
 } // namespace
 
 BENCHMARK(BM_UpdateAttributeById)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
@@ -265,5 +327,6 @@ BENCHMARK(BM_CreateAppendBuildRemove)->Arg(0)->Arg(20000)->Unit(benchmark::kMicr
 BENCHMARK(BM_PageCycleGrowth)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreateAndRemoveUnappended)->Arg(0)->Arg(20000)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildChainTopDown)->Arg(1000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTexts)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

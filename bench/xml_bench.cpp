@@ -9,11 +9,16 @@
 //   each took time that grew with the square of n (the default values with its cube) in Xerces'
 //   document building. "refused" says whether the safe parser turned the text down (past 4,096
 //   different names, or at the first default value); "us_per_name" is the time per name of the
-//   text (goal: the same at every size).
+//   text (goal: the same at every size);
+// - a document type whose content model names one element a million times, or 300,000 different
+//   elements: "safe_peak_mb" is the most the safe parser's heap held before it refused the text,
+//   "xerces_peak_mb" what Xerces with the same settings but without the bound held to read it
+//   (goal: the safe parser within its 16 MB bound).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -147,6 +152,56 @@ void BM_ManyNames(benchmark::State& state)
     state.counters["us_per_name"] = seconds * 1e6 / double(state.iterations()) / double(n);
 }
 
+// <!ELEMENT a (a|b|b|...)*> or (a|x0|x1|...) with n names after the first.
+std::string content_model(bool different, int n)
+{
+    std::string text = "<!DOCTYPE a [<!ELEMENT a (a";
+    for (int i = 0; i < n; ++i) {
+        if (different)
+            append_numbered(text, "|x", i, "");
+        else
+            text += "|b";
+    }
+    return text + ")*>]><a/>";
+}
+
+// Xerces with the safe parser's settings but without its bounds, on a meter of its own.
+double xerces_peak(const std::string& text)
+{
+    auto heap = std::make_shared<CXmlHeapMeter>();
+    {
+        QuietErrors quiet;
+        XercesDOMParser parser(nullptr, heap.get());
+        parser.setValidationScheme(XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setLoadExternalDTD(false);
+        parser.setErrorHandler(&quiet);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "bench", false);
+        parser.parse(source);
+    }
+    return double(heap->Peak());
+}
+
+void BM_DocumentTypeMemory(benchmark::State& state)
+{
+    CXmlPlatform platform;
+    const std::string text = content_model(state.range(0) != 0, int(state.range(1)));
+    double safePeak = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        QuietErrors quiet;
+        SafeParser parser(quiet);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "bench", false);
+        parser.parse(source);
+        refused = parser.getErrorCount() > 0;
+        safePeak = double(parser.GetHeap()->Peak());
+    }
+    state.counters["text_mb"] = double(text.size()) / (1 << 20);
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["safe_peak_mb"] = safePeak / (1 << 20);
+    state.counters["xerces_peak_mb"] = xerces_peak(text) / (1 << 20);
+}
+
 } // namespace
 
 BENCHMARK(BM_SafeOverPlainParse)->Arg(20000)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -156,5 +211,7 @@ BENCHMARK(BM_ManyNames)
     ->Args({DefaultValues, 64000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_DocumentTypeMemory)->Args({0, 1000000})->Args({1, 300000})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -170,6 +170,12 @@ extern "C" int vt_script_timed_out(void* udata)
     return udata && static_cast<CPageScript*>(udata)->MustStop();
 }
 
+// The engine's hook before it raises an allocation it could not make (see browser/CMakeLists.txt).
+extern "C" int vt_script_alloc_failed(void* udata)
+{
+    return udata && static_cast<CPageScript*>(udata)->StopForFailedAllocation();
+}
+
 CPageScript::Entry::Entry(CPageScript& page, bool host) : m_page(page)
 {
     if (m_page.m_depth++ == 0) {
@@ -281,6 +287,18 @@ bool CPageScript::MustStop()
         m_halt = Halt::Limit;
     }
     return m_halt != Halt::None;
+}
+
+bool CPageScript::StopForFailedAllocation()
+{
+    if (m_depth == 0)
+        return false;
+    // The engine has collected its garbage and asked again: the refusal is final, and no later
+    // allocation that fits takes the stop back.
+    if (m_halt == Halt::None)
+        m_halt = Halt::Memory;
+    m_refusedGrowth = 0;
+    return true;
 }
 
 std::string CPageScript::DurationText(std::chrono::milliseconds limit)
@@ -524,14 +542,17 @@ int CPageScript::StartTimer(duk_context* ctx, bool repeat)
     const bool function = duk_is_function(ctx, 0);
     if (!function)
         duk_to_string(ctx, 0);
+    // Ids start again at 1 after the largest; one still in use is passed over.
     std::int32_t id = m_nextTimerId;
-    m_nextTimerId = m_nextTimerId == INT32_MAX ? 1 : m_nextTimerId + 1;
+    while (m_timers.count(id))
+        id = id == INT32_MAX ? 1 : id + 1;
+    m_nextTimerId = id == INT32_MAX ? 1 : id + 1;
     duk_push_global_stash(ctx);
     duk_get_prop_string(ctx, -1, kTimersKey);
     duk_dup(ctx, 0);
     duk_put_prop_index(ctx, -2, duk_uarridx_t(id));
     duk_pop_2(ctx);
-    m_timers.push_back({id, repeat, function ? TimerHandlerName(ctx) : std::string()});
+    m_timers.emplace(id, Timer{repeat, function ? TimerHandlerName(ctx) : std::string()});
     m_host.StartPageTimer(id, delay, repeat);
     if (!m_timerSinks.empty() && m_timerSinks.back())
         m_timerSinks.back()(id);
@@ -558,27 +579,29 @@ std::string CPageScript::TimerHandlerName(duk_context* ctx)
     return name;
 }
 
+int CPageScript::SetTimer(duk_context* ctx, bool repeat)
+{
+    CPageScript& page = Of(ctx);
+    // Thrown from here, where no C++ object lives: the engine leaves through longjmp.
+    if (page.m_timers.size() >= TIMER_LIMIT)
+        return duk_error(ctx, DUK_ERR_ERROR, "%s: the page has %lu timers, the most it may",
+                         repeat ? "setInterval" : "setTimeout", static_cast<unsigned long>(TIMER_LIMIT));
+    return page.StartTimer(ctx, repeat);
+}
+
 int CPageScript::JsSetTimeout(duk_context* ctx)
 {
-    return Of(ctx).StartTimer(ctx, false);
+    return SetTimer(ctx, false);
 }
 
 int CPageScript::JsSetInterval(duk_context* ctx)
 {
-    return Of(ctx).StartTimer(ctx, true);
+    return SetTimer(ctx, true);
 }
 
 void CPageScript::StopTimer(std::int32_t id)
 {
-    bool found = false;
-    for (std::size_t i = 0; i < m_timers.size(); ++i) {
-        if (m_timers[i].id == id) {
-            m_timers.erase(m_timers.begin() + std::ptrdiff_t(i));
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    if (m_timers.erase(id) == 0)
         return;
     m_host.StopPageTimer(id);
     duk_context* ctx = m_ctx;
@@ -598,19 +621,11 @@ int CPageScript::JsClearTimer(duk_context* ctx)
 
 void CPageScript::FireTimer(std::int32_t id)
 {
-    bool repeat = false;
-    bool found = false;
-    std::string handler;
-    for (const Timer& t : m_timers) {
-        if (t.id == id) {
-            repeat = t.repeat;
-            handler = t.handler;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
+    const auto timer = m_timers.find(id);
+    if (timer == m_timers.end())
         return;
+    const bool repeat = timer->second.repeat;
+    const std::string handler = timer->second.handler;
     Entry entry(*this);
     duk_context* ctx = m_ctx;
     duk_push_global_stash(ctx);

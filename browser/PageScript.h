@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browser/PageValue.h"
@@ -73,6 +74,9 @@ public:
     // The value of a global variable as text (tests).
     std::string GetGlobalText(const std::string& name);
     int GetActiveTimerCount() const { return int(m_timers.size()); }
+    // How many timers a page may have set and not yet seen end; past it, setTimeout and
+    // setInterval throw ("setTimeout: the page has 100000 timers, the most it may").
+    static constexpr std::size_t TIMER_LIMIT = 100000;
 
     // How long one entry into the page's JavaScript (a page script, a handler, a timer) may run in
     // real time before it is stopped with an error naming the limit.
@@ -97,6 +101,10 @@ public:
     // Whether the running script must stop (its limit passed or the stop flag set); the engine
     // asks every so many instructions and then unwinds the script.
     bool MustStop();
+    // The engine could not make an allocation even after collecting its garbage, and is about
+    // to raise it as an error: true when a script runs, which then stops for its memory before
+    // it executes another instruction, so that no catch or finally takes the refusal.
+    bool StopForFailedAllocation();
     // "a page script ran for more than 10 s and was stopped" for the limit given.
     static std::string LimitText(std::chrono::milliseconds limit);
     // "10 s", "200 ms": a limit as these texts give it.
@@ -121,7 +129,6 @@ private:
     };
 
     struct Timer {
-        std::int32_t id;
         bool repeat;
         // What names a function the timer calls in its failures: the function's name, else where
         // the page set the timer. Empty for code texts, which name themselves.
@@ -151,6 +158,8 @@ private:
     int CallObjectMethod(duk_hthread* ctx);
     static CPageScript& Of(duk_hthread* ctx);
 
+    // setTimeout (repeat false) and setInterval: throws, starting nothing, past TIMER_LIMIT.
+    static int SetTimer(duk_hthread* ctx, bool repeat);
     int StartTimer(duk_hthread* ctx, bool repeat);
     void StopTimer(std::int32_t id);
     std::string ArgumentsText(duk_hthread* ctx);
@@ -168,7 +177,7 @@ private:
 
     CPageHost& m_host;
     duk_hthread* m_ctx;
-    std::vector<Timer> m_timers;
+    std::unordered_map<std::int32_t, Timer> m_timers; // by id
     std::int32_t m_nextTimerId = 1;
     std::vector<std::function<void(std::int32_t)>> m_timerSinks;
     std::vector<PageMethod> m_methods;

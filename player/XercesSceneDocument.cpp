@@ -31,22 +31,15 @@ void CXercesSceneDocument::DocumentRelease::operator()(DOMDocument* document) co
 CXercesSceneDocument::CXercesSceneDocument()
 {
     m_dom = &m_xdom;
-    if (!m_platform.IsReady())
-        return;
-    xerces_guarded(false, [&] {
-        m_parser = std::make_unique<CXercesSceneParser>(m_errorHandler);
-        return true;
-    });
 }
 
 CXercesSceneDocument::~CXercesSceneDocument()
 {
-    // The handles go before their documents, the documents before the parser, and all of it
-    // before the platform member ends Xerces.
+    // The handles go before their documents, and all of it before the platform member ends
+    // Xerces.
     m_removedElements.clear(); // released with their documents
     m_xdom.SetDocument(nullptr);
     m_documents.clear();
-    m_parser.reset();
 }
 
 void CXercesSceneDocument::SetPlayer(CPlayer* player)
@@ -59,54 +52,69 @@ void CXercesSceneDocument::SetPlayer(CPlayer* player)
 
 bool CXercesSceneDocument::Load()
 {
-    if (!m_parser || m_sourceFile.empty())
+    if (!m_platform.IsReady() || m_sourceFile.empty())
         return true;
     if (!m_scene)
         return false; // nothing to build into
 
-    DocumentPtr parsed;
+    // A parser for each load, on the new document's own heap: what the document holds beyond its
+    // load is then what the page's edits added.
+    auto heap = std::make_shared<CXmlHeapMeter>();
+    DocumentPtr parsed(nullptr, DocumentRelease{heap});
     const bool parsedWithoutException = xerces_guarded(false, [&] {
+        CXercesSceneParser parser(m_errorHandler, heap);
         // A local file only: the path is never taken for a URL that the parser would fetch.
         XercesString path = xerces_from_utf8(m_sourceFile);
         LocalFileInputSource source(path.c_str());
-        m_parser->parse(source);
+        parser.parse(source);
+        parsed.reset(parser.adoptDocument());
         return true;
     });
-    // Every document is taken over at once, so the parser's own pool never holds one of ours.
-    parsed.reset(xerces_guarded(static_cast<DOMDocument*>(nullptr), [&] { return m_parser->adoptDocument(); }));
     if (!parsedWithoutException || !parsed || !xerces_guarded(false, [&] { return parsed->getDocumentElement() != nullptr; }))
         return false; // the scene and the document that scripts edit stay as they were
 
-    m_documents.push_back(std::move(parsed));
-    m_xdom.SetDocument(m_documents.back().get());
+    m_documents.push_back({std::move(parsed)});
+    m_xdom.SetDocument(m_documents.back().document.get());
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(m_sourceFile, sizeError);
     RebuildIdIndexWhileBuilding(sizeError ? 0 : std::size_t(size));
     ReleaseUnusedDocuments();
 
-    return xerces_guarded(false, [&] {
+    const bool built = xerces_guarded(false, [&] {
         ResetScene();
         BuildElement(m_xdom.GetDocumentElement());
         m_updateState = UPDATE_LOADED;
         return true;
     });
+    // The build's reads add the attributes they ask for: the load's too.
+    m_documents.back().loadedBytes = heap->InUse();
+    return built;
+}
+
+CXercesSceneDocument::EditHold CXercesSceneDocument::GetEditHold()
+{
+    EditHold held = CXmlSceneDocument::GetEditHold();
+    for (const LoadedDocument& d : m_documents)
+        held.bytes += std::int64_t(d.document.get_deleter().heap->InUse()) - std::int64_t(d.loadedBytes);
+    return held;
 }
 
 void CXercesSceneDocument::ReleaseUnusedDocuments()
 {
     DOMDocument* current = m_xdom.GetDocument();
     const std::vector<XmlNode> created = GetCreatedElements();
-    auto used = [&](const DocumentPtr& doc) {
-        if (doc.get() == current)
+    auto used = [&](const LoadedDocument& loaded) {
+        const DOMDocument* doc = loaded.document.get();
+        if (doc == current)
             return true;
         for (XmlNode node : created) {
             DOMNode* n = CXercesDom::ToNode(node);
-            if (n && n->getOwnerDocument() == doc.get())
+            if (n && n->getOwnerDocument() == doc)
                 return true;
         }
         return false;
     };
-    m_documents.erase(std::remove_if(m_documents.begin(), m_documents.end(), [&](const DocumentPtr& d) { return !used(d); }),
+    m_documents.erase(std::remove_if(m_documents.begin(), m_documents.end(), [&](const LoadedDocument& d) { return !used(d); }),
                       m_documents.end());
 }
 

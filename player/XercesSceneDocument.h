@@ -42,8 +42,11 @@ public:
     // The first element made by CreateNode whose id equals id and that still counts as created
     // (see FindCreatedById); null when none.
     XmlNode FindElementById(const std::string& id) { return FindCreatedById(id); }
-    bool HasParser() const { return m_parser != nullptr; }
     bool HasDocument() const { return m_xdom.GetDocument() != nullptr; }
+
+    // The bytes are those every document still held (the current one, and earlier ones a created
+    // element keeps) has beyond what its load took.
+    EditHold GetEditHold() override;
 
 protected:
     // Reading an attribute the element lacks adds it with an empty value.
@@ -54,10 +57,16 @@ protected:
     bool ReadTimerEvent(XmlNode node, const std::string& parentId) override;
 
 private:
+    // A document is released before the heap it lives on.
     struct DocumentRelease {
+        std::shared_ptr<CXmlHeapMeter> heap;
         void operator()(XERCES_CPP_NAMESPACE::DOMDocument* document) const;
     };
     using DocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, DocumentRelease>;
+    struct LoadedDocument {
+        DocumentPtr document;
+        std::size_t loadedBytes = 0; // its heap when its load had built the scene
+    };
 
     // The element of that id: in the document first, else among the created elements.
     XmlNode FindAnyElement(const std::string& id);
@@ -70,10 +79,10 @@ private:
     CXercesPlatform m_platform;
     CXercesDom m_xdom;
     CXMLErrorHandler m_errorHandler;
-    std::unique_ptr<CXercesSceneParser> m_parser;
-    // Parsed documents taken over from the parser; the last one is current. An earlier one stays
-    // while an element that CreateNode made in it still counts as created.
-    std::vector<DocumentPtr> m_documents;
+    // Parsed documents taken over from their parsers, each on a heap of its own; the last one is
+    // current. An earlier one stays while an element that CreateNode made in it still counts as
+    // created.
+    std::vector<LoadedDocument> m_documents;
     // Elements removed while a walk was running (a script run from inside a reader); released
     // after it.
     std::vector<XmlNode> m_removedElements;

@@ -25,7 +25,7 @@ void CXercesSceneDocument::CreateNode(const std::string& nodeType, const std::st
     if (!HasDocument())
         return;
     const std::string what = "cannot create \"" + nodeId + "\"";
-    if (RefuseGrowth(what) || RefuseName(nodeType, what))
+    if (RefuseGrowth(what, 1, nodeType.size() + nodeId.size()) || RefuseName(nodeType, what))
         return;
     xerces_guarded(false, [&] {
         XmlNode element = m_xdom.CreateElement(nodeType);
@@ -58,7 +58,10 @@ void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::st
     if (!HasDocument())
         return;
     XmlNode element = FindAnyElement(nodeId);
-    if (!element || RefuseName(attributeName, "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"") ||
+    if (!element)
+        return;
+    const std::string what = "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"";
+    if (RefuseName(attributeName, what) || RefuseGrowth(what, 0, attributeName.size() + attributeValue.size()) ||
         !m_xdom.SetAttribute(element, attributeName, attributeValue))
         return;
     NoteName(attributeName);
@@ -163,12 +166,15 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
             ReadStringAttribute(child, "name", name);
             if (name != paramName)
                 continue;
+            if (RefuseGrowth("cannot set the parameter \"" + paramName + "\" of \"" + parent + "\"", 0, paramText.size()))
+                return false;
             // A parameter without a text child gets one: a second element of the same name would
             // never be read, since the first match answers.
             if (m_xdom.SetFirstText(child, paramText) || m_xdom.AppendText(child, paramText))
                 return true;
         }
-        if (RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+        const std::string what = "cannot add the parameter \"" + paramName + "\" to \"" + parent + "\"";
+        if (RefuseChildOf(element, what) || RefuseGrowth(what, 1, paramName.size() + paramText.size()))
             return false;
         XmlNode extra = m_xdom.CreateElement(EXTRA_PARAM);
         if (!extra || !m_xdom.SetAttribute(extra, "name", paramName) || !m_xdom.AppendText(extra, paramText))

@@ -2,8 +2,8 @@
 
 #include "player/XMLErrorHandler.h"
 
-CXercesSceneParser::CXercesSceneParser(CXMLErrorHandler& errorHandler)
-    : CSafeXmlParser(errorHandler), m_errorHandler(errorHandler)
+CXercesSceneParser::CXercesSceneParser(CXMLErrorHandler& errorHandler, std::shared_ptr<CXmlHeapMeter> heap)
+    : CSafeXmlParser(errorHandler, std::move(heap)), m_errorHandler(errorHandler)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/xml/SafeXmlParser.h"
@@ -10,8 +11,9 @@ class CXMLErrorHandler;
 // the scene's error handler.
 class CXercesSceneParser : public CSafeXmlParser {
 public:
-    // Construct only while Xerces is initialised; the handler must outlive the parser.
-    explicit CXercesSceneParser(CXMLErrorHandler& errorHandler);
+    // Construct only while Xerces is initialised; the handler must outlive the parser. The
+    // parser and its documents live on heap (a new meter when none is given).
+    explicit CXercesSceneParser(CXMLErrorHandler& errorHandler, std::shared_ptr<CXmlHeapMeter> heap = nullptr);
     ~CXercesSceneParser() override;
 
 protected:

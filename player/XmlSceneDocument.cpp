@@ -630,6 +630,19 @@ bool CXmlSceneDocument::RefuseAppend(XmlNode parent, XmlNode child, const std::s
     return false;
 }
 
+bool CXmlSceneDocument::RefuseChildOf(XmlNode parent, const std::string& what)
+{
+    std::size_t parentLevel = 0;
+    const Climb climb = ClimbParents(parent, [&](XmlNode n) {
+        parentLevel += m_dom->IsElement(n);
+        return false;
+    });
+    if (climb != Climb::OutOfReach && parentLevel < DEPTH_LIMIT)
+        return false;
+    m_refusal = what + ": it would lie more than " + std::to_string(DEPTH_LIMIT) + " levels deep";
+    return true;
+}
+
 bool CXmlSceneDocument::DeeperThan(XmlNode root, std::size_t levels)
 {
     if (levels == 0)
@@ -687,13 +700,31 @@ bool CXmlSceneDocument::DropCreated(XmlNode element)
     return true;
 }
 
-bool CXmlSceneDocument::RefuseGrowth(const std::string& what)
+CXmlSceneDocument::EditHold CXmlSceneDocument::GetEditHold()
 {
     CompleteFiling();
-    if (m_index.Size() < m_sourceElements + PAGE_ELEMENT_LIMIT)
+    EditHold held;
+    held.elements = std::int64_t(m_index.Size()) - std::int64_t(m_sourceElements);
+    return held;
+}
+
+bool CXmlSceneDocument::RefuseGrowth(const std::string& what, std::size_t elements, std::size_t textBytes)
+{
+    // What the library spends on a new element beside its texts, and on each byte of a text: it
+    // holds texts in UTF-16, and a text that outgrows its room gets a quarter more.
+    constexpr std::size_t ELEMENT_COST = 256;
+    constexpr std::size_t TEXT_COST = 3;
+    const EditHold held = GetEditHold();
+    if (elements > 0 && held.elements + std::int64_t(elements) > std::int64_t(PAGE_ELEMENT_LIMIT)) {
+        m_refusal = what + ": the page has added " + std::to_string(PAGE_ELEMENT_LIMIT) +
+                    " elements to the scene, the most it may";
+        return true;
+    }
+    const std::size_t cost = elements * ELEMENT_COST + std::min(textBytes, PAGE_MEMORY_LIMIT) * TEXT_COST;
+    if (held.bytes + std::int64_t(cost) <= std::int64_t(PAGE_MEMORY_LIMIT))
         return false;
-    m_refusal = what + ": the page has added " + std::to_string(PAGE_ELEMENT_LIMIT) +
-                " elements to the scene, the most it may";
+    m_refusal = what + ": the page's edits would hold more than " + std::to_string(PAGE_MEMORY_LIMIT >> 20) +
+                " MB of the scene's document";
     return true;
 }
 

@@ -99,8 +99,23 @@ public:
     // (created elements, whether appended and built or not, and new parameters); past it, the
     // call that would make one more is refused.
     static constexpr std::size_t PAGE_ELEMENT_LIMIT = 100000;
-    // How many levels deep the node operations reach: an append that would put an element deeper
-    // in its tree is refused.
+    // How many bytes the documents a page edits may hold beyond what loading them took: the
+    // elements, names and texts its edits add. The XML library keeps a document's memory until
+    // the document goes and reuses within it what edits give back, so this is measured on the
+    // documents' own heaps, as the library holds it, not as the sum of the texts (a text set and
+    // cleared again leaves its room behind, held by the empty text). Past it, a call that would
+    // add an element or text is refused. PAGE_ELEMENT_LIMIT plain elements fit well within it.
+    static constexpr std::size_t PAGE_MEMORY_LIMIT = std::size_t(128) << 20;
+    // What the page's edits hold: the elements beyond the sources' (PAGE_ELEMENT_LIMIT) and the
+    // bytes beyond what loading took (PAGE_MEMORY_LIMIT). Removing elements lowers the first;
+    // the second only grows, as the documents' heaps do, but edits reuse what they gave back.
+    struct EditHold {
+        std::int64_t elements = 0;
+        std::int64_t bytes = 0;
+    };
+    virtual EditHold GetEditHold();
+    // How many levels deep the node operations reach: an edit that would put an element deeper
+    // in its tree (an append, a new parameter) is refused.
     static constexpr std::size_t DEPTH_LIMIT = 256;
     // How many different element and attribute names a page's edits may use over the document's
     // life (CreateNode's types, SetAttribute's names): the XML library keeps every name of a
@@ -301,6 +316,9 @@ protected:
     void RebuildIdIndexWhileBuilding(std::size_t sizeHint);
     // Empties the index, created elements included (a binding whose DOM frees them on reload).
     void ClearIdIndex();
+    // How many of the indexed elements count as the source's, for a binding that knows better
+    // than the last filing (content that the page's edits have added to before).
+    void SetSourceElementCount(std::size_t count) { m_sourceElements = count; }
     void FileCreated(XmlNode element);
     void FileTree(XmlNode root);
     void RefileElement(XmlNode element);
@@ -315,6 +333,10 @@ protected:
     // or one of its ancestors, so that the append would make child contain itself, or when the
     // append would put an element of child's tree more than DEPTH_LIMIT levels deep.
     bool RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId, const std::string& nodeId);
+    // The guard of an edit that makes a new element below parent: true, with the refusal (what
+    // the call would have done, and why), when that element would lie more than DEPTH_LIMIT levels
+    // deep.
+    bool RefuseChildOf(XmlNode parent, const std::string& what);
     // Every created element, for the binding's bookkeeping of older documents.
     std::vector<XmlNode> GetCreatedElements() const;
     // Removes the scene object that the element (name, id) created from its owner and deletes it;
@@ -335,9 +357,10 @@ protected:
     bool DropCreated(XmlNode element);
     // Whether element counts as created (made by CreateNode, not yet appended and built).
     bool IsCreated(XmlNode element);
-    // Whether the page may add one more element to the document; when not, the call is refused
-    // with what it would have done and why (see PAGE_ELEMENT_LIMIT).
-    bool RefuseGrowth(const std::string& what);
+    // Whether the page may add `elements` elements and `textBytes` bytes of names and text to
+    // the document; when not, the call is refused with what it would have done and why (see
+    // PAGE_ELEMENT_LIMIT and PAGE_MEMORY_LIMIT). Charged before anything is made.
+    bool RefuseGrowth(const std::string& what, std::size_t elements, std::size_t textBytes);
     // The same for an element or attribute name an edit would bring (see EDIT_NAME_LIMIT);
     // NoteName records it once the edit is done.
     bool RefuseName(const std::string& name, const std::string& what);

@@ -1,9 +1,11 @@
 #include "hosts/activex/MSXMLSceneDocument.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ElementKind.h"
@@ -40,6 +42,7 @@ CMSXMLSceneDocument::CMSXMLSceneDocument()
 
 CMSXMLSceneDocument::~CMSXMLSceneDocument()
 {
+    LeaveIsland();
     ClearIdIndex();
     m_msdom.Bind(nullptr);
 }
@@ -116,9 +119,54 @@ bool CMSXMLSceneDocument::Load()
 
 void CMSXMLSceneDocument::BindIsland(CXmlDomDocument& xml)
 {
+    LeaveIsland();
     m_msdom.Bind(&xml);
     ClearIdIndex();
     RebuildIdIndex();
+    m_islandIndexed = true;
+    // An island's content loaded anew has lost what the edits added to it.
+    std::erase_if(m_islands, [](const IslandEdits& r) { return r.island->GetGeneration() != r.generation; });
+    auto bound = std::find_if(m_islands.begin(), m_islands.end(), [&](const IslandEdits& r) { return r.island == &xml; });
+    if (bound == m_islands.end())
+        bound = m_islands.insert(m_islands.end(), IslandEdits{&xml, xml.GetGeneration(), GetIndexedCount()});
+    // What the index holds beyond the content's first elements is what the page added.
+    SetSourceElementCount(bound->sourceElements);
+    m_otherIslands = EditHold();
+    for (const IslandEdits& r : m_islands) {
+        if (r.island == &xml)
+            continue;
+        m_otherIslands.elements += r.addedElements;
+        m_otherIslands.bytes += r.island->GetEditGrowth();
+    }
+}
+
+void CMSXMLSceneDocument::LeaveIsland()
+{
+    // Once: the index holds the island's content until then. The islands live as long as the page.
+    CXmlDomDocument* island = m_msdom.GetDocument();
+    const bool indexed = std::exchange(m_islandIndexed, false);
+    if (!indexed || !island || !Page() || !m_msdom.IsCurrent())
+        return;
+    XmlNode top = m_msdom.GetDocumentElement();
+    for (XmlNode element : GetCreatedElements()) {
+        if (!IsBelow(element, top) && DropCreated(element))
+            m_removedElements.push_back(element);
+    }
+    ReleaseRemovedElements();
+    for (IslandEdits& r : m_islands) {
+        if (r.island == island && r.generation == island->GetGeneration())
+            r.addedElements = CXmlSceneDocument::GetEditHold().elements;
+    }
+}
+
+CMSXMLSceneDocument::EditHold CMSXMLSceneDocument::GetEditHold()
+{
+    EditHold held = CXmlSceneDocument::GetEditHold();
+    if (m_msdom.IsCurrent())
+        held.bytes += m_msdom.GetDocument()->GetEditGrowth();
+    held.elements += m_otherIslands.elements;
+    held.bytes += m_otherIslands.bytes;
+    return held;
 }
 
 CXmlIsland* CMSXMLSceneDocument::FindIslandElement(CPageElement& start, const std::string& id)
@@ -190,6 +238,7 @@ void CMSXMLSceneDocument::CancelPageTimers(CTimerEvent& timer)
 bool CMSXMLSceneDocument::ResetScene()
 {
     m_updateState = UPDATE_NOTHING_LOADED;
+    LeaveIsland();
     ClearIdIndex();
     m_currentSolid = nullptr;
     if (!m_scene)
@@ -210,8 +259,10 @@ bool CMSXMLSceneDocument::ResetScene()
 void CMSXMLSceneDocument::DropStaleNodes()
 {
     // The island loaded new content behind the document's back: every indexed node is gone.
-    if (!m_msdom.IsCurrent())
+    if (!m_msdom.IsCurrent()) {
         ClearIdIndex();
+        m_islandIndexed = false;
+    }
 }
 
 XmlNode CMSXMLSceneDocument::FindNodeById(const std::string& id)

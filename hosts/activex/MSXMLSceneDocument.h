@@ -63,6 +63,11 @@ public:
     void SetExtraParam(const std::string& parent, const std::string& paramName,
                        const std::string& paramText) override;
 
+    // What the page's edits hold in every island this document has bound while the island keeps
+    // that content: the bound island's as its index and heap show it, the others' as they were
+    // left. Binding an island again, or another, does not start the count afresh.
+    EditHold GetEditHold() override;
+
     // A created element of that id (the first made), else the island's first element of that id.
     XmlNode FindNodeById(const std::string& id);
     XmlNode FindNodeById(const std::string& id, XmlNode start) override;
@@ -81,10 +86,22 @@ protected:
     bool ReadEventRef(XmlNode node, const std::string& parentId) override;
 
 private:
+    // What the page's edits had added to an island's content when this document left it.
+    struct IslandEdits {
+        CXmlDomDocument* island;       // not owned: a data island of the page
+        std::uint64_t generation;      // the content the figures are of
+        std::size_t sourceElements;    // its elements when this document first bound it
+        std::int64_t addedElements = 0;
+    };
+
     // Depth-first over the page's elements: the first "XML" island with this id, or null.
     static CXmlIsland* FindIslandElement(CPageElement& start, const std::string& id);
-    // Points the adapter and the id index at the island's current content.
+    // Points the adapter and the id index at the island's current content; what the page's
+    // edits added to it before, and to the other islands still as they were left, stays counted.
     void BindIsland(CXmlDomDocument& xml);
+    // Before the index forgets the created elements: those that never went into the island are
+    // given back to it (nothing could name them again), and what the edits added is noted.
+    void LeaveIsland();
     // The message box of a scene text that does not parse: its line, column and file (or island),
     // reason and failing text.
     void ShowParseError(const XmlParseError& error, const std::string& islandId);
@@ -107,4 +124,8 @@ private:
     CMSXMLDom m_msdom;
     // Taken out of the island by an edit and not yet given back.
     std::vector<XmlNode> m_removedElements;
+    // The islands this document has bound, and what the edits hold in those it is not bound to.
+    std::vector<IslandEdits> m_islands;
+    EditHold m_otherIslands;
+    bool m_islandIndexed = false; // the index holds the bound island's content
 };

@@ -15,7 +15,7 @@ void CMSXMLSceneDocument::CreateNode(const std::string& nodeType, const std::str
 {
     DropStaleNodes();
     const std::string what = "cannot create \"" + nodeId + "\"";
-    if (RefuseGrowth(what) || RefuseName(nodeType, what))
+    if (RefuseGrowth(what, 1, nodeType.size() + nodeId.size()) || RefuseName(nodeType, what))
         return;
     // The scene model may fail to allocate; nothing reaches the script interface.
     html_xml_guarded(false, [&] {
@@ -45,7 +45,10 @@ void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::str
                                        const std::string& attributeValue)
 {
     XmlNode element = FindNodeById(nodeId);
-    if (!element || RefuseName(attributeName, "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"") ||
+    if (!element)
+        return;
+    const std::string what = "cannot set \"" + attributeName + "\" of \"" + nodeId + "\"";
+    if (RefuseName(attributeName, what) || RefuseGrowth(what, 0, attributeName.size() + attributeValue.size()) ||
         !m_msdom.SetAttribute(element, attributeName, attributeValue))
         return;
     NoteName(attributeName);
@@ -133,7 +136,11 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
             if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
                 GetAttributeText(child, "name") == paramName)
                 same = child;
-        if (!same && RefuseGrowth("cannot add the parameter \"" + paramName + "\" to \"" + parent + "\""))
+        // Replacing a parameter makes a new element too, and gives the old one back.
+        const std::string what = "cannot add the parameter \"" + paramName + "\" to \"" + parent + "\"";
+        if (RefuseChildOf(element, what) ||
+            RefuseGrowth(same ? "cannot set the parameter \"" + paramName + "\" of \"" + parent + "\"" : what, same ? 0 : 1,
+                         paramName.size() + paramText.size()))
             return false;
         XmlNode extra = m_msdom.CreateElement(EXTRA_PARAM);
         if (!extra)

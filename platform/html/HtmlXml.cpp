@@ -49,7 +49,10 @@ const XMLCh kScriptName[] = u"script";
 
 class SafeParser : public CSafeXmlParser {
 public:
-    explicit SafeParser(FirstErrorHandler& handler) : CSafeXmlParser(handler), m_handler(handler) {}
+    SafeParser(FirstErrorHandler& handler, std::shared_ptr<CXmlHeapMeter> heap)
+        : CSafeXmlParser(handler, std::move(heap)), m_handler(handler)
+    {
+    }
 
     // A script element keeps the line where its content starts, for the errors of its code.
     void startElement(const XMLElementDecl& declaration, const unsigned int urlId, const XMLCh* const prefix,
@@ -132,8 +135,9 @@ HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& syst
         return nullptr;
     }
     FirstErrorHandler handler(error);
+    auto heap = std::make_shared<CXmlHeapMeter>();
     DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, [&]() -> DOMDocument* {
-        SafeParser parser(handler);
+        SafeParser parser(handler, heap);
         parser.ParseText(text, systemId.c_str());
         XMLFileLoc line = 0, column = 0;
         if (parser.RefusedPlace(line, column)) {
@@ -146,7 +150,7 @@ HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& syst
     });
     if (!document && error.reason.empty())
         error.reason = handler.m_nextReason.empty() ? "The document could not be parsed" : handler.m_nextReason;
-    return HtmlXmlDocumentPtr(document);
+    return HtmlXmlDocumentPtr(document, HtmlXmlDocumentRelease{document ? std::move(heap) : nullptr});
 }
 
 long html_xml_content_line(const DOMNode* node)
@@ -157,12 +161,13 @@ long html_xml_content_line(const DOMNode* node)
 
 HtmlXmlDocumentPtr html_xml_create()
 {
-    DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, []() -> DOMDocument* {
+    auto heap = std::make_shared<CXmlHeapMeter>();
+    DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, [&]() -> DOMDocument* {
         static const XMLCh ls[] = {'L', 'S', 0};
         DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(ls);
-        return impl ? impl->createDocument() : nullptr;
+        return impl ? impl->createDocument(heap.get()) : nullptr;
     });
-    return HtmlXmlDocumentPtr(document);
+    return HtmlXmlDocumentPtr(document, HtmlXmlDocumentRelease{document ? std::move(heap) : nullptr});
 }
 
 bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why)

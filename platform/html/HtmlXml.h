@@ -7,6 +7,7 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 
+#include "platform/xml/XmlHeapMeter.h"
 #include "platform/xml/XmlPlatform.h"
 
 // Xerces-C as the page layer uses it: text conversion, a guard that keeps Xerces exceptions
@@ -26,8 +27,9 @@ struct HtmlXmlError {
     std::string reason;
 };
 
-// Documents released with their own release().
+// Documents released with their own release(); the meter they live on goes after them.
 struct HtmlXmlDocumentRelease {
+    std::shared_ptr<CXmlHeapMeter> heap;
     void operator()(XERCES_CPP_NAMESPACE::DOMDocument* document) const;
 };
 using HtmlXmlDocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, HtmlXmlDocumentRelease>;
@@ -35,12 +37,12 @@ using HtmlXmlDocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, Ht
 constexpr std::size_t HTML_XML_TEXT_LIMIT = 64u << 20;       // bytes of one document
 
 // Parses text as a standalone document; null with the first fatal error in error. A holder of
-// CXmlPlatform must be alive.
+// CXmlPlatform must be alive. The document lives on a heap meter of its own (its deleter's).
 HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& systemId, HtmlXmlError& error);
 // The line of the text where a script element's content starts (the end of its start tag), as
 // html_xml_parse found it; 1 for any other node.
 long html_xml_content_line(const XERCES_CPP_NAMESPACE::DOMNode* node);
-// An empty document to build into.
+// An empty document to build into, on a heap meter of its own.
 HtmlXmlDocumentPtr html_xml_create();
 
 // The children of node written out as XML text (elements, attributes, text, CDATA, comments).

@@ -65,6 +65,18 @@ void CXmlDomDocument::Reset()
     if (m_platform.IsReady())
         m_document = html_xml_create();
     ++m_generation;
+    m_loadedBytes = HeapInUse();
+}
+
+std::size_t CXmlDomDocument::HeapInUse() const
+{
+    const CXmlHeapMeter* heap = m_document.get_deleter().heap.get();
+    return m_document && heap ? heap->InUse() : 0;
+}
+
+std::int64_t CXmlDomDocument::GetEditGrowth() const
+{
+    return std::int64_t(HeapInUse()) - std::int64_t(m_loadedBytes);
 }
 
 bool CXmlDomDocument::Fail(long code, std::string reason, std::string_view text, long line, long column)
@@ -107,6 +119,7 @@ bool CXmlDomDocument::LoadXml(std::string_view text)
     if (!parsed)
         return Fail(XML_ERROR_SYNTAX, error.reason, text, error.line, error.column);
     m_document = std::move(parsed);
+    m_loadedBytes = HeapInUse();
     return true;
 }
 

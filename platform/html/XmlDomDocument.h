@@ -50,6 +50,10 @@ public:
     bool LoadXml(std::string_view text);
     const XmlParseError& GetParseError() const { return m_parseError; }
     std::uint64_t GetGeneration() const { return m_generation; }
+    // What the content holds beyond what loading it took: what edits added, in bytes, as the XML
+    // library holds it (it keeps a document's memory until the content is replaced, and reuses
+    // within it what edits give back).
+    std::int64_t GetEditGrowth() const;
 
     // The document node, never null while the platform is ready.
     XERCES_CPP_NAMESPACE::DOMNode* GetDocumentNode() const;
@@ -98,6 +102,7 @@ public:
 
 private:
     void Reset();
+    std::size_t HeapInUse() const;
     bool Fail(long code, std::string reason, std::string_view text, long line, long column);
 
     // Whether a page object holds a node of the subtree (attributes included).
@@ -117,5 +122,6 @@ private:
     std::size_t m_releasesSinceSweep = 0;
     XmlParseError m_parseError;
     std::uint64_t m_generation = 1;
+    std::size_t m_loadedBytes = 0; // the content's heap when it was loaded
     Resolver m_resolver;
 };

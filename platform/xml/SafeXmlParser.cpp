@@ -12,6 +12,9 @@
 #include <xercesc/validators/DTD/DTDAttDef.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 #include <xercesc/validators/DTD/DTDEntityDecl.hpp>
+#include <xercesc/validators/common/ContentSpecNode.hpp>
+
+#include <vector>
 
 #include "platform/text/Utf8.h"
 
@@ -62,7 +65,13 @@ void place_of(std::string_view text, std::size_t offset, XMLFileLoc& line, XMLFi
 
 } // namespace
 
-CSafeXmlParser::CSafeXmlParser(ErrorHandler& errorHandler)
+CSafeXmlParserHeap::CSafeXmlParserHeap(std::shared_ptr<CXmlHeapMeter> heap)
+    : m_heap(heap ? std::move(heap) : std::make_shared<CXmlHeapMeter>())
+{
+}
+
+CSafeXmlParser::CSafeXmlParser(ErrorHandler& errorHandler, std::shared_ptr<CXmlHeapMeter> heap)
+    : CSafeXmlParserHeap(std::move(heap)), XercesDOMParser(nullptr, m_heap.get())
 {
     m_securityManager.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
     setValidationScheme(Val_Never);
@@ -77,7 +86,10 @@ CSafeXmlParser::CSafeXmlParser(ErrorHandler& errorHandler)
     setErrorHandler(&errorHandler);
 }
 
-CSafeXmlParser::~CSafeXmlParser() = default;
+CSafeXmlParser::~CSafeXmlParser()
+{
+    m_heap->Unbound();
+}
 
 void CSafeXmlParser::Refuse(const std::string& reason)
 {
@@ -165,6 +177,7 @@ void CSafeXmlParser::startDocument()
     m_names.Clear();
     m_refusedLine = 0;
     m_refusedColumn = 0;
+    m_heap->Unbound();
     XercesDOMParser::startDocument();
 }
 
@@ -180,6 +193,19 @@ void CSafeXmlParser::startElement(const XMLElementDecl& elemDecl, const unsigned
 void CSafeXmlParser::elementDecl(const DTDElementDecl& decl, const bool isIgnored)
 {
     CountName(decl.getFullName());
+    // The names its content model mentions are names of the document too. A model nests as
+    // deep as its text: walked without recursion.
+    std::vector<const ContentSpecNode*> pending{decl.getContentSpec()};
+    while (!pending.empty()) {
+        const ContentSpecNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->getType() == ContentSpecNode::Leaf && node->getElement())
+            CountName(node->getElement()->getRawName());
+        pending.push_back(node->getSecond());
+        pending.push_back(node->getFirst());
+    }
     XercesDOMParser::elementDecl(decl, isIgnored);
 }
 
@@ -214,6 +240,30 @@ void CSafeXmlParser::notationDecl(const XMLNotationDecl& notDecl, const bool isI
 {
     CountName(notDecl.getName());
     XercesDOMParser::notationDecl(notDecl, isIgnored);
+}
+
+void CSafeXmlParser::startIntSubset()
+{
+    XercesDOMParser::startIntSubset();
+    m_heap->Bound(DOCTYPE_MEMORY_LIMIT, [this] {
+        Refuse("the document type takes more than " + std::to_string(DOCTYPE_MEMORY_LIMIT >> 20) + " MB of memory");
+    });
+}
+
+void CSafeXmlParser::endIntSubset()
+{
+    // The subset's text goes into the document under the bound too.
+    XercesDOMParser::endIntSubset();
+    m_heap->Unbound();
+}
+
+void CSafeXmlParser::error(const unsigned int errCode, const XMLCh* const msgDomain, const XMLErrorReporter::ErrTypes errType,
+                           const XMLCh* const errorText, const XMLCh* const systemId, const XMLCh* const publicId,
+                           const XMLFileLoc lineNum, const XMLFileLoc colNum)
+{
+    if (errType == XMLErrorReporter::ErrType_Fatal)
+        m_heap->Unbound();
+    XercesDOMParser::error(errCode, msgDomain, errType, errorText, systemId, publicId, lineNum, colNum);
 }
 
 InputSource* CSafeXmlParser::RefusingResolver::resolveEntity(XMLResourceIdentifier*)

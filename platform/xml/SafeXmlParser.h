@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,15 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
 
+#include "platform/xml/XmlHeapMeter.h"
 #include "platform/xml/XmlNameSet.h"
+
+// Holds the heap meter of a safe parser, so that it exists before the parser is built on it.
+class CSafeXmlParserHeap {
+protected:
+    explicit CSafeXmlParserHeap(std::shared_ptr<CXmlHeapMeter> heap);
+    std::shared_ptr<CXmlHeapMeter> m_heap;
+};
 
 // The DOM parser for every XML text that comes from outside (scene files, pages, data islands,
 // scripts), set up so that a text reads nothing but itself and cannot make the parser exhaust
@@ -17,9 +26,10 @@
 // read as empty text, at most ENTITY_EXPANSION_LIMIT entity expansions, no internal entity whose
 // replacement text is longer than ENTITY_VALUE_LIMIT characters (so that expansion adds at most
 // their product to the document), at most NAME_LIMIT different names and no default attribute
-// values (see NAME_LIMIT). Problems go to the error handler; a refused text ends with one fatal
-// error at the place it went too far.
-class CSafeXmlParser : public XERCES_CPP_NAMESPACE::XercesDOMParser {
+// values (see NAME_LIMIT), and a document type that takes at most DOCTYPE_MEMORY_LIMIT bytes.
+// Problems go to the error handler; a refused text ends with one fatal error at the place it went
+// too far.
+class CSafeXmlParser : private CSafeXmlParserHeap, public XERCES_CPP_NAMESPACE::XercesDOMParser {
 public:
     static constexpr std::size_t ENTITY_EXPANSION_LIMIT = 1000;
     static constexpr std::size_t ENTITY_VALUE_LIMIT = 16384;
@@ -30,9 +40,18 @@ public:
     // Xerces builds every default of an element again for each declaration of its attributes and
     // copies them into every such element, so a short document type multiplied without bound.
     static constexpr std::size_t NAME_LIMIT = 4096;
+    // Bytes that reading a document type's internal subset may take (its declarations, what its
+    // content models name, its text kept for the document). Xerces builds the whole of one
+    // declaration before it reports it: a content model of a million names took a gigabyte
+    // before anything could count them. The bound stops the parse at the allocation that would
+    // pass it. Scene files and pages need a few kilobytes; a declaration with attributes for each
+    // of 4,000 names fits.
+    static constexpr std::size_t DOCTYPE_MEMORY_LIMIT = std::size_t(16) << 20;
 
-    // Construct only while Xerces is initialised; the handler must outlive the parser.
-    explicit CSafeXmlParser(XERCES_CPP_NAMESPACE::ErrorHandler& errorHandler);
+    // Construct only while Xerces is initialised; the handler must outlive the parser. The parser
+    // and the documents it makes live on heap (a new meter when none is given).
+    explicit CSafeXmlParser(XERCES_CPP_NAMESPACE::ErrorHandler& errorHandler,
+                            std::shared_ptr<CXmlHeapMeter> heap = nullptr);
     ~CSafeXmlParser() override;
 
     // Parses a text held in memory (systemId names it). A start tag that passes NAME_LIMIT is
@@ -42,6 +61,8 @@ public:
     // Where the last parse was refused, when the parser knows it better than the scanner:
     // overwrites line and column (from 1) and answers true; else leaves them and answers false.
     bool RefusedPlace(XMLFileLoc& line, XMLFileLoc& column) const;
+    // The meter the parser and its documents live on: whoever adopts a document keeps it as long.
+    const std::shared_ptr<CXmlHeapMeter>& GetHeap() const { return m_heap; }
 
     void startDocument() override;
     void startElement(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, const unsigned int urlId,
@@ -54,6 +75,13 @@ public:
     void entityDecl(const XERCES_CPP_NAMESPACE::DTDEntityDecl& entityDecl, const bool isPEDecl,
                     const bool isIgnored) override;
     void notationDecl(const XERCES_CPP_NAMESPACE::XMLNotationDecl& notDecl, const bool isIgnored) override;
+    void startIntSubset() override;
+    void endIntSubset() override;
+    // A fatal error ends the parse wherever it stands: the document type's bound ends with it.
+    void error(const unsigned int errCode, const XMLCh* const msgDomain,
+               const XERCES_CPP_NAMESPACE::XMLErrorReporter::ErrTypes errType, const XMLCh* const errorText,
+               const XMLCh* const systemId, const XMLCh* const publicId, const XMLFileLoc lineNum,
+               const XMLFileLoc colNum) override;
 
 protected:
     // The parse is about to stop on the internal entity `name`, whose value is too long. The

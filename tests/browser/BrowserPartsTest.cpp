@@ -90,6 +90,31 @@ TEST(PageScriptTest, TimersRunCodeOrFunctionsAndClampDelays)
     EXPECT_EQ(page.GetActiveTimerCount(), 1);
 }
 
+// A page holds a bounded number of timers: past the limit setTimeout and setInterval throw and
+// start nothing; a timer that went (cleared, or fired once) makes room.
+TEST(PageScriptTest, APageHoldsAtMostTheTimerLimit)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    const std::string limit = std::to_string(CPageScript::TIMER_LIMIT);
+    ASSERT_TRUE(page.Run("var f = function () {}; for (var i = 0; i < " + limit + "; ++i) setTimeout(f, 10);", "page"));
+    EXPECT_EQ(page.GetActiveTimerCount(), int(CPageScript::TIMER_LIMIT));
+    for (const std::string call : {"setTimeout", "setInterval"}) {
+        host.log.clear();
+        ASSERT_TRUE(page.Run("var m = ''; try { " + call + "(f, 5); } catch (e) { m = e.message; }", "page"));
+        EXPECT_EQ(page.GetGlobalText("m"), call + ": the page has " + limit + " timers, the most it may");
+        EXPECT_TRUE(host.log.empty()) << host.log.front();
+        std::string error;
+        EXPECT_FALSE(page.Run(call + "('n = 1', 5);", "page", &error));
+        EXPECT_NE(error.find(call + ": the page has " + limit + " timers"), std::string::npos) << error;
+    }
+    EXPECT_EQ(page.GetActiveTimerCount(), int(CPageScript::TIMER_LIMIT));
+    page.FireTimer(2);
+    ASSERT_TRUE(page.Run("clearTimeout(1); var a = setTimeout(f, 5), b = setInterval(f, 5);", "page"));
+    EXPECT_NE(page.GetGlobalText("a"), page.GetGlobalText("b"));
+    EXPECT_EQ(page.GetActiveTimerCount(), int(CPageScript::TIMER_LIMIT));
+}
+
 TEST(PageScriptTest, ExecReportsFailuresAndTimerIds)
 {
     RecordingHost host;
@@ -186,6 +211,31 @@ TEST(PageScriptTest, ScriptHeapIsHeldToItsLimit)
     std::string error;
     ASSERT_TRUE(page.Run("var small = 'ok';", "page", &error)) << error;
     EXPECT_EQ(page.GetGlobalText("small"), "ok");
+}
+
+// A refused allocation stops the script where it stands: no catch takes the refusal, no finally
+// runs, however the script wraps the allocation.
+TEST(PageScriptTest, NoCatchOrFinallyRunsAfterARefusedAllocation)
+{
+    const char* grow = "var s = 'x'; for (;;) s = s + s;";
+    const std::string wrappings[] = {
+        std::string("for (var i = 0; i < 4; ++i) { try { ") + grow + " } catch (e) { ++caught; } }",
+        std::string("try { ") + grow + " } finally { ++finished; }",
+        std::string("try { try { ") + grow + " } finally { ++finished; } } catch (e) { ++caught; }",
+        std::string("function g() { ") + grow + " } for (;;) { try { g(); } catch (e) { ++caught; } finally { ++finished; } }",
+    };
+    for (const std::string& code : wrappings) {
+        SCOPED_TRACE(code);
+        RecordingHost host;
+        CPageScript page(host);
+        page.SetMemoryLimit(std::size_t(16) << 20);
+        ASSERT_TRUE(page.Run("var caught = 0, finished = 0;", "page"));
+        std::string error;
+        EXPECT_FALSE(page.Run("(function () { " + code + " })();", "page", &error));
+        EXPECT_EQ(error, "a page script used more than 16 MB of memory and was stopped");
+        EXPECT_EQ(page.GetGlobalText("caught"), "0");
+        EXPECT_EQ(page.GetGlobalText("finished"), "0");
+    }
 }
 
 // Garbage that only the engine's collector can free (objects in cycles) does not count against

@@ -368,6 +368,16 @@ TEST_F(XercesSceneEditing, ElementsAPageAddsAreBounded)
     check_page_elements_are_bounded(*doc, "w", "s", [&](const std::string& id) { return AnyNode(id); });
 }
 
+TEST_F(XercesSceneEditing, WhatAPageAddsIsBoundedInBytes)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the page's bytes");
+    check_page_memory_is_bounded([&]() -> CXmlSceneDocument& {
+        doc = player.MakeSceneDocument<CXercesSceneDocument>();
+        EXPECT_TRUE(Load(SCENE));
+        return *doc;
+    });
+}
+
 TEST_F(XercesSceneEditing, AppendsStayWithinTheDepthLimit)
 {
     Watchdog watchdog(std::chrono::seconds(120), "the deep appends");

@@ -147,6 +147,10 @@ TEST_F(XercesSceneLoad, TextsOfTooManyNamesOrWithDefaultAttributesAreRefused)
     for (std::size_t i = 0; i < CXercesSceneParser::NAME_LIMIT; ++i)
         wide += " a" + std::to_string(i) + "=\"\"";
     wide += "/>";
+    std::string model = "<!ELEMENT Scene (Solid";
+    for (int i = 0; i < 1000000; ++i)
+        model += "|Solid";
+    model += ")*>";
     struct Case {
         const char* what;
         std::string xml;
@@ -161,6 +165,8 @@ TEST_F(XercesSceneLoad, TextsOfTooManyNamesOrWithDefaultAttributesAreRefused)
         {"a default value", "<!DOCTYPE Scene [<!ATTLIST Solid mass CDATA \"1\">]><Scene id=\"w\"><Solid id=\"b\"/></Scene>",
          "(line 1, column ", "Message: default attribute values are not accepted (the attribute \\\"mass\\\" of \\\"Solid\\\")",
          nullptr},
+        {"a content model of a million names", "<!DOCTYPE Scene [" + model + "]><Scene id=\"w\"><Solid id=\"b\"/></Scene>",
+         "(line 1, column ", "Message: the document type takes more than 16 MB of memory", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -131,6 +131,71 @@ inline void check_page_elements_are_bounded(CXmlSceneDocument& doc, const std::s
     EXPECT_NE(find("over"), nullptr);
 }
 
+// What a page's edits hold is bounded in bytes as well as in elements, measured as the XML library
+// holds it: texts of any length on elements the page made, texts set and cleared again (whose
+// room stays with the empty text), new parameters, a parameter's text grown, long ids. Past the
+// bound, the call that would add more is refused with the reason and adds nothing, and what the
+// documents hold beyond their loads stays within the bound. fresh: a new document of the binding,
+// loaded, with a solid "s".
+inline void check_page_memory_is_bounded(const std::function<CXmlSceneDocument&()>& fresh)
+{
+    const std::size_t limit = CXmlSceneDocument::PAGE_MEMORY_LIMIT;
+    const std::string full = numbered(": the page's edits would hold more than ", limit >> 20) + " MB of the scene's document";
+    const std::string mb(std::size_t(1) << 20, 'x');
+    // One step of a route, numbered n: the refusal of the first call refused, empty when none was.
+    using Step = std::function<std::string(CXmlSceneDocument&, const std::string& n)>;
+    auto calls = [](CXmlSceneDocument& doc, const std::vector<std::function<void()>>& each) {
+        for (const auto& call : each) {
+            call();
+            if (std::string refusal = doc.TakeRefusal(); !refusal.empty())
+                return refusal;
+        }
+        return std::string();
+    };
+    struct Route {
+        const char* what;
+        Step step;
+        std::function<std::string(const std::string& n)> refusal;
+    };
+    const std::vector<Route> routes = {
+        {"texts kept",
+         [&](CXmlSceneDocument& doc, const std::string& n) {
+             return calls(doc, {[&] { doc.CreateNode("Solid", n); }, [&] { doc.SetAttribute(n, "note", mb); }});
+         },
+         [&](const std::string& n) { return "cannot set \"note\" of \"" + n + "\"" + full; }},
+        {"texts set and cleared again",
+         [&](CXmlSceneDocument& doc, const std::string& n) {
+             return calls(doc, {[&] { doc.CreateNode("Solid", n); }, [&] { doc.SetAttribute(n, "note", mb); },
+                                [&] { doc.SetAttribute(n, "note", ""); }});
+         },
+         [&](const std::string& n) { return "cannot set \"note\" of \"" + n + "\"" + full; }},
+        {"new parameters",
+         [&](CXmlSceneDocument& doc, const std::string& n) { return calls(doc, {[&] { doc.SetExtraParam("s", n, mb); }}); },
+         [&](const std::string& n) { return "cannot add the parameter \"" + n + "\" to \"s\"" + full; }},
+        {"a parameter's text grown",
+         [&](CXmlSceneDocument& doc, const std::string& n) {
+             const std::string text(std::stoul(n.substr(1)) * (std::size_t(1) << 19), 'y');
+             return calls(doc, {[&] { doc.SetExtraParam("s", "grown", text); }});
+         },
+         [&](const std::string&) { return "cannot set the parameter \"grown\" of \"s\"" + full; }},
+        {"long ids",
+         [&](CXmlSceneDocument& doc, const std::string& n) { return calls(doc, {[&] { doc.CreateNode("Solid", mb + n); }}); },
+         [&](const std::string& n) { return "cannot create \"" + mb + n + "\"" + full; }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        CXmlSceneDocument& doc = fresh();
+        ASSERT_EQ(doc.GetEditHold().bytes, 0);
+        std::string refusal, last;
+        for (std::size_t i = 1; i <= 300 && refusal.empty(); ++i) {
+            last = numbered("n", i);
+            refusal = route.step(doc, last);
+        }
+        EXPECT_EQ(refusal, route.refusal(last));
+        EXPECT_LE(doc.GetEditHold().bytes, std::int64_t(limit));
+    }
+}
+
 // Appends that would put an element more than DEPTH_LIMIT levels deep in its tree (the document,
 // or a tree of created elements not appended yet) are refused with the reason and change nothing;
 // those within the limit are done, and the deepest element stays within reach of the look-ups.
@@ -185,6 +250,20 @@ inline void check_appends_stay_within_the_depth_limit(CXmlSceneDocument& doc, co
         doc.AppendChild(a.parent, a.child);
         EXPECT_EQ(doc.TakeRefusal(), a.done ? "" : refusal(a.child, a.parent));
         EXPECT_EQ(dom.GetParent(child), a.done ? find(a.parent) : before);
+    }
+    // A parameter is an element below the one it is set on: on an element at the deepest level a
+    // new one is refused, while one level up it is added.
+    struct Parameter {
+        std::string element;
+        bool done;
+    };
+    for (const Parameter& p : {Parameter{deepest, false}, Parameter{numbered("d", limit), false},
+                               Parameter{numbered("c", limit - 2), true}, Parameter{numbered("d", limit - 1), true}}) {
+        SCOPED_TRACE("a parameter of " + p.element);
+        doc.SetExtraParam(p.element, "p", "v");
+        EXPECT_EQ(doc.TakeRefusal(), p.done ? "" : "cannot add the parameter \"p\" to \"" + p.element + "\": " +
+                                                       numbered("it would lie more than ", limit) + " levels deep");
+        EXPECT_EQ(doc.GetExtraParam(p.element, "p"), p.done ? "v" : "");
     }
     // The deepest elements are found and built.
     ASSERT_NE(find("t10"), nullptr);

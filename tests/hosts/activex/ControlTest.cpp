@@ -562,6 +562,124 @@ TEST_F(ControlTest, RefusedMembersAnswerTheReasonAsTheirException)
     EXPECT_EQ(document->GetExtraParam("box", "fresh"), "");
 }
 
+// A page that sets a megabyte on each element it makes through IVantri is refused once its edits
+// would hold more than the bound: the member fails with the reason as its exception.
+TEST_F(ControlTest, TextsAPageSetsAreBoundedInBytes)
+{
+    ActivateComplete();
+    ASSERT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
+    const std::string big(std::size_t(1) << 20, 'x');
+    std::string reason;
+    int made = 0;
+    for (; made < 400 && reason.empty(); ++made) {
+        const std::string id = numbered("t", std::size_t(made));
+        EXCEPINFO excep{};
+        ASSERT_EQ(Call("VTCreateNode", DISPATCH_METHOD, {"Solid", id}), S_OK);
+        if (Call("VTSetAttribute", DISPATCH_METHOD, {id, "note", big}, nullptr, &excep) == DISP_E_EXCEPTION)
+            reason = bstr_to_utf8(excep.bstrDescription);
+        SysFreeString(excep.bstrSource);
+        SysFreeString(excep.bstrDescription);
+    }
+    EXPECT_GT(made, 10);
+    EXPECT_EQ(reason, numbered("cannot set \"note\" of \"t", std::size_t(made - 1)) +
+                          "\": the page's edits would hold more than 128 MB of the scene's document");
+}
+
+namespace {
+
+// The page's islands "a" and "b", each a scene of one solid.
+void add_islands(CPageDocument& document)
+{
+    for (const char* id : {"a", "b"}) {
+        auto island = std::make_unique<CXmlIsland>(document);
+        island->SetAttribute("id", id);
+        island->LoadInline(std::string("<Scene id=\"") + id + "\"><Solid id=\"s\"/></Scene>");
+        document.GetDocumentElement().AppendChild(std::move(island));
+    }
+}
+
+// A page that adds a quarter of the elements it may to the island XMLID names, then sets XMLID,
+// and so on: the count goes on over the switches, and the fifth quarter is refused, also through
+// the control's scripting interface.
+class ControlIslandTest : public ControlTest {
+protected:
+    void AddSwitching(const std::vector<const char*>& islands)
+    {
+        add_islands(page.Document());
+        ActivateComplete();
+        const std::size_t limit = CXmlSceneDocument::PAGE_ELEMENT_LIMIT;
+        std::size_t added = 0;
+        std::string refusal;
+        for (std::size_t round = 0; round < islands.size() && refusal.empty(); ++round) {
+            Put("XMLID", islands[round]);
+            auto* document = dynamic_cast<CXmlSceneDocument*>(page.control->GetSceneDocument());
+            ASSERT_NE(document, nullptr);
+            for (std::size_t i = 0; i < limit / 4 && refusal.empty(); ++i) {
+                const std::string id = numbered("n", added);
+                document->CreateNode("Note", id);
+                document->AppendChild(islands[round], id);
+                refusal = document->TakeRefusal();
+                added += refusal.empty();
+            }
+        }
+        EXPECT_EQ(added, limit);
+        EXPECT_EQ(refusal, numbered("cannot create \"n", limit) + numbered("\": the page has added ", limit) +
+                               " elements to the scene, the most it may");
+        EXCEPINFO excep{};
+        EXPECT_EQ(Call("VTCreateNode", DISPATCH_METHOD, {"Note", "more"}, nullptr, &excep), DISP_E_EXCEPTION);
+        EXPECT_EQ(bstr_to_utf8(excep.bstrDescription),
+                  numbered("cannot create \"more\": the page has added ", limit) + " elements to the scene, the most it may");
+        SysFreeString(excep.bstrSource);
+        SysFreeString(excep.bstrDescription);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlIslandTest, SettingTheSameIslandAgainKeepsWhatThePageAddedCounted)
+{
+    AddSwitching({"a", "a", "a", "a", "a"});
+}
+
+TEST_F(ControlIslandTest, FlippingBetweenIslandsKeepsWhatThePageAddedCounted)
+{
+    AddSwitching({"a", "b", "a", "b", "a"});
+}
+
+// Elements the page created and never put into the island cannot be named once XMLID has bound
+// an island again: they are given back, so a page that creates and switches on every tick keeps
+// its islands' memory flat.
+TEST_F(ControlTest, SwitchingIslandsGivesBackWhatThePageCreatedAndLeftOut)
+{
+    add_islands(page.Document());
+    ActivateComplete();
+    CPageElement& root = page.Document().GetDocumentElement();
+    auto islands_growth = [&] {
+        std::int64_t growth = 0;
+        for (std::size_t i = 0; i < root.GetChildCount(); ++i)
+            if (CXmlIsland* island = root.GetChild(i)->AsIsland())
+                growth += island->GetXmlDocument().GetEditGrowth();
+        return growth;
+    };
+    std::int64_t settled = 0;
+    for (int tick = 0; tick < 30; ++tick) {
+        Put("XMLID", tick % 2 ? "a" : "b");
+        auto* document = dynamic_cast<CXmlSceneDocument*>(page.control->GetSceneDocument());
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetCreatedCount(), 0u);
+        for (int i = 0; i < 5000; ++i)
+            document->CreateNode("Solid", "made" + std::to_string(i));
+        ASSERT_EQ(document->TakeRefusal(), "");
+        // Each island has had its elements made once, and given back once.
+        if (tick == 3)
+            settled = islands_growth();
+    }
+    EXPECT_EQ(islands_growth(), settled);
+    auto* document = dynamic_cast<CXmlSceneDocument*>(page.control->GetSceneDocument());
+    EXPECT_EQ(document->GetEditHold().elements, 5000);
+    EXPECT_EQ(document->GetEditHold().bytes, settled);
+}
+
 // A page that edits its scene on every tick, for hours: it recolours a geometry, sets an extra
 // parameter, and creates, appends, builds and removes a solid, all through IVantri with the
 // control drawing between ticks. The heap is where it was after a warm-up.

@@ -530,6 +530,22 @@ TEST_F(MSXMLScene, ElementsAPageAddsAreBounded)
     check_page_elements_are_bounded(*doc, "world", "a", [&](const std::string& id) { return doc->FindNodeById(id); });
 }
 
+TEST_F(MSXMLScene, WhatAPageAddsIsBoundedInBytes)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the page's bytes");
+    int islands = 0;
+    check_page_memory_is_bounded([&]() -> CXmlSceneDocument& {
+        // A document of its own on an island of its own: nothing the earlier ones did counts.
+        doc = std::make_unique<CMSXMLSceneDocument>();
+        doc->SetPage(html_document_object(page()).Get());
+        doc->SetScene(*scene);
+        const std::string id = "scene" + std::to_string(++islands);
+        AddIsland(id, in_scene(R"(<Solid id="s"/>)"));
+        EXPECT_TRUE(LoadIsland(id));
+        return *doc;
+    });
+}
+
 TEST_F(MSXMLScene, AppendsStayWithinTheDepthLimit)
 {
     Watchdog watchdog(std::chrono::seconds(120), "the deep appends");

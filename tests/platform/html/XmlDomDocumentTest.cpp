@@ -69,6 +69,11 @@ TEST(XmlDomDocument, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
     for (int i = 0; i <= 4096; ++i)
         wide += " x" + std::to_string(i) + "=''";
     wide += "/>";
+    // A document type that would take more memory than the parser allows it.
+    std::string model = "<!ELEMENT a (b";
+    for (int i = 0; i < 1000000; ++i)
+        model += "|b";
+    model += ")*>";
     struct Case {
         std::string text;
         long line, linepos;
@@ -80,6 +85,7 @@ TEST(XmlDomDocument, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
          "the text uses more than 4096 different element and attribute names"},
         {"<!DOCTYPE a [\n<!ATTLIST a t CDATA 'v'>]>\n<a/>", 2, 0, "<!ATTLIST a t CDATA 'v'>]>",
          "default attribute values are not accepted (the attribute \"t\" of \"a\")"},
+        {"<!DOCTYPE a [\n" + model + "]>\n<a/>", 2, 0, model + "]>", "the document type takes more than 16 MB of memory"},
     };
     for (const Case& c : cases) {
         CXmlDomDocument doc;

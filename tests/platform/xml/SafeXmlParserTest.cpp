@@ -137,6 +137,9 @@ TEST_F(SafeXmlParserTest, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
         {"elements of their own names", elements, many, 2, XMLFileLoc(elements.find("<e4095/>") + 2 - 4)},
         {"the same names over and over", "<a>" + names("", 20000, "<e x='", "' y=''/>") + "</a>", ""},
         {"entities of their own names", "<!DOCTYPE a [" + names("n", limit, "<!ENTITY ", " 'v'>") + "]><a/>", many},
+        {"names in a content model", "<!DOCTYPE a [<!ELEMENT a (a" + names("x", limit, "|", "") + ")*>]><a/>", many},
+        {"names declared and named in content models",
+         "<!DOCTYPE a [" + names("x", limit - 1, "<!ELEMENT ", " (a|x0)*>") + "]><a/>", ""},
         {"attributes declared without a default", "<!DOCTYPE a [<!ATTLIST a t CDATA #IMPLIED>]><a t='1'/>", ""},
         {"a default value", "<!DOCTYPE a [<!ATTLIST a t CDATA 'v'>]><a/>",
          "default attribute values are not accepted (the attribute \"t\" of \"a\")"},
@@ -162,6 +165,47 @@ TEST_F(SafeXmlParserTest, RefusesTextsOfTooManyNamesOrWithDefaultAttributes)
         if (c.column) {
             EXPECT_EQ(column, c.column);
         }
+    }
+}
+
+// A document type is read within a bound of memory: Xerces builds a whole declaration before it
+// reports it, so a content model of a million names would take a gigabyte before anything could
+// count them. Past the bound the parse stops, at the allocation that would pass it.
+TEST_F(SafeXmlParserTest, ReadsADocumentTypeWithinItsMemoryBound)
+{
+    const std::size_t bound = CSafeXmlParser::DOCTYPE_MEMORY_LIMIT;
+    const std::string over = "the document type takes more than " + std::to_string(bound >> 20) + " MB of memory";
+    std::string repeated = "<!DOCTYPE a [<!ELEMENT a (b";
+    for (int i = 0; i < 1000000; ++i)
+        repeated += "|b";
+    repeated += ")*>]><a/>";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason; // empty: the text parses
+    };
+    const std::vector<Case> cases = {
+        {"one name a million times", repeated, over},
+        {"300,000 different names", "<!DOCTYPE a [<!ELEMENT a (a" + names("x", 300000, "|", "") + ")*>]><a/>", over},
+        {"a declaration for each of 4,000 names, with attributes",
+         "<!DOCTYPE a [" + names("x", 4000, "<!ELEMENT ", " (#PCDATA|a)*>") +
+             names("x", 4000, "<!ATTLIST ", " t CDATA #IMPLIED u (p|q) #IMPLIED>") + "]><a/>",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FatalErrors errors;
+        NotingParser parser{errors};
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(c.text.data()), c.text.size(), "test", false);
+        parser.parse(source);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+        } else {
+            EXPECT_EQ(parser.reasons, std::vector<std::string>{c.reason});
+            EXPECT_EQ(errors.messages.size(), 1u);
+        }
+        // What the parser holds besides the document type stays well under a megabyte here.
+        EXPECT_LT(parser.GetHeap()->Peak(), bound + (std::size_t(1) << 20));
     }
 }
 
