@@ -578,6 +578,11 @@ void CBrowser::OnScriptError(const std::string& text)
 
 void CBrowser::OnScriptFailure(const PageScriptFailure& failure)
 {
+    // Whatever ran when the stop came is named in the log, as no error: the run ends as asked.
+    if (failure.byStopSignal) {
+        Log(failure.text);
+        return;
+    }
     if (failure.followsUncompiled || !m_reportedPlaces.Insert(failure.place))
         return;
     OnScriptError(failure.text);
@@ -609,6 +614,10 @@ void CBrowser::OnPluginScript(const std::string& script, const PageScriptFailure
     if (!failure) {
         // A retry that ran: the failures it was a retry of are no errors.
         std::erase_if(m_heldFailures, [&](const HeldFailure& held) { return runs_script(script, held.script); });
+        return;
+    }
+    if (failure->byStopSignal) {
+        OnScriptFailure(*failure);
         return;
     }
     if (failure->followsUncompiled || m_reportedPlaces.Contains(failure->place))

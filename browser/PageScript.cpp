@@ -320,6 +320,7 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
     case Halt::Memory: failure.place = MemoryLimitText(m_heapLimit); break;
     case Halt::Signal:
         failure.place = std::string("a page script was stopped by ") + (m_haltSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        failure.byStopSignal = true;
         break;
     case Halt::None: break;
     }

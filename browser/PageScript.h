@@ -24,6 +24,8 @@ struct PageScriptFailure {
     // A ReferenceError for a name that a page script which did not compile mentions: it follows
     // from that script's failure.
     bool followsUncompiled = false;
+    // The run's stop signal cut the script short: the run ends as asked, and the page did not fail.
+    bool byStopSignal = false;
 };
 
 // What the page's scripts need from the browser: the log (alerts, console), and page timers on

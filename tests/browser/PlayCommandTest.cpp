@@ -32,7 +32,8 @@ protected:
     }
     // Plays source in the page folder until the page logs "console: running", then sends the
     // signal: the run ends with 128 + the signal, says so, writes the snapshot (or, when no frame
-    // was drawn, says that instead and writes none) and leaves no temporary folder behind.
+    // was drawn, says that instead and writes none) and leaves no temporary folder behind. A
+    // script the signal cut short is no failure of the page.
     // Answers how long the run took to end after the signal, in milliseconds.
     long ExpectStoppedCleanly(const std::string& source, const std::string& signal, bool framesDrawn = true)
     {
@@ -51,6 +52,8 @@ protected:
         const int status = 128 + (signal == "INT" ? 2 : 15);
         EXPECT_NE(r.output.find("status " + std::to_string(status) + "\n"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("stopped by SIG" + signal), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("page script error"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("failed"), std::string::npos) << r.output;
         EXPECT_EQ(r.exitCode, 0) << "a temporary folder stayed: " << r.output;
         PngPixels pixels;
         if (framesDrawn) {
