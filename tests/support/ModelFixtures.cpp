@@ -147,6 +147,17 @@ std::vector<unsigned char> procedural_shapes_model(int shapes)
     return w.Finish();
 }
 
+std::vector<unsigned char> long_ramp_model(int keys)
+{
+    CQemWriter::Tx2dChunk tx;
+    tx.keys.assign(std::size_t(keys), {{1, 0, 0}, 0.0f, 0.0f, 0});
+    tx.keys.back() = {{0, 0, 1}, 1.0f, 0.0f, 0};
+    CQemWriter w;
+    w.Grou(1).Shap().Tx2d(tx).Geom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1, {3, 0, 1, 2}).ShapEnd();
+    w.GrouEnd().Eof();
+    return w.Finish();
+}
+
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
 {
     std::vector<std::pair<std::string, CQemWriter>> out;

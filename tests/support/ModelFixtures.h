@@ -35,6 +35,9 @@ std::vector<unsigned char> nurbs_sheets_model(int shapes, int samples);
 std::vector<unsigned char> subdivided_sheets_model(int shapes, int w, int h, int level, int type);
 // `shapes` triangles, each with a procedural texture, whose image is rendered when the shape is built.
 std::vector<unsigned char> procedural_shapes_model(int shapes);
+// One triangle with a procedural texture whose colour ramp has `keys` keys, all at position 0 but
+// the last (at 1): every value below 1 falls between the last two.
+std::vector<unsigned char> long_ramp_model(int keys);
 // The NURB chunk and the quad sheet of those models.
 CQemWriter::NurbChunk nurbs_sheet(int samples);
 void quad_sheet(int w, int h, std::vector<CQemWriter::Vec>& points, std::vector<int>& faces);
