@@ -593,6 +593,7 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     proc->frequency = params[0] * 0.1f;
     proc->amount = params[1];
     proc->octaves = std::isfinite(params[2]) ? std::clamp(params[2], 0.0f, QEM_MAX_OCTAVES) : 0.0f;
+    const std::int64_t octaves = kind == 1 || kind == 2 ? std::int64_t(proc->octaves) : 0;
     proc->bias = params[3];
     proc->gain = params[4];
     proctex_set_factors(proc.get());
@@ -619,10 +620,12 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     t.width = side;
     t.height = side;
     t.components = 4;
-    // Charged to the image budget like a decoded image; one it cannot afford leaves the texture
-    // without pixels. The pixels it gets are rendered when the shape is built: work of the file.
+    // The pixels are rendered when the shape is built: work of the file, charged first, a pixel a
+    // unit and a quarter unit more for each octave of turbulence (kinds 1 and 2 sum one noise a
+    // pixel for each). Charged to the image budget like a decoded image; one it cannot afford
+    // leaves the texture without pixels.
+    ctx.work.Charge(std::int64_t(side) * side * (4 + octaves) / 4);
     if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4)) {
-        ctx.work.Charge(std::int64_t(side) * side);
         t.pixels = std::move(pixels);
     } else {
         t.width = t.height = t.components = 0;

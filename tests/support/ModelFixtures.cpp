@@ -158,6 +158,23 @@ std::vector<unsigned char> long_ramp_model(int keys)
     return w.Finish();
 }
 
+std::vector<unsigned char> star_face_model(int corners, int step, int level, int type)
+{
+    std::vector<Vec> points;
+    std::vector<int> faces{corners};
+    for (int i = 0; i < corners; ++i) {
+        const double a = 6.283185307179586 * double(i) / double(corners);
+        points.push_back({float(std::cos(a)), float(std::sin(a)), 0.0f});
+        faces.push_back(int(std::int64_t(i) * step % corners));
+    }
+    CQemWriter w;
+    w.Grou(1).Shap().Geom(points, 1, faces, level);
+    if (level > 0)
+        w.Smty(type);
+    w.ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
 {
     std::vector<std::pair<std::string, CQemWriter>> out;

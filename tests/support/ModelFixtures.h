@@ -38,6 +38,10 @@ std::vector<unsigned char> procedural_shapes_model(int shapes);
 // One triangle with a procedural texture whose colour ramp has `keys` keys, all at position 0 but
 // the last (at 1): every value below 1 falls between the last two.
 std::vector<unsigned char> long_ramp_model(int keys);
+// One face through `corners` points on a circle (an odd number), each joined to the one `step`
+// places on: a step of (corners - 1) / 2 makes a star whose every edge crosses nearly every other;
+// a step of 1 the convex polygon. Refined `level` times by the subdivision type when level > 0.
+std::vector<unsigned char> star_face_model(int corners, int step, int level = 0, int type = 0);
 // The NURB chunk and the quad sheet of those models.
 CQemWriter::NurbChunk nurbs_sheet(int samples);
 void quad_sheet(int w, int h, std::vector<CQemWriter::Vec>& points, std::vector<int>& faces);
