@@ -319,6 +319,13 @@ void CPlayer::ReportSimulationStop(const std::string& reason)
     run_failure_report(text);
 }
 
+void CPlayer::ReportSceneLimit(const std::string& refusal)
+{
+    const std::string text = GetSourceForMessages() + ": " + refusal;
+    ReportError(text);
+    run_failure_report(text);
+}
+
 std::string CPlayer::GetSourceForMessages() const
 {
     if (m_sourceIsXMLId)

@@ -97,6 +97,9 @@ public:
     // The scene's physics stopped (CScene::TakeSimulationStop): said once in a page alert, naming
     // the source, and reported as a failure of the run to the program hosting the player.
     void ReportSimulationStop(const std::string& reason);
+    // The scene refused what one of its elements asked for (CScene::TakeLimitRefusal): said in a
+    // page alert naming the source, and reported as a failure of the run, like a stop.
+    void ReportSceneLimit(const std::string& refusal);
     // The source as messages name it: the file as the page named it, the data island, the model.
     std::string GetSourceForMessages() const;
     // Runs a text whose caller retries it itself (the scene's onLoad): a failed text is taken

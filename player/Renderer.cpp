@@ -231,6 +231,9 @@ void CRenderer::RebuildScene(std::uint32_t tick)
         const std::string stop = scene->TakeSimulationStop();
         if (!stop.empty())
             m_player->ReportSimulationStop(stop);
+        const std::string refused = scene->TakeLimitRefusal();
+        if (!refused.empty())
+            m_player->ReportSceneLimit(refused);
     }
 }
 

@@ -200,13 +200,20 @@ bool CBulletEnvironment::StopAtContactLimits()
         return false;
     }
     const std::string bodies = std::to_string(m_limitBodies);
-    m_stopReason = m_broadphase->HasOverflowed()
-                       ? "too many bodies lie inside each other (more than " +
-                             std::to_string(m_broadphase->GetPairLimit()) + " pairs overlap, the most for " +
-                             bodies + " bodies)"
-                       : "too many bodies touch each other (more than " +
-                             std::to_string(m_dispatcher->GetManifoldLimit()) + " contacts, the most for " +
-                             bodies + " bodies)";
+    if (m_broadphase->HasOverflowed()) {
+        m_stopReason = "too many bodies lie inside each other (more than " +
+                       std::to_string(m_broadphase->GetPairLimit()) + " pairs overlap, the most for " + bodies +
+                       " bodies)";
+    } else if (m_dispatcher->GetPlacesLimit() > 0) {
+        m_stopReason = "two bodies touch in too many places (more than " +
+                       std::to_string(m_dispatcher->GetPlacesLimit()) + ", " + std::to_string(kContactsPerPiece) +
+                       " for each of the " + std::to_string(m_dispatcher->GetPlacesPieces()) +
+                       " pieces of the larger)";
+    } else {
+        m_stopReason = "too many bodies touch each other (more than " +
+                       std::to_string(m_dispatcher->GetManifoldLimit()) + " contacts, the most for " + bodies +
+                       " bodies)";
+    }
     // What the pairs held goes back now, and no pair is made again; the bodies stay where they
     // are.
     m_broadphase->DropAllPairs(*m_dispatcher);

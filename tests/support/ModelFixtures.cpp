@@ -175,6 +175,17 @@ std::vector<unsigned char> star_face_model(int corners, int step, int level, int
     return w.Finish();
 }
 
+std::vector<unsigned char> same_triangles_model(int count)
+{
+    std::vector<int> faces;
+    faces.reserve(4 * std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        faces.insert(faces.end(), {3, 0, 1, 2});
+    CQemWriter w;
+    w.Grou(0).Shap().Geom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, count, faces).ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
 {
     std::vector<std::pair<std::string, CQemWriter>> out;
