@@ -40,6 +40,13 @@ constexpr std::int64_t QEM_MAX_GRID_POINTS = std::int64_t(1) << 20;
 // quarter of a gigabyte.
 constexpr std::int64_t QEM_MAX_MODEL_WORK = std::int64_t(4) << 20;
 
+// The points and triangles of a file's own shapes (GEOM polygons drawn as they are, their faces
+// triangulated; ITRS meshes): built and drawn like generated ones, at a few tenths of a
+// microsecond and some 50 bytes each to build and, in a software renderer, 80 ns each a frame to
+// draw. A file of 15,000,000 equal triangles is 466 KB of gzip. Charged from each chunk's counts
+// before its arrays are read; a file whose shapes hold more is refused.
+constexpr std::int64_t QEM_MAX_MODEL_OWN_GEOMETRY = std::int64_t(8) << 20;
+
 // Tessellating a face of four or more corners: the tessellator computes every crossing of its
 // edges (and then, given no way to make vertices, gives no triangles), each costing it about as
 // much as QEM_CROSSING_WORK generated points. Each pair of edges that may cross

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/memory/MemoryHint.h"
@@ -236,6 +237,15 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
 // the cache.
 constexpr std::int64_t BLOCK = 16384;
 
+// The points and triangles of the file's own shapes, charged from a chunk's counts before its
+// arrays are read.
+void charge_own_geometry(QemParseContext& ctx, std::int64_t elements)
+{
+    if (!ctx.ownGeometry.TryCharge(std::max<std::int64_t>(elements, 0)))
+        throw QemFormatError("the model's own shapes hold more points and triangles than a model file may (" +
+                             std::to_string(ctx.ownGeometry.Limit()) + ")");
+}
+
 void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
@@ -244,6 +254,10 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     const int level = s.ReadInt();
     if (faceCount < 0)
         throw QemFormatError("negative face count in GEOM");
+    // Drawn as they are: the points and a triangle for each corner past the second of a face
+    // (the list holds a count and the corners of each). Refined shapes are the generators' work.
+    if (level <= 0)
+        charge_own_geometry(ctx, std::int64_t(v) + std::int64_t(f) - 3 * std::int64_t(faceCount));
     s.RequireCount(v, 12, "GEOM points");
     std::vector<float> points;
     memory_reserve_huge(points, std::size_t(v) * 3);
@@ -346,6 +360,7 @@ void read_itrs(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
     const int v = s.ReadInt(), t = s.ReadInt();
+    charge_own_geometry(ctx, std::int64_t(v) + std::int64_t(t));
     s.RequireCount(v, 12, "ITRS points");
     std::vector<float> points;
     s.ReadFloatVector(points, std::int64_t(v) * 3, "ITRS points");

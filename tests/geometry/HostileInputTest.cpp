@@ -191,6 +191,10 @@ TEST(ModelWorkBudget, FilesAskingForMoreThanTheBudgetAreRefused)
         {"a star face of 3,001 corners", CQemWriter::Gzip(star_face_model(3001, 1500)), true},
         {"a star face of 101 corners", star_face_model(101, 50), false},
         {"a convex face of 100,001 corners", CQemWriter::Gzip(star_face_model(100001, 1)), false},
+        // A file's own triangles are built and drawn like generated ones: 15,000,000 equal
+        // triangles in 466 KB of gzip took 3.3 GB and ten minutes of drawing before they were bounded.
+        {"9,000,000 triangles of its own", CQemWriter::Gzip(same_triangles_model(9000000)), true},
+        {"1,000,000 triangles of its own", CQemWriter::Gzip(same_triangles_model(1000000)), false},
     };
     for (const Case& c : cases) {
         CMessageRecorder messages;
@@ -204,7 +208,7 @@ TEST(ModelWorkBudget, FilesAskingForMoreThanTheBudgetAreRefused)
         EXPECT_EQ(rc, 1) << c.name;
         EXPECT_EQ(r.m_numShapes, 0) << c.name;
         EXPECT_EQ(r.GetGroupCount(), 0) << c.name;
-        EXPECT_NE(r.GetError().find("work budget"), std::string::npos) << c.name << ": " << r.GetError();
+        EXPECT_NE(r.GetError().find(" a model file "), std::string::npos) << c.name << ": " << r.GetError();
         EXPECT_EQ(messages.Messages().size(), 1u) << c.name;
         for (const auto& m : messages.Messages())
             EXPECT_EQ(m.text, "CQEMReader error while reading file") << c.name;

@@ -177,12 +177,14 @@ std::vector<unsigned char> star_face_model(int corners, int step, int level, int
 
 std::vector<unsigned char> same_triangles_model(int count)
 {
-    std::vector<int> faces;
-    faces.reserve(4 * std::size_t(count));
-    for (int i = 0; i < count; ++i)
-        faces.insert(faces.end(), {3, 0, 1, 2});
+    // The GEOM chunk written plainly: its millions of indices are not recorded as sites.
     CQemWriter w;
-    w.Grou(0).Shap().Geom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, count, faces).ShapEnd().GrouEnd().Eof();
+    w.Grou(0).Shap().Tag("GEOM").Len().Int(3).Int(count).Int(4 * count).Int(0);
+    for (const Vec& p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{0, 1, 0}})
+        w.Point(p);
+    for (int i = 0; i < count; ++i)
+        w.Int(3).Int(0).Int(1).Int(2);
+    w.ShapEnd().GrouEnd().Eof();
     return w.Finish();
 }
 
