@@ -205,7 +205,8 @@ void CParticleSystem::CreateEmitter()
     CWorkCharge charge;
     if (CScene* scene = m_owner ? m_owner->GetScene() : nullptr) {
         const int pool = std::clamp(m_maximumNumber, 0, CParticleEmitter::PoolLimit);
-        charge = scene->GetLimits().ChargeParticles(pool, "the particle system \"" + std::string(GetName() ? GetName() : "") + "\"");
+        const std::string name = GetName() ? GetName() : "";
+        charge = scene->GetLimits().ChargeParticles(pool, "the particle system \"" + name + "\"");
         if (charge.Work() != pool) {
             m_poolRefused = true;
             return;

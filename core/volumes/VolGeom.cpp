@@ -73,7 +73,8 @@ void CVolGeom::BuildKitShape(CSolid* owner)
     each_piece([&pieces](const ShapeGroup&, const float*, const int*) { ++pieces; });
     if (pieces == 0)
         return;
-    if (CScene* scene = (owner ? owner : m_owner) ? (owner ? owner : m_owner)->GetScene() : nullptr) {
+    const CSolid* solid = owner ? owner : m_owner;
+    if (CScene* scene = solid ? solid->GetScene() : nullptr) {
         m_pieceCharge = scene->GetLimits().ChargePieces(
             pieces, "the collision volume \"" + std::string(GetName() ? GetName() : "") + "\" of " + m_url);
         if (m_pieceCharge.Work() != pieces)

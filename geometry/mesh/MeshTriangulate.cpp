@@ -127,7 +127,8 @@ int projection_axis(const int* face, const float* points)
     for (int k = 0; k < n; ++k) {
         const float* p = corner(k);
         const double d2[3] = {double(p[0]) - v2[0], double(p[1]) - v2[1], double(p[2]) - v2[2]};
-        const double t[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+        const double t[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                             d1[0] * d2[1] - d1[1] * d2[0]};
         const double length2 = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
         if (length2 > most) {
             most = length2;
@@ -190,7 +191,8 @@ std::int64_t overlapping_pairs(std::vector<EdgeBox>& boxes)
         }
         // Open boxes wholly below (t1 < t0 of this one) or wholly above (t0 > t1 of this one).
         const std::int64_t under = below(highTree, rank(highs, box.t0));
-        const std::int64_t over = openCount - below(lowTree, std::size_t(std::upper_bound(lows.begin(), lows.end(), box.t1) - lows.begin()));
+        const std::size_t notAbove = std::size_t(std::upper_bound(lows.begin(), lows.end(), box.t1) - lows.begin());
+        const std::int64_t over = openCount - below(lowTree, notAbove);
         pairs += openCount - under - over;
         add(lowTree, rank(lows, box.t0), 1);
         add(highTree, rank(highs, box.t1), 1);
@@ -235,7 +237,8 @@ std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* 
                 indices.push_back(face[c]);
                 indices.push_back(face[c + 1]);
             }
-        } else if (n > 3 && crossingsPerCorner >= 0 && mesh_face_crossing_bound(face, points) > crossingsPerCorner * n) {
+        } else if (n > 3 && crossingsPerCorner >= 0 &&
+                   mesh_face_crossing_bound(face, points) > crossingsPerCorner * n) {
             // More crossings than were charged for: the tessellator would compute them all and,
             // as edges that cross leave it nothing it can make, give no triangles.
         } else if (n > 3) {

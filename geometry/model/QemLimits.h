@@ -47,10 +47,11 @@ constexpr std::int64_t QEM_MAX_MODEL_WORK = std::int64_t(4) << 20;
 // before its arrays are read; a file whose shapes hold more is refused.
 constexpr std::int64_t QEM_MAX_MODEL_OWN_GEOMETRY = std::int64_t(8) << 20;
 
-// Tessellating a face of four or more corners: the tessellator computes every crossing of its
-// edges (and then, given no way to make vertices, gives no triangles), each costing it about as
-// much as QEM_CROSSING_WORK generated points. Each pair of edges that may cross
-// (mesh_face_crossing_bound) is charged that much to the work budget.
+// Tessellating a face: the tessellator computes every crossing of its edges (and then, given no
+// way to make vertices, gives no triangles), each costing it about as much as QEM_CROSSING_WORK
+// generated points. Each pair of edges of a face of five or more corners that may cross
+// (mesh_face_crossing_bound) is charged that much to the work budget; a quad, one crossing at
+// most, goes uncharged.
 constexpr std::int64_t QEM_CROSSING_WORK = 32;
 // Faces that refinement makes (a patch's polygon of a face's corners and edge samples, or the
 // faces of a mesh no scheme can refine) are charged this many such pairs a corner in advance; a

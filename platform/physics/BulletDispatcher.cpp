@@ -226,7 +226,8 @@ int count_piece_pairs(const btCompoundShape& a, const btCompoundShape& b, const 
             continue;
         if (na->isleaf() && nb->isleaf()) {
             ++count;
-        } else if (nb->isleaf() || (na->isinternal() && na->volume.Lengths().length2() >= nb->volume.Lengths().length2())) {
+        } else if (nb->isleaf() ||
+                   (na->isinternal() && na->volume.Lengths().length2() >= nb->volume.Lengths().length2())) {
             stack.push_back({na->childs[0], nb});
             stack.push_back({na->childs[1], nb});
         } else {
@@ -249,8 +250,7 @@ bool CBulletDispatcher::AffordPlaces(const btBroadphasePair& pair)
         return true;
     }
     // Only pairs whose narrow phase runs make contacts.
-    if (!a->hasContactResponse() || !b->hasContactResponse() ||
-        !const_cast<CBulletDispatcher*>(this)->needsCollision(a, b)) {
+    if (!a->hasContactResponse() || !b->hasContactResponse() || !needsCollision(a, b)) {
         return true;
     }
     const int pieces = std::max(piece_count(a), piece_count(b));

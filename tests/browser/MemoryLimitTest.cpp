@@ -45,14 +45,21 @@ protected:
 #if defined(__SANITIZE_ADDRESS__)
         GTEST_SKIP() << "a memory limit cannot hold a sanitizer build; test.sh runs this from a plain build";
 #endif
+        std::ofstream(m_dir.Path("fonts.conf"))
+            << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts</dir><cachedir>" << m_dir.Path("fonts")
+            << "</cachedir></fontconfig>\n";
     }
 
     // Plays under a limit of `kb` KiB of address space; the software renderer without worker
-    // threads, each of which would take stack space of its own.
+    // threads, each of which would take stack space of its own. The libraries that keep caches on
+    // disk keep them here or nowhere: the font configuration, run out of memory while it scans the
+    // fonts, writes an empty cache, and the machine's would then hide every font.
     Result Play(long kb, const std::string& arguments)
     {
-        return run_command("cd '" + m_dir.Path("") + "' && LP_NUM_THREADS=0 bash -c 'ulimit -v " + std::to_string(kb) +
-                           "; exec timeout 120 env -u DISPLAY \"" VT_BROWSER_PATH "\" --headless " + arguments + "'");
+        return run_command("cd '" + m_dir.Path("") + "' && LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true "
+                           "FONTCONFIG_FILE='" + m_dir.Path("fonts.conf") + "' bash -c 'ulimit -v " +
+                           std::to_string(kb) + "; exec timeout 120 env -u DISPLAY \"" VT_BROWSER_PATH
+                           "\" --headless " + arguments + "'");
     }
 
     // The least limit (in steps of 50 MiB) under which a scene of one sphere plays and its frame
@@ -61,7 +68,8 @@ protected:
     // some of them end the process.)
     long Baseline()
     {
-        std::ofstream(m_dir.Path("small.xml")) << "<Scene id=\"s\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
+        std::ofstream(m_dir.Path("small.xml"))
+            << "<Scene id=\"s\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
         for (long kb = 204800; kb <= 8 * 1048576; kb += 51200) {
             const Result r = Play(kb, "--time 100 --snapshot small.png small.xml");
             if (r.exitCode == 0 && r.output == "vantri-browser: the last frame is in small.png\n")
@@ -102,7 +110,7 @@ TEST_F(MemoryLimit, ModelsThatTheMemoryLeftCannotHoldEndTheRunWithAMessage)
     };
     for (const Case& c : {Case{"--time 100 --snapshot out.png sheets.xml", "sheets.xml: sheet"},
                           Case{"--time 100 --snapshot out.png sheet0.vtz", "sheet0.vtz: the memory ran out"}}) {
-        const Result r = Play(baseline + 153600, c.arguments);
+        const Result r = Play(baseline + 102400, c.arguments);
         EXPECT_EQ(r.exitCode, 1) << c.arguments << ": " << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << c.arguments << ": " << r.output;
         EXPECT_NE(r.output.find("the memory ran out while"), std::string::npos) << c.arguments << ": " << r.output;

@@ -359,7 +359,7 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
 
 // What a scene's files and page ask of the simulation is charged before it is made, against
 // limits the scene holds: two bodies of a model's 1,000 equal triangles each at one point (a
-// 115-byte model that took 2.5 GB and a quarter of a minute), particle systems asking for a
+// 138-byte model that took 2.5 GB and a quarter of a minute), particle systems asking for a
 // million particles each, from the scene or from the page, and a volume of more pieces than a
 // scene may hold. Each ends the run with one line naming the source and the limit, quickly.
 TEST_F(PlayCommandTest, ScenesAskingForMoreThanTheirLimitsFailTheRunNamingThem)

@@ -239,7 +239,8 @@ TEST(ModelWorkBudget, FilesThatLoadBuildInAFewHundredMegabytes)
             continue;
         for (int i = 0; i < r.m_numShapes; ++i)
             r.GetTexCoords(i);
-        EXPECT_LE(peak.Bytes(), std::size_t(256) << 20) << "file " << &file - files << ": " << (peak.Bytes() >> 20) << " MiB";
+        EXPECT_LE(peak.Bytes(), std::size_t(256) << 20)
+            << "file " << &file - files << ": " << (peak.Bytes() >> 20) << " MiB";
     }
 }
 

@@ -398,7 +398,8 @@ TEST(MeshLibrary, CrossingBoundHoldsTheTessellatorsCrossings)
     };
     std::vector<Case> cases;
     const auto ring = [](int n, int step, int plane, float tilt, float bend) {
-        Case c{"ring of " + std::to_string(n) + " by " + std::to_string(step) + " in plane " + std::to_string(plane), {}, {n}};
+        Case c{"ring of " + std::to_string(n) + " by " + std::to_string(step) + " in plane " + std::to_string(plane),
+               {}, {n}};
         for (int i = 0; i < n; ++i) {
             const double a = 6.283185307179586 * double(i) / double(n);
             float p[3] = {float(std::cos(a)), float(std::sin(a)), tilt * float(std::cos(a)) + bend * float(i % 2)};

@@ -205,15 +205,20 @@ TEST(ProceduralTexture, RenderedRampsMatchTheLookupOfEveryValue)
                     float c[3];
                     proctex_evaluate(-1.5f + float(x) * du, -0.5f + float(y) * dv, 0.0f, &t, c);
                     const unsigned char* px = &image[4 * std::size_t(y * side + x)];
-                    for (int k = 0; k < 3; ++k)
-                        differing += std::abs(int(px[k]) - int((unsigned char)(int(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f)))) > 1;
+                    for (int k = 0; k < 3; ++k) {
+                        // As the image's bytes are made: values that are not numbers come out 0.
+                        const float v = std::isfinite(c[k]) ? std::clamp(c[k], 0.0f, 1.0f) : 0.0f;
+                        const int expected = int(v * 255.0f + 0.5f);
+                        differing += std::abs(int(px[k]) - expected) > 1;
+                    }
                 }
             EXPECT_EQ(differing, 0) << "ramp " << r << ", kind " << kind;
         }
 }
 
-// A ramp is file data of 24 bytes a key that every pixel of the image looks into: 420,000 keys
-// (10 KB of gzip) took 90 s to render while the lookup walked the keys. It takes one sort.
+// A ramp is file data of 24 bytes a key that every pixel of the image looks into: while the lookup
+// walked the keys, 100,000 keys took 5 s to render, and 420,000 (25 KB of gzip) did not finish in
+// half a minute here. It takes one sort.
 TEST(ProceduralTexture, ALongRampRendersInOneSortOfItsKeys)
 {
     const std::vector<unsigned char> file = CQemWriter::Gzip(long_ramp_model(420000));
