@@ -16,3 +16,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_t
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+# Running out of memory under a limit of the address space (ulimit -v) can only be tested without
+# the address sanitizer, which reserves terabytes of address space and ends the process rather
+# than fail an allocation: the sanitizer build skips that test, and a plain build runs it (the
+# full run only, not one given CTest arguments).
+if [ $# -eq 0 ]; then
+  plain=build/plain
+  cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_BUILD_TESTS=ON > /dev/null
+  cmake --build "$plain" -j "${VANTRI_JOBS:-$(nproc)}" --target vt_memory_limit_tests
+  ctest --test-dir "$plain" --output-on-failure -R '^vt_memory_limit_tests$'
+fi

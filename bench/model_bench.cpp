@@ -247,8 +247,12 @@ const BudgetCase BUDGET_CASES[] = {
     {"sixteen NURBS sheets", [] { return nurbs_sheets_model(16, 256); }, true},
     {"eight Catmull-Clark sheets of 4,095 quads at level 5", [] { return subdivided_sheets_model(8, 65, 63, 5, 2); }, true},
     {"300 procedural images", [] { return procedural_shapes_model(300); }, true},
-    {"two NURBS sheets, within the budget", [] { return nurbs_sheets_model(2, 256); }, false},
+    {"a star face of 3,001 corners", [] { return star_face_model(3001, 1500); }, true},
+    {"one NURBS sheet, within the budget", [] { return nurbs_sheets_model(1, 256); }, false},
     {"one Catmull-Clark sheet, within the budget", [] { return subdivided_sheets_model(1, 65, 63, 5, 2); }, false},
+    {"60 procedural images, within the budget", [] { return procedural_shapes_model(60); }, false},
+    {"a star face of 401 corners, within the budget", [] { return star_face_model(401, 200); }, false},
+    {"a ramp of 420,000 keys", [] { return long_ramp_model(420000); }, false},
 };
 
 void BM_WorkBudget(benchmark::State& state)
@@ -275,7 +279,7 @@ void BM_WorkBudget(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WorkBudget)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WorkBudget)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadModel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_LoadAndBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildShape)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

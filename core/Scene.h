@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/EventTarget.h"
+#include "core/SceneLimits.h"
 
 class CEvent;
 class CForce;
@@ -54,6 +55,8 @@ public:
     CPhysEnvironment* GetEnvironment() const { return m_environment.get(); }
     // Box and cylinder volumes of equal sizes share their kit surface through it.
     CPhysSurfaceCache& GetSurfaceCache() { return *m_surfaceCache; }
+    // What the scene's volumes and particle systems are charged to before they are made.
+    CSceneLimits& GetLimits() { return m_limits; }
 
     // Solids (owned). AddSolid gives the next picking id.
     void AddSolid(std::unique_ptr<CSolid> solid);
@@ -117,6 +120,8 @@ public:
     // Why the physics environment stopped simulating (too many bodies inside each other), once:
     // empty before and after. The player tells the user.
     std::string TakeSimulationStop();
+    // A piece or particle charge the scene refused (CSceneLimits), once: empty before and after.
+    std::string TakeLimitRefusal() { return m_limits.TakeRefusal(); }
     void SetRunning(bool running);
     bool IsRunning() const { return m_running != 0; }
     std::int32_t GetTime() const { return m_sceneTime; }
@@ -147,6 +152,7 @@ private:
 
     std::unique_ptr<CPhysEnvironment> m_environment;
     std::unique_ptr<CPhysSurfaceCache> m_surfaceCache;
+    CSceneLimits m_limits;
     float m_ambientLight = 0.2f;
     std::vector<CEvent*> m_proximityEvents;
     std::vector<CEvent*> m_collideEvents;

@@ -1,5 +1,7 @@
 #include "player/Player.h"
 
+#include <new>
+
 #include "core/events/EventType.h"
 #include "core/Scene.h"
 #include "core/ScriptText.h"
@@ -320,6 +322,27 @@ void CPlayer::ReportSimulationStop(const std::string& reason)
     ReportError(text);
 }
 
+void CPlayer::ReportSceneLimit(const std::string& refusal)
+{
+    const std::string text = GetSourceForMessages() + ": " + refusal;
+    ReportError(text);
+    run_failure_report(text);
+}
+
+void CPlayer::ReportOutOfMemory(const std::string& why)
+{
+    if (m_memoryRanOut)
+        return;
+    m_memoryRanOut = true;
+    const std::string text = GetSourceForMessages() + ": " + why;
+    // Told to the hosting program first: the page's alert needs memory of its own.
+    run_failure_report(text);
+    try {
+        ReportError(text);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 std::string CPlayer::GetSourceForMessages() const
 {
     if (m_sourceIsXMLId)
@@ -327,6 +350,6 @@ std::string CPlayer::GetSourceForMessages() const
     if (m_sourceIsXMLFile)
         return m_xmlSourceName.empty() ? m_xmlFilePath : m_xmlSourceName;
     if (m_sourceIsModel)
-        return m_modelFilePath;
+        return m_modelSourceName.empty() ? m_modelFilePath : m_modelSourceName;
     return "the scene";
 }

@@ -84,6 +84,8 @@ public:
     // What the page called the XML source (its URL), for messages: the file itself may be a
     // private copy whose name means nothing to the user. Empty: messages name the file.
     void SetXMLSourceName(const std::string& name) { m_xmlSourceName = name; }
+    // The model source as the page named it, for messages; empty: its local file.
+    void SetModelSourceName(const std::string& name) { m_modelSourceName = name; }
     const std::string& GetXMLSourceName() const { return m_xmlSourceName; }
     virtual CView* GetView();
     virtual void SetXMLId(const std::string& id);
@@ -97,6 +99,13 @@ public:
     // The scene's physics stopped (CScene::TakeSimulationStop): said once in a page alert, naming
     // the source, and reported as a failure of the run to the program hosting the player.
     void ReportSimulationStop(const std::string& reason);
+    // The scene refused what one of its elements asked for (CScene::TakeLimitRefusal): said in a
+    // page alert naming the source, and reported as a failure of the run, like a stop.
+    void ReportSceneLimit(const std::string& refusal);
+    // The memory ran out while something the source asked for was made (`why` says so: "the
+    // memory ran out while ..."): said once a player, naming the source, and reported as a
+    // failure of the run. What could not be made is left undone; what is shown stays.
+    void ReportOutOfMemory(const std::string& why);
     // The source as messages name it: the file as the page named it, the data island, the model.
     std::string GetSourceForMessages() const;
     // Runs a text whose caller retries it itself (the scene's onLoad): a failed text is taken
@@ -149,9 +158,13 @@ protected:
     std::unique_ptr<CDownloadManager> m_downloadManager;
     std::unique_ptr<CSceneDocument> m_sceneDocument;
     std::unique_ptr<CScene> m_scene;
+    // DisplayScene's work, which may run out of memory.
+    bool DisplaySceneNow();
     bool m_sceneShown = true;
+    bool m_memoryRanOut = false;
     std::string m_xmlFilePath;
     std::string m_xmlSourceName;
+    std::string m_modelSourceName;
     std::string m_xmlId;
     bool m_sourceIsXMLId = false;
     std::unique_ptr<CView> m_view;

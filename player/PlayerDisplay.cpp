@@ -1,6 +1,7 @@
 #include "player/Player.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/events/EventType.h"
 #include "core/geoms/GeomURL.h"
@@ -22,6 +23,18 @@ constexpr int MODEL_TEXTURE_RESOLUTION = 256;
 } // namespace
 
 bool CPlayer::DisplayScene()
+{
+    try {
+        return DisplaySceneNow();
+    } catch (const std::bad_alloc&) {
+        // Whatever the source asked for that could not get memory (elements, bodies, nodes) is
+        // left undone; what was made stays shown.
+        ReportOutOfMemory("the memory ran out while the scene was made");
+        return false;
+    }
+}
+
+bool CPlayer::DisplaySceneNow()
 {
     // A source that is ready before the window is displayed by the next call, once the host has
     // installed the view and its renderer.

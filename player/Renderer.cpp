@@ -5,6 +5,7 @@
 #include "core/Drawable.h"
 #include "core/geoms/Geom.h"
 #include "core/geoms/GeomRef.h"
+#include "core/geoms/GeomURL.h"
 #include "core/settings/Limit.h"
 #include "core/particles/ParticleEmitter.h"
 #include "core/particles/ParticleSystem.h"
@@ -16,6 +17,7 @@
 #include "core/solids/SolidCamera.h"
 #include "player/ParticleRendererBase.h"
 #include "player/Player.h"
+#include "geometry/model/QEMReader.h"
 
 CRenderer::CRenderer() = default;
 
@@ -213,6 +215,7 @@ void CRenderer::RebuildScene(std::uint32_t tick)
                 made->Update();
         }
         RegisterEmitters(solid);
+        ReportModelBuildFailure(solid);
         ++i;
     }
     for (int i = 0; i < scene->GetSettingCount(); ++i) {
@@ -231,6 +234,9 @@ void CRenderer::RebuildScene(std::uint32_t tick)
         const std::string stop = scene->TakeSimulationStop();
         if (!stop.empty())
             m_player->ReportSimulationStop(stop);
+        const std::string refused = scene->TakeLimitRefusal();
+        if (!refused.empty())
+            m_player->ReportSceneLimit(refused);
     }
 }
 
@@ -321,6 +327,21 @@ int CRenderer::GetTriangleCount()
     if (m_particleRenderer)
         count += m_particleRenderer->GetTriangleCount();
     return count;
+}
+
+void CRenderer::ReportModelBuildFailure(CSolid* solid)
+{
+    // A shape the model could not build for want of memory is drawn empty; the player says it.
+    CGeom* geom = solid->GetGeometry();
+    if (!m_player || !geom || geom->GetKind() != KIND_GEOM_URL)
+        return;
+    const CQEMReader* model = static_cast<CGeomURL*>(geom)->GetModel();
+    const char* url = static_cast<CGeomURL*>(geom)->GetUrl();
+    if (!model || model->GetBuildFailure().empty())
+        return;
+    // The model of a model source is the source the message names already.
+    const std::string file = url && url != m_player->GetModelFilePath() ? std::string(url) + ": " : std::string();
+    m_player->ReportOutOfMemory(file + model->GetBuildFailure());
 }
 
 void CRenderer::MarkParticleEmitters(CSolid* solid)

@@ -79,6 +79,7 @@ public:
     void MarkParticleEmitters(CSolid* solid);
     // Hands the emitters of a loaded solid's particle systems to the particle renderer.
     void RegisterEmitters(CSolid* solid);
+    void ReportModelBuildFailure(CSolid* solid);
     // The scene is being emptied: the camera goes with it. (A camera removed on its own is let
     // go of as it goes: the renderer is among its observers.)
     void ForgetAllSolids() { m_camera.Reset(); }

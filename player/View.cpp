@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "core/events/EventType.h"
 #include "core/Scene.h"
@@ -139,7 +140,14 @@ bool CView::RenderFrame()
         return false;
     std::uint32_t t0 = GetTimeMs();
     m_renderer->SetBackColor(m_player->GetBackColor());
-    m_renderer->DrawFrame();
+    try {
+        m_renderer->DrawFrame();
+    } catch (const std::bad_alloc&) {
+        // What could not get memory (a shape built on first use, a body, a frame's arrays) is
+        // left undone, and the player says so; the frame shown stays.
+        m_player->ReportOutOfMemory("the memory ran out while a frame was drawn");
+        return false;
+    }
     if (m_player->GetShowStats()) {
         std::uint32_t t1 = GetTimeMs();
         if (m_frameCount > 100) {

@@ -7,6 +7,7 @@
 #include "math/Color.h"
 #include "math/Matrix4.h"
 #include "math/Point.h"
+#include "math/WorkBudget.h"
 #include "geometry/images/CachedImage.h"
 
 class CParticleSystem;
@@ -52,6 +53,8 @@ public:
 
     // The largest pool an emitter makes, whatever the scene asks for.
     static constexpr int PoolLimit = 100000;
+    // What the pool was charged to its scene (CSceneLimits), given back when the emitter goes.
+    void HoldCharge(CWorkCharge charge) { m_charge = std::move(charge); }
 
     // Configuration (CParticleSystem::ConfigureEmitter).
     void SetYawVariation(float degrees) { m_yawVariation = degrees; }
@@ -146,6 +149,7 @@ private:
     int m_shapeCode;
     float m_carried = 0.0f;
     int m_maximumNumber;
+    CWorkCharge m_charge;
     std::unique_ptr<Particle[]> m_pool;
     // The free list is a ring over the pool (taken from the front, returned at the back), the
     // live list keeps birth order; both hold at most the pool size, reserved up front so that

@@ -1,5 +1,8 @@
 #include "core/particles/ParticleSystem.h"
 
+#include <algorithm>
+
+#include "core/Scene.h"
 #include "core/particles/ParticleEmitter.h"
 #include "core/solids/Solid.h"
 #include "math/NumberText.h"
@@ -183,7 +186,7 @@ bool CParticleSystem::IsTransparent() const
 
 CParticleEmitter* CParticleSystem::GetEmitter()
 {
-    if (!m_emitter) {
+    if (!m_emitter && !m_poolRefused) {
         CreateEmitter();
         ConfigureEmitter();
     }
@@ -198,9 +201,21 @@ std::unique_ptr<CParticleEmitter> CParticleSystem::TakeEmitter()
 
 void CParticleSystem::CreateEmitter()
 {
+    // The pool is charged to the owner's scene before it is made, and goes back with the emitter.
+    CWorkCharge charge;
+    if (CScene* scene = m_owner ? m_owner->GetScene() : nullptr) {
+        const int pool = std::clamp(m_maximumNumber, 0, CParticleEmitter::PoolLimit);
+        const std::string name = GetName() ? GetName() : "";
+        charge = scene->GetLimits().ChargeParticles(pool, "the particle system \"" + name + "\"");
+        if (charge.Work() != pool) {
+            m_poolRefused = true;
+            return;
+        }
+    }
     m_heldEmitter = std::make_unique<CParticleEmitter>(
         this, m_maximumNumber, m_position, m_rotation, m_textureImage, GetRenderingCode(),
         IsTransparent() ? 1 : 0, GetShapeCode(), 1);
+    m_heldEmitter->HoldCharge(std::move(charge));
     m_emitter = m_heldEmitter.get();
 }
 

@@ -31,6 +31,8 @@ public:
     CCachedImage* GetTextureImage() const { return m_textureImage.get(); }
 
     // The emitter, created and configured on first use. The system holds it until TakeEmitter.
+    // Null when the owner's scene could not afford its pool (CSceneLimits): the system then makes
+    // none and asks no more.
     CParticleEmitter* GetEmitter();
     // Hands the emitter (created on first use) to the caller, the particle renderer, which
     // deletes it once it reports finished. Null when it has already been handed over.
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<CParticleEmitter> m_heldEmitter;
     CImageRef m_textureImage;
     CSolid* m_owner = nullptr;              // not owned
+    bool m_poolRefused = false;
     int m_emission;
     int m_emissionVariation;
     std::string m_emitterShape;

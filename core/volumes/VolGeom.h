@@ -6,6 +6,7 @@
 
 #include "core/volumes/Vol.h"
 #include "math/Point.h"
+#include "math/WorkBudget.h"
 
 class CQEMReader;
 
@@ -37,4 +38,7 @@ private:
     unsigned char m_convex = 0;
     std::shared_ptr<CQEMReader> m_model;
     std::string m_url;
+    // The pieces of the surface, charged to the owner's scene (CSceneLimits) until the volume
+    // builds again or goes.
+    CWorkCharge m_pieceCharge;
 };

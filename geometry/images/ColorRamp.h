@@ -18,3 +18,20 @@ struct ColorRamp {
     // Makes room for n keys (the arrays never shrink).
     void Reserve(int n);
 };
+
+// Which pair of keys holds a value, in log(keys) steps: the first i (in key order) with
+// position i <= x < position i + 1, as the ramp lookup asks, sorted keys or not. A rendered image
+// looks up every pixel; walking the keys for each took minutes for a ramp of a few hundred
+// thousand keys (24 bytes each in the file). Made from the positions in one sort.
+class CRampIntervals {
+public:
+    CRampIntervals(const float* positions, int keys);
+    // The first key of the pair, or -1 when no pair holds x.
+    int Find(float x) const;
+
+private:
+    // The distinct finite and infinite positions, ascending; between bounds j and j + 1 (from
+    // bound j on) every value has the same first pair, m_first[j] (-1: none).
+    std::vector<float> m_bounds;
+    std::vector<int> m_first;
+};

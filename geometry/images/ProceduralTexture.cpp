@@ -90,7 +90,72 @@ bool warps(int kind)
     return kind == 3 || kind == 7 || kind == 8 || kind == 9 || kind == 15 || kind == 17 || kind == 18;
 }
 
-void evaluate(const ProceduralTexture& tex, const BiasGain& bg, float x, float y, float z, float* colour)
+// The keys a lookup may read: the count, unless the arrays hold fewer.
+int usable_keys(const ColorRamp* ramp)
+{
+    if (!ramp)
+        return 0;
+    const int keys = std::max(0, ramp->keyCount);
+    return std::min<int>(keys, int(std::min({ramp->positions.size(), ramp->colors.size() / 3, ramp->seconds.size(),
+                                              ramp->modes.size()})));
+}
+
+// The ramp's colour and second value at x; the pair of keys holding x' is found through the
+// intervals when given (an image's lookups), else by walking the keys in order.
+void ramp_lookup(const ColorRamp* ramp, const CRampIntervals* intervals, float x, float* colour, float* second)
+{
+    float xr = std::fmod(x, 1.00001f);
+    if (!std::isfinite(xr))
+        xr = 0.0f;
+    const int keys = usable_keys(ramp);
+    float unused;
+    float& out2 = second ? *second : unused;
+    if (keys == 0) {
+        colour[0] = colour[1] = colour[2] = xr;
+        out2 = xr;
+        return;
+    }
+    const float* pos = ramp->positions.data();
+    auto take = [&](int k) {
+        std::copy_n(&ramp->colors[3 * std::size_t(k)], 3, colour);
+        out2 = ramp->seconds[std::size_t(k)];
+    };
+    if (xr >= pos[keys - 1]) {
+        take(keys - 1);
+        return;
+    }
+    if (xr < pos[0]) {
+        take(0);
+        return;
+    }
+    // pos[0] <= x' < pos[keys - 1], so some i has pos[i] <= x' < pos[i + 1], sorted or not, and
+    // that interval is not empty; only positions that are not numbers can leave none.
+    int i = -1;
+    if (intervals) {
+        i = intervals->Find(xr);
+    } else {
+        for (int k = 0; k + 1 < keys && i < 0; ++k)
+            if (pos[k] <= xr && xr < pos[k + 1])
+                i = k;
+    }
+    if (i < 0) {
+        take(keys - 1);
+        return;
+    }
+    if (ramp->modes[std::size_t(i)] == 2) {
+        take(i);
+        return;
+    }
+    const float f = (xr - pos[i]) / (pos[i + 1] - pos[i]);
+    const float* a = &ramp->colors[3 * std::size_t(i)];
+    const float* b = &ramp->colors[3 * std::size_t(i) + 3];
+    for (int k = 0; k < 3; ++k)
+        colour[k] = a[k] + f * (b[k] - a[k]);
+    out2 = ramp->seconds[std::size_t(i)] + f * (ramp->seconds[std::size_t(i) + 1] - ramp->seconds[std::size_t(i)]);
+}
+
+void evaluate(const ProceduralTexture& tex, const BiasGain& bg, const CRampIntervals* intervals, float x, float y,
+              float z, float* colour)
 {
     const Point p(x, y, z);
     Point warped = p;
@@ -123,7 +188,7 @@ void evaluate(const ProceduralTexture& tex, const BiasGain& bg, float x, float y
                 v = wave(double(c[k]) * tex.frequency);
             }
             float rgb[3];
-            proctex_ramp_lookup(ramp, float(v), rgb, nullptr);
+            ramp_lookup(ramp, intervals, float(v), rgb, nullptr);
             colour[k] = rgb[k];
         }
         return;
@@ -135,7 +200,7 @@ void evaluate(const ProceduralTexture& tex, const BiasGain& bg, float x, float y
         const double g = t * bg.g1 + bg.g2;
         t = t <= 0.5 ? t / (g + 1.0) : (g - t) / (g - 1.0);
     }
-    proctex_ramp_lookup(ramp, float(t), colour, nullptr);
+    ramp_lookup(ramp, intervals, float(t), colour, nullptr);
 }
 
 unsigned char to_byte(float c)
@@ -157,53 +222,7 @@ void proctex_set_factors(ProceduralTexture* texture)
 
 void proctex_ramp_lookup(const ColorRamp* ramp, float x, float* colour, float* second)
 {
-    float xr = std::fmod(x, 1.00001f);
-    if (!std::isfinite(xr))
-        xr = 0.0f;
-    int keys = 0;
-    if (ramp) {
-        keys = std::max(0, ramp->keyCount);
-        keys = std::min<int>(keys, int(std::min({ramp->positions.size(), ramp->colors.size() / 3,
-                                                  ramp->seconds.size(), ramp->modes.size()})));
-    }
-    float unused;
-    float& out2 = second ? *second : unused;
-    if (keys == 0) {
-        colour[0] = colour[1] = colour[2] = xr;
-        out2 = xr;
-        return;
-    }
-    const float* pos = ramp->positions.data();
-    auto take = [&](int k) {
-        std::copy_n(&ramp->colors[3 * std::size_t(k)], 3, colour);
-        out2 = ramp->seconds[std::size_t(k)];
-    };
-    if (xr >= pos[keys - 1]) {
-        take(keys - 1);
-        return;
-    }
-    if (xr < pos[0]) {
-        take(0);
-        return;
-    }
-    // pos[0] <= x' < pos[keys - 1], so some i has pos[i] <= x' < pos[i + 1], sorted or not, and
-    // that interval is not empty; only positions that are not numbers can leave none.
-    for (int i = 0; i + 1 < keys; ++i) {
-        if (!(pos[i] <= xr && xr < pos[i + 1]))
-            continue;
-        if (ramp->modes[std::size_t(i)] == 2) {
-            take(i);
-            return;
-        }
-        const float f = (xr - pos[i]) / (pos[i + 1] - pos[i]);
-        const float* a = &ramp->colors[3 * std::size_t(i)];
-        const float* b = &ramp->colors[3 * std::size_t(i) + 3];
-        for (int k = 0; k < 3; ++k)
-            colour[k] = a[k] + f * (b[k] - a[k]);
-        out2 = ramp->seconds[std::size_t(i)] + f * (ramp->seconds[std::size_t(i) + 1] - ramp->seconds[std::size_t(i)]);
-        return;
-    }
-    take(keys - 1);
+    ramp_lookup(ramp, nullptr, x, colour, second);
 }
 
 void proctex_evaluate(float x, float y, float z, const ProceduralTexture* texture, float* colour)
@@ -212,7 +231,7 @@ void proctex_evaluate(float x, float y, float z, const ProceduralTexture* textur
         colour[0] = colour[1] = colour[2] = 0.0f;
         return;
     }
-    evaluate(*texture, factors_of(*texture), x, y, z, colour);
+    evaluate(*texture, factors_of(*texture), nullptr, x, y, z, colour);
 }
 
 void proctex_render(const ProceduralTexture* texture, unsigned char* pixels, int width, int height,
@@ -222,13 +241,15 @@ void proctex_render(const ProceduralTexture* texture, unsigned char* pixels, int
         return;
     noise_init();
     const BiasGain bg = factors_of(*texture);
+    const int keys = usable_keys(texture->ramp.get());
+    const CRampIntervals intervals(keys > 0 ? texture->ramp->positions.data() : nullptr, keys);
     const float du = width > 1 ? (uHigh - uLow) / float(width - 1) : 0.0f;
     const float dv = height > 1 ? (vHigh - vLow) / float(height - 1) : 0.0f;
     unsigned char* out = pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             float c[3];
-            evaluate(*texture, bg, uLow + float(x) * du, vLow + float(y) * dv, 0.0f, c);
+            evaluate(*texture, bg, &intervals, uLow + float(x) * du, vLow + float(y) * dv, 0.0f, c);
             out[0] = to_byte(c[0]);
             out[1] = to_byte(c[1]);
             out[2] = to_byte(c[2]);

@@ -84,6 +84,27 @@ std::int64_t nurbs_points_bound(const CNurbsSurface& surface, int uSamples, int 
            nurbs_samples_bound(vSamples, surface.m_countV, surface.m_degreeV);
 }
 
+// The crossings the tessellator may compute for the record's own faces of five or more corners,
+// or, when it is refined, for those the refinement may make (a patch's polygon of n corners and
+// N - 1 samples an edge) or keep (a mesh that cannot be refined), charged a few a corner. A quad
+// has one crossing at most, which costs the tessellator about a microsecond: quads are the bulk
+// of large models, bounded by the file's size like its other faces, and go uncharged.
+std::int64_t crossing_work(const Mesh& mesh, int level)
+{
+    std::int64_t pairs = 0;
+    const int* face = mesh.faces.data();
+    const bool patches = mesh.subdivisionType != 2 && mesh.subdivisionType != 8;
+    for (int f = 0; f < mesh.faceCount; ++f) {
+        const int n = face[0];
+        if (n >= 5 && level < 1)
+            pairs += mesh_face_crossing_bound(face, mesh.points.data());
+        else if (n >= 5)
+            pairs += QEM_REFINED_CROSSINGS_PER_CORNER * n * (patches ? 2 * std::int64_t(level) : 1);
+        face += n + 1;
+    }
+    return QEM_CROSSING_WORK * pairs;
+}
+
 void triangulate_polygons(Mesh* mesh)
 {
     mesh->verticesShared = 1;
@@ -130,7 +151,8 @@ void mesh_update(Mesh* mesh)
             mesh->vertices = std::move(refined->points);
             mesh->renderVertexCount = int(mesh->vertices.size() / 3);
             int count = 0;
-            mesh->triangles = mesh_triangulate(refined->faces.data(), refined->faceCount, mesh->vertices.data(), &count);
+            mesh->triangles = mesh_triangulate(refined->faces.data(), refined->faceCount, mesh->vertices.data(), &count,
+                                               QEM_REFINED_CROSSINGS_PER_CORNER);
             mesh->triangleCount = count;
         } else {
             triangulate_polygons(mesh);
@@ -156,7 +178,8 @@ std::int64_t mesh_build_work(const Mesh& mesh)
         // Each sample a point, and two triangles to the cell it starts at most.
         return 3 * nurbs_points_bound(*mesh.nurbs, u, v);
     }
-    return mesh_subdivision_work(mesh, subdivision_level(&mesh));
+    const int level = subdivision_level(&mesh);
+    return mesh_subdivision_work(mesh, level) + crossing_work(mesh, level);
 }
 
 void mesh_build_edges(Mesh* mesh)

@@ -16,8 +16,11 @@ class CNurbsSurface;
 void mesh_update(Mesh* mesh);
 
 // An upper bound of what mesh_update generates for the record, in points and triangles: a NURBS
-// tessellation or a subdivision. 0 for a record built already and for polygons that are only
-// triangulated, which make nothing beyond their own points and faces.
+// tessellation or a subdivision; and of the crossings the tessellator may compute, each weighed
+// as QEM_CROSSING_WORK points: for polygons that are only triangulated (which make nothing beyond
+// their own points and faces) the mesh_face_crossing_bound of their faces of five or more
+// corners, for a subdivision QEM_REFINED_CROSSINGS_PER_CORNER a corner of every such face it may
+// keep or make. 0 for a record built already.
 std::int64_t mesh_build_work(const Mesh& mesh);
 
 // Clamps the two sample counts of a NURBS surface (per knot span, in u and v) so that its
@@ -26,8 +29,16 @@ bool mesh_limit_nurbs_samples(const CNurbsSurface& surface, int& uSamples, int& 
 
 // Triangle vertex indices of a face list (count n, then n indices a face); triangles pass
 // straight through, faces of four or more corners go through the GLU tessellator. Indices must
-// lie within the points.
-std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount);
+// lie within the points. With crossingsPerCorner 0 or more, a face whose
+// mesh_face_crossing_bound passes that many a corner is left out (QEM_REFINED_CROSSINGS_PER_CORNER).
+std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount,
+                                  std::int64_t crossingsPerCorner = -1);
+
+// What tessellating one face (n, then n vertex indices) may cost beyond its own corners: the
+// pairs of its edges, other than neighbours, whose boxes overlap in the plane the tessellator
+// projects the face into, a bound of the crossings it computes. 0 for triangles and for faces
+// that are fanned instead (non-finite or huge coordinates).
+std::int64_t mesh_face_crossing_bound(const int* face, const float* points);
 
 // Removes triangles with two equal corners (each replaced by the last triangle); the per-triangle
 // materials move with their triangles. triangleOrigin, when given, receives for every remaining

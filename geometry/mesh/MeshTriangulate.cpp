@@ -82,9 +82,131 @@ bool tessellator_safe(const int* face, const float* points)
     return true;
 }
 
+// The axis the tessellator drops when it projects a face into a plane: the longest of its
+// normal, which it takes from the two corners furthest apart along the axis of the largest extent
+// and the corner making the largest triangle with them. Its corners are visited in its own order,
+// the second to the last and then the first, so that ties go as they go for it.
+int projection_axis(const int* face, const float* points)
+{
+    const int n = face[0];
+    const auto corner = [&](int k) { return points + 3 * std::size_t(face[k + 1 < n ? k + 2 : 1]); };
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    int loAt[3] = {0, 0, 0}, hiAt[3] = {0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const float* p = corner(k);
+        for (int a = 0; a < 3; ++a) {
+            if (p[a] < lo[a]) {
+                lo[a] = p[a];
+                loAt[a] = k;
+            }
+            if (p[a] > hi[a]) {
+                hi[a] = p[a];
+                hiAt[a] = k;
+            }
+        }
+    }
+    int i = 0;
+    if (hi[1] - lo[1] > hi[0] - lo[0])
+        i = 1;
+    if (hi[2] - lo[2] > hi[i] - lo[i])
+        i = 2;
+    if (lo[i] >= hi[i])
+        return 2; // every corner in one place
+    const auto long_axis = [](const double* v) {
+        int a = 0;
+        if (std::fabs(v[1]) > std::fabs(v[0]))
+            a = 1;
+        if (std::fabs(v[2]) > std::fabs(v[a]))
+            a = 2;
+        return a;
+    };
+    const float* v1 = corner(loAt[i]);
+    const float* v2 = corner(hiAt[i]);
+    const double d1[3] = {double(v1[0]) - v2[0], double(v1[1]) - v2[1], double(v1[2]) - v2[2]};
+    double normal[3] = {0, 0, 0}, most = 0;
+    for (int k = 0; k < n; ++k) {
+        const float* p = corner(k);
+        const double d2[3] = {double(p[0]) - v2[0], double(p[1]) - v2[1], double(p[2]) - v2[2]};
+        const double t[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                             d1[0] * d2[1] - d1[1] * d2[0]};
+        const double length2 = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
+        if (length2 > most) {
+            most = length2;
+            std::copy_n(t, 3, normal);
+        }
+    }
+    return most > 0 ? long_axis(normal) : long_axis(d1); // on one line: any normal will do
+}
+
+struct EdgeBox {
+    double s0, s1, t0, t1;
+};
+
+bool overlap(const EdgeBox& a, const EdgeBox& b)
+{
+    return a.s0 <= b.s1 && b.s0 <= a.s1 && a.t0 <= b.t1 && b.t0 <= a.t1;
+}
+
+// Pairs of boxes that overlap (closed), in one sweep along s: each box, as the sweep reaches it,
+// meets the boxes whose s range is still open and whose t range is not wholly below or above
+// its own, counted through two Fenwick trees over the t ends.
+std::int64_t overlapping_pairs(std::vector<EdgeBox>& boxes)
+{
+    const std::size_t n = boxes.size();
+    std::sort(boxes.begin(), boxes.end(), [](const EdgeBox& a, const EdgeBox& b) { return a.s0 < b.s0; });
+    std::vector<double> lows(n), highs(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        lows[k] = boxes[k].t0;
+        highs[k] = boxes[k].t1;
+    }
+    std::sort(lows.begin(), lows.end());
+    std::sort(highs.begin(), highs.end());
+    std::vector<std::int64_t> lowTree(n + 1, 0), highTree(n + 1, 0);
+    const auto add = [n](std::vector<std::int64_t>& tree, std::size_t at, std::int64_t d) {
+        for (std::size_t i = at + 1; i <= n; i += i & (~i + 1))
+            tree[i] += d;
+    };
+    const auto below = [](const std::vector<std::int64_t>& tree, std::size_t count) {
+        std::int64_t sum = 0;
+        for (std::size_t i = count; i > 0; i -= i & (~i + 1))
+            sum += tree[i];
+        return sum;
+    };
+    const auto rank = [](const std::vector<double>& sorted, double v) {
+        return std::size_t(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
+    };
+    // Open boxes by the end of their s range, the first to close on top.
+    const auto closes_later = [&boxes](std::size_t a, std::size_t b) { return boxes[a].s1 > boxes[b].s1; };
+    std::vector<std::size_t> open;
+    std::int64_t pairs = 0, openCount = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const EdgeBox& box = boxes[k];
+        while (!open.empty() && boxes[open.front()].s1 < box.s0) {
+            const EdgeBox& done = boxes[open.front()];
+            add(lowTree, rank(lows, done.t0), -1);
+            add(highTree, rank(highs, done.t1), -1);
+            --openCount;
+            std::pop_heap(open.begin(), open.end(), closes_later);
+            open.pop_back();
+        }
+        // Open boxes wholly below (t1 < t0 of this one) or wholly above (t0 > t1 of this one).
+        const std::int64_t under = below(highTree, rank(highs, box.t0));
+        const std::size_t notAbove = std::size_t(std::upper_bound(lows.begin(), lows.end(), box.t1) - lows.begin());
+        const std::int64_t over = openCount - below(lowTree, notAbove);
+        pairs += openCount - under - over;
+        add(lowTree, rank(lows, box.t0), 1);
+        add(highTree, rank(highs, box.t1), 1);
+        ++openCount;
+        open.push_back(k);
+        std::push_heap(open.begin(), open.end(), closes_later);
+    }
+    return pairs;
+}
+
 } // namespace
 
-std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount)
+std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount,
+                                  std::int64_t crossingsPerCorner)
 {
     // Room for what the faces will give (n - 2 triangles each), so that large meshes do not
     // reallocate while they are triangulated.
@@ -115,6 +237,10 @@ std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* 
                 indices.push_back(face[c]);
                 indices.push_back(face[c + 1]);
             }
+        } else if (n > 3 && crossingsPerCorner >= 0 &&
+                   mesh_face_crossing_bound(face, points) > crossingsPerCorner * n) {
+            // More crossings than were charged for: the tessellator would compute them all and,
+            // as edges that cross leave it nothing it can make, give no triangles.
         } else if (n > 3) {
             if (!tess) {
                 tess = gluNewTess();
@@ -154,4 +280,37 @@ std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* 
         gluDeleteTess(tess);
     *triangleCount = int(indices.size() / 3);
     return indices;
+}
+
+std::int64_t mesh_face_crossing_bound(const int* face, const float* points)
+{
+    const int n = face[0];
+    if (n < 4 || !tessellator_safe(face, points))
+        return 0;
+    const int axis = projection_axis(face, points);
+    const int sAxis = (axis + 1) % 3, tAxis = (axis + 2) % 3;
+    const auto box_of = [&](int k) {
+        const float* a = points + 3 * std::size_t(face[1 + k]);
+        const float* b = points + 3 * std::size_t(face[k + 1 < n ? k + 2 : 1]);
+        return EdgeBox{std::min<double>(a[sAxis], b[sAxis]), std::max<double>(a[sAxis], b[sAxis]),
+                       std::min<double>(a[tAxis], b[tAxis]), std::max<double>(a[tAxis], b[tAxis])};
+    };
+    constexpr int kSmall = 8;
+    if (n <= kSmall) {
+        // Most faces are small (quads above all): every pair, without the sweep.
+        EdgeBox small[kSmall];
+        for (int k = 0; k < n; ++k)
+            small[k] = box_of(k);
+        std::int64_t pairs = 0;
+        for (int a = 0; a < n; ++a)
+            for (int b = a + 2; b < n; ++b)
+                pairs += (a != 0 || b != n - 1) && overlap(small[a], small[b]);
+        return pairs;
+    }
+    std::vector<EdgeBox> boxes;
+    boxes.reserve(std::size_t(n));
+    for (int k = 0; k < n; ++k)
+        boxes.push_back(box_of(k));
+    // Neighbours share a corner, so their boxes always overlap: n of the pairs.
+    return overlapping_pairs(boxes) - n;
 }

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include <zlib.h>
 
@@ -164,6 +166,7 @@ void CQEMReader::Clear()
     std::fill(m_box, m_box + 6, 0.0f);
     m_eye = m_target = m_up = Point();
     m_error.clear();
+    m_buildFailure.clear();
 }
 
 void CQEMReader::ReleaseFileBuffer()
@@ -191,7 +194,13 @@ int CQEMReader::Load(const char* path)
     Clear();
     if (!path || !*path)
         return 0;
-    const int rc = ReadFile(path) != 0 ? 1 : Parse();
+    int rc = 1;
+    try {
+        rc = ReadFile(path) != 0 ? 1 : Parse();
+    } catch (const std::bad_alloc&) {
+        // The file's buffer could not be had: a model too large for the memory left.
+        Fail("the memory ran out while the model was read");
+    }
     m_path = path;
     return rc;
 }
@@ -208,6 +217,7 @@ int CQEMReader::ReadFile(const char* path)
         return 1;
     }
     gzbuffer(f, 1 << 17);
+    const std::unique_ptr<gzFile_s, int (*)(gzFile)> closing(f, gzclose);
     CByteBuffer buf;
     buf.Reserve(std::max<std::size_t>(hint, 4096));
     std::size_t used = 0;
@@ -238,7 +248,6 @@ int CQEMReader::ReadFile(const char* path)
     const int readErrno = errno;
     int err = Z_OK;
     gzerror(f, &err);
-    gzclose(f);
     if (tooLarge) {
         Fail("the file is larger than the decompressed size cap");
         return 1;
@@ -263,6 +272,16 @@ int CQEMReader::ReadFile(const char* path)
 }
 
 int CQEMReader::LoadMemory(const unsigned char* data, std::size_t size)
+{
+    try {
+        return LoadMemoryImage(data, size);
+    } catch (const std::bad_alloc&) {
+        Fail("the memory ran out while the model was read");
+        return 1;
+    }
+}
+
+int CQEMReader::LoadMemoryImage(const unsigned char* data, std::size_t size)
 {
     Clear();
     CByteBuffer buf;
@@ -380,7 +399,7 @@ int CQEMReader::Parse()
         Fail(e.what());
         return 1;
     } catch (const std::bad_alloc&) {
-        Fail("out of memory");
+        Fail("the memory ran out while the model was read");
         return 1;
     } catch (const std::exception& e) {
         Fail(e.what());
@@ -403,8 +422,20 @@ Mesh* CQEMReader::GetShape(int i)
 Mesh* CQEMReader::Built(int i)
 {
     Mesh* shape = GetShape(i);
-    if (shape && !shape->built)
-        mesh_update(shape);
+    if (shape && !shape->built) {
+        try {
+            mesh_update(shape);
+        } catch (const std::bad_alloc&) {
+            // The shape stays without a render mesh, and is not tried again; the caller hears of
+            // it (GetBuildFailure) and says it.
+            shape->triangleCount = 0;
+            shape->triangles.clear();
+            shape->renderVertexCount = 0;
+            shape->built = 1;
+            if (m_buildFailure.empty())
+                m_buildFailure = "the memory ran out while shape " + std::to_string(i) + " was built";
+        }
+    }
     return shape;
 }
 

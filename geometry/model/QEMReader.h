@@ -78,6 +78,9 @@ public:
     bool HasFileBuffer() const { return m_hasBuffer; }
     // Why the last load failed, for logs and tests; empty after a success.
     const std::string& GetError() const { return m_error; }
+    // Why a shape built on first use (a render mesh) came out empty: the memory ran out. Empty
+    // while every build went well; whoever draws the model says it.
+    const std::string& GetBuildFailure() const { return m_buildFailure; }
 
     // Cap on the decompressed size of a file, for the whole process (default 256 MiB).
     static void SetMaxFileSize(std::int64_t bytes);
@@ -87,6 +90,7 @@ public:
 
 private:
     int ReadFile(const char* path);
+    int LoadMemoryImage(const unsigned char* data, std::size_t size);
     int Parse();
     Mesh* Built(int i);
     // Leaves an empty model that keeps the reason; Fail also shows the reader's message.
@@ -111,6 +115,7 @@ private:
     std::size_t m_cursor = 0;
     std::unique_ptr<CBackgroundImage> m_background;
     std::string m_error;
+    std::string m_buildFailure;
 };
 
 // Whether a file's data, gzip-compressed or not, start with the model tag "KQEM": what tells a

@@ -17,26 +17,46 @@ constexpr std::int64_t QEM_MAX_JPEG_PIXELS = std::int64_t(32) << 20;
 // Polygon subdivision: the level, and the faces a subdivided shape may reach (the level is lowered
 // until the estimate fits).
 constexpr int QEM_MAX_SUBDIVISION_LEVEL = 5;
-constexpr std::int64_t QEM_MAX_SUBDIVIDED_FACES = std::int64_t(4) << 20;
+constexpr std::int64_t QEM_MAX_SUBDIVIDED_FACES = std::int64_t(1) << 20;
 
 // NURBS surfaces: the samples per knot span and the tessellated points in all (the degree is the
 // kernel's NURBS_MAX_DEGREE).
 constexpr int QEM_MAX_NURBS_SAMPLES = 256;
-constexpr std::int64_t QEM_MAX_NURBS_POINTS = std::int64_t(4) << 20;
+constexpr std::int64_t QEM_MAX_NURBS_POINTS = std::int64_t(1) << 20;
 
 // Curves of surface chunks: samples per span, and sampled points of one curve in all.
 constexpr int QEM_MAX_CURVE_SAMPLES = 256;
 constexpr std::int64_t QEM_MAX_CURVE_POINTS = std::int64_t(1) << 20;
 // Sample grids that the surface builders may make (rows x columns).
-constexpr std::int64_t QEM_MAX_GRID_POINTS = std::int64_t(4) << 20;
+constexpr std::int64_t QEM_MAX_GRID_POINTS = std::int64_t(1) << 20;
 
 // The work budget of one file: what its generators may make in all, counted in points and
 // triangles (NURBS tessellations, subdivisions, the surface chunks' curve samples, interpolation
-// systems and grids) and pixels of procedural images. The caps above bound one shape; this bounds
-// a file of many, about one shape at those caps. Each generator is charged an upper bound of its
-// work before it runs, while the file is read even for shapes built later; a file that asks for
-// more is refused.
-constexpr std::int64_t QEM_MAX_MODEL_WORK = std::int64_t(16) << 20;
+// systems and grids), pixels of procedural images and the tessellator's crossings. The caps above
+// bound one shape; this bounds a file of many, about one shape at those caps. Each generator is
+// charged an upper bound of its work before it runs, while the file is read even for shapes built
+// later; a file that asks for more is refused. Set from the cost of a unit (docs/model-files.md):
+// at most about 0.3 microseconds and 55 bytes, so a file within it builds in about a second and a
+// quarter of a gigabyte.
+constexpr std::int64_t QEM_MAX_MODEL_WORK = std::int64_t(4) << 20;
+
+// The points and triangles of a file's own shapes (GEOM polygons drawn as they are, their faces
+// triangulated; ITRS meshes): built and drawn like generated ones, at a few tenths of a
+// microsecond and some 50 bytes each to build and, in a software renderer, 80 ns each a frame to
+// draw. A file of 15,000,000 equal triangles is 466 KB of gzip. Charged from each chunk's counts
+// before its arrays are read; a file whose shapes hold more is refused.
+constexpr std::int64_t QEM_MAX_MODEL_OWN_GEOMETRY = std::int64_t(8) << 20;
+
+// Tessellating a face: the tessellator computes every crossing of its edges (and then, given no
+// way to make vertices, gives no triangles), each costing it about as much as QEM_CROSSING_WORK
+// generated points. Each pair of edges of a face of five or more corners that may cross
+// (mesh_face_crossing_bound) is charged that much to the work budget; a quad, one crossing at
+// most, goes uncharged.
+constexpr std::int64_t QEM_CROSSING_WORK = 32;
+// Faces that refinement makes (a patch's polygon of a face's corners and edge samples, or the
+// faces of a mesh no scheme can refine) are charged this many such pairs a corner in advance; a
+// refined face whose edges may cross more often is left out.
+constexpr std::int64_t QEM_REFINED_CROSSINGS_PER_CORNER = 4;
 
 // Procedural textures: the image side and the turbulence octaves.
 constexpr int QEM_MAX_TEXTURE_RESOLUTION = 2048;

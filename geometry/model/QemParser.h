@@ -55,6 +55,7 @@ struct QemParseContext {
     Point eye, target, up;
     int curves = 0; // curve records read, against QEM_MAX_CURVES
     CQemWorkBudget work; // what the file's generators may still make
+    CWorkBudget ownGeometry{QEM_MAX_MODEL_OWN_GEOMETRY}; // points and triangles of its own shapes
 
     // Texture images decoded so far, by a hash of their bytes: a file that embeds one image in
     // many shapes decodes it once, and its textures share the pixels.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/memory/MemoryHint.h"
@@ -236,6 +237,15 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
 // the cache.
 constexpr std::int64_t BLOCK = 16384;
 
+// The points and triangles of the file's own shapes, charged from a chunk's counts before its
+// arrays are read.
+void charge_own_geometry(QemParseContext& ctx, std::int64_t elements)
+{
+    if (!ctx.ownGeometry.TryCharge(std::max<std::int64_t>(elements, 0)))
+        throw QemFormatError("the model's own shapes hold more points and triangles than a model file may (" +
+                             std::to_string(ctx.ownGeometry.Limit()) + ")");
+}
+
 void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
@@ -244,6 +254,10 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     const int level = s.ReadInt();
     if (faceCount < 0)
         throw QemFormatError("negative face count in GEOM");
+    // Drawn as they are: the points and a triangle for each corner past the second of a face
+    // (the list holds a count and the corners of each). Refined shapes are the generators' work.
+    if (level <= 0)
+        charge_own_geometry(ctx, std::int64_t(v) + std::int64_t(f) - 3 * std::int64_t(faceCount));
     s.RequireCount(v, 12, "GEOM points");
     std::vector<float> points;
     memory_reserve_huge(points, std::size_t(v) * 3);
@@ -346,6 +360,7 @@ void read_itrs(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
     const int v = s.ReadInt(), t = s.ReadInt();
+    charge_own_geometry(ctx, std::int64_t(v) + std::int64_t(t));
     s.RequireCount(v, 12, "ITRS points");
     std::vector<float> points;
     s.ReadFloatVector(points, std::int64_t(v) * 3, "ITRS points");
@@ -593,6 +608,7 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     proc->frequency = params[0] * 0.1f;
     proc->amount = params[1];
     proc->octaves = std::isfinite(params[2]) ? std::clamp(params[2], 0.0f, QEM_MAX_OCTAVES) : 0.0f;
+    const std::int64_t octaves = kind == 1 || kind == 2 ? std::int64_t(proc->octaves) : 0;
     proc->bias = params[3];
     proc->gain = params[4];
     proctex_set_factors(proc.get());
@@ -619,10 +635,12 @@ void qem_read_tx2d(QemParseContext& ctx, Mesh& shape)
     t.width = side;
     t.height = side;
     t.components = 4;
-    // Charged to the image budget like a decoded image; one it cannot afford leaves the texture
-    // without pixels. The pixels it gets are rendered when the shape is built: work of the file.
+    // The pixels are rendered when the shape is built: work of the file, charged first, a pixel a
+    // unit and a quarter unit more for each octave of turbulence (kinds 1 and 2 sum one noise a
+    // pixel for each). Charged to the image budget like a decoded image; one it cannot afford
+    // leaves the texture without pixels.
+    ctx.work.Charge(std::int64_t(side) * side * (4 + octaves) / 4);
     if (ImagePixels pixels = image_pixels_allocate(std::int64_t(side) * side * 4)) {
-        ctx.work.Charge(std::int64_t(side) * side);
         t.pixels = std::move(pixels);
     } else {
         t.width = t.height = t.components = 0;

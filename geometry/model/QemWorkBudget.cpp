@@ -6,8 +6,8 @@
 
 void CQemWorkBudget::Charge(std::int64_t work)
 {
-    if (work > m_left)
+    if (!m_budget.TryCharge(work))
         throw QemFormatError("the model asks for more generated geometry than the work budget of a model file (" +
-                             std::to_string(m_limit) + " points, triangles and texture pixels)");
-    m_left -= work;
+                             std::to_string(m_budget.Limit()) +
+                             " units: points, triangles, texture pixels and weighed crossings)");
 }

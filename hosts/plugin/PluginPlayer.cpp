@@ -291,6 +291,7 @@ void CPluginPlayer::StreamAsFile(NPStream* stream, const char* fname)
         // A new model source is displayed when its stream ends, window or not.
         m_sceneShown = false;
         KeepSource(m_modelFilePath, local, fname);
+        SetModelSourceName(PageNameOf(stream->url ? stream->url : ""));
         break;
     default:
         KeepSource(m_modelFilePath, local, fname);

@@ -1,5 +1,6 @@
 #include "platform/physics/BulletDispatcher.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
@@ -8,13 +9,18 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/memory/MemoryHint.h"
+#include "platform/physics/BulletKitSettings.h"
 #include "platform/physics/BulletPairCache.h"
 
 namespace {
@@ -149,7 +155,124 @@ private:
     const bool m_smallerSecond;
 };
 
+const btCompoundShape* compound_of(const btCollisionObject* body)
+{
+    const btCollisionShape* shape = body->getCollisionShape();
+    return shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE ? static_cast<const btCompoundShape*>(shape) : nullptr;
+}
+
+int piece_count(const btCollisionObject* body)
+{
+    const btCompoundShape* compound = compound_of(body);
+    return compound ? compound->getNumChildShapes() : 1;
+}
+
+// The pieces of a compound whose boxes overlap `box` (in the compound's frame): those Bullet's
+// compound algorithm makes a contact algorithm for. Counted up to `most` and no further, so the
+// count costs what the pair may make, whatever it asks for.
+int count_pieces(const btCompoundShape& compound, const btDbvtVolume& box, int most)
+{
+    const btDbvt* tree = compound.getDynamicAabbTree();
+    if (!tree) {
+        int count = 0;
+        for (int i = 0; i < compound.getNumChildShapes() && count < most; ++i) {
+            btVector3 lo, hi;
+            compound.getChildShape(i)->getAabb(compound.getChildTransform(i), lo, hi);
+            count += Intersect(box, btDbvtVolume::FromMM(lo, hi)) ? 1 : 0;
+        }
+        return count;
+    }
+    int count = 0;
+    std::vector<const btDbvtNode*> stack;
+    if (tree->m_root)
+        stack.push_back(tree->m_root);
+    while (!stack.empty() && count < most) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box))
+            continue;
+        if (node->isleaf()) {
+            ++count;
+        } else {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        }
+    }
+    return count;
+}
+
+// The pairs of pieces of two compounds whose boxes overlap, the second's boxes taken into the
+// first's frame (Bullet's compound-compound algorithm walks the two trees the same way), counted
+// up to `most`.
+int count_piece_pairs(const btCompoundShape& a, const btCompoundShape& b, const btTransform& bInA, int most)
+{
+    const btDbvt* ta = a.getDynamicAabbTree();
+    const btDbvt* tb = b.getDynamicAabbTree();
+    if (!ta || !tb || !ta->m_root || !tb->m_root) {
+        // Without trees (not the kit's compounds): every piece of one with every piece of the other.
+        return int(std::min<long long>(most, (long long)a.getNumChildShapes() * b.getNumChildShapes()));
+    }
+    const auto moved = [&bInA](const btDbvtNode* node) {
+        btVector3 lo, hi;
+        btTransformAabb(node->volume.Mins(), node->volume.Maxs(), 0.0, bInA, lo, hi);
+        return btDbvtVolume::FromMM(lo, hi);
+    };
+    int count = 0;
+    std::vector<std::pair<const btDbvtNode*, const btDbvtNode*>> stack{{ta->m_root, tb->m_root}};
+    while (!stack.empty() && count < most) {
+        const auto [na, nb] = stack.back();
+        stack.pop_back();
+        if (!Intersect(na->volume, moved(nb)))
+            continue;
+        if (na->isleaf() && nb->isleaf()) {
+            ++count;
+        } else if (nb->isleaf() ||
+                   (na->isinternal() && na->volume.Lengths().length2() >= nb->volume.Lengths().length2())) {
+            stack.push_back({na->childs[0], nb});
+            stack.push_back({na->childs[1], nb});
+        } else {
+            stack.push_back({na, nb->childs[0]});
+            stack.push_back({na, nb->childs[1]});
+        }
+    }
+    return count;
+}
+
 }  // namespace
+
+bool CBulletDispatcher::AffordPlaces(const btBroadphasePair& pair)
+{
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCompoundShape* ca = compound_of(a);
+    const btCompoundShape* cb = compound_of(b);
+    if (!ca && !cb) {
+        return true;
+    }
+    // Only pairs whose narrow phase runs make contacts.
+    if (!a->hasContactResponse() || !b->hasContactResponse() || !needsCollision(a, b)) {
+        return true;
+    }
+    const int pieces = std::max(piece_count(a), piece_count(b));
+    const int limit = static_cast<int>(std::min<long long>((long long)kContactsPerPiece * pieces, 1 << 30));
+    int places = 0;
+    if (ca && cb) {
+        places = count_piece_pairs(*ca, *cb, a->getWorldTransform().inverse() * b->getWorldTransform(), limit + 1);
+    } else {
+        const btCompoundShape& compound = ca ? *ca : *cb;
+        const btCollisionObject* whole = ca ? b : a;
+        const btCollisionObject* owner = ca ? a : b;
+        btVector3 lo, hi;
+        whole->getCollisionShape()->getAabb(owner->getWorldTransform().inverse() * whole->getWorldTransform(), lo, hi);
+        places = count_pieces(compound, btDbvtVolume::FromMM(lo, hi), limit + 1);
+    }
+    if (places <= limit) {
+        return true;
+    }
+    m_placesLimit = limit;
+    m_placesPieces = pieces;
+    return false;
+}
 
 CBulletDispatcher::CBulletDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration)
 {
@@ -202,6 +325,10 @@ void CBulletDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCa
             ask_for_body(ahead.m_pProxy0);
             ask_for_body(ahead.m_pProxy1);
             __builtin_prefetch(ahead.m_algorithm);
+        }
+        if (!AffordPlaces(pairs[i])) {
+            m_overflowed = true;
+            return;
         }
         nearCallback(pairs[i], *this, info);
         if (m_manifoldsPtr.size() > m_manifoldLimit) {

@@ -46,6 +46,13 @@ public:
     void SetManifoldLimit(int limit) { m_manifoldLimit = limit; }
     int GetManifoldLimit() const { return m_manifoldLimit; }
     bool HasOverflowed() const { return m_overflowed; }
+    // A pair of bodies of pieces (compounds) makes a manifold for every two pieces that meet: before
+    // its narrow phase the pass counts them (pieces whose boxes overlap), and a pair that would
+    // touch in more than kContactsPerPiece places for each piece of its larger body ends the pass
+    // unmade; the dispatcher has overflowed from then on, and these tell the pair's limit and
+    // pieces (0 when another limit was passed).
+    int GetPlacesLimit() const { return m_placesLimit; }
+    int GetPlacesPieces() const { return m_placesPieces; }
     // Gives the blocks back to the system once no manifold is left in them.
     void ReleaseEmptyBlocks();
     // The world is being taken apart: every manifold goes at once, and those the collision
@@ -80,4 +87,10 @@ private:
     bool m_tearingDown = false;
     int m_manifoldLimit = std::numeric_limits<int>::max();
     bool m_overflowed = false;
+    int m_placesLimit = 0;
+    int m_placesPieces = 0;
+
+    // False, with the pair's limit noted, when the pair's bodies would touch in more places than
+    // their pieces allow.
+    bool AffordPlaces(const btBroadphasePair& pair);
 };

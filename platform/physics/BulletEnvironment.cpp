@@ -8,12 +8,16 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 
+#include "platform/physics/BulletAllocation.h"
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletBroadphase.h"
 #include "platform/physics/BulletConstraint.h"
@@ -83,6 +87,7 @@ CPhysEnvironment::~CPhysEnvironment() = default;
 
 std::unique_ptr<CPhysEnvironment> CPhysEnvironment::Create()
 {
+    phys_use_kit_allocation();
     return std::make_unique<CBulletEnvironment>();
 }
 
@@ -154,16 +159,27 @@ void CBulletEnvironment::SimulateUntil(double t)
     long long target = static_cast<long long>(std::floor(simulated / kStep + 1e-7));
     target = std::min(target, m_steps + kMaxStepsPerCall);
     m_stepping = true;
-    while (m_steps < target && m_stopReason.empty()) {
-        SetContactLimits();
-        EnterWaitingBodies();
-        // Pairs are also found as bodies enter and as the page moves them between steps.
-        if (StopAtContactLimits()) {
-            break;
+    try {
+        while (m_steps < target && m_stopReason.empty()) {
+            SetContactLimits();
+            EnterWaitingBodies();
+            // Pairs are also found as bodies enter and as the page moves them between steps.
+            if (StopAtContactLimits()) {
+                break;
+            }
+            Step();
+            ++m_steps;
+            StopAtContactLimits();
         }
-        Step();
-        ++m_steps;
-        StopAtContactLimits();
+    } catch (const std::bad_alloc&) {
+        // A step that could not get memory stops the simulation for good, as a limit passed does:
+        // what the pairs held goes back, and the bodies stay where they are.
+        m_stopReason = "the memory ran out during a step";
+        m_broadphase->DropAllPairs(*m_dispatcher);
+        m_broadphase->SetPairLimit(0);
+        m_dispatcher->ReleaseEmptyBlocks();
+        m_contacts.ForgetAll();
+        m_sensorHits.clear();
     }
     m_stepping = false;
 }
@@ -204,13 +220,20 @@ bool CBulletEnvironment::StopAtContactLimits()
         return false;
     }
     const std::string bodies = std::to_string(m_limitBodies);
-    m_stopReason = m_broadphase->HasOverflowed()
-                       ? "too many bodies lie inside each other (more than " +
-                             std::to_string(m_broadphase->GetPairLimit()) + " pairs overlap, the most for " +
-                             bodies + " bodies)"
-                       : "too many bodies touch each other (more than " +
-                             std::to_string(m_dispatcher->GetManifoldLimit()) + " contacts, the most for " +
-                             bodies + " bodies)";
+    if (m_broadphase->HasOverflowed()) {
+        m_stopReason = "too many bodies lie inside each other (more than " +
+                       std::to_string(m_broadphase->GetPairLimit()) + " pairs overlap, the most for " + bodies +
+                       " bodies)";
+    } else if (m_dispatcher->GetPlacesLimit() > 0) {
+        m_stopReason = "two bodies touch in too many places (more than " +
+                       std::to_string(m_dispatcher->GetPlacesLimit()) + ", " + std::to_string(kContactsPerPiece) +
+                       " for each of the " + std::to_string(m_dispatcher->GetPlacesPieces()) +
+                       " pieces of the larger)";
+    } else {
+        m_stopReason = "too many bodies touch each other (more than " +
+                       std::to_string(m_dispatcher->GetManifoldLimit()) + " contacts, the most for " + bodies +
+                       " bodies)";
+    }
     // What the pairs held goes back now, and no pair is made again; the bodies stay where they
     // are.
     m_broadphase->DropAllPairs(*m_dispatcher);

@@ -71,6 +71,13 @@ inline constexpr int kManifoldsPerBody = 16;
 inline constexpr int kMinPairLimit = 131072;
 inline constexpr int kMinManifoldLimit = 65536;
 
+// Bodies of pieces (a compound, such as the triangles of a model): each piece of one that meets a
+// piece of the other makes a contact manifold of its own, so two bodies of n pieces in one place
+// made n^2. A pair may touch in at most this many places for each piece of its larger body (a
+// convex body is one piece), counted before the pair's manifolds are made; more stops the
+// simulation like the limits above.
+inline constexpr int kContactsPerPiece = 16;
+
 // The rotation motor changes the speed about its axis by at most this much per second.
 inline constexpr double kMotorAcceleration = 50.0;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/BulletAllocation.h"
 #include "platform/physics/BulletKitSettings.h"
 #include "platform/physics/BulletSurface.h"
 
@@ -41,6 +42,8 @@ std::shared_ptr<CPhysSurface> CPhysCompoundBuilder::Compile()
     if (m_impl->pieces.empty()) {
         return nullptr;
     }
+    // A compound of many pieces is the largest surface: made through the kit's allocation.
+    phys_use_kit_allocation();
     // Pieces such as triangles bound no volume, so the centre of mass is taken as the centre of the
     // box around them and the inertia as that of a solid box of that size.
     btVector3 lo = m_impl->pieces.front().front(), hi = lo;

@@ -403,6 +403,55 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
     }
 }
 
+// What a scene's files and page ask of the simulation is charged before it is made, against
+// limits the scene holds: two bodies of a model's 1,000 equal triangles each at one point (a
+// 138-byte model that took 2.5 GB and a quarter of a minute), particle systems asking for a
+// million particles each, from the scene or from the page, and a volume of more pieces than a
+// scene may hold. Each ends the run with one line naming the source and the limit, quickly.
+TEST_F(PlayCommandTest, ScenesAskingForMoreThanTheirLimitsFailTheRunNamingThem)
+{
+    WriteBytes("same.vtz", CQemWriter::Gzip(same_triangles_model(1000)));
+    WriteBytes("many.vtz", CQemWriter::Gzip(same_triangles_model(270000)));
+    const auto solid = [](const std::string& id, const std::string& inside) {
+        return "<Solid id=\"" + id + "\" position=\"0 2 0\">" + inside + "</Solid>";
+    };
+    Write("pair.xml", "<Scene id=\"s\">" + solid("a", "<VolGeom id=\"va\" url=\"same.vtz\"/>") +
+                          solid("b", "<VolGeom id=\"vb\" url=\"same.vtz\"/>") + "</Scene>");
+    std::string systems;
+    for (int i = 0; i < 100; ++i)
+        systems += "<ParticleSystem id=\"p" + std::to_string(i) + "\" maximumNumber=\"1000000\"/>";
+    Write("particles.xml", "<Scene id=\"s\">" + solid("a", "<GeomSphere id=\"g\"/>" + systems) + "</Scene>");
+    Write("pieces.xml", "<Scene id=\"s\">" + solid("a", "<VolGeom id=\"va\" url=\"many.vtz\"/>") + "</Scene>");
+    Write("empty.xml", "<Scene id=\"s\">" + solid("a", "<GeomSphere id=\"g\"/>") + "</Scene>");
+    Write("page.js", "setTimeout(function () {\n"
+                     "  for (var i = 0; i < 100; ++i) {\n"
+                     "    player.VTCreateNode('ParticleSystem', 'p' + i);\n"
+                     "    player.VTSetAttribute('p' + i, 'maximumNumber', '1000000');\n"
+                     "    player.VTAppendChild('a', 'p' + i);\n"
+                     "    player.VTUpdateNode('p' + i);\n"
+                     "  }\n"
+                     "}, 50);\n");
+    const std::string particles = ": the particle system \"p2\" asks for 100000 particles, more than the 0 left of the "
+                                  "200000 a scene may hold (and 97 more were refused)";
+    struct Case {
+        const char* arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"--time 200 pair.xml", "pair.xml: the simulation stopped: two bodies touch in too many places (more than "
+                                "16000, 16 for each of the 1000 pieces of the larger)"},
+        {"--time 200 particles.xml", "particles.xml" + particles},
+        {"--time 200 --page page.js empty.xml", "empty.xml" + particles},
+        {"--time 200 pieces.xml", "pieces.xml: the collision volume \"va\" of many.vtz asks for 270000 collision "
+                                  "pieces, more than the 262144 left of the 262144 a scene may hold"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = Browser(c.arguments);
+        EXPECT_EQ(r.exitCode, 1) << c.arguments << ": " << r.output;
+        EXPECT_EQ(Count(r.output, c.said), 1) << c.arguments << ": " << r.output;
+    }
+}
+
 // A model that the reader refuses, cut short or of random bytes, given to a page's control as its
 // URL or asked for by an element of its island's scene, asked for by an element of a page's
 // plug-in or set as the plug-in's source by a page script: the run fails with one line about it,

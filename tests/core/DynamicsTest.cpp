@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/links/AxisLink.h"
 #include "core/events/CollideEvent.h"
@@ -30,6 +31,8 @@
 #include "core/volumes/VolSphere.h"
 #include "core/forces/WindForce.h"
 #include "platform/physics/PhysicsKit.h"
+#include "geometry/model/QEMReader.h"
+#include "support/ModelFixtures.h"
 
 namespace {
 
@@ -319,6 +322,50 @@ TEST(Volumes, BoundingVolumes)
     EXPECT_EQ(g.GetAttribute("convex"), "");
     EXPECT_EQ(g.GetAttribute("group"), "");
     EXPECT_EQ(g.GetAttribute("scale"), "1.000000 1.000000 1.000000");
+}
+
+// Every triangle of a model is a piece of a VolGeom's surface (a convex shape of the kit, and a
+// candidate for contacts): a scene's volumes share one limit on their pieces, charged before they
+// are built and given back when the volume goes. A volume the scene cannot afford builds nothing,
+// and the scene keeps the refusal, naming the volume, its file and the limit.
+TEST(Volumes, AScenesVolumesShareOneLimitOnTheirPieces)
+{
+    auto load = [](int side) {
+        const std::vector<unsigned char> file = grid_model(side, side); // 2 side^2 triangles
+        auto model = std::make_shared<CQEMReader>(32);
+        EXPECT_EQ(model->LoadMemory(file.data(), file.size()), 0);
+        return model;
+    };
+    const std::shared_ptr<CQEMReader> small = load(100), large = load(363);
+    CScene scene;
+    scene.Initialize();
+    std::vector<CVolGeom*> volumes;
+    for (const char* name : {"0", "1", "2", "3"}) {
+        const int i = name[0] - '0';
+        CSolid* s = AddSolid(scene, (std::string("s") + name).c_str());
+        auto v = std::make_unique<CVolGeom>((std::string("v") + name).c_str());
+        v->SetUrl(i == 1 ? "large.vtz" : "small.vtz");
+        v->SetGroup(1);
+        v->SetModel(i == 1 ? large : small);
+        volumes.push_back(v.get());
+        s->SetVolume(std::move(v));
+        s->BuildVolumeShape();
+    }
+    EXPECT_EQ(volumes[1]->GetKitSurface(), nullptr);
+    for (int i : {0, 2, 3})
+        EXPECT_NE(volumes[std::size_t(i)]->GetKitSurface(), nullptr) << i;
+    EXPECT_EQ(scene.GetLimits().GetPiecesUsed(), 60000);
+    EXPECT_EQ(scene.TakeLimitRefusal(),
+              "the collision volume \"v1\" of large.vtz asks for 263538 collision pieces, more than the 242144 left "
+              "of the 262144 a scene may hold");
+    EXPECT_EQ(scene.TakeLimitRefusal(), "");
+    // Built again, a volume gives back what it had first; gone, it gives back everything.
+    volumes[0]->BuildKitShape(volumes[0]->GetOwner());
+    EXPECT_EQ(scene.GetLimits().GetPiecesUsed(), 60000);
+    scene.RemoveSolid(scene.FindSolid("s2"));
+    EXPECT_EQ(scene.GetLimits().GetPiecesUsed(), 40000);
+    scene.Clear();
+    EXPECT_EQ(scene.GetLimits().GetPiecesUsed(), 0);
 }
 
 TEST(Links, AxisLinkKeepsItsAnchorAndTurnsAboutItsAxis)

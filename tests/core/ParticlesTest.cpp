@@ -288,6 +288,49 @@ TEST(ParticleSystem, EmitterTakesCreationSettingsOnceAndConfigurationEveryTime)
     EXPECT_FALSE(e->IsStopped());
 }
 
+// A scene's particle systems share one limit on their pools (CSceneLimits::kParticles, while the
+// system's own cap bounds one pool): each pool is charged when its emitter is made and given back
+// when the emitter goes, which may be after its system. A system the scene cannot afford makes no
+// emitter, and the scene keeps the refusal, naming the system and the limit.
+TEST(ParticleSystem, AScenesSystemsShareOneLimitOnTheirPools)
+{
+    CScene scene;
+    scene.Initialize();
+    auto owner = std::make_unique<CSolid>("s", &scene);
+    CSolid* solid = owner.get();
+    scene.AddSolid(std::move(owner));
+    std::vector<CParticleSystem*> systems;
+    for (int i = 0; i < 4; ++i) {
+        auto system = std::make_unique<CParticleSystem>(("p" + std::to_string(i)).c_str());
+        system->SetMaximumNumber(i == 3 ? 1000000 : 90000);
+        systems.push_back(system.get());
+        solid->AddParticleSystem(std::move(system));
+    }
+    std::vector<std::unique_ptr<CParticleEmitter>> emitters;
+    for (CParticleSystem* system : systems)
+        emitters.push_back(system->TakeEmitter());
+    EXPECT_NE(emitters[0], nullptr);
+    EXPECT_NE(emitters[1], nullptr);
+    EXPECT_EQ(emitters[2], nullptr);
+    EXPECT_EQ(emitters[3], nullptr);
+    EXPECT_EQ(systems[2]->GetEmitter(), nullptr); // not asked for again
+    EXPECT_EQ(scene.GetLimits().GetParticlesUsed(), 180000);
+    EXPECT_EQ(scene.TakeLimitRefusal(), "the particle system \"p2\" asks for 90000 particles, more than the 20000 "
+                                        "left of the 200000 a scene may hold (and 1 more was refused)");
+    // The pool of a system that goes lives on while its particles die out.
+    std::unique_ptr<CParticleSystem> gone = solid->RemoveParticleSystem(systems[0]);
+    gone.reset();
+    EXPECT_EQ(scene.GetLimits().GetParticlesUsed(), 180000);
+    emitters[0].reset();
+    EXPECT_EQ(scene.GetLimits().GetParticlesUsed(), 90000);
+    auto later = std::make_unique<CParticleSystem>("later");
+    later->SetMaximumNumber(100000);
+    CParticleSystem* added = later.get();
+    solid->AddParticleSystem(std::move(later));
+    EXPECT_NE(added->TakeEmitter(), nullptr);
+    EXPECT_EQ(scene.TakeLimitRefusal(), "");
+}
+
 TEST(ParticleEmitter, EmissionPerFrameCarriesTheFraction)
 {
     struct Case {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 
 #include "geometry/model/QEMReader.h"
 #include "support/ModelFixtures.h"
+#include "support/HeapInUse.h"
+#include "support/Watchdog.h"
 
 namespace {
 
@@ -177,10 +181,20 @@ TEST(ModelWorkBudget, FilesAskingForMoreThanTheBudgetAreRefused)
         {"one sheet of 4,095 quads at Catmull-Clark level 5", subdivided_sheets_model(1, 65, 63, 5, 2), false},
         {"eight sheets of 4,095 quads at Catmull-Clark level 5", subdivided_sheets_model(8, 65, 63, 5, 2), true},
         {"eight sheets of 10,000 quads in patches of level 5", subdivided_sheets_model(8, 100, 100, 5, 5), true},
-        {"two hundred procedural images", procedural_shapes_model(200), false},
+        {"sixty procedural images", procedural_shapes_model(60), false},
+        {"seventy procedural images", procedural_shapes_model(70), true},
         {"three hundred procedural images", procedural_shapes_model(300), true},
         {"a NURBS sheet and a small sweep", nurbs_and_sweep_model(100), false},
         {"a NURBS sheet and a large sweep", nurbs_and_sweep_model(2000), true},
+        // The tessellator computes every crossing of a face's edges (and then gives no triangles).
+        {"a star face of 1,001 corners", star_face_model(1001, 500), true},
+        {"a star face of 3,001 corners", CQemWriter::Gzip(star_face_model(3001, 1500)), true},
+        {"a star face of 101 corners", star_face_model(101, 50), false},
+        {"a convex face of 100,001 corners", CQemWriter::Gzip(star_face_model(100001, 1)), false},
+        // A file's own triangles are built and drawn like generated ones: 15,000,000 equal
+        // triangles in 466 KB of gzip took 3.3 GB and ten minutes of drawing before they were bounded.
+        {"9,000,000 triangles of its own", CQemWriter::Gzip(same_triangles_model(9000000)), true},
+        {"1,000,000 triangles of its own", CQemWriter::Gzip(same_triangles_model(1000000)), false},
     };
     for (const Case& c : cases) {
         CMessageRecorder messages;
@@ -194,9 +208,68 @@ TEST(ModelWorkBudget, FilesAskingForMoreThanTheBudgetAreRefused)
         EXPECT_EQ(rc, 1) << c.name;
         EXPECT_EQ(r.m_numShapes, 0) << c.name;
         EXPECT_EQ(r.GetGroupCount(), 0) << c.name;
-        EXPECT_NE(r.GetError().find("work budget"), std::string::npos) << c.name << ": " << r.GetError();
+        EXPECT_NE(r.GetError().find(" a model file "), std::string::npos) << c.name << ": " << r.GetError();
         EXPECT_EQ(messages.Messages().size(), 1u) << c.name;
         for (const auto& m : messages.Messages())
             EXPECT_EQ(m.text, "CQEMReader error while reading file") << c.name;
+    }
+}
+
+// The budget is set from what a unit of work costs (docs/model-files.md): whatever a file asks
+// for, once it loads, building all its shapes takes a few hundred megabytes at most. The largest
+// shapes the caps let through: Catmull-Clark and Loop sheets asking for level 5, a NURBS sheet
+// sampled 256 times a span, a sweep, images, a tessellated face. (Only a sanitizer build counts.)
+TEST(ModelWorkBudget, FilesThatLoadBuildInAFewHundredMegabytes)
+{
+    if (!CHeapPeak::Available())
+        GTEST_SKIP() << "the heap's peak is counted in the sanitizer build";
+    const std::vector<unsigned char> files[] = {
+        subdivided_sheets_model(1, 65, 63, 5, 2),
+        subdivided_sheets_model(1, 100, 100, 5, 8),
+        nurbs_sheets_model(1, 256),
+        nurbs_and_sweep_model(100),
+        procedural_shapes_model(60),
+        star_face_model(401, 200),
+    };
+    for (const std::vector<unsigned char>& file : files) {
+        CMessageRecorder messages;
+        const CHeapPeak peak;
+        CQEMReader r(256);
+        if (r.LoadMemory(file.data(), file.size()) != 0)
+            continue;
+        for (int i = 0; i < r.m_numShapes; ++i)
+            r.GetTexCoords(i);
+        EXPECT_LE(peak.Bytes(), std::size_t(256) << 20)
+            << "file " << &file - files << ": " << (peak.Bytes() >> 20) << " MiB";
+    }
+}
+
+// A face refined into curved patches becomes one polygon of its corners and their edges'
+// samples, and a mesh that cannot be refined keeps its faces: either goes to the tessellator,
+// which would compute every crossing of its edges (and then give no triangles). A refined face
+// whose edges could cross more often than the reader charged for it is left out.
+TEST(ModelWorkBudget, RefinedFacesWhoseEdgesMayCrossAreLeftOut)
+{
+    // The star again, with two triangles on its first edge: an edge of three faces, which no
+    // scheme refines.
+    std::vector<CQemWriter::Vec> points;
+    std::vector<int> faces{3001};
+    for (int i = 0; i < 3001; ++i) {
+        const double a = 6.283185307179586 * double(i) / 3001.0;
+        points.push_back({float(std::cos(a)), float(std::sin(a)), 0.0f});
+        faces.push_back(int(std::int64_t(i) * 1500 % 3001));
+    }
+    points.push_back({0, 0, 1});
+    points.push_back({0, 0, -1});
+    faces.insert(faces.end(), {3, faces[1], faces[2], 3001, 3, faces[2], faces[1], 3002});
+    CQemWriter nonManifold;
+    nonManifold.Grou(1).Shap().Geom(points, 3, faces, 1).Smty(2).ShapEnd().GrouEnd().Eof();
+
+    const std::vector<unsigned char> files[] = {star_face_model(3001, 1500, 1, 5), nonManifold.Finish()};
+    const Watchdog watchdog(std::chrono::seconds(60), "building refined star faces");
+    for (const std::vector<unsigned char>& file : files) {
+        CQEMReader r(32);
+        ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0) << r.GetError();
+        EXPECT_GE(r.GetTriangleCount(0), 0);
     }
 }

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <set>
 
 #include "geometry/mesh/MeshAdjacency.h"
@@ -339,6 +346,99 @@ TEST(MeshLibrary, AdjacencyStatusOfALooseVertex)
     MeshAdjacency* adj = mesh_adjacency(&m, MeshAdjacency::RINGS);
     EXPECT_EQ(adj->status, MeshAdjacency::LOOSE_VERTEX);
     EXPECT_EQ(adj->statusVertex, 3);
+}
+
+namespace {
+
+// The crossings the tessellator computes for one face (its combine calls: each crossing of two
+// edges, and each merge of corners that coincide, makes one vertex).
+int tessellator_crossings(const std::vector<float>& points, const std::vector<int>& face)
+{
+    struct Count {
+        int combines = 0;
+        std::vector<std::unique_ptr<double[]>> made;
+    } count;
+    GLUtesselator* tess = gluNewTess();
+    using Combine = void(GLAPIENTRY*)(GLdouble*, void**, GLfloat*, void**, void*);
+    const Combine combine = [](GLdouble* coords, void**, GLfloat*, void** out, void* data) {
+        Count& c = *static_cast<Count*>(data);
+        ++c.combines;
+        c.made.push_back(std::make_unique<double[]>(4));
+        std::copy_n(coords, 3, c.made.back().get());
+        *out = c.made.back().get();
+    };
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(combine));
+    std::vector<double> corners;
+    for (int c = 1; c <= face[0]; ++c)
+        corners.insert(corners.end(), {points[3 * std::size_t(face[std::size_t(c)])],
+                                       points[3 * std::size_t(face[std::size_t(c)]) + 1],
+                                       points[3 * std::size_t(face[std::size_t(c)]) + 2], 0.0});
+    gluTessBeginPolygon(tess, &count);
+    gluTessBeginContour(tess);
+    for (std::size_t c = 0; c < corners.size(); c += 4)
+        gluTessVertex(tess, &corners[c], &corners[c]);
+    gluTessEndContour(tess);
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    return count.combines;
+}
+
+} // namespace
+
+// What the reader charges for tessellating a face, the pairs of its edges (other than neighbours)
+// whose boxes overlap in the plane the tessellator projects the face into, bounds the crossings
+// the tessellator computes: stars in any plane, tilted and bent ones, random and repeated
+// corners; a convex polygon costs nothing.
+TEST(MeshLibrary, CrossingBoundHoldsTheTessellatorsCrossings)
+{
+    struct Case {
+        std::string name;
+        std::vector<float> points;
+        std::vector<int> face;
+    };
+    std::vector<Case> cases;
+    const auto ring = [](int n, int step, int plane, float tilt, float bend) {
+        Case c{"ring of " + std::to_string(n) + " by " + std::to_string(step) + " in plane " + std::to_string(plane),
+               {}, {n}};
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * double(i) / double(n);
+            float p[3] = {float(std::cos(a)), float(std::sin(a)), tilt * float(std::cos(a)) + bend * float(i % 2)};
+            c.points.insert(c.points.end(), {p[plane % 3], p[(plane + 1) % 3], p[(plane + 2) % 3]});
+            c.face.push_back(int(std::int64_t(i) * step % n));
+        }
+        return c;
+    };
+    for (int plane = 0; plane < 3; ++plane) {
+        cases.push_back(ring(31, 15, plane, 0.0f, 0.0f));
+        cases.push_back(ring(31, 7, plane, 0.4f, 0.0f));
+        cases.push_back(ring(40, 1, plane, 0.0f, 0.3f));
+        cases.push_back(ring(201, 100, plane, 2.0f, 0.0f));
+        cases.push_back(ring(150, 1, plane, 0.0f, 0.0f));
+    }
+    cases.push_back({"bow tie", {0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 1, 0}, {4, 0, 1, 2, 3}});
+    cases.push_back({"repeated corners", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {8, 0, 1, 1, 2, 3, 0, 2, 3}});
+    std::srand(5);
+    for (int r = 0; r < 20; ++r) {
+        Case c{"random " + std::to_string(r), {}, {}};
+        const int n = 4 + std::rand() % 60;
+        c.face.push_back(n);
+        for (int i = 0; i < n; ++i) {
+            for (int k = 0; k < 3; ++k)
+                c.points.push_back(float(std::rand() % 1000) / 1000.0f * (k == r % 3 ? 0.1f : 1.0f));
+            c.face.push_back(std::rand() % (i + 1));
+        }
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        const std::int64_t bound = mesh_face_crossing_bound(c.face.data(), c.points.data());
+        const int n = c.face[0];
+        // Each corner may also be merged once with another that lies where it does.
+        EXPECT_LE(tessellator_crossings(c.points, c.face), bound + n) << c.name;
+        if (c.name.rfind("ring of 150 by 1 ", 0) == 0) {
+            EXPECT_EQ(bound, 0) << c.name; // convex
+        }
+    }
+    EXPECT_GT(mesh_face_crossing_bound(cases[3].face.data(), cases[3].points.data()), 201 * 190 / 2) << cases[3].name;
 }
 
 // What the model reader charges to a file's work budget for a shape that is built later bounds

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -9,6 +11,7 @@
 #include "geometry/images/ProceduralTexture.h"
 #include "geometry/model/QEMReader.h"
 #include "support/ModelFixtures.h"
+#include "support/Watchdog.h"
 
 namespace {
 
@@ -163,6 +166,73 @@ TEST(ProceduralTexture, UnsortedBrokenAndMissingKeysHaveAFallback)
     ramp.keyCount = -4;
     proctex_ramp_lookup(&ramp, 0.5f, c, nullptr);
     EXPECT_FLOAT_EQ(c[0], 0.5f);
+}
+
+// A rendered image looks each pixel's value up in the ramp in log(keys) steps; every pixel must
+// come out as the one-value lookup (the keys in order, the first pair holding the value) gives it,
+// for ramps sorted or not, with keys at one position, positions that are not numbers or infinite,
+// and hold modes; for the scalar kinds and for the kinds that look each channel up.
+TEST(ProceduralTexture, RenderedRampsMatchTheLookupOfEveryValue)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Key {
+        float position;
+        int mode;
+    };
+    const std::vector<std::vector<Key>> ramps = {
+        {{0.0f, 0}, {0.5f, 2}, {1.0f, 0}},
+        {{0.8f, 0}, {0.2f, 0}, {0.6f, 2}, {0.1f, 0}, {0.9f, 0}, {0.3f, 0}},
+        {{0.0f, 0}, {0.0f, 0}, {0.0f, 2}, {0.0f, 0}, {1.0f, 0}},
+        {{0.4f, 0}, {0.4f, 0}, {0.7f, 0}, {0.2f, 2}, {0.4f, 0}, {0.95f, 0}},
+        {{0.1f, 0}, {nan, 0}, {0.6f, 0}, {0.3f, 0}, {nan, 0}, {0.8f, 0}},
+        {{-inf, 0}, {0.5f, 2}, {inf, 0}, {0.25f, 0}, {0.75f, 0}},
+        {{nan, 0}, {0.5f, 0}},
+        {{0.3f, 0}},
+    };
+    for (std::size_t r = 0; r < ramps.size(); ++r)
+        for (int kind : {9, 8, 7, 15}) {
+            ProceduralTexture t = texture(kind, 7.0f, 0.2f);
+            for (std::size_t k = 0; k < ramps[r].size(); ++k)
+                add_key(*t.ramp, float(k % 3 == 0), float(k % 3 == 1), float(k) / 8.0f, ramps[r][k].position,
+                        ramps[r][k].mode);
+            const int side = 24;
+            const std::vector<unsigned char> image = render(t, side);
+            const float du = 4.0f / float(side - 1), dv = 3.5f / float(side - 1);
+            int differing = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    float c[3];
+                    proctex_evaluate(-1.5f + float(x) * du, -0.5f + float(y) * dv, 0.0f, &t, c);
+                    const unsigned char* px = &image[4 * std::size_t(y * side + x)];
+                    for (int k = 0; k < 3; ++k) {
+                        // As the image's bytes are made: values that are not numbers come out 0.
+                        const float v = std::isfinite(c[k]) ? std::clamp(c[k], 0.0f, 1.0f) : 0.0f;
+                        const int expected = int(v * 255.0f + 0.5f);
+                        differing += std::abs(int(px[k]) - expected) > 1;
+                    }
+                }
+            EXPECT_EQ(differing, 0) << "ramp " << r << ", kind " << kind;
+        }
+}
+
+// A ramp is file data of 24 bytes a key that every pixel of the image looks into: while the lookup
+// walked the keys, 100,000 keys took 5 s to render, and 420,000 (25 KB of gzip) did not finish in
+// half a minute here. It takes one sort.
+TEST(ProceduralTexture, ALongRampRendersInOneSortOfItsKeys)
+{
+    const std::vector<unsigned char> file = CQemWriter::Gzip(long_ramp_model(420000));
+    const Watchdog watchdog(std::chrono::seconds(30), "rendering a ramp of 420,000 keys");
+    CQEMReader r(256);
+    ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0) << r.GetError();
+    ASSERT_NE(r.GetTexCoords(0), nullptr);
+    const Material* material = r.GetMaterial(0, 0);
+    ASSERT_NE(material, nullptr);
+    const Texture* texture = material->texture.get();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->rendered);
+    // Every value below 1 lies between the last two keys: red fading to blue.
+    EXPECT_GT(texture->pixels[0] + texture->pixels[2], 200);
 }
 
 TEST(ProceduralTexture, BiasAndGain)

@@ -147,6 +147,47 @@ std::vector<unsigned char> procedural_shapes_model(int shapes)
     return w.Finish();
 }
 
+std::vector<unsigned char> long_ramp_model(int keys)
+{
+    CQemWriter::Tx2dChunk tx;
+    tx.keys.assign(std::size_t(keys), {{1, 0, 0}, 0.0f, 0.0f, 0});
+    tx.keys.back() = {{0, 0, 1}, 1.0f, 0.0f, 0};
+    CQemWriter w;
+    w.Grou(1).Shap().Tx2d(tx).Geom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1, {3, 0, 1, 2}).ShapEnd();
+    w.GrouEnd().Eof();
+    return w.Finish();
+}
+
+std::vector<unsigned char> star_face_model(int corners, int step, int level, int type)
+{
+    std::vector<Vec> points;
+    std::vector<int> faces{corners};
+    for (int i = 0; i < corners; ++i) {
+        const double a = 6.283185307179586 * double(i) / double(corners);
+        points.push_back({float(std::cos(a)), float(std::sin(a)), 0.0f});
+        faces.push_back(int(std::int64_t(i) * step % corners));
+    }
+    CQemWriter w;
+    w.Grou(1).Shap().Geom(points, 1, faces, level);
+    if (level > 0)
+        w.Smty(type);
+    w.ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
+std::vector<unsigned char> same_triangles_model(int count)
+{
+    // The GEOM chunk written plainly: its millions of indices are not recorded as sites.
+    CQemWriter w;
+    w.Grou(0).Shap().Tag("GEOM").Len().Int(3).Int(count).Int(4 * count).Int(0);
+    for (const Vec& p : {Vec{0, 0, 0}, Vec{1, 0, 0}, Vec{0, 1, 0}})
+        w.Point(p);
+    for (int i = 0; i < count; ++i)
+        w.Int(3).Int(0).Int(1).Int(2);
+    w.ShapEnd().GrouEnd().Eof();
+    return w.Finish();
+}
+
 std::vector<std::pair<std::string, CQemWriter>> grammar_fixtures()
 {
     std::vector<std::pair<std::string, CQemWriter>> out;

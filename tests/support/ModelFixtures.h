@@ -35,6 +35,16 @@ std::vector<unsigned char> nurbs_sheets_model(int shapes, int samples);
 std::vector<unsigned char> subdivided_sheets_model(int shapes, int w, int h, int level, int type);
 // `shapes` triangles, each with a procedural texture, whose image is rendered when the shape is built.
 std::vector<unsigned char> procedural_shapes_model(int shapes);
+// One triangle with a procedural texture whose colour ramp has `keys` keys, all at position 0 but
+// the last (at 1): every value below 1 falls between the last two.
+std::vector<unsigned char> long_ramp_model(int keys);
+// One face through `corners` points on a circle (an odd number), each joined to the one `step`
+// places on: a step of (corners - 1) / 2 makes a star whose every edge crosses nearly every other;
+// a step of 1 the convex polygon. Refined `level` times by the subdivision type when level > 0.
+std::vector<unsigned char> star_face_model(int corners, int step, int level = 0, int type = 0);
+// One shape of `count` triangles that are all the same one (a few hundred bytes of gzip however
+// many): as a VolGeom's surface, as many pieces in one place.
+std::vector<unsigned char> same_triangles_model(int count);
 // The NURB chunk and the quad sheet of those models.
 CQemWriter::NurbChunk nurbs_sheet(int samples);
 void quad_sheet(int w, int h, std::vector<CQemWriter::Vec>& points, std::vector<int>& faces);
