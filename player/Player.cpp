@@ -313,20 +313,22 @@ void CPlayer::ReportError(const std::string& text)
     ExecScript(script);
 }
 
-void CPlayer::ReportSimulationStop(const std::string& reason)
+void CPlayer::ReportRunFailure(const std::string& text)
 {
-    const std::string text = GetSourceForMessages() + ": the simulation stopped: " + reason;
     // A limit passed is an error: the program hosting the player fails its run. It hears first,
     // so that it can tell the alert that follows from the page's own.
     run_failure_report(text);
     ReportError(text);
 }
 
+void CPlayer::ReportSimulationStop(const std::string& reason)
+{
+    ReportRunFailure(GetSourceForMessages() + ": the simulation stopped: " + reason);
+}
+
 void CPlayer::ReportSceneLimit(const std::string& refusal)
 {
-    const std::string text = GetSourceForMessages() + ": " + refusal;
-    ReportError(text);
-    run_failure_report(text);
+    ReportRunFailure(GetSourceForMessages() + ": " + refusal);
 }
 
 void CPlayer::ReportOutOfMemory(const std::string& why)

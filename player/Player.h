@@ -140,6 +140,8 @@ protected:
     // The default scene around a binary model: one fixed solid, a camera from the model's view and
     // a Limit box around it.
     void BuildModelScene();
+    // Reports a failure of the run to the program hosting the player, then says it in an alert.
+    void ReportRunFailure(const std::string& text);
 
     bool m_animation = true;
     std::int32_t m_backColor = 0;
