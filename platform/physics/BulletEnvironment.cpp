@@ -172,14 +172,9 @@ void CBulletEnvironment::SimulateUntil(double t)
             StopAtContactLimits();
         }
     } catch (const std::bad_alloc&) {
-        // A step that could not get memory stops the simulation for good, as a limit passed does:
-        // what the pairs held goes back, and the bodies stay where they are.
+        // A step that could not get memory stops the simulation for good, as a limit passed does.
         m_stopReason = "the memory ran out during a step";
-        m_broadphase->DropAllPairs(*m_dispatcher);
-        m_broadphase->SetPairLimit(0);
-        m_dispatcher->ReleaseEmptyBlocks();
-        m_contacts.ForgetAll();
-        m_sensorHits.clear();
+        DropContactsForGood();
     }
     m_stepping = false;
 }
@@ -234,6 +229,12 @@ bool CBulletEnvironment::StopAtContactLimits()
                        std::to_string(m_dispatcher->GetManifoldLimit()) + " contacts, the most for " + bodies +
                        " bodies)";
     }
+    DropContactsForGood();
+    return true;
+}
+
+void CBulletEnvironment::DropContactsForGood()
+{
     // What the pairs held goes back now, and no pair is made again; the bodies stay where they
     // are.
     m_broadphase->DropAllPairs(*m_dispatcher);
@@ -241,7 +242,6 @@ bool CBulletEnvironment::StopAtContactLimits()
     m_dispatcher->ReleaseEmptyBlocks();
     m_contacts.ForgetAll();
     m_sensorHits.clear();
-    return true;
 }
 
 double CBulletEnvironment::GetTime() const

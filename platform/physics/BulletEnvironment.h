@@ -99,6 +99,8 @@ private:
     void SetContactLimits();
     // Stops the simulation when the pairs or manifolds passed their limits; true when stopped.
     bool StopAtContactLimits();
+    // Once the simulation has stopped: gives back every pair and contact, and makes no new pair.
+    void DropContactsForGood();
     // Keeps a body from falling asleep while it moves on, however slowly (the rest rule).
     void KeepMovingBodiesAwake();
     // Wakes every sleeping body that a link ties to an awake one, along chains of links, before
