@@ -19,6 +19,7 @@
 #include "browser/BrowserOptions.h"
 #include "browser/PageContainer.h"
 #include "browser/RunWatchdog.h"
+#include "geometry/images/ImageBudget.h"
 #include "platform/text/Ascii.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
@@ -402,7 +403,7 @@ int browser_main(int argc, const char* const argv[])
     BrowserOptions options;
     std::string error;
     if (!browser_parse_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "vantri-browser: %s\n%s", error.c_str(), browser_usage());
+        std::fprintf(stderr, "vantri-browser: %s (%s)\n", error.c_str(), browser_usage_pointer());
         return 2;
     }
     if (options.help) {
@@ -413,6 +414,9 @@ int browser_main(int argc, const char* const argv[])
         std::fputs(browser_version(), stdout);
         return 0;
     }
+    // The one budget of the process's images, which every component shares.
+    if (options.imageBudgetMb > 0)
+        CImageBudget::Get().SetLimit(std::int64_t(options.imageBudgetMb) << 20);
     if (!options.snapshot.empty() && !snapshot_writable(options.snapshot, error)) {
         std::fprintf(stderr, "vantri-browser: cannot write the snapshot %s: %s\n", options.snapshot.c_str(),
                      error.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <type_traits>
 
@@ -325,3 +326,102 @@ TEST(BrowserOptionsTest, TakesJoinedValuesVersionAndTheEndOfOptions)
 }
 
 } // namespace
+
+namespace {
+
+// Sets an environment variable for the life of the object, putting back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+// Every setting, an option's value or a variable of the environment, is read by one reader and
+// refused the same way: the name as the user gave it, what it needs and what it got.
+TEST(BrowserOptionsTest, EverySettingIsRefusedTheSameWay)
+{
+    struct Case {
+        const char* variable; // null: the value is an option's
+        const char* value;
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"VANTRI_IMAGE_BUDGET_MB", "abc", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not abc"},
+        {"VANTRI_IMAGE_BUDGET_MB", "0", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 0"},
+        {"VANTRI_IMAGE_BUDGET_MB", "1.5", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 1.5"},
+        {"VANTRI_IMAGE_BUDGET_MB", "8MB", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 8MB"},
+        {"VANTRI_IMAGE_BUDGET_MB", "2000000000", {},
+         "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 2000000000"},
+        {"VANTRI_SCRIPT_LIMIT", "abc", {}, "VANTRI_SCRIPT_LIMIT needs milliseconds from 1 to 86400000, not abc"},
+        {"VANTRI_SCRIPT_MEMORY", " 64", {}, "VANTRI_SCRIPT_MEMORY needs megabytes from 1 to 65536, not  64"},
+        {"VANTRI_HEADLESS", "yes", {}, "VANTRI_HEADLESS needs 0 or 1, not yes"},
+        {"VANTRI_JPEG_TRACE", "traces", {}, "VANTRI_JPEG_TRACE needs the absolute path of a folder, not traces"},
+        {"VANTRI_JPEG_TRACE", "/nonexistent/traces", {},
+         "VANTRI_JPEG_TRACE needs the absolute path of a folder, not /nonexistent/traces"},
+        {nullptr, nullptr, {"--time", "+100"}, "--time needs milliseconds from 0 to 86400000, not +100"},
+        {nullptr, nullptr, {"--time", "1e3"}, "--time needs milliseconds from 0 to 86400000, not 1e3"},
+        {nullptr, nullptr, {"--time="}, "--time needs milliseconds from 0 to 86400000, not an empty value"},
+        {nullptr, nullptr, {"--script-limit", "0x10"}, "--script-limit needs milliseconds from 1 to 86400000, not 0x10"},
+        {nullptr, nullptr, {"--script-memory=1.5"}, "--script-memory needs megabytes from 1 to 65536, not 1.5"},
+        {nullptr, nullptr, {"--size", "+3x4"}, "--size needs WxH with sizes from 1 to 8192, not +3x4"},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.variable ? c.variable : c.args[0];
+        ScopedVariable variable(c.variable ? c.variable : "VANTRI_UNUSED_SETTING", c.value);
+        std::vector<const char*> args{"b"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("s.xml");
+        BrowserOptions o;
+        std::string error;
+        EXPECT_FALSE(browser_parse_options(int(args.size()), args.data(), o, error)) << name << " " << c.value;
+        EXPECT_EQ(error, c.error) << name;
+        // The usage and the version need no setting.
+        const char* help[] = {"b", "--help"};
+        EXPECT_TRUE(browser_parse_options(2, help, o, error)) << name << ": " << error;
+    }
+}
+TEST(BrowserOptionsTest, SettingsComeFromTheEnvironmentAndOptionsWin)
+{
+    const ScopedVariable budget("VANTRI_IMAGE_BUDGET_MB", "64");
+    const ScopedVariable limit("VANTRI_SCRIPT_LIMIT", "500");
+    const ScopedVariable headless("VANTRI_HEADLESS", "1");
+    const ScopedVariable trace("VANTRI_JPEG_TRACE", "/tmp");
+    const char* args[] = {"b", "--script-limit", "700", "s.xml"};
+    BrowserOptions o;
+    std::string error;
+    ASSERT_TRUE(browser_parse_options(int(std::size(args)), args, o, error)) << error;
+    EXPECT_EQ(o.imageBudgetMb, 64);
+    EXPECT_EQ(o.scriptLimitMs, 700);
+    EXPECT_TRUE(o.headless);
+    const ScopedVariable window("VANTRI_HEADLESS", "0");
+    const ScopedVariable unset("VANTRI_IMAGE_BUDGET_MB", "");
+    BrowserOptions defaults;
+    ASSERT_TRUE(browser_parse_options(int(std::size(args)), args, defaults, error)) << error;
+    EXPECT_FALSE(defaults.headless);
+    EXPECT_EQ(defaults.imageBudgetMb, 0) << "an empty variable is not set";
+}
