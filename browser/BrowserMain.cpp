@@ -19,6 +19,7 @@
 #include "browser/BrowserOptions.h"
 #include "browser/PageContainer.h"
 #include "browser/RunWatchdog.h"
+#include "browser/StopSignals.h"
 #include "geometry/images/ImageBudget.h"
 #include "platform/text/Ascii.h"
 #include "platform/wgl/WglControl.h"
@@ -26,53 +27,24 @@
 
 namespace {
 
-// The signal that asked the program to stop (SIGINT or SIGTERM), 0 while none has, and how many
-// stop signals came. The handler writes them, the main thread and the watchdog's thread read
-// them: lock-free atomics, which a handler may touch.
-std::atomic<int> g_stopSignal{0};
-std::atomic<int> g_stopSignals{0};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
-
-extern "C" void on_stop_signal(int signal)
-{
-    int none = 0;
-    if (g_stopSignal.compare_exchange_strong(none, signal)) {
-        // Every loop of the window layer, a context menu's too, ends at its next turn without
-        // running anything more of the page.
-        win32_quit_async(128 + signal);
-    }
-    g_stopSignals.fetch_add(1);
-}
-
-// Asks for SIGINT and SIGTERM to stop the run rather than end the process, so that the snapshot
-// is still written and every temporary folder is removed; the old handlers come back at the end.
-// A second signal, or a first that the run does not take in time, is the watchdog's to act on.
-class StopSignals {
+// A write to a pipe or a socket whose reader has gone (the log piped into "head -2", a display's
+// server that went) fails with EPIPE for the run to handle, instead of ending it without a word
+// and without its snapshot; the disposition before comes back at the end.
+class IgnoredPipeSignal {
 public:
-    StopSignals()
+    IgnoredPipeSignal()
     {
-        g_stopSignal = 0;
-        g_stopSignals = 0;
-        struct sigaction action {};
-        action.sa_handler = on_stop_signal;
-        // One handler at a time, so that the first signal's number is the one kept.
-        sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
-        ::sigaction(SIGINT, &action, &m_oldInt);
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &m_old);
     }
-    ~StopSignals()
-    {
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+    ~IgnoredPipeSignal() { ::sigaction(SIGPIPE, &m_old, nullptr); }
+    IgnoredPipeSignal(const IgnoredPipeSignal&) = delete;
+    IgnoredPipeSignal& operator=(const IgnoredPipeSignal&) = delete;
 
 private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
+    struct sigaction m_old {};
 };
 
 bool is_url(const std::string& source)
@@ -215,8 +187,8 @@ void say_playing_headless(long ms)
 
 int stopped_status()
 {
-    std::fprintf(stderr, "vantri-browser: stopped by %s\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-    return 128 + g_stopSignal.load();
+    std::fprintf(stderr, "vantri-browser: stopped by %s\n", CStopSignals::Signal() == SIGINT ? "SIGINT" : "SIGTERM");
+    return 128 + CStopSignals::Signal().load();
 }
 
 // The watchdog of a run, set up from the command line.
@@ -271,7 +243,7 @@ void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, C
         progress.Start(total);
     if (!headless && total > 0)
         watchdog.SetRunTime(std::chrono::milliseconds(total));
-    while (time != 0 && !g_stopSignal) {
+    while (time != 0 && !CStopSignals::Signal()) {
         int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
         if (!run(slice))
             break;
@@ -303,11 +275,11 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     if (!options.snapshot.empty()) {
         if (!written) {
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
-            return g_stopSignal ? stopped_status() : 1;
+            return CStopSignals::Signal() ? stopped_status() : 1;
         }
         std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
     }
-    if (g_stopSignal)
+    if (CStopSignals::Signal())
         return stopped_status();
     const std::size_t scriptErrors = browser.GetScriptErrorCount();
     const std::size_t leftOut = browser.GetScriptErrorsLeftOut();
@@ -334,16 +306,23 @@ void set_up_sinks(const BrowserOptions& options, BrowserConfig& config, Progress
     config.keepLog = false;
     config.scriptLimit = std::chrono::milliseconds(options.scriptLimitMs);
     config.scriptMemory = std::size_t(options.scriptMemoryMb) << 20;
-    config.stopFlag = &g_stopSignal;
+    config.stopFlag = &CStopSignals::Signal();
     config.messageSink = [&progress](const std::string& line) {
         progress.Erase();
         std::fprintf(stderr, "%s\n", line.c_str());
     };
     if (options.log) {
-        config.logSink = [&progress](const std::string& line) {
+        // A log whose reader has gone (a pager quit, "| head") stops, said once; the run goes on
+        // as it would without the log.
+        config.logSink = [&progress, stopped = false](const std::string& line) mutable {
+            if (stopped)
+                return;
             progress.Erase();
-            std::fprintf(stdout, "%s\n", line.c_str());
-            std::fflush(stdout);
+            if (std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) {
+                stopped = true;
+                std::fprintf(stderr, "vantri-browser: the log cannot be written any more (%s): it stops here\n",
+                             std::strerror(errno));
+            }
         };
         // The log already shows each alert where stderr would show it again.
         config.alertsOnStderr = !same_place(STDOUT_FILENO, STDERR_FILENO);
@@ -359,8 +338,8 @@ int play_page(const BrowserOptions& options)
     BrowserConfig config;
     ProgressLine progress;
     set_up_sinks(options, config, progress);
-    StopSignals signals;
-    CRunWatchdog watchdog(g_stopSignal, g_stopSignals, watchdog_settings(options));
+    const CStopSignals signals;
+    CRunWatchdog watchdog(CStopSignals::Signal(), CStopSignals::Count(), watchdog_settings(options));
     config.scriptDeadline = watchdog.GetScriptDeadline();
     CPageContainer page(config);
     std::string error;
@@ -375,7 +354,7 @@ int play_page(const BrowserOptions& options)
     if (headless && !options.headless)
         say_playing_headless(time);
     // Sources arrive first, in turns of the page's loop.
-    while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !g_stopSignal && page.Run(10))
+    while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !CStopSignals::Signal() && page.Run(10))
         time = time < 0 ? time : std::max(0L, time - 10);
     if (!headless && time > 0)
         page.GetBrowser().EndAfter(time);
@@ -400,6 +379,7 @@ void browser_set_up_allocator()
 int browser_main(int argc, const char* const argv[])
 {
     browser_set_up_allocator();
+    const IgnoredPipeSignal pipeSignal;
     BrowserOptions options;
     std::string error;
     if (!browser_parse_options(argc, argv, options, error)) {
@@ -450,8 +430,8 @@ int browser_main(int argc, const char* const argv[])
     ProgressLine progress;
     set_up_sinks(options, config, progress);
 
-    StopSignals signals;
-    CRunWatchdog watchdog(g_stopSignal, g_stopSignals, watchdog_settings(options));
+    const CStopSignals signals;
+    CRunWatchdog watchdog(CStopSignals::Signal(), CStopSignals::Count(), watchdog_settings(options));
     config.scriptDeadline = watchdog.GetScriptDeadline();
     CBrowser browser(config);
     if (!browser.Open(error)) {
@@ -475,7 +455,7 @@ int browser_main(int argc, const char* const argv[])
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     // The source arrives first: a failed load ends the run at once.
     browser.Run(0);
-    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !g_stopSignal &&
+    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !CStopSignals::Signal() &&
            browser.Run(10)) {
         // Never below 0: a negative time means "until the window closes".
         if (time >= 0) {

@@ -20,6 +20,7 @@
 #include "platform/win32/InputDelivery.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Paint.h"
+#include "platform/win32/PipeSignalBlock.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSystem.h"
 #include "platform/win32/X11PopupMenu.h"
@@ -40,7 +41,8 @@ int ignore_x_error(Display*, XErrorEvent*)
 // were lost and are kept (never closed: see the destructor), and the handler that reports the
 // loss of any other.
 Display* g_ownDisplay = nullptr;
-std::vector<Display*> g_lostDisplays;
+// Never destroyed, so that the connections it keeps stay reachable to the very end of the process.
+std::vector<Display*>& g_lostDisplays = *new std::vector<Display*>;
 XIOErrorHandler g_otherIOErrorHandler = nullptr;
 
 // The server closed a connection (xkill, a server that went away). Xlib calls this inside the
@@ -57,6 +59,12 @@ int report_lost_connection(Display* display)
 void mark_connection_lost(Display*, void* lost)
 {
     *static_cast<bool*>(lost) = true;
+}
+
+// The end of a connection whose backend has gone (a lost one is kept, never closed): nothing is
+// left to mark, and the process goes on.
+void ignore_connection_end(Display*, void*)
+{
 }
 
 struct KeyMapping {
@@ -148,6 +156,9 @@ void flatten_menu(CMenuTable& menus, HMENU menu, int indent, std::vector<CX11Pop
 } // namespace
 
 struct CX11Backend::State {
+    // First, so that it goes last: a write to a connection the server has closed, the closing
+    // one's too, fails rather than raise SIGPIPE.
+    std::unique_ptr<CPipeSignalBlock> pipeSignal;
     Display* display = nullptr;
     int screen = 0;
     Window root = 0;
@@ -183,6 +194,7 @@ struct CX11Backend::State {
 
 std::unique_ptr<CX11Backend> CX11Backend::Open()
 {
+    auto pipeSignal = std::make_unique<CPipeSignalBlock>();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return nullptr;
@@ -193,6 +205,7 @@ std::unique_ptr<CX11Backend> CX11Backend::Open()
     }();
     (void)quietLoss;
     auto state = std::make_unique<State>();
+    state->pipeSignal = std::move(pipeSignal);
     state->display = display;
     g_ownDisplay = display;
     XSetIOErrorExitHandler(display, mark_connection_lost, &state->lost);
@@ -212,6 +225,9 @@ CX11Backend::CX11Backend(std::unique_ptr<State> state) : m_state(std::move(state
 
 CX11Backend::~CX11Backend()
 {
+    // Before the state goes: the handler would mark its flag, freed with it, should Xlib report
+    // the connection's end from now on.
+    XSetIOErrorExitHandler(m_state->display, ignore_connection_end, nullptr);
     if (g_ownDisplay == m_state->display)
         g_ownDisplay = nullptr;
     if (m_state->lost) {

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BrowserPage.h"
+
+extern char** environ;
 
 namespace {
 
@@ -36,6 +42,67 @@ protected:
         return lines;
     }
 };
+
+// Runs vantri-browser in the folder with its standard output a pipe whose reader has gone, as
+// after "| head -2" once head has its lines, and SIGPIPE as a shell leaves it (the default). The
+// wait status; stderr goes to the file.
+int run_with_a_closed_pipe_for_stdout(const std::string& folder, std::vector<std::string> arguments,
+                                      const std::string& stderrFile)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return -1;
+    ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // A run that would not end fails the test instead of holding it up.
+    arguments.insert(arguments.begin(), {"timeout", "120", VT_BROWSER_PATH});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "timeout", &actions, &attributes, argv.data(), environ);
+    ::close(ends[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    int status = -1;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
+}
+
+// Output that nobody reads any more is an error the run handles: the log stops, the run plays to
+// its end as it would without the log, and the snapshot is written.
+TEST_F(BrowserMainTest, ALogWhoseReaderHasGoneStopsAndThePlayEndsAsAsked)
+{
+    Track("out.png");
+    Track("stderr.txt");
+    const int status = run_with_a_closed_pipe_for_stdout(
+        Folder(), {"--headless", "--time", "500", "--log", "--snapshot", "out.png", VT_SOURCE_DIR "/examples/geometry.xml"},
+        Path("stderr.txt"));
+    const std::string said = Read("stderr.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": "
+                                   << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_NE(said.find("vantri-browser: the log cannot be written any more (Broken pipe): it stops here\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("vantri-browser: the last frame is in out.png\n"), std::string::npos) << said;
+    PngPixels pixels;
+    EXPECT_TRUE(pixels.Read(Path("out.png")));
+}
 
 // A bad setting or option says what is wrong and where the usage is, in one line, and the run
 // ends with status 2 before anything plays.

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +17,9 @@
 #include "browser/PageScript.h"
 #include "browser/Browser.h"
 #include "browser/RunWatchdog.h"
+#include "browser/StopSignals.h"
 #include "browser/UrlResolver.h"
+#include "platform/win32/AsyncQuit.h"
 
 namespace {
 
@@ -424,4 +429,24 @@ TEST(BrowserOptionsTest, SettingsComeFromTheEnvironmentAndOptionsWin)
     ASSERT_TRUE(browser_parse_options(int(std::size(args)), args, defaults, error)) << error;
     EXPECT_FALSE(defaults.headless);
     EXPECT_EQ(defaults.imageBudgetMb, 0) << "an empty variable is not set";
+}
+
+// A stop signal may come while the code it interrupts is about to read errno: the handler leaves
+// errno as it found it, also when waking the loop fails (the wake pipe full).
+TEST(StopSignalsTest, AStopSignalLeavesErrnoAsItFound)
+{
+    const CStopSignals signals;
+    const int wake = async_quit_wake_descriptor();
+    ASSERT_GE(wake, 0);
+    // Each quit asked writes one byte: as many as the pipe holds fill it.
+    const int room = ::fcntl(wake, F_GETPIPE_SZ);
+    ASSERT_GT(room, 0);
+    for (int i = 0; i < room; ++i)
+        async_quit_request(0);
+    errno = EDOM;
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_EQ(CStopSignals::Signal().load(), SIGTERM);
+    EXPECT_EQ(CStopSignals::Count().load(), 1);
+    async_quit_reset();
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
@@ -19,6 +22,10 @@
 #include "platform/wgl/Wgl.h"
 #include "platform/wgl/WglControl.h"
 #include "support/Watchdog.h"
+
+// Xlib's report that a connection ended (declared in its internal header), as a later call on the
+// connection makes it: the connection's error handlers run again.
+extern "C" int _XIOError(Display* display);
 
 namespace {
 
@@ -464,4 +471,109 @@ TEST_F(X11Test, QuitFromASignalClosesThePopupMenuAndDispatchesNothingMore)
     KillTimer(window, 7);
     g_menuInput = nullptr;
     DestroyMenu(menu);
+}
+
+namespace {
+
+// A window that draws one frame with OpenGL on the backend's connection: the frame's image goes
+// to the server as it is shown.
+struct DrawingWindow {
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    HGLRC context = nullptr;
+
+    bool Open()
+    {
+        window = CreateWindow("X11Test", "drawing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 90, nullptr, nullptr,
+                              nullptr, nullptr);
+        dc = window ? GetDC(window) : nullptr;
+        PIXELFORMATDESCRIPTOR request{};
+        request.nSize = sizeof request;
+        request.nVersion = 1;
+        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        request.cColorBits = 24;
+        const int format = dc ? ChoosePixelFormat(dc, &request) : 0;
+        if (format <= 0 || !SetPixelFormat(dc, format, &request))
+            return false;
+        context = wglCreateContext(dc);
+        return context && wglMakeCurrent(dc, context);
+    }
+    void Draw()
+    {
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(dc);
+    }
+    ~DrawingWindow()
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        if (context)
+            wglDeleteContext(context);
+    }
+};
+
+// In a process of its own, with SIGPIPE as a shell leaves it (the default: the end of the
+// process): a frame drawn after the connection can no longer be written to, as when the server
+// went away while the program drew. True when the loss was seen as a lost connection.
+bool draw_after_the_connection_can_take_no_more()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    if (win32_start(Win32Backend::X11) != Win32Backend::X11)
+        return false;
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    windowClass.lpszClassName = "X11Test";
+    RegisterClass(&windowClass);
+    bool lost = false;
+    {
+        DrawingWindow drawing;
+        if (!drawing.Open())
+            return false;
+        drawing.Draw();
+        for (int i = 0; i < 5; ++i)
+            win32_run_message_loop_for(20);
+        // A write to the server fails from now on, as it does once the server has closed its end.
+        ::shutdown(ConnectionNumber(static_cast<Display*>(x11_display())), SHUT_WR);
+        drawing.Draw();
+        for (int i = 0; i < 50 && !x11_connection_lost(); ++i)
+            win32_run_message_loop_for(20);
+        lost = x11_connection_lost();
+    }
+    // The backend goes and the program goes on.
+    win32_start(Win32Backend::Headless);
+    return lost;
+}
+
+} // namespace
+
+// A write to a connection that the server has closed (a frame's image on its way when the server
+// is killed, the connection cut by xkill) is a lost connection like one found by reading, never
+// SIGPIPE, which would end the program without a word and without its snapshot.
+TEST(X11LostConnection, AFrameWrittenToAClosedConnectionIsALostConnectionNotASignal)
+{
+    Display* probe = XOpenDisplay(nullptr);
+    if (!probe)
+        GTEST_SKIP() << "no X display";
+    XCloseDisplay(probe);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(draw_after_the_connection_can_take_no_more() ? 0 : 3), ::testing::ExitedWithCode(0), "");
+}
+
+// A connection the server closed stays with the process once its backend has gone (closing it
+// would send requests that Xlib refuses, each with a line of its own). Should Xlib report its end
+// again, nothing of the backend that is gone is reached.
+TEST_F(X11Test, ALostConnectionThatOutlivesItsBackendReachesNothingOfIt)
+{
+    ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XKillClient(other, xwindow);
+    XSync(other, False);
+    XCloseDisplay(other);
+    ASSERT_TRUE(RunUntil([] { return x11_connection_lost(); }));
+    Display* const lost = display;
+    win32_start(Win32Backend::Headless);
+    // Under the address sanitizer a handler that reaches the freed backend ends the program here.
+    _XIOError(lost);
+    EXPECT_EQ(x11_display(), nullptr);
 }
