@@ -301,9 +301,16 @@ bool CX11Backend::Wait(std::optional<std::uint64_t> until)
     return true;
 }
 
+bool CX11Backend::Usable()
+{
+    if (!m_state->lost)
+        XFlush(m_state->display);
+    return !m_state->lost;
+}
+
 void CX11Backend::CreateNative(const CWindowState& window)
 {
-    if (m_state->lost)
+    if (!Usable())
         return;
     const Window parent = window.parent ? m_state->WindowOf(window.parent) : m_state->root;
     if (parent == 0)
@@ -333,6 +340,8 @@ void CX11Backend::CreateNative(const CWindowState& window)
 
 void CX11Backend::DestroyNative(HWND window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window);
     if (x == 0)
         return;
@@ -344,6 +353,8 @@ void CX11Backend::DestroyNative(HWND window)
 
 void CX11Backend::ShowNative(const CWindowState& window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window.handle);
     if (x == 0)
         return;
@@ -356,6 +367,8 @@ void CX11Backend::ShowNative(const CWindowState& window)
 
 void CX11Backend::MoveNative(const CWindowState& window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window.handle);
     if (x == 0)
         return;
@@ -366,6 +379,8 @@ void CX11Backend::MoveNative(const CWindowState& window)
 
 void CX11Backend::TitleNative(const CWindowState& window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window.handle);
     if (x != 0 && window.parent == nullptr)
         XStoreName(m_state->display, x, window.title.c_str());
@@ -373,6 +388,8 @@ void CX11Backend::TitleNative(const CWindowState& window)
 
 std::optional<POINT> CX11Backend::ClientOriginNative(HWND window)
 {
+    if (!Usable())
+        return std::nullopt;
     const Window x = m_state->WindowOf(window);
     if (x == 0)
         return std::nullopt;
@@ -386,6 +403,8 @@ std::optional<POINT> CX11Backend::ClientOriginNative(HWND window)
 
 void CX11Backend::FocusNative(HWND window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window);
     if (x == 0 || m_state->inFocusEvent)
         return;
@@ -396,7 +415,7 @@ void CX11Backend::FocusNative(HWND window)
 
 void CX11Backend::CaptureNative(HWND window)
 {
-    if (m_state->lost)
+    if (!Usable())
         return;
     const Window x = m_state->WindowOf(window);
     if (x != 0) {
@@ -410,7 +429,7 @@ void CX11Backend::CaptureNative(HWND window)
 
 void CX11Backend::CursorNative(UINT cursorId)
 {
-    if (m_state->lost)
+    if (!Usable())
         return;
     Cursor cursor = None;
     if (cursorId != 0) {
@@ -439,7 +458,8 @@ public:
 
     void OnWindowEvent(XEvent& event) override { m_backend.HandleEvent(&event); }
     void SwallowRelease(unsigned int button) override { m_backend.m_state->swallowRelease = button; }
-    bool Lost() override { return m_backend.m_state->lost; }
+    // Asked before the menu's requests: the messages it dispatches may draw meanwhile.
+    bool Lost() override { return !m_backend.Usable(); }
     bool DispatchMessages() override
     {
         Display* display = m_backend.m_state->display;
@@ -469,7 +489,7 @@ private:
 
 std::optional<UINT> CX11Backend::TrackPopupNative(HMENU menu, POINT screen, HWND owner)
 {
-    if (m_state->lost)
+    if (!Usable())
         return 0u;
     std::vector<CX11PopupMenu::Entry> entries;
     flatten_menu(CWindowSystem::Instance().Menus(), menu, 0, entries);
@@ -521,7 +541,7 @@ void CX11Backend::OnNativeDestroyed(HWND window)
     // outermost whose X window went with this one.
     CWindowTable& windows = CWindowSystem::Instance().Windows();
     HWND gone = window;
-    for (CWindowState* state = windows.Find(gone); state != nullptr && state->parent != nullptr;
+    for (CWindowState* state = windows.Find(gone); state != nullptr && state->parent != nullptr && Usable();
          state = windows.Find(gone)) {
         XWindowAttributes attributes;
         const Window parent = m_state->WindowOf(state->parent);
@@ -652,7 +672,7 @@ void CX11Backend::HandleEvent(void* raw)
     case MotionNotify:
         input_pointer_move(POINT{event.xmotion.x_root, event.xmotion.y_root}, window,
                            POINT{event.xmotion.x, event.xmotion.y});
-        if (m_state->current != None && !m_state->lost)
+        if (m_state->current != None && Usable())
             XDefineCursor(m_state->display, event.xany.window, m_state->current);
         break;
     case KeyPress:

@@ -8,12 +8,14 @@
 #include <functional>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include "platform/win32/Win32.h"
 #include "platform/win32/Win32Control.h"
@@ -504,6 +506,7 @@ struct DrawingWindow {
         glClear(GL_COLOR_BUFFER_BIT);
         SwapBuffers(dc);
     }
+
     ~DrawingWindow()
     {
         wglMakeCurrent(nullptr, nullptr);
@@ -512,10 +515,38 @@ struct DrawingWindow {
     }
 };
 
+// A request made and sent through xcb, as Mesa's drawing makes its own on the connection it
+// shares with Xlib: xcb then holds the connection, and is the one to meet a loss. True when sent
+// (or refused for the loss).
+bool request_through_xcb(Display* display)
+{
+    void* x11xcb = ::dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    const auto connection_of = reinterpret_cast<xcb_connection_t* (*)(Display*)>(
+        x11xcb ? ::dlsym(x11xcb, "XGetXCBConnection") : nullptr);
+    const auto no_operation = reinterpret_cast<decltype(&xcb_no_operation)>(xcb ? ::dlsym(xcb, "xcb_no_operation") : nullptr);
+    const auto flush = reinterpret_cast<decltype(&xcb_flush)>(xcb ? ::dlsym(xcb, "xcb_flush") : nullptr);
+    if (!connection_of || !no_operation || !flush)
+        return false;
+    xcb_connection_t* connection = connection_of(display);
+    no_operation(connection);
+    flush(connection);
+    return true;
+}
+
+// What the program does once the server has closed its end of the connection, before the
+// program has read that it did.
+struct AfterTheServersEnd {
+    const char* what;
+    bool killed; // the server closed the connection (xkill); else only writes to it fail
+    void (*step)(DrawingWindow& drawing);
+};
+
 // In a process of its own, with SIGPIPE as a shell leaves it (the default: the end of the
-// process): a frame drawn after the connection can no longer be written to, as when the server
-// went away while the program drew. True when the loss was seen as a lost connection.
-bool draw_after_the_connection_can_take_no_more()
+// process): a window that drew a frame (Mesa's drawing, which shares the connection, holds it
+// then), the server's end of the connection gone, and the step. True when the program went on
+// and found the connection lost.
+bool step_after_the_servers_end(const AfterTheServersEnd& c)
 {
     std::signal(SIGPIPE, SIG_DFL);
     if (win32_start(Win32Backend::X11) != Win32Backend::X11)
@@ -532,9 +563,23 @@ bool draw_after_the_connection_can_take_no_more()
         drawing.Draw();
         for (int i = 0; i < 5; ++i)
             win32_run_message_loop_for(20);
-        // A write to the server fails from now on, as it does once the server has closed its end.
-        ::shutdown(ConnectionNumber(static_cast<Display*>(x11_display())), SHUT_WR);
         drawing.Draw();
+        Display* const display = static_cast<Display*>(x11_display());
+        if (c.killed) {
+            Display* other = XOpenDisplay(nullptr);
+            if (!other)
+                return false;
+            XKillClient(other, x11_window(drawing.window));
+            XSync(other, False);
+            XCloseDisplay(other);
+            // The drawing's side of the connection meets the loss first.
+            if (!request_through_xcb(display))
+                return false;
+        } else {
+            // A write to the server fails from now on, as it does once the server has closed its end.
+            ::shutdown(ConnectionNumber(display), SHUT_WR);
+        }
+        c.step(drawing);
         for (int i = 0; i < 50 && !x11_connection_lost(); ++i)
             win32_run_message_loop_for(20);
         lost = x11_connection_lost();
@@ -546,17 +591,35 @@ bool draw_after_the_connection_can_take_no_more()
 
 } // namespace
 
-// A write to a connection that the server has closed (a frame's image on its way when the server
-// is killed, the connection cut by xkill) is a lost connection like one found by reading, never
-// SIGPIPE, which would end the program without a word and without its snapshot.
-TEST(X11LostConnection, AFrameWrittenToAClosedConnectionIsALostConnectionNotASignal)
+// A connection that the server has closed (the server killed, the connection cut by xkill) is
+// lost however the program meets it first: a frame's image written to it (Mesa's PutImage), or a
+// request of its own (a window made, a cursor set ...), for which Xlib first takes the
+// connection back from the drawing. Never SIGPIPE, which would end the program without a word
+// and without its snapshot, nor a request that Xlib, finding the loss as it takes the connection
+// back, has no room for.
+TEST(X11LostConnection, AConnectionTheServerClosedIsLostHoweverTheProgramMeetsIt)
 {
     Display* probe = XOpenDisplay(nullptr);
     if (!probe)
         GTEST_SKIP() << "no X display";
     XCloseDisplay(probe);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(draw_after_the_connection_can_take_no_more() ? 0 : 3), ::testing::ExitedWithCode(0), "");
+    const AfterTheServersEnd cases[] = {
+        {"a frame drawn, its writes failing", false, [](DrawingWindow& d) { d.Draw(); }},
+        {"a frame drawn on a killed connection", true, [](DrawingWindow& d) { d.Draw(); }},
+        {"a window made", true,
+         [](DrawingWindow&) {
+             CreateWindow("X11Test", "later", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 40, nullptr, nullptr,
+                          nullptr, nullptr);
+         }},
+        {"the cursor set", true, [](DrawingWindow&) { SetCursor(LoadCursor(nullptr, IDC_HAND)); }},
+        {"the window moved", true, [](DrawingWindow& d) { MoveWindow(d.window, 5, 5, 100, 80, TRUE); }},
+        {"the mouse captured", true, [](DrawingWindow& d) { SetCapture(d.window); }},
+    };
+    for (const AfterTheServersEnd& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(std::_Exit(step_after_the_servers_end(c) ? 0 : 3), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A connection the server closed stays with the process once its backend has gone (closing it
