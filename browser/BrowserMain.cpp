@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
@@ -200,23 +202,28 @@ CRunWatchdog::Settings watchdog_settings(const BrowserOptions& options)
     return settings;
 }
 
-// While a snapshot is asked for, the watchdog keeps the frames of the snapshot window as they are
-// drawn, for a snapshot it may have to write itself: the run may never come back from where it
-// is, even from its first slice (a physics frame of thousands of bodies). A frame is read back at
-// most twice a second: it only stands in for the snapshot of such a run, and each read-back
-// stalls the frame that follows. The first one drawn is always kept.
+// While a snapshot is asked for, the watchdog keeps the frames of the page's instances as they are
+// drawn, at their places in the page's picture, for a snapshot it may have to write itself: the
+// run may never come back from where it is, even from its first slice (a physics frame of
+// thousands of bodies). A window's frame is read back at most twice a second: it only stands in
+// for the snapshot of such a run, and each read-back stalls the frame that follows. The first
+// one each window draws is always kept.
 class FrameKeeping {
 public:
-    FrameKeeping(CRunWatchdog& watchdog, std::function<HWND()> shown, bool keep) : m_keep(keep)
+    using PlaceOf = std::function<std::optional<CPageLayout::FramePlace>(HWND)>;
+    FrameKeeping(CRunWatchdog& watchdog, PlaceOf placeOf, bool keep) : m_keep(keep)
     {
         if (!m_keep)
             return;
-        wgl_set_frame_observer([&watchdog, shown = std::move(shown), kept = Clock::time_point{}](HWND window) mutable {
+        wgl_set_frame_observer([&watchdog, placeOf = std::move(placeOf),
+                                kept = std::map<HWND, Clock::time_point>{}](HWND window) mutable {
             const Clock::time_point now = Clock::now();
-            if (window != shown() || (kept != Clock::time_point{} && now - kept < std::chrono::milliseconds(500)))
+            const std::optional<CPageLayout::FramePlace> place = placeOf(window);
+            const auto last = kept.find(window);
+            if (!place || (last != kept.end() && now - last->second < std::chrono::milliseconds(500)))
                 return;
-            watchdog.KeepFrame();
-            kept = now;
+            watchdog.KeepFrame(*place);
+            kept[window] = now;
         });
     }
     ~FrameKeeping()
@@ -348,7 +355,8 @@ int play_page(const BrowserOptions& options)
         return 1;
     }
     // Set up after the page opened: opening starts the window layer afresh.
-    FrameKeeping keeping(watchdog, [&page] { return page.GetBrowser().SnapshotWindow(); }, !options.snapshot.empty());
+    FrameKeeping keeping(watchdog, [&page](HWND window) { return page.GetBrowser().SnapshotPlaceOf(window); },
+                         !options.snapshot.empty());
     const bool headless = win32_backend() == Win32Backend::Headless;
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     if (headless && !options.headless)
@@ -439,7 +447,8 @@ int browser_main(int argc, const char* const argv[])
         return 1;
     }
     // Set up after the browser opened: opening starts the window layer afresh.
-    FrameKeeping keeping(watchdog, [&browser] { return browser.SnapshotWindow(); }, !options.snapshot.empty());
+    FrameKeeping keeping(watchdog, [&browser](HWND window) { return browser.SnapshotPlaceOf(window); },
+                         !options.snapshot.empty());
     bool headless = win32_backend() == Win32Backend::Headless;
     if (headless && !options.headless)
         say_playing_headless(options.timeMs >= 0 ? options.timeMs : 5000L);

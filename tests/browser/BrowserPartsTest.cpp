@@ -5,6 +5,7 @@
 #include <csignal>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "browser/BrowserOptions.h"
+#include "browser/PageLayout.h"
 #include "browser/PageScript.h"
 #include "browser/Browser.h"
 #include "browser/RunWatchdog.h"
@@ -449,4 +451,88 @@ TEST(StopSignalsTest, AStopSignalLeavesErrnoAsItFound)
     EXPECT_EQ(CStopSignals::Signal().load(), SIGTERM);
     EXPECT_EQ(CStopSignals::Count().load(), 1);
     async_quit_reset();
+}
+
+// The instances of a page, plug-ins and controls alike, sit side by side in document order,
+// each at its own width and height; those without a width share what the others leave.
+TEST(PageLayoutTest, InstancesSitSideBySideEachAtItsOwnSize)
+{
+    struct Instance {
+        int width;
+        int height;
+        bool removed;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Instance> instances;
+        std::vector<RECT> rects; // of the instances not removed, in order
+    };
+    const Case cases[] = {
+        {"one without a size fills the page", {{0, 0, false}}, {{0, 0, 640, 480}}},
+        {"two without a size share the page", {{0, 0, false}, {0, 0, false}}, {{0, 0, 320, 480}, {320, 0, 640, 480}}},
+        {"an embed beside a control of 160 x 120",
+         {{0, 0, false}, {160, 120, false}},
+         {{0, 0, 480, 480}, {480, 0, 640, 120}}},
+        {"sized ones past the page leave the page's width to one without",
+         {{320, 240, false}, {400, 0, false}, {0, 100, false}},
+         {{0, 0, 320, 240}, {320, 0, 720, 480}, {720, 0, 1360, 100}}},
+        {"one that went takes no room", {{0, 0, false}, {0, 0, true}, {0, 0, false}}, {{0, 0, 320, 480}, {320, 0, 640, 480}}},
+    };
+    for (const Case& c : cases) {
+        CPageLayout layout;
+        std::vector<int> kept;
+        std::vector<RECT> placed(c.instances.size());
+        for (const Instance& i : c.instances) {
+            const int index = layout.Add(i.width, i.height);
+            layout.SetWindow(index, reinterpret_cast<HWND>(std::uintptr_t(index + 1)),
+                             [&placed, index](const RECT& r) { placed[std::size_t(index)] = r; });
+            if (i.removed)
+                layout.Remove(index);
+            else
+                kept.push_back(index);
+        }
+        layout.Arrange(640, 480);
+        ASSERT_EQ(kept.size(), c.rects.size()) << c.name;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const RECT want = c.rects[k];
+            for (const RECT& got : {layout.RectOf(kept[k]), placed[std::size_t(kept[k])]})
+                EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                            got.bottom == want.bottom)
+                    << c.name << ", instance " << kept[k] << ": " << got.left << "," << got.top << " " << got.right
+                    << "," << got.bottom;
+        }
+    }
+}
+
+// The page's picture holds each instance's frame where the instance sits, on the page's colour,
+// and covers the instances only.
+TEST(PageLayoutTest, ThePictureShowsEveryInstanceWhereItSits)
+{
+    CPageLayout layout;
+    const HWND wide = reinterpret_cast<HWND>(std::uintptr_t(1));
+    const HWND tall = reinterpret_cast<HWND>(std::uintptr_t(2));
+    layout.SetWindow(layout.Add(2, 1), wide, [](const RECT&) {});
+    layout.SetWindow(layout.Add(1, 2), tall, [](const RECT&) {});
+    layout.Arrange(640, 480);
+    WglImage picture;
+    ASSERT_TRUE(layout.Compose(
+        [&](HWND window, WglImage& frame) {
+            frame = CPageLayout::Blank(window == wide ? 2 : 1, window == wide ? 1 : 2, window == wide ? 0xff0000 : 0x00ff00);
+            return true;
+        },
+        0x203040, picture));
+    ASSERT_EQ(picture.width, 3);
+    ASSERT_EQ(picture.height, 2);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &picture.rgba[(std::size_t(y) * 3 + std::size_t(x)) * 4];
+        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(at(0, 0), 0xff0000u);
+    EXPECT_EQ(at(1, 0), 0xff0000u);
+    EXPECT_EQ(at(2, 0), 0x00ff00u);
+    EXPECT_EQ(at(2, 1), 0x00ff00u);
+    EXPECT_EQ(at(0, 1), 0x203040u) << "the page itself below the wide one";
+    EXPECT_EQ(layout.PlaceOf(tall, 0)->x, 2);
+    EXPECT_FALSE(layout.PlaceOf(reinterpret_cast<HWND>(std::uintptr_t(3)), 0).has_value());
+    EXPECT_FALSE(layout.Compose([](HWND, WglImage&) { return false; }, 0, picture)) << "no instance drew a frame";
 }
