@@ -162,7 +162,7 @@ CBrowser::CBrowser(BrowserConfig config)
                    "vantri-browser: more failures of the page's components are counted, not shown"),
       m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                      "vantri-browser: more sources that could not be shown are counted, not shown"),
-      m_boxes([this](const std::string& line) { Say(line); }, "",
+      m_boxes([this](const std::string& line) { Say(line); }, "vantri-browser: ",
               "vantri-browser: more message boxes are counted, not shown")
 {
     if (!m_config.withVantriPlayerClass)
@@ -574,7 +574,7 @@ void CBrowser::OnAlert(const std::string& text)
     const bool saidAsFailure = text == m_failureAlert;
     m_failureAlert.clear();
     if (m_config.alertsOnStderr && !saidAsFailure)
-        Say("alert: " + text);
+        Say("vantri-browser: alert: " + text);
     // The player's alert for a file that an element asked for and that it could not use (its
     // download manager's words); said once a file, with the reason, and it fails the run.
     static constexpr std::string_view kDownloadAlert = "Error while downloading file: ";

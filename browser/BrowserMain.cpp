@@ -116,6 +116,23 @@ std::string as_named(std::string text, const std::string& path, const std::strin
     return text;
 }
 
+// A message as the program writes it: the message begins with the program's name, and each of
+// its further lines (an alert's, a message box's) does too, indented under its first.
+std::string as_program_lines(const std::string& text)
+{
+    std::string said;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (start > 0)
+            said += "\nvantri-browser:   ";
+        said.append(text, start, end - start);
+        start = end + 1;
+    }
+    return said;
+}
+
 // One updating line on a terminal: the time played, the frames drawn and how much faster than
 // real time the run goes. Every other line the program writes first erases it, so that lines
 // never run into it; it is shown again at the next update.
@@ -280,11 +297,10 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     // Failures of scripts the plug-in ran that no retry made good are errors now.
     browser.SettleScriptErrors();
     if (!options.snapshot.empty()) {
-        if (!written) {
+        if (written)
+            std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
+        else
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
-            return CStopSignals::Signal() ? stopped_status() : 1;
-        }
-        std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
     }
     if (CStopSignals::Signal())
         return stopped_status();
@@ -296,8 +312,9 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
                      leftOut > 0 ? (" (" + std::to_string(leftOut) + " of them not shown)").c_str() : "");
     if (pageErrors > 0)
         std::fprintf(stderr, "vantri-browser: the page had %zu error%s\n", pageErrors, pageErrors == 1 ? "" : "s");
-    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty() &&
-                   browser.GetPlayErrors().empty()
+    // A snapshot that could not be written fails the run; what else failed is said all the same.
+    return (options.snapshot.empty() || written) && browser.GetLoadError().empty() && scriptErrors == 0 &&
+                   pageErrors == 0 && browser.GetFileErrors().empty() && browser.GetPlayErrors().empty()
                ? 0
                : 1;
 }
@@ -316,7 +333,7 @@ void set_up_sinks(const BrowserOptions& options, BrowserConfig& config, Progress
     config.stopFlag = &CStopSignals::Signal();
     config.messageSink = [&progress](const std::string& line) {
         progress.Erase();
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", as_program_lines(line).c_str());
     };
     if (options.log) {
         // A log whose reader has gone (a pager quit, "| head") stops, said once; the run goes on

@@ -225,7 +225,7 @@ void CPageContainer::TakeScript(CPageElement& element, const std::string& inline
     long line = firstLine;
     if (element.GetAttribute("src", src)) {
         std::string path, why;
-        if (!ResolveUrl(src, path, why) || !html_read_regular_file(path, kScriptLimit, code, why)) {
+        if (!ResolveUrl(src, path, why) || !html_read_regular_file(path, kScriptLimit, code, why, src)) {
             PageLog("error: cannot load the script " + src + ": " + why);
             return;
         }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -53,6 +55,22 @@ int report_lost_connection(Display* display)
     if (display == g_ownDisplay || std::find(g_lostDisplays.begin(), g_lostDisplays.end(), display) != g_lostDisplays.end())
         return 0;
     return g_otherIOErrorHandler ? g_otherIOErrorHandler(display) : 0;
+}
+
+// A message on standard error as the program's own messages are: each line after the program's
+// name, the text's further lines indented under its first.
+void say_as_the_program(const std::string& text)
+{
+    const std::string program = program_invocation_short_name;
+    std::string said;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        said += program + (start == 0 ? ": " : ":   ") + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    std::fputs(said.c_str(), stderr);
 }
 
 // Instead of ending the process: the connection is marked lost, and nothing else runs here.
@@ -512,7 +530,7 @@ std::optional<UINT> CX11Backend::TrackPopupNative(HMENU menu, POINT screen, HWND
 
 void CX11Backend::MessageBoxNative(const char* text, const char* caption)
 {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    say_as_the_program(std::string(caption) + ": " + text);
 }
 
 void* CX11Backend::DisplayHandle() const
@@ -562,7 +580,7 @@ void CX11Backend::OnNativeDestroyed(HWND window)
 void CX11Backend::OnConnectionLost()
 {
     m_state->lossHandled = true;
-    std::fprintf(stderr, "the connection to the X display %s was lost\n", DisplayString(m_state->display));
+    say_as_the_program(std::string("the connection to the X display ") + DisplayString(m_state->display) + " was lost");
     // Every window that was on the display goes as if the program had destroyed it, as when one
     // is destroyed from outside: those inside draw off screen meanwhile, so that what they show
     // last can still be drawn and read.

@@ -104,6 +104,56 @@ TEST_F(BrowserMainTest, ALogWhoseReaderHasGoneStopsAndThePlayEndsAsAsked)
     EXPECT_TRUE(pixels.Read(Path("out.png")));
 }
 
+// Every line that vantri-browser writes on stderr begins with "vantri-browser:", whoever in the
+// process had it to say (the page, an alert of the plug-in, a message box of a control), and
+// names each file as the page or the user wrote it; a text that is not shown as it is (an empty
+// island, one of binary bytes) is said for what it is.
+TEST_F(BrowserMainTest, EveryLineOnStderrBeginsWithTheProgramsName)
+{
+    Track("registry");
+    CommandResult registered = run_command("VANTRI_REGISTRY='" + Path("registry") + "' '" VT_REGSVR_PATH "' '"
+                                           VT_CONTROL_PATH "'");
+    ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    Write("lost.xml", "<Scene id=\"w\"><Solid id=\"lost\"><GeomURL id=\"g\" url=\"missing.vtz\"/>"
+                      "<VolSphere id=\"v\" radius=\"0.3\"/></Solid></Scene>");
+    Write("empty.xml", "");
+    Write("binary.xml", std::string("\x89\x01\x02\xfe\xff\x00\x1b[2Jbytes\x07", 16));
+    Write("broken.xml", "<Scene><Solid></Scene>");
+    Write("big.xml", "");
+    ASSERT_EQ(::truncate(Path("big.xml").c_str(), (off_t(64) << 20) + 1), 0) << "a sparse file past the limit";
+    const auto island = [this](const std::string& name, const std::string& src) {
+        Write(name, "<html><body><object id=\"vt\" classid=\"clsid:3F1A7C52-8E4B-4D2A-9C6E-5B7D1E2F4A01\" "
+                    "width=\"160\" height=\"120\"><param name=\"XMLID\" value=\"s\"/></object>"
+                    "<xml id=\"s\" src=\"" + src + "\"></xml></body></html>");
+    };
+    island("empty.html", "empty.xml");
+    island("binary.html", "binary.xml");
+    island("broken.html", "broken.xml");
+    island("big.html", "big.xml");
+    struct Case {
+        const char* play;
+        std::string said; // lines it says, one after the other
+    };
+    const Case cases[] = {
+        {"lost.xml", "vantri-browser: alert: Error while downloading file: missing.vtz\n"},
+        {"broken.html", "vantri-browser: XML Error line 1, column 17 of broken.xml: expected end of tag 'Solid'\n"
+                        "vantri-browser:   <Scene><Solid></Scene>\n"},
+        {"empty.html", "vantri-browser: XML Error of the XML data island \"s\": empty.xml is empty\n"},
+        {"binary.html", "\nvantri-browser:   (line 1 holds bytes that are not text)\n"},
+        {"big.html", "vantri-browser: XML Error of the XML data island \"s\": big.xml is larger than 67108864 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.play);
+        CommandResult r = Run(std::string("--time 200 ") + c.play, "VANTRI_REGISTRY='" + Path("registry") + "'");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        for (const std::string& line : LinesOf(r.output))
+            EXPECT_EQ(line.rfind("vantri-browser: ", 0), 0u) << "[" << line << "]";
+        EXPECT_EQ(r.output.find(Folder()), std::string::npos) << "a file named by its absolute path: " << r.output;
+        EXPECT_EQ(r.output.find("bytes\x07"), std::string::npos) << "the island's bytes as they are";
+    }
+}
+
 // A bad setting or option says what is wrong and where the usage is, in one line, and the run
 // ends with status 2 before anything plays.
 TEST_F(BrowserMainTest, ABadSettingOrOptionIsOneLineThatSaysWhereTheUsageIs)
@@ -130,6 +180,19 @@ TEST_F(BrowserMainTest, ABadSettingOrOptionIsOneLineThatSaysWhereTheUsageIs)
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_EQ(r.output, std::string("vantri-browser: ") + c.said + " (vantri-browser --help gives the usage)\n");
     }
+}
+
+// A snapshot that cannot be written does not hide the rest of the run's end: the page's errors
+// are counted as for any run.
+TEST_F(BrowserMainTest, ASnapshotThatCannotBeTakenStillGivesThePagesErrors)
+{
+    Write("plain.html", "<html><body><script src=\"nothere.js\"></script></body></html>");
+    CommandResult r = Run("--time 100 --snapshot out.png plain.html");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("vantri-browser: plain.html shows no plug-in or control to take a snapshot of\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("vantri-browser: the page had 1 error\n"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -544,7 +544,7 @@ TEST_F(ControlPageTest, EndlessMessageBoxesAreCountedButOnlyTheFirstKept)
          "vantri-browser: notes.vtz: the file is no model: it does not start with the tag KQEM",
          "vantri-browser: more errors of the page are counted, not shown"},
         {"an island that is not there", "vt.XMLID = 'nowhere'; vt.XMLID = '';",
-         "VantriCtl: no XML data island \"nowhere\" on the page",
+         "vantri-browser: VantriCtl: no XML data island \"nowhere\" on the page",
          "vantri-browser: more message boxes are counted, not shown"},
     };
     for (const Case& c : cases) {

@@ -211,7 +211,8 @@ TEST_F(X11Test, WindowSurfaceDrawsAndSwaps)
 
 // On a display a message box's text goes to standard error as it is shown, unless the program
 // holds the boxes because it says the same in its own words; either way the box is recorded, as
-// held or not.
+// held or not. Each line it writes begins with the program's name, as its own messages do; the
+// text's further lines stand indented under its first.
 TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
 {
     CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
@@ -226,11 +227,17 @@ TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
             shown = ::testing::internal::GetCapturedStderr();
         }
         EXPECT_EQ(dialogs.messageBoxesHeld, 0);
-        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, !held) << shown;
+        const std::string program = program_invocation_short_name;
+        EXPECT_EQ(shown, held ? "" : program + ": QEM reader error: Invalid Checksum in QEM file\n");
         ASSERT_EQ(dialogs.messageBoxes.size(), before + 1);
         EXPECT_EQ(dialogs.messageBoxes.back().text, "Invalid Checksum in QEM file");
         EXPECT_EQ(dialogs.messageBoxes.back().held, held);
     }
+    ::testing::internal::CaptureStderr();
+    MessageBox(window, "expected end of tag 'Solid'\n<Scene><Solid></Scene>\n", "XML Error line 1", MB_OK);
+    const std::string program = program_invocation_short_name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              program + ": XML Error line 1: expected end of tag 'Solid'\n" + program + ":   <Scene><Solid></Scene>\n");
 }
 
 // The context menu as a user meets it: Escape, or a click anywhere outside the menu, closes it
