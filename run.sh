@@ -11,7 +11,10 @@ control) in vantri-browser: in a window when a display is available, else headle
 virtual time, writing the last frame as a PNG. The page script beside a scene (same name,
 \".js\") is its page; a page file carries its own scripts. Options after SCENE, for example
 --time 3000, --snapshot out.png, --size 320x240, --log or --param backColor=#203040, go to
-vantri-browser; 'build/release/browser/vantri-browser --help' lists them all."
+vantri-browser; 'build/release/browser/vantri-browser --help' lists them all. Settings:
+VANTRI_HEADLESS=1 plays headless even with a display (0 or unset: a window when there is one),
+VANTRI_SNAPSHOTS is the folder of the PNG (default build/snapshots), VANTRI_JOBS the number of
+build jobs (default: one a processor)."
 # A command line it cannot take is one line: what is wrong and where the usage is (status 2, as
 # vantri-browser's bad options).
 if [ $# -lt 1 ]; then
@@ -39,6 +42,16 @@ if [ -z "$version" ] && [[ "$scene" != *://* ]]; then
     exit 1
   fi
 fi
+# The settings it and the play read, refused before anything is built, as vantri-browser refuses
+# its own.
+if [ -n "${VANTRI_JOBS:-}" ] && ! [[ "$VANTRI_JOBS" =~ ^[0-9]{1,4}$ && "$VANTRI_JOBS" -ge 1 && "$VANTRI_JOBS" -le 1024 ]]; then
+  echo "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not $VANTRI_JOBS (./run.sh --help gives the usage)" >&2
+  exit 2
+fi
+case "${VANTRI_HEADLESS:-}" in
+  ""|0|1) ;;
+  *) echo "run.sh: VANTRI_HEADLESS needs 0 or 1, not $VANTRI_HEADLESS (./run.sh --help gives the usage)" >&2; exit 2 ;;
+esac
 here="$(pwd)"
 cd "$(dirname "$0")"
 root="$(pwd)"

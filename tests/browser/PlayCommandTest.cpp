@@ -655,19 +655,50 @@ TEST_F(PlayCommandTest, RunShRefusesWhatItCannotPlayBeforeBuilding)
 // and ends with status 2 as vantri-browser's bad options do.
 TEST_F(PlayCommandTest, RunShBadCommandLineSaysWhereTheUsageIs)
 {
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
     struct Case {
+        const char* environment;
         const char* arguments;
         const char* said;
     };
     const Case cases[] = {
-        {"", "run.sh: give a scene to play (./run.sh --help gives the usage)\n"},
-        {"-x scene.xml", "run.sh: SCENE comes first, not the option -x (./run.sh --help gives the usage)\n"},
-        {"--time 100 scene.xml", "run.sh: SCENE comes first, not the option --time (./run.sh --help gives the usage)\n"},
+        {"", "", "run.sh: give a scene to play (./run.sh --help gives the usage)\n"},
+        {"", "-x scene.xml", "run.sh: SCENE comes first, not the option -x (./run.sh --help gives the usage)\n"},
+        {"", "--time 100 scene.xml",
+         "run.sh: SCENE comes first, not the option --time (./run.sh --help gives the usage)\n"},
+        // The settings of the build and of the play, refused before anything is built.
+        {"VANTRI_JOBS=abc", "scene.xml",
+         "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not abc (./run.sh --help gives the usage)\n"},
+        {"VANTRI_JOBS=0", "scene.xml",
+         "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not 0 (./run.sh --help gives the usage)\n"},
+        {"VANTRI_HEADLESS=yes", "scene.xml",
+         "run.sh: VANTRI_HEADLESS needs 0 or 1, not yes (./run.sh --help gives the usage)\n"},
     };
     for (const Case& c : cases) {
-        CommandResult r = run_command("cd '" + Folder() + "' && '" VT_SOURCE_DIR "/run.sh' " + c.arguments);
+        CommandResult r = run_command("cd '" + Folder() + "' && env " + c.environment + " '" VT_SOURCE_DIR "/run.sh' " +
+                                      c.arguments);
         EXPECT_EQ(r.exitCode, 2) << c.arguments << ": " << r.output;
         EXPECT_EQ(r.output, c.said) << c.arguments;
+    }
+}
+
+// The play step reads two settings of its own and refuses them as vantri-browser refuses its own,
+// in one line, with status 2.
+TEST_F(PlayCommandTest, PlayShRefusesSettingsItCannotUse)
+{
+    struct Case {
+        std::string environment;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"VANTRI_HEADLESS=maybe", "play.sh: VANTRI_HEADLESS needs 0 or 1, not maybe\n"},
+        {"VANTRI_SNAPSHOTS=/proc/none", "play.sh: VANTRI_SNAPSHOTS needs a folder it can write the PNG in, not /proc/none\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("env -u DISPLAY " + c.environment + " '" VT_SOURCE_DIR "/scripts/play.sh' '"
+                                      VT_BROWSER_PATH "' '" VT_SOURCE_DIR "/examples/bounce.xml' --time 100");
+        EXPECT_EQ(r.exitCode, 2) << c.environment << ": " << r.output;
+        EXPECT_EQ(r.output, c.said) << c.environment;
     }
 }
 
