@@ -938,6 +938,12 @@ std::optional<CPageLayout::FramePlace> CBrowser::SnapshotPlaceOf(HWND window) co
     return m_layout.PlaceOf(window, PageColor());
 }
 
+bool CBrowser::HasInstanceWindow() const
+{
+    const std::vector<HWND> windows = m_layout.Windows();
+    return std::any_of(windows.begin(), windows.end(), [](HWND window) { return IsWindow(window) != FALSE; });
+}
+
 bool CBrowser::ReadPageFrame(WglImage& picture)
 {
     const bool read = m_layout.Compose(
@@ -979,7 +985,7 @@ bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
     // A page or an instance's window that went keeps what the page showed last, whatever is left.
     if (m_lastFrame)
         return write_snapshot_image(*m_lastFrame, path, error);
-    if (m_layout.Windows().empty()) {
+    if (!HasInstanceWindow()) {
         // The page window went before its instances drew a frame that could be kept.
         error = m_pageWindow ? "no plug-in window to take a snapshot of"
                              : "no frame was drawn, so " + path + " was not written";

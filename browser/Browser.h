@@ -120,7 +120,7 @@ public:
     void WatchChildWindow(HWND window);
     void UnwatchChildWindow(HWND window);
     // Whether a snapshot has an instance's window or a kept picture to show.
-    bool HasSnapshot() const { return !m_layout.Windows().empty() || m_lastFrame.has_value(); }
+    bool HasSnapshot() const { return HasInstanceWindow() || m_lastFrame.has_value(); }
 
     // A page script run now (as a handler would run), for tests and the command line.
     bool RunScript(const std::string& code, std::string* error = nullptr);
@@ -213,6 +213,8 @@ private:
     // The page's picture now (every instance draws its frame once more), on the page's colour.
     bool ReadPageFrame(WglImage& picture);
     std::uint32_t PageColor() const { return m_pageColor ? m_pageColor() : 0xffffffu; }
+    // Whether an instance's window is there still (a lost display takes them all).
+    bool HasInstanceWindow() const;
     void Queue(std::unique_ptr<StreamJob> job);
     void StepStreams();
     void FailJob(StreamJob& job, const std::string& why);
