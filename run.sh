@@ -11,31 +11,47 @@ control) in vantri-browser: in a window when a display is available, else headle
 virtual time, writing the last frame as a PNG. The page script beside a scene (same name,
 \".js\") is its page; a page file carries its own scripts. Options after SCENE, for example
 --time 3000, --snapshot out.png, --size 320x240, --log or --param backColor=#203040, go to
-vantri-browser; 'build/release/browser/vantri-browser --help' lists them all."
+vantri-browser; 'build/release/browser/vantri-browser --help' lists them all. Settings:
+VANTRI_HEADLESS=1 plays headless even with a display (0 or unset: a window when there is one),
+VANTRI_SNAPSHOTS is the folder of the PNG (default build/snapshots), VANTRI_JOBS the number of
+build jobs (default: one a processor)."
+# A command line it cannot take is one line: what is wrong and where the usage is (status 2, as
+# vantri-browser's bad options).
 if [ $# -lt 1 ]; then
-  echo "$usage" >&2
+  echo "run.sh: give a scene to play (./run.sh --help gives the usage)" >&2
   exit 2
 fi
 version=""
 case "$1" in
   -h|--help) echo "$usage"; exit 0 ;;
   -v|--version) version=1 ;;
-  -*) printf 'run.sh: SCENE comes first, not the option %s\n%s\n' "$1" "$usage" >&2; exit 2 ;;
+  -*) printf 'run.sh: SCENE comes first, not the option %s (./run.sh --help gives the usage)\n' "$1" >&2; exit 2 ;;
 esac
 scene="$1"
 shift
 # Paths are taken from where the command was given, and passed on as they were typed (the play
-# runs from there too), so that every message names the scene as the user did.
+# runs from there too), so that every message names the scene as the user did. A scene that
+# cannot be played ends the run with vantri-browser's status for it, 1.
 if [ -z "$version" ] && [[ "$scene" != *://* ]]; then
   if [ -d "$scene" ]; then
     echo "run.sh: $scene is a folder, not a scene: give a scene (.xml), a model (.vtz) or a page file (.html)" >&2
-    exit 2
+    exit 1
   fi
   if [ ! -e "$scene" ]; then
     echo "run.sh: no such scene: $scene" >&2
-    exit 2
+    exit 1
   fi
 fi
+# The settings it and the play read, refused before anything is built, as vantri-browser refuses
+# its own.
+if [ -n "${VANTRI_JOBS:-}" ] && ! [[ "$VANTRI_JOBS" =~ ^[0-9]{1,4}$ && "$VANTRI_JOBS" -ge 1 && "$VANTRI_JOBS" -le 1024 ]]; then
+  echo "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not $VANTRI_JOBS (./run.sh --help gives the usage)" >&2
+  exit 2
+fi
+case "${VANTRI_HEADLESS:-}" in
+  ""|0|1) ;;
+  *) echo "run.sh: VANTRI_HEADLESS needs 0 or 1, not $VANTRI_HEADLESS (./run.sh --help gives the usage)" >&2; exit 2 ;;
+esac
 here="$(pwd)"
 cd "$(dirname "$0")"
 root="$(pwd)"

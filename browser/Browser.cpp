@@ -12,6 +12,7 @@
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
 #include "platform/services/RunFailures.h"
+#include "platform/text/Ascii.h"
 #include "platform/wgl/Snapshot.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/HeadlessControl.h"
@@ -128,6 +129,7 @@ struct CBrowser::PageEmbed {
     HWND window = nullptr;
     NPWindow npWindow{};
     bool alive = false;
+    int slot = -1; // in the page's layout
 };
 
 // One stream of a local file to an instance: NewStream, StreamAsFile, DestroyStream and, for a
@@ -160,7 +162,7 @@ CBrowser::CBrowser(BrowserConfig config)
                    "vantri-browser: more failures of the page's components are counted, not shown"),
       m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                      "vantri-browser: more sources that could not be shown are counted, not shown"),
-      m_boxes([this](const std::string& line) { Say(line); }, "",
+      m_boxes([this](const std::string& line) { Say(line); }, "vantri-browser: ",
               "vantri-browser: more message boxes are counted, not shown")
 {
     if (!m_config.withVantriPlayerClass)
@@ -352,10 +354,23 @@ int CBrowser::Embed(const std::string& source, const std::vector<std::pair<std::
     }
     DefinePlayerObject(*e);
 
+    // Its place on the page: after the instances before it, at the tag's width and height.
+    int width = 0, height = 0;
+    for (const auto& [name, value] : params) {
+        if (ascii_equal_ignoring_case(name, "width"))
+            width = CPageLayout::Dimension(value);
+        else if (ascii_equal_ignoring_case(name, "height"))
+            height = CPageLayout::Dimension(value);
+    }
+    e->slot = m_layout.Add(width, height);
     e->window = CreateWindow(kPluginClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, m_config.width,
                              m_config.height, m_pageWindow, nullptr, nullptr, nullptr);
-    if (e->window)
+    if (e->window) {
         WatchChildWindow(e->window);
+        m_layout.SetWindow(e->slot, e->window, [this, e](const RECT& rect) { PlaceEmbed(*e, rect); });
+    } else {
+        m_layout.Remove(e->slot);
+    }
     Layout();
     if (RequestUrl(e, source.c_str(), nullptr, false, nullptr) != NPERR_NO_ERROR) {
         error = "cannot load " + source;
@@ -375,37 +390,43 @@ void CBrowser::Layout()
     int height = client.bottom > 0 ? client.bottom : m_config.height;
     m_laidOutWidth = width;
     m_laidOutHeight = height;
-    int n = 0;
-    for (const auto& e : m_embeds)
-        if (e->alive && e->window)
-            ++n;
-    if (n == 0)
+    m_layout.Arrange(width, height);
+}
+
+void CBrowser::PlaceEmbed(PageEmbed& e, const RECT& rect)
+{
+    if (!e.alive || !e.window)
         return;
-    int w = width / n;
-    int k = 0;
-    // Indices, not iterators: the plug-in runs page scripts while it takes its window.
-    for (std::size_t i = 0; i < m_embeds.size(); ++i) {
-        PageEmbed* e = m_embeds[i].get();
-        if (!e->alive || !e->window)
-            continue;
-        int x = w * k++;
-        MoveWindow(e->window, x, 0, w, height, TRUE);
-        e->npWindow.window = e->window;
-        e->npWindow.x = x;
-        e->npWindow.y = 0;
-        e->npWindow.width = uint32(w);
-        e->npWindow.height = uint32(height);
-        e->npWindow.clipRect = NPRect{0, 0, uint16(height), uint16(w)};
-        e->npWindow.type = NPWindowTypeWindow;
-        if (!m_pluginFuncs.setwindow)
-            continue;
-        NPWindow copy = e->npWindow; // the plug-in must not keep the browser's record
-        NPError rc = m_pluginFuncs.setwindow(&e->npp, &copy);
-        std::memset(&copy, 0xcd, sizeof copy);
-        m_runtime.PopFrame(0);
-        if (rc != NPERR_NO_ERROR)
-            Say("vantri-browser: the plug-in did not take its window (error " + std::to_string(rc) + ")");
-    }
+    const int width = int(rect.right - rect.left);
+    const int height = int(rect.bottom - rect.top);
+    MoveWindow(e.window, rect.left, rect.top, width, height, TRUE);
+    e.npWindow.window = e.window;
+    e.npWindow.x = rect.left;
+    e.npWindow.y = rect.top;
+    e.npWindow.width = uint32(width);
+    e.npWindow.height = uint32(height);
+    e.npWindow.clipRect = NPRect{0, 0, uint16(height), uint16(width)};
+    e.npWindow.type = NPWindowTypeWindow;
+    if (!m_pluginFuncs.setwindow)
+        return;
+    NPWindow copy = e.npWindow; // the plug-in must not keep the browser's record
+    NPError rc = m_pluginFuncs.setwindow(&e.npp, &copy);
+    std::memset(&copy, 0xcd, sizeof copy);
+    m_runtime.PopFrame(0);
+    if (rc != NPERR_NO_ERROR)
+        Say("vantri-browser: the plug-in did not take its window (error " + std::to_string(rc) + ")");
+}
+
+int CBrowser::AddPageInstance(int width, int height)
+{
+    const int index = m_layout.Add(width, height);
+    Layout();
+    return index;
+}
+
+void CBrowser::PlacePageInstance(int index, HWND window, CPageLayout::Place place)
+{
+    m_layout.SetWindow(index, window, std::move(place));
 }
 
 void CBrowser::DestroyEmbed(int index)
@@ -427,6 +448,7 @@ void CBrowser::DestroyEmbed(int index)
     m_runtime.ReleasePermanent(e.peerRef);
     e.peerRef = nullptr;
     UnwatchChildWindow(e.window);
+    m_layout.Remove(e.slot);
     if (e.window && IsWindow(e.window))
         DestroyWindow(e.window);
     e.window = nullptr;
@@ -552,7 +574,7 @@ void CBrowser::OnAlert(const std::string& text)
     const bool saidAsFailure = text == m_failureAlert;
     m_failureAlert.clear();
     if (m_config.alertsOnStderr && !saidAsFailure)
-        Say("alert: " + text);
+        Say("vantri-browser: alert: " + text);
     // The player's alert for a file that an element asked for and that it could not use (its
     // download manager's words); said once a file, with the reason, and it fails the run.
     static constexpr std::string_view kDownloadAlert = "Error while downloading file: ";
@@ -911,18 +933,24 @@ void CBrowser::EndAfter(long ms)
         SetTimer(m_pageWindow, kEndTimer, UINT(std::max(0L, ms)), nullptr);
 }
 
-HWND CBrowser::SnapshotWindow() const
+std::optional<CPageLayout::FramePlace> CBrowser::SnapshotPlaceOf(HWND window) const
 {
-    return m_snapshotWindow ? m_snapshotWindow() : GetLastEmbedWindow();
+    return m_layout.PlaceOf(window, PageColor());
 }
 
-HWND CBrowser::GetLastEmbedWindow() const
+bool CBrowser::HasInstanceWindow() const
 {
-    HWND window = nullptr;
-    for (const auto& e : m_embeds)
-        if (e->alive && e->window && IsWindow(e->window))
-            window = e->window;
-    return window;
+    const std::vector<HWND> windows = m_layout.Windows();
+    return std::any_of(windows.begin(), windows.end(), [](HWND window) { return IsWindow(window) != FALSE; });
+}
+
+bool CBrowser::ReadPageFrame(WglImage& picture)
+{
+    const bool read = m_layout.Compose(
+        [](HWND window, WglImage& frame) { return IsWindow(window) && read_window_frame(window, frame); }, PageColor(),
+        picture);
+    m_runtime.PopFrame(0);
+    return read;
 }
 
 void CBrowser::WatchChildWindow(HWND window)
@@ -943,31 +971,32 @@ void CBrowser::OnChildDestroyed(HWND child)
         return;
     m_watchedWindows.erase(watched);
     // Destroyed by another program on the display (its owner unwatches it first): the page has
-    // lost what it showed. What the window shows now is its last frame, read while it is whole.
-    if (child == SnapshotWindow()) {
-        WglImage frame;
-        if (read_window_frame(child, frame))
-            m_lastFrame = std::move(frame);
-        m_runtime.PopFrame(0);
+    // lost what it showed. What it shows now is its last picture, read while the window is whole.
+    if (!m_lastFrame && m_layout.Holds(child)) {
+        WglImage picture;
+        if (ReadPageFrame(picture))
+            m_lastFrame = std::move(picture);
     }
     PostQuitMessage(0);
 }
 
 bool CBrowser::WriteSnapshot(const std::string& path, std::string& error)
 {
-    // A snapshot window that went keeps what it showed last, whatever window is left.
+    // A page or an instance's window that went keeps what the page showed last, whatever is left.
     if (m_lastFrame)
         return write_snapshot_image(*m_lastFrame, path, error);
-    const HWND window = SnapshotWindow();
-    if (!window) {
-        // The page window went before its snapshot window drew a frame that could be kept.
+    if (!HasInstanceWindow()) {
+        // The page window went before its instances drew a frame that could be kept.
         error = m_pageWindow ? "no plug-in window to take a snapshot of"
                              : "no frame was drawn, so " + path + " was not written";
         return false;
     }
-    const bool written = write_window_snapshot(window, path, error);
-    m_runtime.PopFrame(0);
-    return written;
+    WglImage picture;
+    if (!ReadPageFrame(picture)) {
+        error = "no frame could be read back for " + path;
+        return false;
+    }
+    return write_snapshot_image(picture, path, error);
 }
 
 bool read_window_frame(HWND window, WglImage& image)
@@ -984,16 +1013,6 @@ bool read_window_frame(HWND window, WglImage& image)
     UpdateWindow(window);
     wgl_set_frame_observer(std::move(outer));
     return read;
-}
-
-bool write_window_snapshot(HWND window, const std::string& path, std::string& error)
-{
-    WglImage image;
-    if (!read_window_frame(window, image)) {
-        error = "no frame could be read back for " + path;
-        return false;
-    }
-    return write_snapshot_image(image, path, error);
 }
 
 bool write_snapshot_image(const WglImage& image, const std::string& path, std::string& error)
@@ -1038,13 +1057,12 @@ LRESULT CBrowser::PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_DESTROY:
             // The page goes, closed by the user or its window destroyed by another program: what
-            // its snapshot window shows now is its last frame, which a snapshot asked for still
-            // writes once the windows are gone.
-            if (const HWND shown = browser->m_tearingDown || browser->m_lastFrame ? nullptr : browser->SnapshotWindow()) {
-                WglImage frame;
-                if (read_window_frame(shown, frame))
-                    browser->m_lastFrame = std::move(frame);
-                browser->m_runtime.PopFrame(0);
+            // its instances show now is its last picture, which a snapshot asked for still writes
+            // once the windows are gone.
+            if (!browser->m_tearingDown && !browser->m_lastFrame) {
+                WglImage picture;
+                if (browser->ReadPageFrame(picture))
+                    browser->m_lastFrame = std::move(picture);
             }
             browser->m_pageWindow = nullptr;
             PostQuitMessage(0);

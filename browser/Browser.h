@@ -14,6 +14,7 @@
 
 #include "browser/ErrorList.h"
 #include "browser/JavaRuntime.h"
+#include "browser/PageLayout.h"
 #include "browser/PageScript.h"
 #include "browser/PluginModule.h"
 #include "browser/SeenTexts.h"
@@ -24,9 +25,6 @@
 
 class CJavaPeer;
 
-// Paints the window once more and writes what it shows as a PNG file. The error names the
-// failing step: no frame could be read back, or the file could not be written.
-bool write_window_snapshot(HWND window, const std::string& path, std::string& error);
 // Paints the window once more and reads back the frame it draws; false when it draws none.
 bool read_window_frame(HWND window, WglImage& image);
 // Writes a frame as a PNG file; false with the system's reason in error.
@@ -77,8 +75,10 @@ public:
     // the page script. False with the reason in error.
     bool Open(std::string& error);
     // Embeds an instance that plays the source (a URL under the base folder) with the tag's
-    // parameters; its player object in the page is named jsName. The index of the embed, -1 with
-    // the reason in error when the source is refused or the plug-in refuses the instance.
+    // parameters; its player object in the page is named jsName. The tag's width and height
+    // (whole numbers of pixels) size its window, which the page lays out after the instances
+    // before it. The index of the embed, -1 with the reason in error when the source is refused
+    // or the plug-in refuses the instance.
     int Embed(const std::string& source, const std::vector<std::pair<std::string, std::string>>& params,
               const std::string& jsName, std::string& error);
     // Destroys the instance (NPP_Destroy) while the page stays.
@@ -91,23 +91,36 @@ public:
     // Ends the page after ms milliseconds of the window layer's clock, by a timer of the page
     // window: the time is up even while a modal loop (a context menu) holds the page.
     void EndAfter(long ms);
-    // Writes the snapshot window's last frame as a PNG file. A page window that the user closed,
-    // or a watched snapshot window destroyed from outside, keeps the frame it showed last.
+    // Writes what the page shows as a PNG file: the last frame of each of its instances, where
+    // the page lays it out (CPageLayout). A page window that the user closed, or an instance's
+    // window destroyed from outside, keeps the picture the page showed last.
     bool WriteSnapshot(const std::string& path, std::string& error);
-    // Which window a snapshot shows; by default the last embedded plug-in's.
-    void SetSnapshotWindow(std::function<HWND()> choose) { m_snapshotWindow = std::move(choose); }
-    // The window a snapshot shows now; null when none.
-    HWND SnapshotWindow() const;
-    // The window of the last plug-in instance that lives; null when there is none.
-    HWND GetLastEmbedWindow() const;
+    // Another instance of the page (a control), after those before it in document order; its
+    // tag's width and height in pixels, 0 when not given. The page is laid out again with it;
+    // answers its index in the layout, whose rectangle it then reads.
+    int AddPageInstance(int width, int height);
+    RECT GetPageInstanceRect(int index) const { return m_layout.RectOf(index); }
+    // The instance's window, and what places it when the page is laid out again.
+    void PlacePageInstance(int index, HWND window, CPageLayout::Place place);
+    // The instance is gone (it could not be shown, or the page closes): it takes no room from the
+    // next layout on.
+    void RemovePageInstance(int index) { m_layout.Remove(index); }
+    // Lays out every instance of the page (CPageLayout), as a browser does when the page's content
+    // or size changes: each plug-in gets its window (NPP_SetWindow), each control its rectangle.
+    void Layout();
+    // Where a window's frame goes in the page's picture; none for a window that is no instance's.
+    std::optional<CPageLayout::FramePlace> SnapshotPlaceOf(HWND window) const;
+    // The colour of the page where no instance is (0xRRGGBB, white by default), asked as the
+    // picture is made.
+    void SetPageColor(std::function<std::uint32_t()> color) { m_pageColor = std::move(color); }
     // A window of the page's content besides the plug-in windows (a control's) whose destruction
-    // by anyone but its owner ends the run as closing the page does, keeping its last frame when
-    // it is the snapshot window; plug-in windows are watched from their embedding on. Unwatched
-    // before the owner destroys it.
+    // by anyone but its owner ends the run as closing the page does, keeping the page's last
+    // picture; plug-in windows are watched from their embedding on. Unwatched before the owner
+    // destroys it.
     void WatchChildWindow(HWND window);
     void UnwatchChildWindow(HWND window);
-    // Whether a snapshot has a window or a kept frame to show.
-    bool HasSnapshot() const { return SnapshotWindow() != nullptr || m_lastFrame.has_value(); }
+    // Whether a snapshot has an instance's window or a kept picture to show.
+    bool HasSnapshot() const { return HasInstanceWindow() || m_lastFrame.has_value(); }
 
     // A page script run now (as a handler would run), for tests and the command line.
     bool RunScript(const std::string& code, std::string* error = nullptr);
@@ -195,9 +208,13 @@ private:
     void Trace(std::string line);
     // A message for the user: to the message sink, else to stderr.
     void Say(const std::string& text);
-    // Places the plug-in windows side by side in the page window and gives each instance its
-    // window (NPP_SetWindow), as a browser does on every layout of the page.
-    void Layout();
+    // Gives the plug-in instance its window at the rectangle.
+    void PlaceEmbed(PageEmbed& embed, const RECT& rect);
+    // The page's picture now (every instance draws its frame once more), on the page's colour.
+    bool ReadPageFrame(WglImage& picture);
+    std::uint32_t PageColor() const { return m_pageColor ? m_pageColor() : 0xffffffu; }
+    // Whether an instance's window is there still (a lost display takes them all).
+    bool HasInstanceWindow() const;
     void Queue(std::unique_ptr<StreamJob> job);
     void StepStreams();
     void FailJob(StreamJob& job, const std::string& why);
@@ -271,8 +288,9 @@ private:
     CErrorList m_boxes;                   // the boxes shown headless, said here
     bool m_closed = false;
     int m_quiet = 0; // QuietScopes open
-    std::function<HWND()> m_snapshotWindow;
-    std::optional<WglImage> m_lastFrame; // kept when the page window or the snapshot window went
+    CPageLayout m_layout;
+    std::function<std::uint32_t()> m_pageColor;
+    std::optional<WglImage> m_lastFrame; // kept when the page window or an instance's window went
     std::vector<HWND> m_watchedWindows;  // whose destruction ends the run
     bool m_tearingDown = false;          // the browser itself destroys its windows
     int m_laidOutWidth = 0;

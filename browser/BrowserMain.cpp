@@ -14,64 +14,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "browser/Browser.h"
 #include "browser/BrowserOptions.h"
 #include "browser/PageContainer.h"
 #include "browser/RunWatchdog.h"
+#include "browser/StopSignals.h"
+#include "geometry/images/ImageBudget.h"
 #include "platform/text/Ascii.h"
 #include "platform/wgl/WglControl.h"
 #include "platform/win32/Win32Control.h"
 
 namespace {
 
-// The signal that asked the program to stop (SIGINT or SIGTERM), 0 while none has, and how many
-// stop signals came. The handler writes them, the main thread and the watchdog's thread read
-// them: lock-free atomics, which a handler may touch.
-std::atomic<int> g_stopSignal{0};
-std::atomic<int> g_stopSignals{0};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
-
-extern "C" void on_stop_signal(int signal)
-{
-    int none = 0;
-    if (g_stopSignal.compare_exchange_strong(none, signal)) {
-        // Every loop of the window layer, a context menu's too, ends at its next turn without
-        // running anything more of the page.
-        win32_quit_async(128 + signal);
-    }
-    g_stopSignals.fetch_add(1);
-}
-
-// Asks for SIGINT and SIGTERM to stop the run rather than end the process, so that the snapshot
-// is still written and every temporary folder is removed; the old handlers come back at the end.
-// A second signal, or a first that the run does not take in time, is the watchdog's to act on.
-class StopSignals {
+// A write to a pipe or a socket whose reader has gone (the log piped into "head -2", a display's
+// server that went) fails with EPIPE for the run to handle, instead of ending it without a word
+// and without its snapshot; the disposition before comes back at the end.
+class IgnoredPipeSignal {
 public:
-    StopSignals()
+    IgnoredPipeSignal()
     {
-        g_stopSignal = 0;
-        g_stopSignals = 0;
-        struct sigaction action {};
-        action.sa_handler = on_stop_signal;
-        // One handler at a time, so that the first signal's number is the one kept.
-        sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
-        ::sigaction(SIGINT, &action, &m_oldInt);
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &m_old);
     }
-    ~StopSignals()
-    {
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+    ~IgnoredPipeSignal() { ::sigaction(SIGPIPE, &m_old, nullptr); }
+    IgnoredPipeSignal(const IgnoredPipeSignal&) = delete;
+    IgnoredPipeSignal& operator=(const IgnoredPipeSignal&) = delete;
 
 private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
+    struct sigaction m_old {};
 };
 
 bool is_url(const std::string& source)
@@ -139,6 +114,23 @@ std::string as_named(std::string text, const std::string& path, const std::strin
     for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at + name.size()))
         text.replace(at, path.size(), name);
     return text;
+}
+
+// A message as the program writes it: the message begins with the program's name, and each of
+// its further lines (an alert's, a message box's) does too, indented under its first.
+std::string as_program_lines(const std::string& text)
+{
+    std::string said;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (start > 0)
+            said += "\nvantri-browser:   ";
+        said.append(text, start, end - start);
+        start = end + 1;
+    }
+    return said;
 }
 
 // One updating line on a terminal: the time played, the frames drawn and how much faster than
@@ -214,8 +206,8 @@ void say_playing_headless(long ms)
 
 int stopped_status()
 {
-    std::fprintf(stderr, "vantri-browser: stopped by %s\n", g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
-    return 128 + g_stopSignal.load();
+    std::fprintf(stderr, "vantri-browser: stopped by %s\n", CStopSignals::Signal() == SIGINT ? "SIGINT" : "SIGTERM");
+    return 128 + CStopSignals::Signal().load();
 }
 
 // The watchdog of a run, set up from the command line.
@@ -227,23 +219,28 @@ CRunWatchdog::Settings watchdog_settings(const BrowserOptions& options)
     return settings;
 }
 
-// While a snapshot is asked for, the watchdog keeps the frames of the snapshot window as they are
-// drawn, for a snapshot it may have to write itself: the run may never come back from where it
-// is, even from its first slice (a physics frame of thousands of bodies). A frame is read back at
-// most twice a second: it only stands in for the snapshot of such a run, and each read-back
-// stalls the frame that follows. The first one drawn is always kept.
+// While a snapshot is asked for, the watchdog keeps the frames of the page's instances as they are
+// drawn, at their places in the page's picture, for a snapshot it may have to write itself: the
+// run may never come back from where it is, even from its first slice (a physics frame of
+// thousands of bodies). A window's frame is read back at most twice a second: it only stands in
+// for the snapshot of such a run, and each read-back stalls the frame that follows. The first
+// one each window draws is always kept.
 class FrameKeeping {
 public:
-    FrameKeeping(CRunWatchdog& watchdog, std::function<HWND()> shown, bool keep) : m_keep(keep)
+    using PlaceOf = std::function<std::optional<CPageLayout::FramePlace>(HWND)>;
+    FrameKeeping(CRunWatchdog& watchdog, PlaceOf placeOf, bool keep) : m_keep(keep)
     {
         if (!m_keep)
             return;
-        wgl_set_frame_observer([&watchdog, shown = std::move(shown), kept = Clock::time_point{}](HWND window) mutable {
+        wgl_set_frame_observer([&watchdog, placeOf = std::move(placeOf),
+                                kept = std::map<HWND, Clock::time_point>{}](HWND window) mutable {
             const Clock::time_point now = Clock::now();
-            if (window != shown() || (kept != Clock::time_point{} && now - kept < std::chrono::milliseconds(500)))
+            const std::optional<CPageLayout::FramePlace> place = placeOf(window);
+            const auto last = kept.find(window);
+            if (!place || (last != kept.end() && now - last->second < std::chrono::milliseconds(500)))
                 return;
-            watchdog.KeepFrame();
-            kept = now;
+            watchdog.KeepFrame(*place);
+            kept[window] = now;
         });
     }
     ~FrameKeeping()
@@ -270,7 +267,7 @@ void play_in_slices(Run run, long time, bool headless, ProgressLine& progress, C
         progress.Start(total);
     if (!headless && total > 0)
         watchdog.SetRunTime(std::chrono::milliseconds(total));
-    while (time != 0 && !g_stopSignal) {
+    while (time != 0 && !CStopSignals::Signal()) {
         int slice = time < 0 ? kRunSliceMs : int(std::min<long>(time, kRunSliceMs));
         if (!run(slice))
             break;
@@ -300,13 +297,12 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     // Failures of scripts the plug-in ran that no retry made good are errors now.
     browser.SettleScriptErrors();
     if (!options.snapshot.empty()) {
-        if (!written) {
+        if (written)
+            std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
+        else
             std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
-            return g_stopSignal ? stopped_status() : 1;
-        }
-        std::fprintf(stderr, "vantri-browser: the last frame is in %s\n", options.snapshot.c_str());
     }
-    if (g_stopSignal)
+    if (CStopSignals::Signal())
         return stopped_status();
     const std::size_t scriptErrors = browser.GetScriptErrorCount();
     const std::size_t leftOut = browser.GetScriptErrorsLeftOut();
@@ -316,8 +312,9 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
                      leftOut > 0 ? (" (" + std::to_string(leftOut) + " of them not shown)").c_str() : "");
     if (pageErrors > 0)
         std::fprintf(stderr, "vantri-browser: the page had %zu error%s\n", pageErrors, pageErrors == 1 ? "" : "s");
-    return browser.GetLoadError().empty() && scriptErrors == 0 && pageErrors == 0 && browser.GetFileErrors().empty() &&
-                   browser.GetPlayErrors().empty()
+    // A snapshot that could not be written fails the run; what else failed is said all the same.
+    return (options.snapshot.empty() || written) && browser.GetLoadError().empty() && scriptErrors == 0 &&
+                   pageErrors == 0 && browser.GetFileErrors().empty() && browser.GetPlayErrors().empty()
                ? 0
                : 1;
 }
@@ -333,16 +330,23 @@ void set_up_sinks(const BrowserOptions& options, BrowserConfig& config, Progress
     config.keepLog = false;
     config.scriptLimit = std::chrono::milliseconds(options.scriptLimitMs);
     config.scriptMemory = std::size_t(options.scriptMemoryMb) << 20;
-    config.stopFlag = &g_stopSignal;
+    config.stopFlag = &CStopSignals::Signal();
     config.messageSink = [&progress](const std::string& line) {
         progress.Erase();
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", as_program_lines(line).c_str());
     };
     if (options.log) {
-        config.logSink = [&progress](const std::string& line) {
+        // A log whose reader has gone (a pager quit, "| head") stops, said once; the run goes on
+        // as it would without the log.
+        config.logSink = [&progress, stopped = false](const std::string& line) mutable {
+            if (stopped)
+                return;
             progress.Erase();
-            std::fprintf(stdout, "%s\n", line.c_str());
-            std::fflush(stdout);
+            if (std::fprintf(stdout, "%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) {
+                stopped = true;
+                std::fprintf(stderr, "vantri-browser: the log cannot be written any more (%s): it stops here\n",
+                             std::strerror(errno));
+            }
         };
         // The log already shows each alert where stderr would show it again.
         config.alertsOnStderr = !same_place(STDOUT_FILENO, STDERR_FILENO);
@@ -358,8 +362,8 @@ int play_page(const BrowserOptions& options)
     BrowserConfig config;
     ProgressLine progress;
     set_up_sinks(options, config, progress);
-    StopSignals signals;
-    CRunWatchdog watchdog(g_stopSignal, g_stopSignals, watchdog_settings(options));
+    const CStopSignals signals;
+    CRunWatchdog watchdog(CStopSignals::Signal(), CStopSignals::Count(), watchdog_settings(options));
     config.scriptDeadline = watchdog.GetScriptDeadline();
     CPageContainer page(config);
     std::string error;
@@ -368,13 +372,14 @@ int play_page(const BrowserOptions& options)
         return 1;
     }
     // Set up after the page opened: opening starts the window layer afresh.
-    FrameKeeping keeping(watchdog, [&page] { return page.GetBrowser().SnapshotWindow(); }, !options.snapshot.empty());
+    FrameKeeping keeping(watchdog, [&page](HWND window) { return page.GetBrowser().SnapshotPlaceOf(window); },
+                         !options.snapshot.empty());
     const bool headless = win32_backend() == Win32Backend::Headless;
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     if (headless && !options.headless)
         say_playing_headless(time);
     // Sources arrive first, in turns of the page's loop.
-    while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !g_stopSignal && page.Run(10))
+    while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !CStopSignals::Signal() && page.Run(10))
         time = time < 0 ? time : std::max(0L, time - 10);
     if (!headless && time > 0)
         page.GetBrowser().EndAfter(time);
@@ -399,10 +404,11 @@ void browser_set_up_allocator()
 int browser_main(int argc, const char* const argv[])
 {
     browser_set_up_allocator();
+    const IgnoredPipeSignal pipeSignal;
     BrowserOptions options;
     std::string error;
     if (!browser_parse_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "vantri-browser: %s\n%s", error.c_str(), browser_usage());
+        std::fprintf(stderr, "vantri-browser: %s (%s)\n", error.c_str(), browser_usage_pointer());
         return 2;
     }
     if (options.help) {
@@ -413,6 +419,9 @@ int browser_main(int argc, const char* const argv[])
         std::fputs(browser_version(), stdout);
         return 0;
     }
+    // The one budget of the process's images, which every component shares.
+    if (options.imageBudgetMb > 0)
+        CImageBudget::Get().SetLimit(std::int64_t(options.imageBudgetMb) << 20);
     if (!options.snapshot.empty() && !snapshot_writable(options.snapshot, error)) {
         std::fprintf(stderr, "vantri-browser: cannot write the snapshot %s: %s\n", options.snapshot.c_str(),
                      error.c_str());
@@ -446,8 +455,8 @@ int browser_main(int argc, const char* const argv[])
     ProgressLine progress;
     set_up_sinks(options, config, progress);
 
-    StopSignals signals;
-    CRunWatchdog watchdog(g_stopSignal, g_stopSignals, watchdog_settings(options));
+    const CStopSignals signals;
+    CRunWatchdog watchdog(CStopSignals::Signal(), CStopSignals::Count(), watchdog_settings(options));
     config.scriptDeadline = watchdog.GetScriptDeadline();
     CBrowser browser(config);
     if (!browser.Open(error)) {
@@ -455,7 +464,8 @@ int browser_main(int argc, const char* const argv[])
         return 1;
     }
     // Set up after the browser opened: opening starts the window layer afresh.
-    FrameKeeping keeping(watchdog, [&browser] { return browser.SnapshotWindow(); }, !options.snapshot.empty());
+    FrameKeeping keeping(watchdog, [&browser](HWND window) { return browser.SnapshotPlaceOf(window); },
+                         !options.snapshot.empty());
     bool headless = win32_backend() == Win32Backend::Headless;
     if (headless && !options.headless)
         say_playing_headless(options.timeMs >= 0 ? options.timeMs : 5000L);
@@ -471,7 +481,7 @@ int browser_main(int argc, const char* const argv[])
     long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
     // The source arrives first: a failed load ends the run at once.
     browser.Run(0);
-    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !g_stopSignal &&
+    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !CStopSignals::Signal() &&
            browser.Run(10)) {
         // Never below 0: a negative time means "until the window closes".
         if (time >= 0) {

@@ -1,22 +1,102 @@
 #include "browser/BrowserOptions.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-bool parse_long(const char* text, long lo, long hi, long& out)
+// One setting that the command line or the environment gives: its option (null: none), its
+// environment variable (null: none), what its values are and where it goes. The environment is
+// read first, so that an option wins over its variable; both are read and refused by the same
+// code. A new setting is one row of kSettings.
+struct Setting {
+    enum class Kind { Number, Switch, Folder };
+    const char* option = nullptr;
+    const char* variable = nullptr;
+    Kind kind = Kind::Number;
+    const char* unit = nullptr; // of a number
+    long lo = 0;
+    long hi = 0;
+    long BrowserOptions::*number = nullptr;
+    bool BrowserOptions::*flag = nullptr;
+};
+
+constexpr Setting kSettings[] = {
+    {.option = "--time", .unit = "milliseconds", .lo = 0, .hi = 86400000L, .number = &BrowserOptions::timeMs},
+    {.option = "--script-limit", .variable = "VANTRI_SCRIPT_LIMIT", .unit = "milliseconds", .lo = 1, .hi = 86400000L,
+     .number = &BrowserOptions::scriptLimitMs},
+    {.option = "--script-memory", .variable = "VANTRI_SCRIPT_MEMORY", .unit = "megabytes", .lo = 1, .hi = 65536L,
+     .number = &BrowserOptions::scriptMemoryMb},
+    // Up to a petabyte: anything beyond is a typing error, not a budget.
+    {.variable = "VANTRI_IMAGE_BUDGET_MB", .unit = "MiB", .lo = 1, .hi = 1L << 30,
+     .number = &BrowserOptions::imageBudgetMb},
+    {.variable = "VANTRI_HEADLESS", .kind = Setting::Kind::Switch, .flag = &BrowserOptions::headless},
+    // The control's trace of the images it loads (docs/design.md); the control reads the variable
+    // itself, and a folder it cannot use would trace nothing without a word.
+    {.variable = "VANTRI_JPEG_TRACE", .kind = Setting::Kind::Folder},
+};
+
+// A whole number written with digits only: no sign, blanks, fraction, exponent or unit.
+bool parse_whole(std::string_view text, long lo, long hi, long& out)
 {
-    if (!text || !*text)
+    if (text.empty() || text.size() > 18)
         return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < lo || v > hi)
         return false;
     out = v;
     return true;
+}
+
+// What the values of a setting are, for its message.
+std::string expected(const Setting& s)
+{
+    switch (s.kind) {
+    case Setting::Kind::Number:
+        return std::string(s.unit) + " from " + std::to_string(s.lo) + " to " + std::to_string(s.hi);
+    case Setting::Kind::Switch: return "0 or 1";
+    case Setting::Kind::Folder: return "the absolute path of a folder";
+    }
+    return std::string();
+}
+
+// Reads one value of the setting, named as the user gave it (its option or its variable); false
+// with the message in error when the value is none of the setting's.
+bool read_setting(const Setting& s, const char* name, const char* text, BrowserOptions& options, std::string& error)
+{
+    bool ok = false;
+    switch (s.kind) {
+    case Setting::Kind::Number: ok = parse_whole(text, s.lo, s.hi, options.*s.number); break;
+    case Setting::Kind::Switch:
+        ok = std::strcmp(text, "0") == 0 || std::strcmp(text, "1") == 0;
+        if (ok)
+            options.*s.flag = text[0] == '1';
+        break;
+    case Setting::Kind::Folder: {
+        struct stat st {};
+        ok = text[0] == '/' && ::stat(text, &st) == 0 && S_ISDIR(st.st_mode);
+        break;
+    }
+    }
+    if (!ok)
+        error = std::string(name) + " needs " + expected(s) + ", not " + (*text ? text : "an empty value");
+    return ok;
+}
+
+const Setting* setting_of_option(const std::string& option)
+{
+    for (const Setting& s : kSettings)
+        if (s.option && option == s.option)
+            return &s;
+    return nullptr;
 }
 
 } // namespace
@@ -46,15 +126,26 @@ const char* browser_usage()
            "                       than this, as a script error (default 256 MB, or VANTRI_SCRIPT_MEMORY)\n"
            "  --snapshot FILE      write the last frame as PNG\n"
            "  --log                print the page's log to stdout, one event a line\n"
-           "  --plugin FILE        the plug-in library (default: the one of this build)\n"
+           "  --plugin FILE        the plug-in library (default: the one of this build, or VANTRI_PLUGIN)\n"
            "  --version, -v        print the version\n"
            "  --help, -h           print this text\n"
            "Options take their value as the next argument or joined (--time=3000); -- ends the\n"
-           "options. The run exits non-zero, with a message on stderr that begins \"vantri-browser:\",\n"
+           "options. Numbers are whole numbers written with digits. Settings of the environment (an\n"
+           "option given wins over its variable; an empty variable is not set):\n"
+           "  VANTRI_SCRIPT_LIMIT, VANTRI_SCRIPT_MEMORY   as --script-limit and --script-memory\n"
+           "  VANTRI_IMAGE_BUDGET_MB  the memory budget of decoded images and textures, in MiB\n"
+           "                       (default 256)\n"
+           "  VANTRI_HEADLESS      1: never open a window, as --headless; 0: a window when a display\n"
+           "                       is available\n"
+           "  VANTRI_JPEG_TRACE    a folder (absolute path) where a page's control traces the images\n"
+           "                       it loads, in myDebug.txt\n"
+           "  VANTRI_PLUGIN        the plug-in library, as --plugin\n"
+           "  VANTRI_REGISTRY      the registry file where a page's controls are found\n"
+           "The run exits non-zero, with a message on stderr that begins \"vantri-browser:\",\n"
            "after a failed load, a file of the scene that cannot be used (missing, no image, a model\n"
            "the reader refuses), a simulation that stops at the physics limits (bodies heaped inside\n"
-           "each other), an element of a page file that fails, a page script that failed, a stop\n"
-           "signal or a bad option.\n"
+           "each other), an element of a page file that fails, a page script that failed or a stop\n"
+           "signal (status 1, or 128 + the signal), and for a bad option or setting (status 2).\n"
            "Moving around: examine mode is off when a scene starts, so clicks go to the scene. The\n"
            "right-click menu (Wireframe, Solid, Animate, Examine, About and Help) turns it on with\n"
            "Examine, as --param examiner=on does from the start (EXAMINER for a page's control).\n"
@@ -64,6 +155,11 @@ const char* browser_usage()
            "before, or after a Shift-drag zoom: a click stops it (press and release without moving).\n";
 }
 
+const char* browser_usage_pointer()
+{
+    return "vantri-browser --help gives the usage";
+}
+
 const char* browser_version()
 {
     return "vantri-browser " VT_VERSION "\n";
@@ -71,17 +167,14 @@ const char* browser_version()
 
 bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& options, std::string& error)
 {
+    // A bad variable is said once the command line is read: --help and --version need none.
+    std::string settingError;
+    for (const Setting& s : kSettings) {
+        const char* text = s.variable ? std::getenv(s.variable) : nullptr;
+        if (text && *text && settingError.empty())
+            read_setting(s, s.variable, text, options, settingError);
+    }
     bool optionsEnded = false;
-    if (const char* env = std::getenv("VANTRI_SCRIPT_LIMIT"); env && *env &&
-        !parse_long(env, 1, 86400000L, options.scriptLimitMs)) {
-        error = std::string("VANTRI_SCRIPT_LIMIT needs milliseconds from 1 to 86400000, not ") + env;
-        return false;
-    }
-    if (const char* env = std::getenv("VANTRI_SCRIPT_MEMORY"); env && *env &&
-        !parse_long(env, 1, 65536L, options.scriptMemoryMb)) {
-        error = std::string("VANTRI_SCRIPT_MEMORY needs megabytes from 1 to 65536, not ") + env;
-        return false;
-    }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -123,7 +216,11 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
             target = true;
             return true;
         };
-        if (name == "--help" || name == "-h") {
+        if (const Setting* setting = setting_of_option(name)) {
+            const char* v = value();
+            if (!v || !read_setting(*setting, name.c_str(), v, options, error))
+                return false;
+        } else if (name == "--help" || name == "-h") {
             if (!flag(options.help))
                 return false;
         } else if (name == "--version" || name == "-v") {
@@ -155,39 +252,16 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
             const char* v = value();
             if (!v)
                 return false;
-            const char* x = std::strchr(v, 'x');
+            const std::string_view size(v);
+            const std::size_t x = size.find('x');
             long w = 0, h = 0;
-            if (!x || !parse_long(std::string(v, std::size_t(x - v)).c_str(), 1, 8192, w) ||
-                !parse_long(x + 1, 1, 8192, h)) {
+            if (x == std::string_view::npos || !parse_whole(size.substr(0, x), 1, 8192, w) ||
+                !parse_whole(size.substr(x + 1), 1, 8192, h)) {
                 error = std::string("--size needs WxH with sizes from 1 to 8192, not ") + v;
                 return false;
             }
             options.width = int(w);
             options.height = int(h);
-        } else if (name == "--time") {
-            const char* v = value();
-            if (!v)
-                return false;
-            if (!parse_long(v, 0, 86400000L, options.timeMs)) {
-                error = std::string("--time needs milliseconds from 0 to 86400000, not ") + v;
-                return false;
-            }
-        } else if (name == "--script-limit") {
-            const char* v = value();
-            if (!v)
-                return false;
-            if (!parse_long(v, 1, 86400000L, options.scriptLimitMs)) {
-                error = std::string("--script-limit needs milliseconds from 1 to 86400000, not ") + v;
-                return false;
-            }
-        } else if (name == "--script-memory") {
-            const char* v = value();
-            if (!v)
-                return false;
-            if (!parse_long(v, 1, 65536L, options.scriptMemoryMb)) {
-                error = std::string("--script-memory needs megabytes from 1 to 65536, not ") + v;
-                return false;
-            }
         } else if (name == "--snapshot") {
             const char* v = value();
             if (!v)
@@ -209,6 +283,10 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
     }
     if (options.help || options.version)
         return true;
+    if (!settingError.empty()) {
+        error = settingError;
+        return false;
+    }
     if (options.source.empty()) {
         error = "no SOURCE given";
         return false;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-// The command line of vantri-browser.
+// The command line of vantri-browser, with the settings its environment gives.
 struct BrowserOptions {
     std::string source;
     std::string pageScript;
@@ -16,6 +16,7 @@ struct BrowserOptions {
     long timeMs = -1; // -1: the default (5000 headless, until the window closes otherwise)
     long scriptLimitMs = 10000; // how long one entry into a page script may run (real time)
     long scriptMemoryMb = 256;  // how much memory the page's scripts may hold
+    long imageBudgetMb = 0;     // the images' memory budget of the process; 0: its default
     std::string snapshot;
     bool log = false;
     std::string plugin;
@@ -23,9 +24,14 @@ struct BrowserOptions {
     bool version = false;
 };
 
-// False with a message in error for a bad option or a missing source. Options take their value
-// as the next argument or joined ("--time=3000"); "--" ends the options.
+// Reads the settings of the environment (VANTRI_SCRIPT_LIMIT, VANTRI_IMAGE_BUDGET_MB ...) and then
+// the command line, whose options win. False with a message in error for a bad option, a bad
+// setting or a missing source; every value is read and refused the same way ("--time needs
+// milliseconds from 0 to 86400000, not 1.5"). Options take their value as the next argument or
+// joined ("--time=3000"); "--" ends the options.
 bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& options, std::string& error);
 const char* browser_usage();
+// Where a command line that was refused finds the usage, to follow its error.
+const char* browser_usage_pointer();
 // "vantri-browser VERSION", one line.
 const char* browser_version();

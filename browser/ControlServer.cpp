@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/com/Guid.h"
@@ -25,10 +26,14 @@ std::string shell_word(const std::string& path)
     return word + "'";
 }
 
-// The command that registers the control of this browser's build.
-std::string register_this_build()
+// The command that registers the control of this browser's build in the registry the browser
+// reads: when VANTRI_REGISTRY chose it, the command sets it too, or it would write the user's own.
+std::string register_this_build(const Registry& registry)
 {
-    return shell_word(VT_REGSVR_PATH) + " " + shell_word(VT_CONTROL_PATH);
+    std::string command;
+    if (const char* chosen = std::getenv("VANTRI_REGISTRY"); chosen && *chosen)
+        command = "VANTRI_REGISTRY=" + shell_word(registry.Path()) + " ";
+    return command + shell_word(VT_REGSVR_PATH) + " " + shell_word(VT_CONTROL_PATH);
 }
 
 // Why the library is not hosted, when its stamp is not the one of this process's services; empty
@@ -74,13 +79,13 @@ std::unique_ptr<CControlServer> CControlServer::Load(const CLSID& clsid, std::st
     if (!path || path->empty()) {
         error = "the class " + guid_to_string(clsid) + " is not registered in " + registry.Path() +
                 ": register the library of its control with vantri-regsvr LIBRARY; this build's control "
-                "registers with " + register_this_build();
+                "registers with " + register_this_build(registry);
         return nullptr;
     }
     // What is wrong with the file registered for the class, and what registers this build's.
     const auto refuse = [&](const std::string& what) {
         error = *path + ", registered for " + guid_to_string(clsid) + " in " + registry.Path() + ", " + what +
-                ": register this build's control with " + register_this_build();
+                ": register this build's control with " + register_this_build(registry);
     };
     struct stat file {};
     if (::stat(path->c_str(), &file) != 0) {

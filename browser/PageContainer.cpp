@@ -42,6 +42,14 @@ std::string page_js_string(const std::string& text)
     return out + "\"";
 }
 
+std::uint32_t page_color(const std::string& text)
+{
+    // "#RRGGBB", as the control reads it; anything else is a browser's default, white.
+    if (text.size() != 7 || text[0] != '#' || text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+        return 0xffffffu;
+    return std::uint32_t(std::stoul(text.substr(1), nullptr, 16));
+}
+
 bool browser_is_page_file(const std::string& source)
 {
     std::string s = ascii_lower(source);
@@ -105,7 +113,8 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
         return false;
 
     m_browser = std::make_unique<CBrowser>(m_config);
-    m_browser->SetSnapshotWindow([this] { return SnapshotWindow(); });
+    // Where no instance is, a snapshot shows the page's own colour, as the page's bgColor gives it.
+    m_browser->SetPageColor([this] { return page_color(m_window.GetDocument().GetBgColor()); });
     // An embed's source that arrives and cannot be shown is an error of the page, as one that
     // cannot be found is.
     m_browser->SetLoadFailureReporter([this](const std::string& message) { PageLog("error: " + message); });
@@ -216,7 +225,7 @@ void CPageContainer::TakeScript(CPageElement& element, const std::string& inline
     long line = firstLine;
     if (element.GetAttribute("src", src)) {
         std::string path, why;
-        if (!ResolveUrl(src, path, why) || !html_read_regular_file(path, kScriptLimit, code, why)) {
+        if (!ResolveUrl(src, path, why) || !html_read_regular_file(path, kScriptLimit, code, why, src)) {
             PageLog("error: cannot load the script " + src + ": " + why);
             return;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,8 +67,6 @@ private:
     void TakeScript(CPageElement& element, const std::string& inlineText, long firstLine) override;
     void TakeObject(CPageElement& element) override;
     bool ResolveUrl(const std::string& url, std::string& path, std::string& why) const;
-    // The last control's window, else the last plug-in's.
-    HWND SnapshotWindow() const;
 
     BrowserConfig m_config;
     CPageWindow m_window;
@@ -83,5 +82,7 @@ private:
     std::size_t m_shownPastRecordBefore = 0; // of them, shown past the window layer's record
 };
 
+// The colour a page's bgColor text gives (0xRRGGBB): white unless it is "#RRGGBB".
+std::uint32_t page_color(const std::string& text);
 // Whether a SOURCE names a page file (".html", ".xhtml", ".htm", any case).
 bool browser_is_page_file(const std::string& source);

@@ -118,6 +118,7 @@ void name_unhosted_object(CBrowser& browser, const std::string& id)
 
 struct CPageContainer::HostedObject {
     std::string id;
+    int slot = -1; // in the page's layout
     std::unique_ptr<CControlServer> server;
     ComPtr<CObjectSite> site;
     ComPtr<IUnknown> control;
@@ -140,6 +141,15 @@ struct CPageContainer::HostedObject {
             site->Detach();
         site.Reset();
         server.reset(); // last: the library's code goes with it
+    }
+
+    // Gives the control its rectangle in the page window, as the page lays it out again.
+    void Place(const RECT& rect)
+    {
+        if (site)
+            site->OnPosRectChange(&rect);
+        if (auto inPlace = control.As<IOleInPlaceObject>(IID_IOleInPlaceObject))
+            inPlace->SetObjectRects(&rect, &rect);
     }
 
     // Invokes a member by name; false with the reason in why.
@@ -216,8 +226,10 @@ CPageContainer::~CPageContainer()
     // Controls go first: they hold the page objects and run in the browser's windows, which
     // they destroy as their owners.
     for (const auto& object : m_objects)
-        if (m_browser)
+        if (m_browser) {
             m_browser->UnwatchChildWindow(object->window);
+            m_browser->RemovePageInstance(object->slot);
+        }
     m_objects.clear();
     if (html_page_cache() == m_cache.get())
         html_set_page_cache(nullptr);
@@ -247,20 +259,11 @@ void CPageContainer::TakeObject(CPageElement& element)
         return;
     }
 
-    // The object's rectangle: its width and height (pixels), side by side after earlier objects.
-    auto dimension = [&](const char* name, int fallback) {
-        std::string text = element.GetAttributeText(name);
-        char* end = nullptr;
-        long v = std::strtol(text.c_str(), &end, 10);
-        return !text.empty() && end && *end == '\0' && v > 0 && v <= 8192 ? int(v) : fallback;
-    };
-    int left = 0;
-    for (const auto& o : m_objects) {
-        RECT r{};
-        if (o->window && GetWindowRect(o->window, &r))
-            left = std::max(left, int(r.right));
-    }
-    RECT position{left, 0, left + dimension("width", m_config.width), dimension("height", m_config.height)};
+    // Its place on the page: after the instances before it, plug-ins and controls alike, at its
+    // width and height.
+    hosted->slot = m_browser->AddPageInstance(CPageLayout::Dimension(element.GetAttributeText("width")),
+                                              CPageLayout::Dimension(element.GetAttributeText("height")));
+    const RECT position = m_browser->GetPageInstanceRect(hosted->slot);
     hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position,
                                        [this, id](const std::string& url, const std::string& copy,
                                                   const std::string& why) {
@@ -296,6 +299,7 @@ void CPageContainer::TakeObject(CPageElement& element)
     if (!ole) {
         PageLog("error: the object " + id + " is no embeddable control");
         name_unhosted_object(*m_browser, id);
+        m_browser->RemovePageInstance(hosted->slot);
         return;
     }
     // The control asks for its site first (it reads the page at activation).
@@ -317,6 +321,12 @@ void CPageContainer::TakeObject(CPageElement& element)
     hosted->dispatch = hosted->control.As<IDispatch>(IID_IDispatch);
 
     HostedObject* object = hosted.get();
+    if (object->window) {
+        m_browser->PlacePageInstance(object->slot, object->window, [object](const RECT& rect) { object->Place(rect); });
+    } else {
+        m_browser->RemovePageInstance(object->slot);
+        m_browser->Layout();
+    }
     m_objects.push_back(std::move(hosted));
     if (id.empty() || !object->dispatch)
         return;
@@ -368,14 +378,6 @@ void CPageContainer::TakeObject(CPageElement& element)
                        page_name_script(id, "proxy") + "})();\n";
     if (!m_browser->RunScript(glue, &error2))
         PageLog("error: " + error2);
-}
-
-HWND CPageContainer::SnapshotWindow() const
-{
-    for (auto o = m_objects.rbegin(); o != m_objects.rend(); ++o)
-        if ((*o)->window && IsWindow((*o)->window))
-            return (*o)->window;
-    return m_browser ? m_browser->GetLastEmbedWindow() : nullptr;
 }
 
 bool CPageContainer::WriteSnapshot(const std::string& path, std::string& error)

@@ -88,13 +88,16 @@ void CRunWatchdog::SetRunTime(std::chrono::milliseconds time)
     m_runDeadline = ticks(Clock::now() + time);
 }
 
-void CRunWatchdog::KeepFrame()
+void CRunWatchdog::KeepFrame(const CPageLayout::FramePlace& place)
 {
     WglImage frame;
     if (!wgl_read_pixels(frame))
         return;
     std::lock_guard<std::mutex> lock(m_frameMutex);
-    m_frame = std::move(frame);
+    // The page laid out anew starts a picture of its new size.
+    if (m_frame.width != place.width || m_frame.height != place.height)
+        m_frame = CPageLayout::Blank(place.width, place.height, place.background);
+    CPageLayout::Blit(m_frame, frame, place.x, place.y);
 }
 
 bool CRunWatchdog::Finish()

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "browser/PageLayout.h"
 #include "platform/wgl/WglImage.h"
 
 // Ends a run that the main thread cannot end: native code (a long physics frame, the engine's
@@ -37,9 +38,11 @@ public:
     std::atomic<std::int64_t>* GetScriptDeadline() { return &m_scriptDeadline; }
     // A run in a window ends by this much real time from now (never called: no such end).
     void SetRunTime(std::chrono::milliseconds time);
-    // Keeps what the current surface shows for a snapshot written from here. Called by the main
-    // thread as the snapshot window completes a frame, when a snapshot is asked for.
-    void KeepFrame();
+    // Keeps what the current surface shows, at its place in the page's picture, for a snapshot
+    // written from here: the picture holds the last frame kept of each instance of the page.
+    // Called by the main thread as an instance's window completes a frame, when a snapshot is
+    // asked for.
+    void KeepFrame(const CPageLayout::FramePlace& place);
     // The main thread ends the run itself from now on; only a second signal still ends it from
     // here (without the snapshot, which the main thread is writing). False when the watchdog is
     // ending the run already: the caller must then do nothing more.
@@ -64,7 +67,7 @@ private:
     std::atomic<std::int64_t> m_scriptDeadline{0};
     std::atomic<std::int64_t> m_runDeadline{0};
     std::mutex m_frameMutex;
-    WglImage m_frame;
+    WglImage m_frame; // the page's picture; empty while no frame was kept
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_quit = false;

@@ -30,6 +30,8 @@ function(vt_expose_headers name)
   else()
     target_include_directories(${name} PUBLIC ${root})
   endif()
+  # The layer check (tests/layers) takes every header of every include root alone.
+  set_property(GLOBAL APPEND PROPERTY VT_INCLUDE_ROOTS ${name})
 endfunction()
 
 # The folders the target's sources lie in, relative to the top of the tree, once all of them are
@@ -109,6 +111,7 @@ function(vt_add_services)
     target_link_libraries(${ARG_TARGET} INTERFACE vt_services)
     # The services library is one: its sources see every service's headers.
     target_include_directories(vt_services PRIVATE ${root})
+    set_property(GLOBAL APPEND PROPERTY VT_INCLUDE_ROOTS ${ARG_TARGET})
   endif()
   foreach(header ${headers})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${header})

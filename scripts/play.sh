@@ -16,6 +16,12 @@ fi
 browser="$1"
 scene="$2"
 shift 2
+# The settings it reads itself, refused as vantri-browser refuses its own (run.sh has refused a
+# bad VANTRI_HEADLESS before its build already).
+case "${VANTRI_HEADLESS:-}" in
+  ""|0|1) ;;
+  *) echo "play.sh: VANTRI_HEADLESS needs 0 or 1, not $VANTRI_HEADLESS" >&2; exit 2 ;;
+esac
 
 args=(--log)
 
@@ -29,12 +35,15 @@ for a in "$@"; do
 done
 if [ -z "$snapshot" ]; then
   folder="${VANTRI_SNAPSHOTS:-$(cd "$(dirname "$0")/.." && pwd)/build/snapshots}"
-  mkdir -p "$folder"
+  if ! mkdir -p "$folder" 2>/dev/null || [ ! -w "$folder" ]; then
+    echo "play.sh: VANTRI_SNAPSHOTS needs a folder it can write the PNG in, not $folder" >&2
+    exit 2
+  fi
   name="$(basename "$scene")"
   args+=(--snapshot "$(cd "$folder" && pwd)/${name%.*}.png")
 fi
 # With a display set, vantri-browser opens a window, or says that it cannot and plays headless.
-if [ -z "${DISPLAY:-}" ] || { [ -n "${VANTRI_HEADLESS:-}" ] && [ "${VANTRI_HEADLESS}" != "0" ]; }; then
+if [ -z "${DISPLAY:-}" ] || [ "${VANTRI_HEADLESS:-}" = "1" ]; then
   echo "No display: playing headless"
   args+=(--headless)
 fi

@@ -1,26 +1,8 @@
 #include "geometry/images/ImageBudget.h"
 
-#include <cstdlib>
 #include <new>
 
-namespace {
-
-std::int64_t limit_from_environment()
-{
-    const char* text = std::getenv(CImageBudget::kLimitVariable);
-    if (!text || !*text)
-        return CImageBudget::kDefaultLimit;
-    char* end = nullptr;
-    const long long mib = std::strtoll(text, &end, 10);
-    // Up to a petabyte: anything beyond is a typing error, not a budget.
-    if (*end != '\0' || mib < 1 || mib > (std::int64_t(1) << 30))
-        return CImageBudget::kDefaultLimit;
-    return std::int64_t(mib) << 20;
-}
-
-} // namespace
-
-CImageBudget::CImageBudget() : m_limit(limit_from_environment()) {}
+CImageBudget::CImageBudget() : m_limit(kDefaultLimit) {}
 
 CImageBudget& CImageBudget::Get()
 {

@@ -11,11 +11,9 @@
 class CImageBudget {
 public:
     static constexpr std::int64_t kDefaultLimit = std::int64_t(256) << 20;
-    // The environment variable that sets the limit of a process, in MiB.
-    static constexpr const char* kLimitVariable = "VANTRI_IMAGE_BUDGET_MB";
 
-    // The process's budget: its limit starts at kLimitVariable when that holds a positive whole
-    // number, else at kDefaultLimit.
+    // The process's budget: its limit starts at kDefaultLimit. The program sets another
+    // (vantri-browser from VANTRI_IMAGE_BUDGET_MB, which it reads with its other settings).
     static CImageBudget& Get();
 
     std::int64_t GetLimit() const { return m_limit.load(); }

@@ -30,7 +30,7 @@ const StringResource kStrings[] = {
 };
 
 const DialogResourceItem kAboutItems[] = {
-    {"STATIC", "Vantri player 1.0", -1, SS_CENTER | SS_SUNKEN | WS_CHILD | WS_VISIBLE, 7, 7, 277, 14},
+    {"STATIC", "Vantri player " VT_VERSION, -1, SS_CENTER | SS_SUNKEN | WS_CHILD | WS_VISIBLE, 7, 7, 277, 14},
     {"STATIC", "Plays interactive 3-D scenes: XML scenes and binary models, simulated and drawn live.", -1,
      SS_CENTER | WS_CHILD | WS_VISIBLE, 7, 34, 277, 28},
     {"STATIC", "See the Vantri documentation for the scene format and the scripting interface.", -1,

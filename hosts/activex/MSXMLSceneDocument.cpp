@@ -188,6 +188,35 @@ CXmlIsland* CMSXMLSceneDocument::FindIslandElement(CPageElement& start, const st
     return nullptr;
 }
 
+namespace {
+
+// The failing line as the message box shows it under the reason: as it is when it is text, cut
+// when it is long, and said for what it is when it holds bytes that are not text (a binary file,
+// control characters); nothing for an empty line.
+std::string shown_line(std::string line, long number)
+{
+    constexpr std::size_t kShownCharacters = 160;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    std::size_t characters = 0;
+    std::size_t cut = std::string::npos;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        bool text = n > 0 && i + n <= line.size() && !(n == 1 && ((lead < 0x20 && lead != '\t') || lead == 0x7f));
+        for (std::size_t k = 1; text && k < n; ++k)
+            text = (static_cast<unsigned char>(line[i + k]) & 0xc0) == 0x80;
+        if (!text)
+            return "(line " + std::to_string(number) + " holds bytes that are not text)";
+        if (++characters == kShownCharacters)
+            cut = i + n;
+        i += n;
+    }
+    return cut < line.size() ? line.substr(0, cut) + " ..." : line;
+}
+
+} // namespace
+
 void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error, const std::string& islandId)
 {
     const std::string island = "the XML data island \"" + islandId + "\"";
@@ -202,7 +231,8 @@ void CMSXMLSceneDocument::ShowParseError(const XmlParseError& error, const std::
     if (error.linepos > 0)
         caption += ", column " + std::to_string(error.linepos);
     caption += " of " + (!error.url.empty() ? error.url : island);
-    const std::string text = error.reason + "\n" + error.srcText;
+    const std::string line = shown_line(error.srcText, error.line);
+    const std::string text = line.empty() ? error.reason : error.reason + "\n" + line;
     MessageBox(m_window, text.c_str(), caption.c_str(), MB_OK);
 }
 

@@ -170,8 +170,10 @@ HtmlXmlDocumentPtr html_xml_create()
     return HtmlXmlDocumentPtr(document, HtmlXmlDocumentRelease{document ? std::move(heap) : nullptr});
 }
 
-bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why)
+bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why,
+                            const std::string& name)
 {
+    const std::string& named = name.empty() ? path : name;
     // A FIFO named here must not hang the page.
     int cause = 0;
     switch (read_regular_file(path, limit, text, cause)) {
@@ -179,16 +181,16 @@ bool html_read_regular_file(const std::string& path, std::size_t limit, std::str
         return true;
     case RegularFileStatus::Missing:
     case RegularFileStatus::CannotOpen:
-        why = std::string("cannot open ") + path + ": " + std::strerror(cause);
+        why = std::string("cannot open ") + named + ": " + std::strerror(cause);
         return false;
     case RegularFileStatus::NotRegular:
-        why = path + " is not a regular file";
+        why = named + " is not a regular file";
         return false;
     case RegularFileStatus::TooLarge:
-        why = path + " is larger than " + std::to_string(limit) + " bytes";
+        why = named + " is larger than " + std::to_string(limit) + " bytes";
         return false;
     case RegularFileStatus::CannotRead:
-        why = std::string("cannot read ") + path + ": " + std::strerror(cause);
+        why = std::string("cannot read ") + named + ": " + std::strerror(cause);
         return false;
     }
     return false;

@@ -50,9 +50,11 @@ std::string html_xml_serialize_children(const XERCES_CPP_NAMESPACE::DOMNode* nod
 // The node itself with its subtree (an attribute: its value).
 std::string html_xml_serialize_node(const XERCES_CPP_NAMESPACE::DOMNode* node);
 
-// Reads a whole regular file of at most HTML_XML_TEXT_LIMIT bytes; false with the reason in why.
-// A device, a FIFO or a directory is refused without blocking on it.
-bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why);
+// Reads a whole regular file of at most HTML_XML_TEXT_LIMIT bytes; false with the reason in why,
+// which names the file as name (as the page wrote it; empty: the path). A device, a FIFO or a
+// directory is refused without blocking on it.
+bool html_read_regular_file(const std::string& path, std::size_t limit, std::string& text, std::string& why,
+                            const std::string& name = {});
 
 template <class T, class F>
 T html_xml_guarded(T fallback, F&& f) noexcept

@@ -99,9 +99,12 @@ bool CXmlDomDocument::Load(const std::string& url)
         return Fail(XML_ERROR_UNREADABLE, "The document cannot read files", {}, 0, 0);
     if (!m_resolver(url, path, why))
         return Fail(XML_ERROR_UNREADABLE, "cannot load " + url + ": " + why, {}, 0, 0);
-    // The reader's reason names the file.
-    if (!html_read_regular_file(path, HTML_XML_TEXT_LIMIT, text, why))
+    // The reader's reason names the file as the page wrote it.
+    if (!html_read_regular_file(path, HTML_XML_TEXT_LIMIT, text, why, url))
         return Fail(XML_ERROR_UNREADABLE, why, {}, 0, 0);
+    // An empty file has no line to point at: the parser's reason would name none of it.
+    if (text.empty())
+        return Fail(XML_ERROR_SYNTAX, url + " is empty", {}, 0, 0);
     std::string keepUrl = url;
     bool ok = LoadXml(text);
     m_parseError.url = keepUrl;
@@ -114,6 +117,8 @@ bool CXmlDomDocument::LoadXml(std::string_view text)
     m_parseError = XmlParseError();
     if (!m_platform.IsReady())
         return Fail(XML_ERROR_UNREADABLE, "The XML parser is not available", {}, 0, 0);
+    if (text.empty())
+        return Fail(XML_ERROR_SYNTAX, "the document is empty", {}, 0, 0);
     HtmlXmlError error;
     HtmlXmlDocumentPtr parsed = html_xml_parse(text, "island", error);
     if (!parsed)

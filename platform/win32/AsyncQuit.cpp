@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -26,8 +27,11 @@ void async_quit_request(int exitCode)
     const int wake = g_wakeWrite.load();
     if (wake >= 0) {
         const char byte = 'q';
-        // Full or failed, the pipe has woken the loop already or cannot: nothing more to do.
+        // Full or failed, the pipe has woken the loop already or cannot: nothing more to do. A
+        // signal handler asks from inside code that may be about to read errno.
+        const int savedErrno = errno;
         [[maybe_unused]] const ssize_t written = ::write(wake, &byte, 1);
+        errno = savedErrno;
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -20,6 +22,7 @@
 #include "platform/win32/InputDelivery.h"
 #include "platform/win32/Message.h"
 #include "platform/win32/Paint.h"
+#include "platform/win32/PipeSignalBlock.h"
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowSystem.h"
 #include "platform/win32/X11PopupMenu.h"
@@ -40,7 +43,8 @@ int ignore_x_error(Display*, XErrorEvent*)
 // were lost and are kept (never closed: see the destructor), and the handler that reports the
 // loss of any other.
 Display* g_ownDisplay = nullptr;
-std::vector<Display*> g_lostDisplays;
+// Never destroyed, so that the connections it keeps stay reachable to the very end of the process.
+std::vector<Display*>& g_lostDisplays = *new std::vector<Display*>;
 XIOErrorHandler g_otherIOErrorHandler = nullptr;
 
 // The server closed a connection (xkill, a server that went away). Xlib calls this inside the
@@ -53,10 +57,32 @@ int report_lost_connection(Display* display)
     return g_otherIOErrorHandler ? g_otherIOErrorHandler(display) : 0;
 }
 
+// A message on standard error as the program's own messages are: each line after the program's
+// name, the text's further lines indented under its first.
+void say_as_the_program(const std::string& text)
+{
+    const std::string program = program_invocation_short_name;
+    std::string said;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        said += program + (start == 0 ? ": " : ":   ") + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    std::fputs(said.c_str(), stderr);
+}
+
 // Instead of ending the process: the connection is marked lost, and nothing else runs here.
 void mark_connection_lost(Display*, void* lost)
 {
     *static_cast<bool*>(lost) = true;
+}
+
+// The end of a connection whose backend has gone (a lost one is kept, never closed): nothing is
+// left to mark, and the process goes on.
+void ignore_connection_end(Display*, void*)
+{
 }
 
 struct KeyMapping {
@@ -148,6 +174,9 @@ void flatten_menu(CMenuTable& menus, HMENU menu, int indent, std::vector<CX11Pop
 } // namespace
 
 struct CX11Backend::State {
+    // First, so that it goes last: a write to a connection the server has closed, the closing
+    // one's too, fails rather than raise SIGPIPE.
+    std::unique_ptr<CPipeSignalBlock> pipeSignal;
     Display* display = nullptr;
     int screen = 0;
     Window root = 0;
@@ -183,6 +212,7 @@ struct CX11Backend::State {
 
 std::unique_ptr<CX11Backend> CX11Backend::Open()
 {
+    auto pipeSignal = std::make_unique<CPipeSignalBlock>();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return nullptr;
@@ -193,6 +223,7 @@ std::unique_ptr<CX11Backend> CX11Backend::Open()
     }();
     (void)quietLoss;
     auto state = std::make_unique<State>();
+    state->pipeSignal = std::move(pipeSignal);
     state->display = display;
     g_ownDisplay = display;
     XSetIOErrorExitHandler(display, mark_connection_lost, &state->lost);
@@ -212,6 +243,9 @@ CX11Backend::CX11Backend(std::unique_ptr<State> state) : m_state(std::move(state
 
 CX11Backend::~CX11Backend()
 {
+    // Before the state goes: the handler would mark its flag, freed with it, should Xlib report
+    // the connection's end from now on.
+    XSetIOErrorExitHandler(m_state->display, ignore_connection_end, nullptr);
     if (g_ownDisplay == m_state->display)
         g_ownDisplay = nullptr;
     if (m_state->lost) {
@@ -285,9 +319,16 @@ bool CX11Backend::Wait(std::optional<std::uint64_t> until)
     return true;
 }
 
+bool CX11Backend::Usable()
+{
+    if (!m_state->lost)
+        XFlush(m_state->display);
+    return !m_state->lost;
+}
+
 void CX11Backend::CreateNative(const CWindowState& window)
 {
-    if (m_state->lost)
+    if (!Usable())
         return;
     const Window parent = window.parent ? m_state->WindowOf(window.parent) : m_state->root;
     if (parent == 0)
@@ -317,6 +358,8 @@ void CX11Backend::CreateNative(const CWindowState& window)
 
 void CX11Backend::DestroyNative(HWND window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window);
     if (x == 0)
         return;
@@ -328,6 +371,8 @@ void CX11Backend::DestroyNative(HWND window)
 
 void CX11Backend::ShowNative(const CWindowState& window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window.handle);
     if (x == 0)
         return;
@@ -340,6 +385,8 @@ void CX11Backend::ShowNative(const CWindowState& window)
 
 void CX11Backend::MoveNative(const CWindowState& window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window.handle);
     if (x == 0)
         return;
@@ -350,6 +397,8 @@ void CX11Backend::MoveNative(const CWindowState& window)
 
 void CX11Backend::TitleNative(const CWindowState& window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window.handle);
     if (x != 0 && window.parent == nullptr)
         XStoreName(m_state->display, x, window.title.c_str());
@@ -357,6 +406,8 @@ void CX11Backend::TitleNative(const CWindowState& window)
 
 std::optional<POINT> CX11Backend::ClientOriginNative(HWND window)
 {
+    if (!Usable())
+        return std::nullopt;
     const Window x = m_state->WindowOf(window);
     if (x == 0)
         return std::nullopt;
@@ -370,6 +421,8 @@ std::optional<POINT> CX11Backend::ClientOriginNative(HWND window)
 
 void CX11Backend::FocusNative(HWND window)
 {
+    if (!Usable())
+        return;
     const Window x = m_state->WindowOf(window);
     if (x == 0 || m_state->inFocusEvent)
         return;
@@ -380,7 +433,7 @@ void CX11Backend::FocusNative(HWND window)
 
 void CX11Backend::CaptureNative(HWND window)
 {
-    if (m_state->lost)
+    if (!Usable())
         return;
     const Window x = m_state->WindowOf(window);
     if (x != 0) {
@@ -394,7 +447,7 @@ void CX11Backend::CaptureNative(HWND window)
 
 void CX11Backend::CursorNative(UINT cursorId)
 {
-    if (m_state->lost)
+    if (!Usable())
         return;
     Cursor cursor = None;
     if (cursorId != 0) {
@@ -423,7 +476,8 @@ public:
 
     void OnWindowEvent(XEvent& event) override { m_backend.HandleEvent(&event); }
     void SwallowRelease(unsigned int button) override { m_backend.m_state->swallowRelease = button; }
-    bool Lost() override { return m_backend.m_state->lost; }
+    // Asked before the menu's requests: the messages it dispatches may draw meanwhile.
+    bool Lost() override { return !m_backend.Usable(); }
     bool DispatchMessages() override
     {
         Display* display = m_backend.m_state->display;
@@ -453,7 +507,7 @@ private:
 
 std::optional<UINT> CX11Backend::TrackPopupNative(HMENU menu, POINT screen, HWND owner)
 {
-    if (m_state->lost)
+    if (!Usable())
         return 0u;
     std::vector<CX11PopupMenu::Entry> entries;
     flatten_menu(CWindowSystem::Instance().Menus(), menu, 0, entries);
@@ -476,7 +530,7 @@ std::optional<UINT> CX11Backend::TrackPopupNative(HMENU menu, POINT screen, HWND
 
 void CX11Backend::MessageBoxNative(const char* text, const char* caption)
 {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    say_as_the_program(std::string(caption) + ": " + text);
 }
 
 void* CX11Backend::DisplayHandle() const
@@ -505,7 +559,7 @@ void CX11Backend::OnNativeDestroyed(HWND window)
     // outermost whose X window went with this one.
     CWindowTable& windows = CWindowSystem::Instance().Windows();
     HWND gone = window;
-    for (CWindowState* state = windows.Find(gone); state != nullptr && state->parent != nullptr;
+    for (CWindowState* state = windows.Find(gone); state != nullptr && state->parent != nullptr && Usable();
          state = windows.Find(gone)) {
         XWindowAttributes attributes;
         const Window parent = m_state->WindowOf(state->parent);
@@ -526,7 +580,7 @@ void CX11Backend::OnNativeDestroyed(HWND window)
 void CX11Backend::OnConnectionLost()
 {
     m_state->lossHandled = true;
-    std::fprintf(stderr, "the connection to the X display %s was lost\n", DisplayString(m_state->display));
+    say_as_the_program(std::string("the connection to the X display ") + DisplayString(m_state->display) + " was lost");
     // Every window that was on the display goes as if the program had destroyed it, as when one
     // is destroyed from outside: those inside draw off screen meanwhile, so that what they show
     // last can still be drawn and read.
@@ -636,7 +690,7 @@ void CX11Backend::HandleEvent(void* raw)
     case MotionNotify:
         input_pointer_move(POINT{event.xmotion.x_root, event.xmotion.y_root}, window,
                            POINT{event.xmotion.x, event.xmotion.y});
-        if (m_state->current != None && !m_state->lost)
+        if (m_state->current != None && Usable())
             XDefineCursor(m_state->display, event.xany.window, m_state->current);
         break;
     case KeyPress:

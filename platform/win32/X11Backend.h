@@ -47,6 +47,11 @@ private:
     friend class MenuOwner;
     explicit CX11Backend(std::unique_ptr<State> state);
     void HandleEvent(void* event);
+    // Whether requests may be made. Not once the connection is lost, nor when taking it back
+    // finds it lost: Xlib takes the connection back from Mesa's drawing (which shares it) before
+    // a request, and when it meets the loss there it has no room left for that request, which it
+    // then writes through a null pointer. A flush takes the connection back without a request.
+    bool Usable();
     // Another client destroyed the window's X window, and with it those of the windows inside.
     void OnNativeDestroyed(HWND window);
     // The window and those inside it have no X window from now on.

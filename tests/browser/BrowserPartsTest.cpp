@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "browser/BrowserOptions.h"
+#include "browser/PageLayout.h"
 #include "browser/PageScript.h"
 #include "browser/Browser.h"
 #include "browser/RunWatchdog.h"
+#include "browser/StopSignals.h"
 #include "browser/UrlResolver.h"
+#include "platform/win32/AsyncQuit.h"
 
 namespace {
 
@@ -325,3 +333,206 @@ TEST(BrowserOptionsTest, TakesJoinedValuesVersionAndTheEndOfOptions)
 }
 
 } // namespace
+
+namespace {
+
+// Sets an environment variable for the life of the object, putting back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+// Every setting, an option's value or a variable of the environment, is read by one reader and
+// refused the same way: the name as the user gave it, what it needs and what it got.
+TEST(BrowserOptionsTest, EverySettingIsRefusedTheSameWay)
+{
+    struct Case {
+        const char* variable; // null: the value is an option's
+        const char* value;
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"VANTRI_IMAGE_BUDGET_MB", "abc", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not abc"},
+        {"VANTRI_IMAGE_BUDGET_MB", "0", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 0"},
+        {"VANTRI_IMAGE_BUDGET_MB", "1.5", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 1.5"},
+        {"VANTRI_IMAGE_BUDGET_MB", "8MB", {}, "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 8MB"},
+        {"VANTRI_IMAGE_BUDGET_MB", "2000000000", {},
+         "VANTRI_IMAGE_BUDGET_MB needs MiB from 1 to 1073741824, not 2000000000"},
+        {"VANTRI_SCRIPT_LIMIT", "abc", {}, "VANTRI_SCRIPT_LIMIT needs milliseconds from 1 to 86400000, not abc"},
+        {"VANTRI_SCRIPT_MEMORY", " 64", {}, "VANTRI_SCRIPT_MEMORY needs megabytes from 1 to 65536, not  64"},
+        {"VANTRI_HEADLESS", "yes", {}, "VANTRI_HEADLESS needs 0 or 1, not yes"},
+        {"VANTRI_JPEG_TRACE", "traces", {}, "VANTRI_JPEG_TRACE needs the absolute path of a folder, not traces"},
+        {"VANTRI_JPEG_TRACE", "/nonexistent/traces", {},
+         "VANTRI_JPEG_TRACE needs the absolute path of a folder, not /nonexistent/traces"},
+        {nullptr, nullptr, {"--time", "+100"}, "--time needs milliseconds from 0 to 86400000, not +100"},
+        {nullptr, nullptr, {"--time", "1e3"}, "--time needs milliseconds from 0 to 86400000, not 1e3"},
+        {nullptr, nullptr, {"--time="}, "--time needs milliseconds from 0 to 86400000, not an empty value"},
+        {nullptr, nullptr, {"--script-limit", "0x10"}, "--script-limit needs milliseconds from 1 to 86400000, not 0x10"},
+        {nullptr, nullptr, {"--script-memory=1.5"}, "--script-memory needs megabytes from 1 to 65536, not 1.5"},
+        {nullptr, nullptr, {"--size", "+3x4"}, "--size needs WxH with sizes from 1 to 8192, not +3x4"},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.variable ? c.variable : c.args[0];
+        ScopedVariable variable(c.variable ? c.variable : "VANTRI_UNUSED_SETTING", c.value);
+        std::vector<const char*> args{"b"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("s.xml");
+        BrowserOptions o;
+        std::string error;
+        EXPECT_FALSE(browser_parse_options(int(args.size()), args.data(), o, error)) << name << " " << c.value;
+        EXPECT_EQ(error, c.error) << name;
+        // The usage and the version need no setting.
+        const char* help[] = {"b", "--help"};
+        EXPECT_TRUE(browser_parse_options(2, help, o, error)) << name << ": " << error;
+    }
+}
+TEST(BrowserOptionsTest, SettingsComeFromTheEnvironmentAndOptionsWin)
+{
+    const ScopedVariable budget("VANTRI_IMAGE_BUDGET_MB", "64");
+    const ScopedVariable limit("VANTRI_SCRIPT_LIMIT", "500");
+    const ScopedVariable headless("VANTRI_HEADLESS", "1");
+    const ScopedVariable trace("VANTRI_JPEG_TRACE", "/tmp");
+    const char* args[] = {"b", "--script-limit", "700", "s.xml"};
+    BrowserOptions o;
+    std::string error;
+    ASSERT_TRUE(browser_parse_options(int(std::size(args)), args, o, error)) << error;
+    EXPECT_EQ(o.imageBudgetMb, 64);
+    EXPECT_EQ(o.scriptLimitMs, 700);
+    EXPECT_TRUE(o.headless);
+    const ScopedVariable window("VANTRI_HEADLESS", "0");
+    const ScopedVariable unset("VANTRI_IMAGE_BUDGET_MB", "");
+    BrowserOptions defaults;
+    ASSERT_TRUE(browser_parse_options(int(std::size(args)), args, defaults, error)) << error;
+    EXPECT_FALSE(defaults.headless);
+    EXPECT_EQ(defaults.imageBudgetMb, 0) << "an empty variable is not set";
+}
+
+// A stop signal may come while the code it interrupts is about to read errno: the handler leaves
+// errno as it found it, also when waking the loop fails (the wake pipe full).
+TEST(StopSignalsTest, AStopSignalLeavesErrnoAsItFound)
+{
+    const CStopSignals signals;
+    const int wake = async_quit_wake_descriptor();
+    ASSERT_GE(wake, 0);
+    // Each quit asked writes one byte: as many as the pipe holds fill it.
+    const int room = ::fcntl(wake, F_GETPIPE_SZ);
+    ASSERT_GT(room, 0);
+    for (int i = 0; i < room; ++i)
+        async_quit_request(0);
+    errno = EDOM;
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_EQ(CStopSignals::Signal().load(), SIGTERM);
+    EXPECT_EQ(CStopSignals::Count().load(), 1);
+    async_quit_reset();
+}
+
+// The instances of a page, plug-ins and controls alike, sit side by side in document order,
+// each at its own width and height; those without a width share what the others leave.
+TEST(PageLayoutTest, InstancesSitSideBySideEachAtItsOwnSize)
+{
+    struct Instance {
+        int width;
+        int height;
+        bool removed;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Instance> instances;
+        std::vector<RECT> rects; // of the instances not removed, in order
+    };
+    const Case cases[] = {
+        {"one without a size fills the page", {{0, 0, false}}, {{0, 0, 640, 480}}},
+        {"two without a size share the page", {{0, 0, false}, {0, 0, false}}, {{0, 0, 320, 480}, {320, 0, 640, 480}}},
+        {"an embed beside a control of 160 x 120",
+         {{0, 0, false}, {160, 120, false}},
+         {{0, 0, 480, 480}, {480, 0, 640, 120}}},
+        {"sized ones past the page leave the page's width to one without",
+         {{320, 240, false}, {400, 0, false}, {0, 100, false}},
+         {{0, 0, 320, 240}, {320, 0, 720, 480}, {720, 0, 1360, 100}}},
+        {"one that went takes no room", {{0, 0, false}, {0, 0, true}, {0, 0, false}}, {{0, 0, 320, 480}, {320, 0, 640, 480}}},
+    };
+    for (const Case& c : cases) {
+        CPageLayout layout;
+        std::vector<int> kept;
+        std::vector<RECT> placed(c.instances.size());
+        for (const Instance& i : c.instances) {
+            const int index = layout.Add(i.width, i.height);
+            layout.SetWindow(index, reinterpret_cast<HWND>(std::uintptr_t(index + 1)),
+                             [&placed, index](const RECT& r) { placed[std::size_t(index)] = r; });
+            if (i.removed)
+                layout.Remove(index);
+            else
+                kept.push_back(index);
+        }
+        layout.Arrange(640, 480);
+        ASSERT_EQ(kept.size(), c.rects.size()) << c.name;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const RECT want = c.rects[k];
+            for (const RECT& got : {layout.RectOf(kept[k]), placed[std::size_t(kept[k])]})
+                EXPECT_TRUE(got.left == want.left && got.top == want.top && got.right == want.right &&
+                            got.bottom == want.bottom)
+                    << c.name << ", instance " << kept[k] << ": " << got.left << "," << got.top << " " << got.right
+                    << "," << got.bottom;
+        }
+    }
+}
+
+// The page's picture holds each instance's frame where the instance sits, on the page's colour,
+// and covers the instances only.
+TEST(PageLayoutTest, ThePictureShowsEveryInstanceWhereItSits)
+{
+    CPageLayout layout;
+    const HWND wide = reinterpret_cast<HWND>(std::uintptr_t(1));
+    const HWND tall = reinterpret_cast<HWND>(std::uintptr_t(2));
+    layout.SetWindow(layout.Add(2, 1), wide, [](const RECT&) {});
+    layout.SetWindow(layout.Add(1, 2), tall, [](const RECT&) {});
+    layout.Arrange(640, 480);
+    WglImage picture;
+    ASSERT_TRUE(layout.Compose(
+        [&](HWND window, WglImage& frame) {
+            frame = CPageLayout::Blank(window == wide ? 2 : 1, window == wide ? 1 : 2, window == wide ? 0xff0000 : 0x00ff00);
+            return true;
+        },
+        0x203040, picture));
+    ASSERT_EQ(picture.width, 3);
+    ASSERT_EQ(picture.height, 2);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &picture.rgba[(std::size_t(y) * 3 + std::size_t(x)) * 4];
+        return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(at(0, 0), 0xff0000u);
+    EXPECT_EQ(at(1, 0), 0xff0000u);
+    EXPECT_EQ(at(2, 0), 0x00ff00u);
+    EXPECT_EQ(at(2, 1), 0x00ff00u);
+    EXPECT_EQ(at(0, 1), 0x203040u) << "the page itself below the wide one";
+    EXPECT_EQ(layout.PlaceOf(tall, 0)->x, 2);
+    EXPECT_FALSE(layout.PlaceOf(reinterpret_cast<HWND>(std::uintptr_t(3)), 0).has_value());
+    EXPECT_FALSE(layout.Compose([](HWND, WglImage&) { return false; }, 0, picture)) << "no instance drew a frame";
+}

@@ -544,7 +544,7 @@ TEST_F(ControlPageTest, EndlessMessageBoxesAreCountedButOnlyTheFirstKept)
          "vantri-browser: notes.vtz: the file is no model: it does not start with the tag KQEM",
          "vantri-browser: more errors of the page are counted, not shown"},
         {"an island that is not there", "vt.XMLID = 'nowhere'; vt.XMLID = '';",
-         "VantriCtl: no XML data island \"nowhere\" on the page",
+         "vantri-browser: VantriCtl: no XML data island \"nowhere\" on the page",
          "vantri-browser: more message boxes are counted, not shown"},
     };
     for (const Case& c : cases) {
@@ -631,3 +631,47 @@ TEST_F(ControlPageTest, EditedBoxIsOrangeUntilTheIslandRebuildsIt)
 }
 
 } // namespace
+
+namespace {
+
+// How many pixels of the snapshot's rectangle [x0, x1) x [y0, y1) are of the colour.
+int count_in(const PngPixels& png, Rgb colour, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < std::min(y1, png.height); ++y)
+        for (int x = x0; x < std::min(x1, png.width); ++x) {
+            const std::uint8_t* p = png.At(x, y);
+            n += colour(p[0], p[1], p[2]);
+        }
+    return n;
+}
+
+bool page_background(int r, int g, int b)
+{
+    return r == 0x20 && g == 0x30 && b == 0x40;
+}
+
+} // namespace
+
+// The plug-in and the control of one page are laid out as one: side by side in document order,
+// each at its own width and height (one without a width takes what the others leave of the
+// page's), and the snapshot shows them all as they sit on the page.
+TEST_F(ControlPageTest, AnEmbedAndAnObjectSitSideBySideAndTheSnapshotShowsBoth)
+{
+    std::ofstream(Site("ball.xml")) << R"(<Scene id="w"><SolidCamera id="c" position="0 0 5" targetPoint="0 0 0" )"
+                                       R"(fixed="1"/><Solid id="ball" fixed="1"><GeomSphere id="g" radius="1.5" )"
+                                       R"(color="0.9 0.1 0.1"/></Solid></Scene>)";
+    OpenHtml("<embed id=\"p\" src=\"ball.xml\" type=\"text/xml\" backColor=\"#000000\"/>" +
+             Object("<param name=\"URL\" value=\"cube.vtz\"/>"));
+    page->Run(300);
+    PngPixels shown = Snapshot("both.png");
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 480);
+    // The plug-in: the page's width that the control (160 wide) leaves, and the page's height.
+    EXPECT_GT(count_in(shown, red, 0, 0, 480, 480), 2000) << "the ball of the plug-in";
+    EXPECT_EQ(count_in(shown, red, 480, 0, 640, 480), 0);
+    // The control beside it, 160 x 120, showing its cube on the page's colour.
+    EXPECT_GT(160 * 120 - count_in(shown, page_background, 480, 0, 640, 120), 500) << "the control's cube";
+    // Below the control, the page itself.
+    EXPECT_EQ(count_in(shown, page_background, 480, 120, 640, 480), 160 * 360);
+}

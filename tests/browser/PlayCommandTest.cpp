@@ -515,17 +515,33 @@ TEST_F(PlayCommandTest, RefusedModelOfAPageIsOneLineNamingTheFileAndTheReason)
 }
 
 // A page whose control is not registered says how to register it.
+// The command it gives writes the registry the browser reads: with VANTRI_REGISTRY set, the command
+// sets it too, so that following it does not write the user's own registry instead.
 TEST_F(PlayCommandTest, UnregisteredControlSaysHowToRegisterIt)
 {
     Write("page.html", "<html><body><object id=\"vt\" classid=\"clsid:11111111-2222-3333-4444-555555555555\"/>"
                        "</body></html>");
-    CommandResult r = run_command("cd '" + Folder() + "' && VANTRI_REGISTRY='" + Path("registry") +
-                                  "' timeout 120 env -u DISPLAY '" VT_BROWSER_PATH "' --time 100 page.html");
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("the class {11111111-2222-3333-4444-555555555555} is not registered in " +
-                            Path("registry") + ": register the library of its control with vantri-regsvr LIBRARY"),
-              std::string::npos)
-        << r.output;
+    struct Case {
+        std::string environment;
+        std::string registry; // the file the browser reads
+        std::string command;  // what registers this build's control in it
+    };
+    const Case cases[] = {
+        {"VANTRI_REGISTRY='" + Path("registry") + "'", Path("registry"),
+         "VANTRI_REGISTRY=" + Path("registry") + " " VT_REGSVR_PATH " " VT_CONTROL_PATH "\n"},
+        {"HOME='" + Folder() + "' XDG_CONFIG_HOME= VANTRI_REGISTRY=", Folder() + "/.config/vantri/registry",
+         "registers with " VT_REGSVR_PATH " " VT_CONTROL_PATH "\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("cd '" + Folder() + "' && " + c.environment + " timeout 120 env -u DISPLAY '"
+                                      VT_BROWSER_PATH "' --time 100 page.html");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("the class {11111111-2222-3333-4444-555555555555} is not registered in " + c.registry +
+                                ": register the library of its control with vantri-regsvr LIBRARY"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(c.command), std::string::npos) << r.output;
+    }
 }
 
 // The example page with a control that cannot be hosted, because its class is not registered or
@@ -612,7 +628,7 @@ TEST_F(PlayCommandTest, HelpListsEveryFailureOfARun)
 }
 
 // run.sh refuses what it cannot play before it builds anything, saying what is wrong and naming
-// the path as the user typed it.
+// the path as the user typed it, with the status vantri-browser gives for the same source.
 TEST_F(PlayCommandTest, RunShRefusesWhatItCannotPlayBeforeBuilding)
 {
     MakeFolder("site");
@@ -629,8 +645,60 @@ TEST_F(PlayCommandTest, RunShRefusesWhatItCannotPlayBeforeBuilding)
     };
     for (const Case& c : cases) {
         CommandResult r = run_command("cd '" + Folder() + "' && '" VT_SOURCE_DIR "/run.sh' " + c.argument);
-        EXPECT_EQ(r.exitCode, 2) << c.argument << ": " << r.output;
+        EXPECT_EQ(r.exitCode, Browser(c.argument).exitCode) << c.argument << ": " << r.output;
+        EXPECT_EQ(r.exitCode, 1) << c.argument << ": " << r.output;
         EXPECT_EQ(r.output.rfind(c.said, 0), 0u) << c.argument << ": " << r.output;
+    }
+}
+
+// A command line that run.sh cannot take says what is wrong and where the usage is, in one line,
+// and ends with status 2 as vantri-browser's bad options do.
+TEST_F(PlayCommandTest, RunShBadCommandLineSaysWhereTheUsageIs)
+{
+    Write("scene.xml", "<Scene id=\"s\"><Solid id=\"ball\"><GeomSphere id=\"g\"/></Solid></Scene>");
+    struct Case {
+        const char* environment;
+        const char* arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"", "", "run.sh: give a scene to play (./run.sh --help gives the usage)\n"},
+        {"", "-x scene.xml", "run.sh: SCENE comes first, not the option -x (./run.sh --help gives the usage)\n"},
+        {"", "--time 100 scene.xml",
+         "run.sh: SCENE comes first, not the option --time (./run.sh --help gives the usage)\n"},
+        // The settings of the build and of the play, refused before anything is built.
+        {"VANTRI_JOBS=abc", "scene.xml",
+         "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not abc (./run.sh --help gives the usage)\n"},
+        {"VANTRI_JOBS=0", "scene.xml",
+         "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not 0 (./run.sh --help gives the usage)\n"},
+        {"VANTRI_HEADLESS=yes", "scene.xml",
+         "run.sh: VANTRI_HEADLESS needs 0 or 1, not yes (./run.sh --help gives the usage)\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("cd '" + Folder() + "' && env " + c.environment + " '" VT_SOURCE_DIR "/run.sh' " +
+                                      c.arguments);
+        EXPECT_EQ(r.exitCode, 2) << c.arguments << ": " << r.output;
+        EXPECT_EQ(r.output, c.said) << c.arguments;
+    }
+}
+
+// The play step reads two settings of its own and refuses them as vantri-browser refuses its own,
+// in one line, with status 2.
+TEST_F(PlayCommandTest, PlayShRefusesSettingsItCannotUse)
+{
+    struct Case {
+        std::string environment;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"VANTRI_HEADLESS=maybe", "play.sh: VANTRI_HEADLESS needs 0 or 1, not maybe\n"},
+        {"VANTRI_SNAPSHOTS=/proc/none", "play.sh: VANTRI_SNAPSHOTS needs a folder it can write the PNG in, not /proc/none\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("env -u DISPLAY " + c.environment + " '" VT_SOURCE_DIR "/scripts/play.sh' '"
+                                      VT_BROWSER_PATH "' '" VT_SOURCE_DIR "/examples/bounce.xml' --time 100");
+        EXPECT_EQ(r.exitCode, 2) << c.environment << ": " << r.output;
+        EXPECT_EQ(r.output, c.said) << c.environment;
     }
 }
 

@@ -297,6 +297,11 @@ TEST_F(PlayWindowTest, ClosingOrDestroyingTheWindowWritesTheLastFrame)
         EXPECT_EQ(run.Wait(20s), 0) << "the run went on without its window: " << run.Output();
         EXPECT_NE(run.Output().find(std::string("the last frame is in ") + c.snapshot), std::string::npos)
             << run.Output();
+        // Said as every message of the program is.
+        if (c.end == &DisplayClient::Kill) {
+            EXPECT_NE(run.Output().find("\nvantri-browser: the connection to the X display "), std::string::npos)
+                << run.Output();
+        }
         PngPixels pixels;
         ASSERT_TRUE(pixels.Read(Path(c.snapshot)));
         EXPECT_EQ(pixels.width, 200);

@@ -235,8 +235,8 @@ TEST(ModelWorkBudget, FilesThatLoadBuildInAFewHundredMegabytes)
         CMessageRecorder messages;
         const CHeapPeak peak;
         CQEMReader r(256);
-        if (r.LoadMemory(file.data(), file.size()) != 0)
-            continue;
+        // Each file is one that loads: one the reader refuses builds nothing to weigh.
+        ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0) << "file " << &file - files << ": " << r.GetError();
         for (int i = 0; i < r.m_numShapes; ++i)
             r.GetTexCoords(i);
         EXPECT_LE(peak.Bytes(), std::size_t(256) << 20)
@@ -265,11 +265,19 @@ TEST(ModelWorkBudget, RefinedFacesWhoseEdgesMayCrossAreLeftOut)
     CQemWriter nonManifold;
     nonManifold.Grou(1).Shap().Geom(points, 3, faces, 1).Smty(2).ShapEnd().GrouEnd().Eof();
 
-    const std::vector<unsigned char> files[] = {star_face_model(3001, 1500, 1, 5), nonManifold.Finish()};
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+        int triangles; // what is left once the star is left out
+    };
+    const Case cases[] = {
+        {"a star refined into curved patches", star_face_model(3001, 1500, 1, 5), 0},
+        {"a star that cannot be refined, beside two triangles", nonManifold.Finish(), 2},
+    };
     const Watchdog watchdog(std::chrono::seconds(60), "building refined star faces");
-    for (const std::vector<unsigned char>& file : files) {
+    for (const Case& c : cases) {
         CQEMReader r(32);
-        ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0) << r.GetError();
-        EXPECT_GE(r.GetTriangleCount(0), 0);
+        ASSERT_EQ(r.LoadMemory(c.file.data(), c.file.size()), 0) << c.name << ": " << r.GetError();
+        EXPECT_EQ(r.GetTriangleCount(0), c.triangles) << c.name;
     }
 }

@@ -748,7 +748,9 @@ TEST_F(ControlTest, AboutDialogIsRecordedAndClosedByItsCloseBox)
     ASSERT_EQ(headless_dialogs().size(), 1u);
     EXPECT_EQ(headless_dialogs()[0].id, 105u);
     EXPECT_EQ(headless_dialogs()[0].result, 1);
-    EXPECT_EQ(headless_dialogs()[0].texts.size(), 3u);
+    ASSERT_EQ(headless_dialogs()[0].texts.size(), 3u);
+    // One version, the build's, as vantri-browser --version says it.
+    EXPECT_EQ(headless_dialogs()[0].texts[0], "Vantri player " VT_VERSION);
 }
 
 // The JPEG loader's trace is the control's: a control made while VANTRI_JPEG_TRACE names a folder

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnclosedTag", "<Scene>\n  <Solid id=\"a\">\n</Scene>", false, 3, "</Scene>"},
         ParseCase{"BadAttribute", "<Scene>\n<Solid id=a/>\n</Scene>", false, 2, "<Solid id=a/>"},
         ParseCase{"CrLfLines", "<a>\r\n<b>\r\n</a>\r\n", false, 3, "</a>"},
-        ParseCase{"Empty", "", false, 1, ""},
+        // No line to point at: the reason says what the text is.
+        ParseCase{"Empty", "", false, 0, ""},
         ParseCase{"EntityBomb",
                   "<!DOCTYPE a [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                   "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"

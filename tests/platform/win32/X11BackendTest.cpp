@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include "platform/win32/Win32.h"
 #include "platform/win32/Win32Control.h"
@@ -19,6 +24,10 @@
 #include "platform/wgl/Wgl.h"
 #include "platform/wgl/WglControl.h"
 #include "support/Watchdog.h"
+
+// Xlib's report that a connection ended (declared in its internal header), as a later call on the
+// connection makes it: the connection's error handlers run again.
+extern "C" int _XIOError(Display* display);
 
 namespace {
 
@@ -202,7 +211,8 @@ TEST_F(X11Test, WindowSurfaceDrawsAndSwaps)
 
 // On a display a message box's text goes to standard error as it is shown, unless the program
 // holds the boxes because it says the same in its own words; either way the box is recorded, as
-// held or not.
+// held or not. Each line it writes begins with the program's name, as its own messages do; the
+// text's further lines stand indented under its first.
 TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
 {
     CUserDialogs& dialogs = CWindowSystem::Instance().Dialogs();
@@ -217,11 +227,17 @@ TEST_F(X11Test, MessageBoxesGoToStandardErrorUnlessHeld)
             shown = ::testing::internal::GetCapturedStderr();
         }
         EXPECT_EQ(dialogs.messageBoxesHeld, 0);
-        EXPECT_EQ(shown.find("QEM reader error: Invalid Checksum in QEM file") != std::string::npos, !held) << shown;
+        const std::string program = program_invocation_short_name;
+        EXPECT_EQ(shown, held ? "" : program + ": QEM reader error: Invalid Checksum in QEM file\n");
         ASSERT_EQ(dialogs.messageBoxes.size(), before + 1);
         EXPECT_EQ(dialogs.messageBoxes.back().text, "Invalid Checksum in QEM file");
         EXPECT_EQ(dialogs.messageBoxes.back().held, held);
     }
+    ::testing::internal::CaptureStderr();
+    MessageBox(window, "expected end of tag 'Solid'\n<Scene><Solid></Scene>\n", "XML Error line 1", MB_OK);
+    const std::string program = program_invocation_short_name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              program + ": XML Error line 1: expected end of tag 'Solid'\n" + program + ":   <Scene><Solid></Scene>\n");
 }
 
 // The context menu as a user meets it: Escape, or a click anywhere outside the menu, closes it
@@ -464,4 +480,170 @@ TEST_F(X11Test, QuitFromASignalClosesThePopupMenuAndDispatchesNothingMore)
     KillTimer(window, 7);
     g_menuInput = nullptr;
     DestroyMenu(menu);
+}
+
+namespace {
+
+// A window that draws one frame with OpenGL on the backend's connection: the frame's image goes
+// to the server as it is shown.
+struct DrawingWindow {
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    HGLRC context = nullptr;
+
+    bool Open()
+    {
+        window = CreateWindow("X11Test", "drawing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 90, nullptr, nullptr,
+                              nullptr, nullptr);
+        dc = window ? GetDC(window) : nullptr;
+        PIXELFORMATDESCRIPTOR request{};
+        request.nSize = sizeof request;
+        request.nVersion = 1;
+        request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        request.cColorBits = 24;
+        const int format = dc ? ChoosePixelFormat(dc, &request) : 0;
+        if (format <= 0 || !SetPixelFormat(dc, format, &request))
+            return false;
+        context = wglCreateContext(dc);
+        return context && wglMakeCurrent(dc, context);
+    }
+    void Draw()
+    {
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(dc);
+    }
+
+    ~DrawingWindow()
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        if (context)
+            wglDeleteContext(context);
+    }
+};
+
+// A request made and sent through xcb, as Mesa's drawing makes its own on the connection it
+// shares with Xlib: xcb then holds the connection, and is the one to meet a loss. True when sent
+// (or refused for the loss).
+bool request_through_xcb(Display* display)
+{
+    void* x11xcb = ::dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    const auto connection_of = reinterpret_cast<xcb_connection_t* (*)(Display*)>(
+        x11xcb ? ::dlsym(x11xcb, "XGetXCBConnection") : nullptr);
+    const auto no_operation = reinterpret_cast<decltype(&xcb_no_operation)>(xcb ? ::dlsym(xcb, "xcb_no_operation") : nullptr);
+    const auto flush = reinterpret_cast<decltype(&xcb_flush)>(xcb ? ::dlsym(xcb, "xcb_flush") : nullptr);
+    if (!connection_of || !no_operation || !flush)
+        return false;
+    xcb_connection_t* connection = connection_of(display);
+    no_operation(connection);
+    flush(connection);
+    return true;
+}
+
+// What the program does once the server has closed its end of the connection, before the
+// program has read that it did.
+struct AfterTheServersEnd {
+    const char* what;
+    bool killed; // the server closed the connection (xkill); else only writes to it fail
+    void (*step)(DrawingWindow& drawing);
+};
+
+// In a process of its own, with SIGPIPE as a shell leaves it (the default: the end of the
+// process): a window that drew a frame (Mesa's drawing, which shares the connection, holds it
+// then), the server's end of the connection gone, and the step. True when the program went on
+// and found the connection lost.
+bool step_after_the_servers_end(const AfterTheServersEnd& c)
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    if (win32_start(Win32Backend::X11) != Win32Backend::X11)
+        return false;
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    windowClass.lpszClassName = "X11Test";
+    RegisterClass(&windowClass);
+    bool lost = false;
+    {
+        DrawingWindow drawing;
+        if (!drawing.Open())
+            return false;
+        drawing.Draw();
+        for (int i = 0; i < 5; ++i)
+            win32_run_message_loop_for(20);
+        drawing.Draw();
+        Display* const display = static_cast<Display*>(x11_display());
+        if (c.killed) {
+            Display* other = XOpenDisplay(nullptr);
+            if (!other)
+                return false;
+            XKillClient(other, x11_window(drawing.window));
+            XSync(other, False);
+            XCloseDisplay(other);
+            // The drawing's side of the connection meets the loss first.
+            if (!request_through_xcb(display))
+                return false;
+        } else {
+            // A write to the server fails from now on, as it does once the server has closed its end.
+            ::shutdown(ConnectionNumber(display), SHUT_WR);
+        }
+        c.step(drawing);
+        for (int i = 0; i < 50 && !x11_connection_lost(); ++i)
+            win32_run_message_loop_for(20);
+        lost = x11_connection_lost();
+    }
+    // The backend goes and the program goes on.
+    win32_start(Win32Backend::Headless);
+    return lost;
+}
+
+} // namespace
+
+// A connection that the server has closed (the server killed, the connection cut by xkill) is
+// lost however the program meets it first: a frame's image written to it (Mesa's PutImage), or a
+// request of its own (a window made, a cursor set ...), for which Xlib first takes the
+// connection back from the drawing. Never SIGPIPE, which would end the program without a word
+// and without its snapshot, nor a request that Xlib, finding the loss as it takes the connection
+// back, has no room for.
+TEST(X11LostConnection, AConnectionTheServerClosedIsLostHoweverTheProgramMeetsIt)
+{
+    Display* probe = XOpenDisplay(nullptr);
+    if (!probe)
+        GTEST_SKIP() << "no X display";
+    XCloseDisplay(probe);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const AfterTheServersEnd cases[] = {
+        {"a frame drawn, its writes failing", false, [](DrawingWindow& d) { d.Draw(); }},
+        {"a frame drawn on a killed connection", true, [](DrawingWindow& d) { d.Draw(); }},
+        {"a window made", true,
+         [](DrawingWindow&) {
+             CreateWindow("X11Test", "later", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 40, nullptr, nullptr,
+                          nullptr, nullptr);
+         }},
+        {"the cursor set", true, [](DrawingWindow&) { SetCursor(LoadCursor(nullptr, IDC_HAND)); }},
+        {"the window moved", true, [](DrawingWindow& d) { MoveWindow(d.window, 5, 5, 100, 80, TRUE); }},
+        {"the mouse captured", true, [](DrawingWindow& d) { SetCapture(d.window); }},
+    };
+    for (const AfterTheServersEnd& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(std::_Exit(step_after_the_servers_end(c) ? 0 : 3), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A connection the server closed stays with the process once its backend has gone (closing it
+// would send requests that Xlib refuses, each with a line of its own). Should Xlib report its end
+// again, nothing of the backend that is gone is reached.
+TEST_F(X11Test, ALostConnectionThatOutlivesItsBackendReachesNothingOfIt)
+{
+    ASSERT_TRUE(RunUntil(Got(WM_PAINT)));
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XKillClient(other, xwindow);
+    XSync(other, False);
+    XCloseDisplay(other);
+    ASSERT_TRUE(RunUntil([] { return x11_connection_lost(); }));
+    Display* const lost = display;
+    win32_start(Win32Backend::Headless);
+    // Under the address sanitizer a handler that reaches the freed backend ends the program here.
+    _XIOError(lost);
+    EXPECT_EQ(x11_display(), nullptr);
 }
