@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/Drawable.h"
+#include "math/WorkBudget.h"
 
 class CAppearance;
 class CGLResourceCache;
@@ -28,7 +31,25 @@ public:
     int GetFirstRecord() const { return m_firstRecord; }
     int GetRecordCount() const { return m_recordCount; }
 
+    // What this instance holds (its display lists, vertex copies), as charged to its scene.
+    std::int64_t GetChargedWork() const { return m_charge.Work(); }
+
+    // What an instance's display lists hold, in units of work (CSceneLimits): a record (its
+    // material, geometry and extra lists), and a triangle whose corners are given one by one (a
+    // triangle from vertex arrays is a unit, and so is each of its vertices). A unit held in
+    // lists is about kBytesPerUnit bytes of the graphics library's memory, asked for before the
+    // lists are compiled (docs/rendering.md).
+    static constexpr std::int64_t kRecordWork = 16;
+    static constexpr std::int64_t kCornerWork = 2;
+    static constexpr std::int64_t kBytesPerUnit = 64;
+
 protected:
+    // Before a build: charges what the instance will hold to the owner's scene (CSceneLimits, in
+    // units of work), then makes sure the memory for it is there before the graphics library is
+    // asked for it (which ends the process when it runs out). False when either is refused: the
+    // drawable then builds nothing; a scene's refusal is the scene's to say, the memory's is kept
+    // in GetBuildFailure. `what` names the geometry for the messages. Replaces the last charge.
+    bool ChargeInstance(std::int64_t units, const std::string& what);
     // The records, after the owner's deformers had their turn, without saving the colour and
     // lighting state around them; false when the context is gone.
     bool DrawRecords();
@@ -42,4 +63,5 @@ protected:
     CGLResourceCache* m_cache; // not owned; valid while m_cacheRef is
     std::weak_ptr<CGLResourceCache> m_cacheRef;
     unsigned m_generation = 0;
+    CWorkCharge m_charge;
 };

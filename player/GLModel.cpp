@@ -47,6 +47,28 @@ int CGLModel::CountRecords(const ShapeGroup& group) const
     return count;
 }
 
+std::int64_t CGLModel::InstanceWork(const ShapeGroup& group) const
+{
+    const bool deformed = HasDeformers();
+    std::int64_t work = 0;
+    for (int shape : group.shapes) {
+        if (shape < 0 || shape >= m_model->m_numShapes)
+            continue;
+        const std::int64_t triangles = m_model->GetTriangleCount(shape);
+        const std::int64_t vertices = m_model->GetVertexCount(shape);
+        const int materials = m_model->GetMaterialCount(shape);
+        work += kRecordWork * std::max(1, materials);
+        // One material: compiled from its arrays, each vertex once and three indices a triangle;
+        // several: each corner of each triangle given on its own.
+        work += materials == 1 ? triangles + vertices : kCornerWork * triangles;
+        if (deformed)
+            work += vertices;
+    }
+    if (const CModelAnimation* animation = m_model->GetAnimation())
+        work += animation->GetCommandCount();
+    return work;
+}
+
 int CGLModel::Build()
 {
     const auto* geometry = dynamic_cast<const CGeomURL*>(m_element);
@@ -58,12 +80,23 @@ int CGLModel::Build()
     const ShapeGroup* group = SelectGroup(whole);
     // The range is sized from the shapes the groups list, which are the ones drawn.
     int records = 0;
+    std::int64_t work = 0;
     if (group) {
         records = CountRecords(*group);
+        work = InstanceWork(*group);
     } else if (whole) {
         for (int n = 0; n < m_model->GetGroupCount(); ++n)
-            if (const ShapeGroup* g = m_model->GetGroupAt(n))
+            if (const ShapeGroup* g = m_model->GetGroupAt(n)) {
                 records += CountRecords(*g);
+                work += InstanceWork(*g);
+            }
+    }
+    // Every instance compiles lists of its own: charged before any is made.
+    const char* url = geometry->GetUrl();
+    if (!ChargeInstance(work, "the geometry \"" + std::string(geometry->GetName() ? geometry->GetName() : "") + "\"" +
+                                  (url && *url ? std::string(" of ") + url : std::string()))) {
+        AllocateRecords(0);
+        return m_triangleCount;
     }
     AllocateRecords(records);
     int record = m_firstRecord;
@@ -182,6 +215,22 @@ void CGLModel::BuildShapeGroup(const ShapeGroup& group, const Point& centre, con
         const bool hasNormals = normals && mesh->normals.size() >= std::size_t(vertexCount) * 3;
         const bool hasTexCoords = texCoords && mesh->texCoords.size() >= std::size_t(vertexCount) * 2;
         const bool hasMaterials = triangleMaterials && mesh->triangleMaterials.size() >= std::size_t(count);
+        // The triangles of each material, found in one pass: looked for among all the triangles
+        // for each material, a shape of many of both took their product.
+        std::vector<int> first(std::size_t(materials) + 1, 0), order;
+        if (vertices && triangles && count > 0) {
+            const auto material_of = [&](int t) { return hasMaterials ? triangleMaterials[t] : 0; };
+            for (int t = 0; t < count; ++t)
+                if (const int a = material_of(t); a >= 0 && a < materials)
+                    ++first[std::size_t(a) + 1];
+            for (int a = 0; a < materials; ++a)
+                first[std::size_t(a) + 1] += first[std::size_t(a)];
+            order.resize(std::size_t(first[std::size_t(materials)]));
+            std::vector<int> next(first.begin(), first.end() - 1);
+            for (int t = 0; t < count; ++t)
+                if (const int a = material_of(t); a >= 0 && a < materials)
+                    order[std::size_t(next[std::size_t(a)]++)] = t;
+        }
         for (int a = 0; a < materials; ++a) {
             const Material* material = m_model->GetMaterial(shape, a);
             float sScale = 1.0f, tScale = 1.0f;
@@ -191,9 +240,8 @@ void CGLModel::BuildShapeGroup(const ShapeGroup& group, const Point& centre, con
             int drawn = 0;
             m_cache->BeginGeometryList(record + a);
             glBegin(GL_TRIANGLES);
-            for (int t = 0; vertices && triangles && t < count; ++t) {
-                if ((hasMaterials ? triangleMaterials[t] : 0) != a)
-                    continue;
+            for (int i = first[std::size_t(a)]; i < first[std::size_t(a) + 1]; ++i) {
+                const int t = order[std::size_t(i)];
                 const int* corners = triangles + std::size_t(t) * 3;
                 if (std::any_of(corners, corners + 3, [&](int v) { return v < 0 || v >= vertexCount; }))
                     continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,10 @@ private:
     const ShapeGroup* SelectGroup(bool& whole) const;
     // Records the shapes of the groups take: one per material, at least one per shape.
     int CountRecords(const ShapeGroup& group) const;
+    // What the instance holds for the group's shapes, in units of work: each record's lists, the
+    // triangles and vertices compiled into them, the vertex copies of the owner's deformers, and
+    // the animation's commands, which every draw of the instance walks.
+    std::int64_t InstanceWork(const ShapeGroup& group) const;
     void BuildShapeGroup(const ShapeGroup& group, const Point& centre, const Point& scale, int& record);
     // The geometry list of a single-material shape from vertex arrays.
     void CompileArrays(const ArrayShape& shape, const float* vertices);

@@ -72,7 +72,7 @@ void CGLResourceCache::Abandon()
 
 void CGLResourceCache::ForgetTextures()
 {
-    for (const TextureEntry& t : m_textures)
+    for (const auto& [key, t] : m_textures)
         CImageBudget::Get().Release(t.bytes);
     m_textures.clear();
 }
@@ -412,13 +412,13 @@ void CGLResourceCache::FlushDeleted()
 void CGLResourceCache::ReleaseModelTextures()
 {
     const auto gone = [](const TextureEntry& t) { return t.ofModel && t.model.expired(); };
-    for (const TextureEntry& t : m_textures) {
+    for (const auto& [key, t] : m_textures) {
         if (!gone(t))
             continue;
         glDeleteTextures(1, &t.name);
         CImageBudget::Get().Release(t.bytes);
     }
-    std::erase_if(m_textures, gone);
+    std::erase_if(m_textures, [&gone](const auto& entry) { return gone(entry.second); });
 }
 
 void CGLResourceCache::ReleaseAll()
@@ -429,7 +429,7 @@ void CGLResourceCache::ReleaseAll()
         QueueLists(r);
     m_records.clear();
     FlushDeleted();
-    for (const TextureEntry& t : m_textures)
+    for (const auto& [key, t] : m_textures)
         glDeleteTextures(1, &t.name);
     ForgetTextures();
 }
@@ -438,16 +438,13 @@ unsigned CGLResourceCache::TextureForImage(const CCachedImage* image)
 {
     if (!image)
         return 0;
-    for (auto t = m_textures.begin(); t != m_textures.end(); ++t) {
-        if (t->key != image)
-            continue;
-        if (t->serial == image->GetSerial())
-            return t->name;
+    if (auto t = m_textures.find(image); t != m_textures.end()) {
+        if (t->second.serial == image->GetSerial())
+            return t->second.name;
         // Another image now lives where a freed one was: its texture is stale.
-        glDeleteTextures(1, &t->name);
-        CImageBudget::Get().Release(t->bytes);
+        glDeleteTextures(1, &t->second.name);
+        CImageBudget::Get().Release(t->second.bytes);
         m_textures.erase(t);
-        break;
     }
     return MakeTexture(image, image->GetSerial(), image->GetWidth(), image->GetHeight(), image->GetComponents(),
                        image->GetPixels());
@@ -476,19 +473,16 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
     // the empty image for good.
     if (texture->kind == TEXTURE_PROCEDURAL && !texture->rendered)
         return 0;
-    for (auto t = m_textures.begin(); t != m_textures.end(); ++t) {
-        if (t->key != texture)
-            continue;
-        if (!t->ofModel || !t->model.expired()) {
-            sScale = t->sScale;
-            tScale = t->tScale;
-            return t->name;
+    if (auto t = m_textures.find(texture); t != m_textures.end()) {
+        if (!t->second.ofModel || !t->second.model.expired()) {
+            sScale = t->second.sScale;
+            tScale = t->second.tScale;
+            return t->second.name;
         }
         // A gone model's texture had this address: it is stale.
-        glDeleteTextures(1, &t->name);
-        CImageBudget::Get().Release(t->bytes);
+        glDeleteTextures(1, &t->second.name);
+        CImageBudget::Get().Release(t->second.bytes);
         m_textures.erase(t);
-        break;
     }
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -521,7 +515,7 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
             bytes = UploadMipmaps(w, h, components, pixels);
         }
     }
-    m_textures.push_back({texture, 0, name, s, t, bytes, model, model != nullptr});
+    m_textures[texture] = {texture, 0, name, s, t, bytes, model, model != nullptr};
     sScale = s;
     tScale = t;
     return name;
@@ -536,6 +530,6 @@ unsigned CGLResourceCache::MakeTexture(const void* key, std::uint64_t serial, in
     std::int64_t bytes = 0;
     if (pixels && width > 0 && height > 0 && (components == 3 || components == 4))
         bytes = UploadMipmaps(width, height, components, pixels);
-    m_textures.push_back({key, serial, name, 1.0f, 1.0f, bytes, {}, false});
+    m_textures[key] = {key, serial, name, 1.0f, 1.0f, bytes, {}, false};
     return name;
 }

@@ -176,7 +176,8 @@ private:
     int m_nextRecord = 0;
     unsigned m_generation = 0;
     std::unordered_map<int, Record> m_records;
-    std::vector<TextureEntry> m_textures;
+    // By image or model texture: found at once however many textures a model's materials make.
+    std::unordered_map<const void*, TextureEntry> m_textures;
     unsigned char m_separateSpecular = 0;
     std::vector<unsigned> m_deadLists;
     std::map<GeometryKey, SharedList> m_sharedGeometry;
