@@ -33,17 +33,18 @@ bool CGLDrawable::HasDeformers() const
     return owner && owner->GetDeformerCount() > 0;
 }
 
-bool CGLDrawable::ChargeInstance(std::int64_t units, const std::string& what)
+bool CGLDrawable::ChargeInstance(std::int64_t records, std::int64_t units, const std::string& what)
 {
     m_charge.Release();
     m_buildFailure.clear();
+    const std::int64_t work = kRecordWork * records + units;
     const CSolid* owner = OwnerSolid();
     if (CScene* scene = owner ? owner->GetScene() : nullptr) {
-        m_charge = scene->GetLimits().ChargeWork(units, what);
-        if (m_charge.Work() != units)
+        m_charge = scene->GetLimits().ChargeWork(work, what);
+        if (m_charge.Work() != work)
             return false;
     }
-    if (!memory_probe(units * kBytesPerUnit)) {
+    if (!memory_probe(kRecordBytes * records + kBytesPerUnit * units)) {
         m_charge.Release();
         m_buildFailure = "the memory ran out while the display lists of " + what + " were compiled";
         return false;

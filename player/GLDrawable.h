@@ -34,22 +34,25 @@ public:
     // What this instance holds (its display lists, vertex copies), as charged to its scene.
     std::int64_t GetChargedWork() const { return m_charge.Work(); }
 
-    // What an instance's display lists hold, in units of work (CSceneLimits): a record (its
-    // material, geometry and extra lists), and a triangle whose corners are given one by one (a
-    // triangle from vertex arrays is a unit, and so is each of its vertices). A unit held in
-    // lists is about kBytesPerUnit bytes of the graphics library's memory, asked for before the
-    // lists are compiled (docs/rendering.md).
-    static constexpr std::int64_t kRecordWork = 16;
+    // What an instance's display lists hold, in units of work (CSceneLimits): a record (a
+    // material's state and the draw of its part: the software renderer takes some 25 us a frame
+    // for each, what 300 triangles take), and a triangle whose corners are given one by one (a
+    // triangle from vertex arrays is a unit, and so is each of its vertices). The memory of the
+    // lists, asked for before they are compiled (docs/rendering.md): about kRecordBytes a record
+    // and kBytesPerUnit a unit of the rest.
+    static constexpr std::int64_t kRecordWork = 512;
     static constexpr std::int64_t kCornerWork = 2;
+    static constexpr std::int64_t kRecordBytes = 1024;
     static constexpr std::int64_t kBytesPerUnit = 64;
 
 protected:
     // Before a build: charges what the instance will hold to the owner's scene (CSceneLimits, in
-    // units of work), then makes sure the memory for it is there before the graphics library is
-    // asked for it (which ends the process when it runs out). False when either is refused: the
-    // drawable then builds nothing; a scene's refusal is the scene's to say, the memory's is kept
-    // in GetBuildFailure. `what` names the geometry for the messages. Replaces the last charge.
-    bool ChargeInstance(std::int64_t units, const std::string& what);
+    // units of work: `records` records and `units` more), then makes sure the memory for it is
+    // there before the graphics library is asked for it (which ends the process when it runs
+    // out). False when either is refused: the drawable then builds nothing; a scene's refusal is
+    // the scene's to say, the memory's is kept in GetBuildFailure. `what` names the geometry for
+    // the messages. Replaces the last charge.
+    bool ChargeInstance(std::int64_t records, std::int64_t units, const std::string& what);
     // The records, after the owner's deformers had their turn, without saving the colour and
     // lighting state around them; false when the context is gone.
     bool DrawRecords();

@@ -246,29 +246,31 @@ void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearan
         BuildSpecularPass(*r, grey, shininess);
 }
 
-void CGLResourceCache::BuildModelMaterialList(int number, const Material& material, const Color& colour,
-                                              float& sScale, float& tScale, const CEnvMap* envMap,
-                                              const std::shared_ptr<const void>& model)
+CGLResourceCache::ModelMaterial CGLResourceCache::PrepareModelMaterial(const Material& material, const Color& colour,
+                                                                       const CEnvMap* envMap,
+                                                                       const std::shared_ptr<const void>& model)
 {
-    Record* r = Find(number);
-    if (!r)
-        return;
-    if (r->sharedMaterial)
-        ReleaseSharedMaterial(*r);
-    if (r->materialList == 0)
-        r->materialList = glGenLists(1);
-    const CCachedImage* envImage = envMap ? envMap->GetImage() : nullptr;
-    if (envImage)
-        r->envTexture = TextureForImage(envImage);
-    const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr;
-    if (texture)
-        r->texture = TextureForModelTexture(texture, sScale, tScale, model);
+    ModelMaterial m;
+    m.material = &material;
+    m.colour = colour;
+    if (const CCachedImage* envImage = envMap ? envMap->GetImage() : nullptr) {
+        m.env = true;
+        m.envTexture = TextureForImage(envImage);
+        m.envTransparency = envMap->GetTransparency();
+    }
+    if (const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr)
+        m.texture = TextureForModelTexture(texture, m.sScale, m.tScale, model);
+    return m;
+}
 
-    glNewList(r->materialList, GL_COMPILE);
-    if (r->texture) {
+void CGLResourceCache::EmitModelMaterial(const ModelMaterial& m) const
+{
+    const Material& material = *m.material;
+    const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr;
+    if (m.texture && texture) {
         // Bound first: texture parameters belong to the bound texture, not to the one the
         // record drawn before left bound.
-        glBindTexture(GL_TEXTURE_2D, r->texture);
+        glBindTexture(GL_TEXTURE_2D, m.texture);
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
         glEnable(GL_TEXTURE_2D);
@@ -294,15 +296,15 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
         glDisable(GL_TEXTURE_2D);
     }
     const float alpha = material.alpha;
-    const bool plainSpecular = m_separateSpecular || (!texture && !envImage);
+    const bool plainSpecular = m_separateSpecular || (!texture && !m.env);
     const GLfloat ambient[4] = {material.ambient[0], material.ambient[1], material.ambient[2], 1.0f};
     const GLfloat diffuse[4] = {material.diffuse[0], material.diffuse[1], material.diffuse[2], alpha};
     const GLfloat specular[4] = {plainSpecular ? material.specular[0] : 0.0f,
                                  plainSpecular ? material.specular[1] : 0.0f,
                                  plainSpecular ? material.specular[2] : 0.0f, plainSpecular ? alpha : 0.0f};
     set_material(ambient, diffuse, specular, material.shininess * 128.0f);
-    if (colour.red != 0.0f && colour.green != 0.0f && colour.blue != 0.0f) {
-        const GLfloat glow[4] = {colour.red, colour.green, colour.blue, 1.0f};
+    if (m.colour.red != 0.0f && m.colour.green != 0.0f && m.colour.blue != 0.0f) {
+        const GLfloat glow[4] = {m.colour.red, m.colour.green, m.colour.blue, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, glow);
     }
     if (alpha == 1.0f) {
@@ -311,12 +313,34 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    glEndList();
-    if (envImage)
-        BuildEnvPass(*r, material.ambient, material.diffuse, material.specular, material.shininess * 127.0f,
-                     envMap->GetTransparency());
-    if (!m_separateSpecular)
-        BuildSpecularPass(*r, material.specular, material.shininess * 127.0f);
+}
+
+bool CGLResourceCache::EmitModelPass(const ModelMaterial& m, bool specular) const
+{
+    const Material& material = *m.material;
+    if (specular) {
+        if (m_separateSpecular)
+            return false;
+        EmitSpecularPass(material.specular, material.shininess * 127.0f);
+        return true;
+    }
+    if (!m.env)
+        return false;
+    EmitEnvPass(m.envTexture, material.ambient, material.diffuse, material.specular, material.shininess * 127.0f,
+                m.envTransparency);
+    return true;
+}
+
+void CGLResourceCache::BeginPassList(int number, bool specular)
+{
+    Record* r = Find(number);
+    if (!r)
+        return;
+    unsigned& list = specular ? r->specularList : r->envList;
+    if (list == 0)
+        list = glGenLists(1);
+    r->wholePasses = true;
+    glNewList(list, GL_COMPILE);
 }
 
 void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const float diffuse[3], const float specular[3],
@@ -324,11 +348,18 @@ void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const flo
 {
     if (r.envList == 0)
         r.envList = glGenLists(1);
+    glNewList(r.envList, GL_COMPILE);
+    EmitEnvPass(r.envTexture, ambient, diffuse, specular, shininess, transparency);
+    glEndList();
+}
+
+void CGLResourceCache::EmitEnvPass(unsigned envTexture, const float ambient[3], const float diffuse[3],
+                                   const float specular[3], float shininess, float transparency)
+{
     const GLfloat a[4] = {ambient[0], ambient[1], ambient[2], transparency};
     const GLfloat d[4] = {diffuse[0], diffuse[1], diffuse[2], transparency};
     const GLfloat s[4] = {specular[0], specular[1], specular[2], transparency};
-    glNewList(r.envList, GL_COMPILE);
-    glBindTexture(GL_TEXTURE_2D, r.envTexture);
+    glBindTexture(GL_TEXTURE_2D, envTexture);
     glDepthFunc(GL_EQUAL);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -338,22 +369,26 @@ void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const flo
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
     set_material(a, d, s, shininess);
-    glEndList();
 }
 
 void CGLResourceCache::BuildSpecularPass(Record& r, const float specular[3], float shininess)
 {
     if (r.specularList == 0)
         r.specularList = glGenLists(1);
+    glNewList(r.specularList, GL_COMPILE);
+    EmitSpecularPass(specular, shininess);
+    glEndList();
+}
+
+void CGLResourceCache::EmitSpecularPass(const float specular[3], float shininess)
+{
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const GLfloat s[4] = {specular[0], specular[1], specular[2], 1.0f};
-    glNewList(r.specularList, GL_COMPILE);
     set_material(zero, zero, s, shininess);
     glDisable(GL_TEXTURE_2D);
     glDepthFunc(GL_EQUAL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    glEndList();
 }
 
 void CGLResourceCache::DrawRecord(int number)
@@ -365,16 +400,19 @@ void CGLResourceCache::DrawRecord(int number)
         glCallList(r->materialList);
     if (r->geometryList)
         glCallList(r->geometryList);
+    // Whole passes hold their geometry; the others are drawn over the record's.
     if (r->envList) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glCallList(r->envList);
-        glCallList(r->geometryList);
+        if (!r->wholePasses)
+            glCallList(r->geometryList);
         glPopAttrib();
     }
     if (!m_separateSpecular && r->specularList) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glCallList(r->specularList);
-        glCallList(r->geometryList);
+        if (!r->wholePasses)
+            glCallList(r->geometryList);
         glPopAttrib();
     }
 }

@@ -69,7 +69,7 @@ int CGLText::Build()
     const int sides = mesh->GetSideTriangles().TriangleCount();
     const int triangles = text->GetThickness() > 0.0f ? sides + 2 * caps : caps;
     // Each instance compiles its own list, every corner given on its own: charged first.
-    if (!ChargeInstance(kRecordWork + kCornerWork * std::int64_t(triangles),
+    if (!ChargeInstance(1, kCornerWork * std::int64_t(triangles),
                         "the text \"" + std::string(text->GetName() ? text->GetName() : "") + "\"")) {
         AllocateRecords(0);
         m_triangleCount = 0;
