@@ -123,7 +123,8 @@ void CPlayer::BuildModelScene()
     m_sceneShown = true;
 
     auto geom = std::make_unique<CGeomURL>("myGeom");
-    geom->SetUrl(m_modelFilePath.c_str());
+    // Named as messages name the source: the file itself may be a private copy.
+    geom->SetUrl(GetSourceForMessages().c_str());
     // The previous model goes only after the scene that drew it was cleared, and gives its work
     // back to the scene's budget before the new one is charged to it.
     m_defaultModel.reset();

@@ -346,7 +346,8 @@ void CRenderer::ReportModelBuildFailure(CSolid* solid)
     if (!model || model->GetBuildFailure().empty())
         return;
     // The model of a model source is the source the message names already.
-    const std::string file = url && url != m_player->GetModelFilePath() ? std::string(url) + ": " : std::string();
+    const std::string file =
+        url && url != m_player->GetSourceForMessages() ? std::string(url) + ": " : std::string();
     m_player->ReportOutOfMemory(file + model->GetBuildFailure());
 }
 

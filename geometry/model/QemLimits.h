@@ -54,9 +54,9 @@ constexpr std::int64_t QEM_MAX_MODEL_OWN_GEOMETRY = std::int64_t(8) << 20;
 constexpr std::int64_t QEM_RECORD_WORK = 8;
 // A material: about 60 bytes.
 constexpr std::int64_t QEM_MATERIAL_WORK = 1;
-// An animation command: a record of its own, which every frame of every drawn instance of the
-// model walks.
-constexpr std::int64_t QEM_COMMAND_WORK = 1;
+// An animation command: a record of its own (70 to 100 bytes with its place in the list), which
+// every frame of every drawn instance of the model walks.
+constexpr std::int64_t QEM_COMMAND_WORK = 2;
 
 // Tessellating a face: the tessellator computes every crossing of its edges (and then, given no
 // way to make vertices, gives no triangles), each costing it about as much as QEM_CROSSING_WORK

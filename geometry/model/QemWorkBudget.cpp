@@ -9,7 +9,7 @@ void CQemWorkBudget::Charge(std::int64_t work)
     if (work > m_budget.Left())
         throw QemFormatError("the model asks for more generated geometry than the work budget of a model file (" +
                              std::to_string(m_budget.Limit()) +
-                             " units: points, triangles, texture pixels and weighed crossings)");
+                             " units: points, triangles, texture pixels, weighed crossings and sweeps)");
     ChargeAccount(work);
     m_budget.TryCharge(work);
 }
@@ -32,6 +32,6 @@ void CQemWorkBudget::ChargeAccount(std::int64_t work)
         return;
     throw QemAccountRefusal("the model asks for more than the " + std::to_string(scene->Left() + m_account.Work()) +
                             " units of work left of the " + std::to_string(scene->Limit()) +
-                            " a scene may hold (points, triangles, texture pixels, weighed crossings, materials and "
-                            "animation commands)");
+                            " a scene may hold (points, triangles, texture pixels, weighed crossings and sweeps, "
+                            "materials and animation commands)");
 }

@@ -29,7 +29,7 @@ public:
     // The scene's budget, charged besides the file's own from now on; null for none.
     void SetAccount(std::shared_ptr<CWorkBudget> account) { m_account = CWorkCharge(std::move(account), 0); }
 
-    // Generated work (points, triangles, texture pixels, weighed crossings). Throws
+    // Generated work (points, triangles, texture pixels, weighed crossings and sweeps). Throws
     // QemFormatError past the file's budget, QemAccountRefusal past the scene's, taking nothing.
     void Charge(std::int64_t work);
     // What the file's own data make (the points and triangles of its shapes, its materials and

@@ -96,8 +96,8 @@ TEST_P(ModelWork, EveryReadForAScenesBudgetIsCharged)
     EXPECT_EQ(read[2]->m_numShapes, 0);
     EXPECT_EQ(read[2]->GetError(), "the model asks for more than the " + std::to_string(work / 2) +
                                        " units of work left of the " + std::to_string(account->Limit()) +
-                                       " a scene may hold (points, triangles, texture pixels, weighed crossings, "
-                                       "materials and animation commands)");
+                                       " a scene may hold (points, triangles, texture pixels, weighed "
+                                       "crossings and sweeps, materials and animation commands)");
     // A refusal for the scene is the scene's to say: the reader shows no message box for it.
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_GT(read[0]->m_numShapes, 0);

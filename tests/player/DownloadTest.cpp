@@ -377,8 +377,8 @@ TEST_F(DownloadFixture, EveryReadIsChargedToTheScenesBudget)
     EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 3 * work);
     EXPECT_EQ(scene.TakeLimitRefusal(), "cube.vtz?v=3: the model asks for more than the 0 units of work left of the " +
                                             std::to_string(3 * work) +
-                                            " a scene may hold (points, triangles, texture pixels, weighed crossings, "
-                                            "materials and animation commands)");
+                                            " a scene may hold (points, triangles, texture pixels, weighed "
+                                            "crossings and sweeps, materials and animation commands)");
     CGeomURL* again = AddModelSolid("again", "cube.vtz?v=0");
     manager->AddRequest("cube.vtz?v=0", again);
     EXPECT_EQ(again->GetModel(), geometries[0]->GetModel());
