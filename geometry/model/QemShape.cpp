@@ -250,7 +250,8 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     // refinement is the generators' work, charged on top). Before the arrays are read, what the
     // counts make at least (the list holds a count and the corners of each face); the rest once
     // the faces are known.
-    const std::int64_t least = std::int64_t(v) + std::max<std::int64_t>(0, std::int64_t(f) - 3 * std::int64_t(faceCount));
+    const std::int64_t least =
+        std::int64_t(v) + std::max<std::int64_t>(0, std::int64_t(f) - 3 * std::int64_t(faceCount));
     ctx.work.ChargeOwn(least);
     s.RequireCount(v, 12, "GEOM points");
     std::vector<float> points;
