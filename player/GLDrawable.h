@@ -35,12 +35,12 @@ public:
     std::int64_t GetChargedWork() const { return m_charge.Work(); }
 
     // What an instance's display lists hold, in units of work (CSceneLimits): a record (a
-    // material's state and the draw of its part: the software renderer takes some 25 us a frame
-    // for each, what 300 triangles take), and a triangle whose corners are given one by one (a
-    // triangle from vertex arrays is a unit, and so is each of its vertices). The memory of the
-    // lists, asked for before they are compiled (docs/rendering.md): about kRecordBytes a record
-    // and kBytesPerUnit a unit of the rest.
-    static constexpr std::int64_t kRecordWork = 512;
+    // material's state and its part's draw: about 2.5 us and 550 bytes to make, and some 2.7 us
+    // at every frame to set its state and draw, what 34 triangles take), and a triangle whose
+    // corners are given one by one (a triangle from vertex arrays is a unit, and so is each of
+    // its vertices). The memory of the lists, asked for before they are compiled
+    // (docs/rendering.md): about kRecordBytes a record and kBytesPerUnit a unit of the rest.
+    static constexpr std::int64_t kRecordWork = 64;
     static constexpr std::int64_t kCornerWork = 2;
     static constexpr std::int64_t kRecordBytes = 1024;
     static constexpr std::int64_t kBytesPerUnit = 64;

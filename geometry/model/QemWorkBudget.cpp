@@ -18,8 +18,8 @@ void CQemWorkBudget::ChargeOwn(std::int64_t units)
 {
     units = std::max<std::int64_t>(units, 0);
     if (units > m_own.Left())
-        throw QemFormatError("the model's own shapes hold more points and triangles than a model file may (" +
-                             std::to_string(m_own.Limit()) + ")");
+        throw QemFormatError("the model's own data make more points, triangles and records than a model file "
+                             "may (" + std::to_string(m_own.Limit()) + ")");
     ChargeAccount(units);
     m_own.TryCharge(units);
 }

@@ -450,8 +450,8 @@ TEST_F(PlayCommandTest, ScenesAskingForMoreThanTheirLimitsFailTheRunNamingThem)
         {"--time 200 pieces.xml", "pieces.xml: the collision volume \"va\" of many.vtz asks for 270000 collision "
                                   "pieces, more than the 262144 left of the 262144 a scene may hold"},
         // Read: 1,000,000 materials, a triangle and its points, a shape and a group (1,000,020);
-        // drawn: 512 a material's record and two for the triangle's corners.
-        {"--time 200 materials.xml", "materials.xml: the geometry \"g\" of materials.vtz asks for 512000002 units of "
+        // drawn: 64 a material's record and two for the triangle's corners.
+        {"--time 200 materials.xml", "materials.xml: the geometry \"g\" of materials.vtz asks for 64000002 units of "
                                      "work, more than the 15777196 left of the 16777216 a scene may hold"},
     };
     for (const Case& c : cases) {
