@@ -136,8 +136,8 @@ TEST_F(MemoryLimit, DisplayListsThatTheMemoryLeftCannotHoldEndTheRunWithAMessage
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << extra << " KiB more: " << r.output;
         EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << extra << ": " << r.output;
         if (r.exitCode == 1) {
-            EXPECT_NE(r.output.find("two.xml: the memory ran out while "), std::string::npos)
-                << extra << ": " << r.output;
+            EXPECT_EQ(r.output.rfind("vantri-browser: two.xml: ", 0), 0u) << extra << ": " << r.output;
+            EXPECT_NE(r.output.find("the memory ran out while "), std::string::npos) << extra << ": " << r.output;
             ++ranOut;
         } else {
             ++played;
