@@ -1,8 +1,20 @@
 #include "core/SceneLimits.h"
 
 CSceneLimits::CSceneLimits()
-    : m_pieces(std::make_shared<CWorkBudget>(kPieces)), m_particles(std::make_shared<CWorkBudget>(kParticles))
+    : m_work(std::make_shared<CWorkBudget>(kWork)), m_pieces(std::make_shared<CWorkBudget>(kPieces)),
+      m_particles(std::make_shared<CWorkBudget>(kParticles))
 {
+}
+
+void CSceneLimits::SetWorkLimit(std::int64_t units)
+{
+    if (m_work->Used() == 0)
+        m_work = std::make_shared<CWorkBudget>(units);
+}
+
+CWorkCharge CSceneLimits::ChargeWork(std::int64_t units, const std::string& what)
+{
+    return Charge(m_work, units, what, "units of work");
 }
 
 CWorkCharge CSceneLimits::ChargePieces(std::int64_t pieces, const std::string& what)
@@ -20,14 +32,18 @@ CWorkCharge CSceneLimits::Charge(const std::shared_ptr<CWorkBudget>& budget, std
 {
     if (budget->TryCharge(work))
         return CWorkCharge(budget, work);
-    if (!m_refusal.empty()) {
-        ++m_laterRefusals;
-    } else {
-        m_refusal = what + " asks for " + std::to_string(work) + " " + unit + ", more than the " +
-                    std::to_string(budget->Left()) + " left of the " + std::to_string(budget->Limit()) +
-                    " a scene may hold";
-    }
+    NoteRefusal(what + " asks for " + std::to_string(work) + " " + unit + ", more than the " +
+                std::to_string(budget->Left()) + " left of the " + std::to_string(budget->Limit()) +
+                " a scene may hold");
     return CWorkCharge();
+}
+
+void CSceneLimits::NoteRefusal(const std::string& text)
+{
+    if (!m_refusal.empty())
+        ++m_laterRefusals;
+    else
+        m_refusal = text;
 }
 
 std::string CSceneLimits::TakeRefusal()

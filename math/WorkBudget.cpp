@@ -40,6 +40,14 @@ CWorkCharge::~CWorkCharge()
     Release();
 }
 
+bool CWorkCharge::TryAdd(std::int64_t work)
+{
+    if (!m_budget || !m_budget->TryCharge(work))
+        return false;
+    m_work += work;
+    return true;
+}
+
 void CWorkCharge::Release()
 {
     if (m_budget)

@@ -4,8 +4,8 @@
 #include <memory>
 
 // A limit on one kind of costly work that its owner holds (a model file on what its generators
-// make, a scene on the collision pieces and particles its files and page ask for). Each step
-// charges what it will cost before it spends it; a charge past what is left is refused whole.
+// make, a scene on the work, collision pieces and particles its files and page ask for). Each
+// step charges what it will cost before it spends it; a charge past what is left is refused whole.
 class CWorkBudget {
 public:
     explicit CWorkBudget(std::int64_t limit) : m_limit(limit) {}
@@ -36,6 +36,11 @@ public:
     ~CWorkCharge();
 
     std::int64_t Work() const { return m_work; }
+    // The budget charged; null for an empty charge made without one.
+    const CWorkBudget* Budget() const { return m_budget.get(); }
+    // Takes more work from the same budget into this charge; false, taking nothing, when it does
+    // not fit what is left (or the charge has no budget).
+    bool TryAdd(std::int64_t work);
     // Gives the work back now.
     void Release();
 

@@ -201,7 +201,7 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
     switch (element->GetKind()) {
     case KIND_GEOM_URL:
         if (auto* g = dynamic_cast<CGeomURL*>(element)) {
-            if (std::shared_ptr<CQEMReader> model = m_modelCache.Acquire(url, localFile))
+            if (std::shared_ptr<CQEMReader> model = AcquireModel(url, localFile))
                 g->SetModel(std::move(model));
             else
                 served = false;
@@ -209,7 +209,7 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
         break;
     case KIND_VOL_GEOM:
         if (auto* v = dynamic_cast<CVolGeom*>(element)) {
-            if (std::shared_ptr<CQEMReader> model = m_modelCache.Acquire(url, localFile))
+            if (std::shared_ptr<CQEMReader> model = AcquireModel(url, localFile))
                 v->SetModel(std::move(model));
             else
                 served = false;
@@ -238,6 +238,17 @@ void CDownloadManager::DeliverFile(const std::string& url, const std::string& lo
     // The alert comes last: it runs page code, which may remove the element or its solid.
     if (!served && m_player)
         m_player->ReportError("Error while downloading file: " + url);
+}
+
+std::shared_ptr<CQEMReader> CDownloadManager::AcquireModel(const std::string& url, const std::string& localFile)
+{
+    // Every file the scene reads is charged to its work budget, under whatever URL; a model the
+    // budget cannot afford is left empty, and the scene says why, naming the file.
+    std::shared_ptr<CQEMReader> model =
+        m_modelCache.Acquire(url, localFile, m_scene ? m_scene->GetLimits().GetWorkBudget() : nullptr);
+    if (model && model->WasRefusedForAccount() && m_scene)
+        m_scene->GetLimits().NoteRefusal(url + ": " + model->GetError());
+    return model;
 }
 
 void CDownloadManager::ReleasePendingLoad(CSolid* solid)

@@ -79,6 +79,8 @@ public:
     static CSolid* OwnerSolidOf(CSceneElement* element);
 
 private:
+    // The model of url from the model cache, read for the scene (charged to its work budget).
+    std::shared_ptr<CQEMReader> AcquireModel(const std::string& url, const std::string& localFile);
     // Whether the caches still hold what url's file gave to an element of this kind.
     bool CachesHold(const std::string& url, const CSceneElement* element) const;
     // One file less for the solid; the last one builds its body and ends the scene's wait for it.

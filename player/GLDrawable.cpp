@@ -3,8 +3,10 @@
 #include <GL/gl.h>
 
 #include "core/geoms/Geom.h"
+#include "core/Scene.h"
 #include "core/solids/Solid.h"
 #include "player/GLResourceCache.h"
+#include "player/MemoryProbe.h"
 
 CGLDrawable::CGLDrawable(std::shared_ptr<CGLResourceCache> cache) : m_cache(cache.get()), m_cacheRef(cache)
 {
@@ -29,6 +31,25 @@ bool CGLDrawable::HasDeformers() const
 {
     CSolid* owner = OwnerSolid();
     return owner && owner->GetDeformerCount() > 0;
+}
+
+bool CGLDrawable::ChargeInstance(std::int64_t records, std::int64_t units, const std::string& what)
+{
+    m_charge.Release();
+    m_buildFailure.clear();
+    const std::int64_t work = kRecordWork * records + units;
+    const CSolid* owner = OwnerSolid();
+    if (CScene* scene = owner ? owner->GetScene() : nullptr) {
+        m_charge = scene->GetLimits().ChargeWork(work, what);
+        if (m_charge.Work() != work)
+            return false;
+    }
+    if (!memory_probe(kRecordBytes * records + kBytesPerUnit * units)) {
+        m_charge.Release();
+        m_buildFailure = "the memory ran out while the display lists of " + what + " were compiled";
+        return false;
+    }
+    return true;
 }
 
 void CGLDrawable::AllocateRecords(int n)

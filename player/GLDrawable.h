@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/Drawable.h"
+#include "math/WorkBudget.h"
 
 class CAppearance;
 class CGLResourceCache;
@@ -28,7 +31,28 @@ public:
     int GetFirstRecord() const { return m_firstRecord; }
     int GetRecordCount() const { return m_recordCount; }
 
+    // What this instance holds (its display lists, vertex copies), as charged to its scene.
+    std::int64_t GetChargedWork() const { return m_charge.Work(); }
+
+    // What an instance's display lists hold, in units of work (CSceneLimits): a record (a
+    // material's state and its part's draw: about 2.5 us and 550 bytes to make, and some 2.7 us
+    // at every frame to set its state and draw, what 34 triangles take), and a triangle whose
+    // corners are given one by one (a triangle from vertex arrays is a unit, and so is each of
+    // its vertices). The memory of the lists, asked for before they are compiled
+    // (docs/rendering.md): about kRecordBytes a record and kBytesPerUnit a unit of the rest.
+    static constexpr std::int64_t kRecordWork = 64;
+    static constexpr std::int64_t kCornerWork = 2;
+    static constexpr std::int64_t kRecordBytes = 1024;
+    static constexpr std::int64_t kBytesPerUnit = 64;
+
 protected:
+    // Before a build: charges what the instance will hold to the owner's scene (CSceneLimits, in
+    // units of work: `records` records and `units` more), then makes sure the memory for it is
+    // there before the graphics library is asked for it (which ends the process when it runs
+    // out). False when either is refused: the drawable then builds nothing; a scene's refusal is
+    // the scene's to say, the memory's is kept in GetBuildFailure. `what` names the geometry for
+    // the messages. Replaces the last charge.
+    bool ChargeInstance(std::int64_t records, std::int64_t units, const std::string& what);
     // The records, after the owner's deformers had their turn, without saving the colour and
     // lighting state around them; false when the context is gone.
     bool DrawRecords();
@@ -42,4 +66,5 @@ protected:
     CGLResourceCache* m_cache; // not owned; valid while m_cacheRef is
     std::weak_ptr<CGLResourceCache> m_cacheRef;
     unsigned m_generation = 0;
+    CWorkCharge m_charge;
 };

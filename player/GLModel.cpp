@@ -47,36 +47,71 @@ int CGLModel::CountRecords(const ShapeGroup& group) const
     return count;
 }
 
+std::int64_t CGLModel::InstanceWork(const ShapeGroup& group) const
+{
+    const bool deformed = HasDeformers();
+    std::int64_t work = 0;
+    for (int shape : group.shapes) {
+        if (shape < 0 || shape >= m_model->m_numShapes)
+            continue;
+        const std::int64_t triangles = m_model->GetTriangleCount(shape);
+        const std::int64_t vertices = m_model->GetVertexCount(shape);
+        const int materials = m_model->GetMaterialCount(shape);
+        // One material: compiled from its arrays, each vertex once and three indices a triangle;
+        // several: each corner of each triangle given on its own. The records are charged apart.
+        work += materials == 1 ? triangles + vertices : kCornerWork * triangles;
+        if (deformed)
+            work += vertices;
+    }
+    if (const CModelAnimation* animation = m_model->GetAnimation())
+        work += animation->GetCommandCount();
+    return work;
+}
+
 int CGLModel::Build()
 {
     const auto* geometry = dynamic_cast<const CGeomURL*>(m_element);
     m_model = geometry ? geometry->ShareModel() : nullptr;
-    m_arrayShapes.clear();
+    m_parts.clear();
+    m_deformed.clear();
+    m_triangleCount = 0;
     if (!m_model || !m_cache)
         return m_triangleCount;
     bool whole = false;
     const ShapeGroup* group = SelectGroup(whole);
     // The range is sized from the shapes the groups list, which are the ones drawn.
     int records = 0;
+    std::int64_t work = 0;
     if (group) {
         records = CountRecords(*group);
+        work = InstanceWork(*group);
     } else if (whole) {
         for (int n = 0; n < m_model->GetGroupCount(); ++n)
-            if (const ShapeGroup* g = m_model->GetGroupAt(n))
+            if (const ShapeGroup* g = m_model->GetGroupAt(n)) {
                 records += CountRecords(*g);
+                work += InstanceWork(*g);
+            }
+    }
+    // Every instance compiles lists of its own: charged before any is made.
+    const char* url = geometry->GetUrl();
+    const std::string what = "the geometry \"" + std::string(geometry->GetName() ? geometry->GetName() : "") + "\"" +
+                             (url && *url ? std::string(" of ") + url : std::string());
+    if (!ChargeInstance(records, work, what)) {
+        AllocateRecords(0);
+        return m_triangleCount;
     }
     AllocateRecords(records);
-    int record = m_firstRecord;
-    const Point scale = geometry->GetScale();
     if (group) {
-        BuildShapeGroup(*group, Point(group->centre[0], group->centre[1], group->centre[2]), scale, record);
+        CollectParts(*group, Point(group->centre[0], group->centre[1], group->centre[2]));
     } else if (whole) {
         const float* box = m_model->GetBoundingBox();
         const Point centre((box[0] + box[3]) * 0.5f, (box[1] + box[4]) * 0.5f, (box[2] + box[5]) * 0.5f);
         for (int n = 0; n < m_model->GetGroupCount(); ++n)
             if (const ShapeGroup* g = m_model->GetGroupAt(n))
-                BuildShapeGroup(*g, centre, scale, record);
+                CollectParts(*g, centre);
     }
+    if (records > 0)
+        CompileLists({});
     return m_triangleCount;
 }
 
@@ -93,20 +128,67 @@ const int* CGLModel::CheckedTriangles(int shape)
     return triangles;
 }
 
-void CGLModel::CompileArrays(const ArrayShape& s, const float* vertices)
+void CGLModel::CollectParts(const ShapeGroup& group, const Point& centre)
 {
-    Mesh* mesh = m_model->GetShape(s.shape);
-    const int count = m_model->GetTriangleCount(s.shape);
-    const int* triangles = CheckedTriangles(s.shape);
-    const int vertexCount = m_model->GetVertexCount(s.shape);
-    const float* normals = m_model->GetNormals(s.shape);
-    const float* texCoords = m_model->GetTexCoords(s.shape);
+    const Color colour = m_element->GetColor();
+    const CEnvMap* envMap = m_element->GetEnvMap();
+    for (int shape : group.shapes) {
+        if (shape < 0 || shape >= m_model->m_numShapes)
+            continue;
+        const int materials = m_model->GetMaterialCount(shape);
+        // The shape is built first: building it renders a procedural texture's image, which the
+        // material's texture uploads.
+        const int count = m_model->GetTriangleCount(shape);
+        if (materials == 1) {
+            const Material* material = m_model->GetMaterial(shape, 0);
+            Part part{shape, -1, centre, textured(material), {}, {}};
+            if (material)
+                part.look = m_cache->PrepareModelMaterial(*material, colour, envMap, m_model);
+            if (CheckedTriangles(shape))
+                m_triangleCount += count;
+            m_parts.push_back(std::move(part));
+            continue;
+        }
+        // The triangles of each material, found in one pass: looked for among all the triangles
+        // for each material, a shape of many of both took their product.
+        const int* triangleMaterials = m_model->GetTriangleMaterials(shape);
+        const Mesh* mesh = m_model->GetShape(shape);
+        const bool hasMaterials = triangleMaterials && mesh->triangleMaterials.size() >= std::size_t(count);
+        const std::size_t first = m_parts.size();
+        for (int a = 0; a < materials; ++a) {
+            const Material* material = m_model->GetMaterial(shape, a);
+            Part part{shape, a, centre, textured(material), {}, {}};
+            if (material)
+                part.look = m_cache->PrepareModelMaterial(*material, colour, envMap, m_model);
+            m_parts.push_back(std::move(part));
+        }
+        const int vertexCount = m_model->GetVertexCount(shape);
+        const int* triangles = m_model->GetTriangles(shape);
+        for (int t = 0; triangles && m_model->GetVertices(shape) && t < count; ++t) {
+            const int a = hasMaterials ? triangleMaterials[t] : 0;
+            const int* corners = triangles + std::size_t(t) * 3;
+            const auto outside = [vertexCount](int v) { return v < 0 || v >= vertexCount; };
+            if (a < 0 || a >= materials || std::any_of(corners, corners + 3, outside))
+                continue;
+            m_parts[first + std::size_t(a)].triangles.push_back(t);
+            ++m_triangleCount;
+        }
+    }
+}
+
+void CGLModel::EmitArrays(const Part& part, const float* vertices)
+{
+    Mesh* mesh = m_model->GetShape(part.shape);
+    const int count = m_model->GetTriangleCount(part.shape);
+    const int* triangles = CheckedTriangles(part.shape);
+    const int vertexCount = m_model->GetVertexCount(part.shape);
+    const float* normals = m_model->GetNormals(part.shape);
+    const float* texCoords = m_model->GetTexCoords(part.shape);
     const bool hasNormals = normals && mesh->normals.size() >= std::size_t(vertexCount) * 3;
-    const bool hasTexCoords = s.textured && texCoords && mesh->texCoords.size() >= std::size_t(vertexCount) * 2;
+    const bool hasTexCoords = part.textured && texCoords && mesh->texCoords.size() >= std::size_t(vertexCount) * 2;
     const bool cull = mesh->cull != 0;
     const Point scale = static_cast<const CGeomURL*>(m_element)->GetScale();
 
-    m_cache->BeginGeometryList(s.record);
     if (cull)
         glEnable(GL_CULL_FACE);
     else
@@ -114,7 +196,7 @@ void CGLModel::CompileArrays(const ArrayShape& s, const float* vertices)
     glPushMatrix();
     glScalef(scale.x, scale.y, scale.z);
     glPushMatrix();
-    glTranslatef(-s.centre.x, -s.centre.y, -s.centre.z);
+    glTranslatef(-part.centre.x, -part.centre.y, -part.centre.z);
     if (triangles && vertices) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, vertices);
@@ -126,7 +208,7 @@ void CGLModel::CompileArrays(const ArrayShape& s, const float* vertices)
             glMatrixMode(GL_TEXTURE);
             glPushMatrix();
             glLoadIdentity();
-            glScalef(s.sScale, s.tScale, 1.0f);
+            glScalef(part.look.sScale, part.look.tScale, 1.0f);
             glMatrixMode(GL_MODELVIEW);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
@@ -145,74 +227,73 @@ void CGLModel::CompileArrays(const ArrayShape& s, const float* vertices)
     glPopMatrix();
     if (cull)
         glDisable(GL_CULL_FACE);
-    m_cache->EndGeometryList();
 }
 
-void CGLModel::BuildShapeGroup(const ShapeGroup& group, const Point& centre, const Point& scale, int& record)
+void CGLModel::EmitTriangles(const Part& part)
 {
-    const Color colour = m_element->GetColor();
-    const CEnvMap* envMap = m_element->GetEnvMap();
-    for (int shape : group.shapes) {
-        if (shape < 0 || shape >= m_model->m_numShapes)
-            continue;
-        const int materials = m_model->GetMaterialCount(shape);
-        if (materials == 1) {
-            // The shape is built first: building it renders a procedural texture's image, which
-            // the material list uploads.
-            const float* vertices = m_model->GetVertices(shape);
-            const Material* material = m_model->GetMaterial(shape, 0);
-            ArrayShape s{record, shape, centre, 1.0f, 1.0f, textured(material)};
-            if (material)
-                m_cache->BuildModelMaterialList(record, *material, colour, s.sScale, s.tScale, envMap, m_model);
-            if (CheckedTriangles(shape))
-                m_triangleCount += m_model->GetTriangleCount(shape);
-            CompileArrays(s, vertices);
-            m_arrayShapes.push_back(s);
-            ++record;
-            continue;
+    const int vertexCount = m_model->GetVertexCount(part.shape);
+    const int count = m_model->GetTriangleCount(part.shape);
+    const float* vertices = m_model->GetVertices(part.shape);
+    const float* normals = m_model->GetNormals(part.shape);
+    const float* texCoords = m_model->GetTexCoords(part.shape);
+    const int* triangles = m_model->GetTriangles(part.shape);
+    const Mesh* mesh = m_model->GetShape(part.shape);
+    const bool hasNormals = normals && mesh->normals.size() >= std::size_t(vertexCount) * 3;
+    const bool mapped = part.textured && texCoords && mesh->texCoords.size() >= std::size_t(vertexCount) * 2;
+    const Point scale = static_cast<const CGeomURL*>(m_element)->GetScale();
+    const Point& centre = part.centre;
+    glBegin(GL_TRIANGLES);
+    // The part's triangles were checked as it was made: each names three of the shape's vertices.
+    for (int t : part.triangles) {
+        if (!vertices || !triangles || t >= count)
+            break;
+        const int* corners = triangles + std::size_t(t) * 3;
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t v = std::size_t(corners[k]);
+            if (hasNormals)
+                glNormal3fv(normals + v * 3);
+            if (mapped)
+                glTexCoord2f(texCoords[v * 2] * part.look.sScale, texCoords[v * 2 + 1] * part.look.tScale);
+            const float* p = vertices + v * 3;
+            glVertex3f(scale.x * (p[0] - centre.x), scale.y * (p[1] - centre.y), scale.z * (p[2] - centre.z));
         }
-        const int vertexCount = m_model->GetVertexCount(shape);
-        const int count = m_model->GetTriangleCount(shape);
-        const float* vertices = m_model->GetVertices(shape);
-        const float* normals = m_model->GetNormals(shape);
-        const float* texCoords = m_model->GetTexCoords(shape);
-        const int* triangles = m_model->GetTriangles(shape);
-        const int* triangleMaterials = m_model->GetTriangleMaterials(shape);
-        const Mesh* mesh = m_model->GetShape(shape);
-        const bool hasNormals = normals && mesh->normals.size() >= std::size_t(vertexCount) * 3;
-        const bool hasTexCoords = texCoords && mesh->texCoords.size() >= std::size_t(vertexCount) * 2;
-        const bool hasMaterials = triangleMaterials && mesh->triangleMaterials.size() >= std::size_t(count);
-        for (int a = 0; a < materials; ++a) {
-            const Material* material = m_model->GetMaterial(shape, a);
-            float sScale = 1.0f, tScale = 1.0f;
-            if (material)
-                m_cache->BuildModelMaterialList(record + a, *material, colour, sScale, tScale, envMap, m_model);
-            const bool mapped = textured(material) && hasTexCoords;
-            int drawn = 0;
-            m_cache->BeginGeometryList(record + a);
-            glBegin(GL_TRIANGLES);
-            for (int t = 0; vertices && triangles && t < count; ++t) {
-                if ((hasMaterials ? triangleMaterials[t] : 0) != a)
-                    continue;
-                const int* corners = triangles + std::size_t(t) * 3;
-                if (std::any_of(corners, corners + 3, [&](int v) { return v < 0 || v >= vertexCount; }))
-                    continue;
-                for (int k = 0; k < 3; ++k) {
-                    const std::size_t v = std::size_t(corners[k]);
-                    if (hasNormals)
-                        glNormal3fv(normals + v * 3);
-                    if (mapped)
-                        glTexCoord2f(texCoords[v * 2] * sScale, texCoords[v * 2 + 1] * tScale);
-                    const float* p = vertices + v * 3;
-                    glVertex3f(scale.x * (p[0] - centre.x), scale.y * (p[1] - centre.y), scale.z * (p[2] - centre.z));
-                }
-                ++drawn;
-            }
-            glEnd();
-            m_cache->EndGeometryList();
-            m_triangleCount += drawn;
+    }
+    glEnd();
+}
+
+void CGLModel::CompileLists(const std::vector<const float*>& deformed)
+{
+    const auto emit = [&](std::size_t i) {
+        const Part& part = m_parts[i];
+        if (part.material >= 0)
+            EmitTriangles(part);
+        else
+            EmitArrays(part, deformed.empty() ? m_model->GetVertices(part.shape) : deformed[i]);
+    };
+    m_cache->BeginGeometryList(m_firstRecord);
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        if (m_parts[i].look.material)
+            m_cache->EmitModelMaterial(m_parts[i].look);
+        emit(i);
+    }
+    m_cache->EndGeometryList();
+    // The extra passes, each part's state before its geometry, as the base pass draws them.
+    for (bool specular : {false, true}) {
+        bool any = false;
+        for (const Part& part : m_parts)
+            any = any || (part.look.material && (specular ? !m_cache->HasSeparateSpecular() : part.look.env));
+        if (!any)
+            continue;
+        m_cache->BeginPassList(m_firstRecord, specular);
+        for (std::size_t i = 0; i < m_parts.size(); ++i) {
+            if (!m_parts[i].look.material)
+                continue;
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            if (m_cache->EmitModelPass(m_parts[i].look, specular))
+                emit(i);
+            glPopAttrib();
         }
-        record += std::max(1, materials);
+        m_cache->EndGeometryList();
     }
 }
 
@@ -228,31 +309,45 @@ void CGLModel::Draw()
         m_model->GetAnimation()->NextFrame(frame);
         glMultMatrixf(frame);
     }
-    CGLDrawable::Draw();
+    if (!m_cache || m_cacheRef.expired())
+        return;
+    // The first record holds the whole instance; the others hold nothing to draw.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT);
+    if (HasDeformers())
+        ApplyDeformers();
+    if (m_recordCount > 0)
+        m_cache->DrawRecord(m_firstRecord);
+    glPopAttrib();
 }
 
 void CGLModel::ApplyDeformers()
 {
     CSolid* owner = OwnerSolid();
-    if (!owner || !m_model || !m_cache)
+    if (!owner || !m_model || !m_cache || m_recordCount == 0)
         return;
-    for (const ArrayShape& s : m_arrayShapes) {
-        const int n = m_model->GetVertexCount(s.shape);
-        const float* source = m_model->GetVertices(s.shape);
-        if (n <= 0 || !source)
+    m_deformed.resize(m_parts.size());
+    std::vector<const float*> vertices(m_parts.size(), nullptr);
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        const Part& part = m_parts[i];
+        const int n = m_model->GetVertexCount(part.shape);
+        const float* source = m_model->GetVertices(part.shape);
+        vertices[i] = source;
+        if (part.material >= 0 || n <= 0 || !source)
             continue;
-        // Each deformer reads what the one before it wrote.
+        // Each deformer reads what the one before it wrote; the last writes the part's copy.
         const float* input = source;
-        int out = 0;
         for (int d = 0; d < owner->GetDeformerCount(); ++d) {
             CDeformer* deformer = owner->GetDeformer(d);
             if (!deformer)
                 continue;
-            m_deformed[out].resize(std::size_t(n) * 3);
-            deformer->Deform(n, reinterpret_cast<const Point*>(input), reinterpret_cast<Point*>(m_deformed[out].data()));
-            input = m_deformed[out].data();
-            out ^= 1;
+            std::vector<float>& out = input == m_deformed[i].data() ? m_scratch : m_deformed[i];
+            out.resize(std::size_t(n) * 3);
+            deformer->Deform(n, reinterpret_cast<const Point*>(input), reinterpret_cast<Point*>(out.data()));
+            input = out.data();
         }
-        CompileArrays(s, input);
+        if (input == m_scratch.data())
+            m_deformed[i].swap(m_scratch);
+        vertices[i] = input == source ? source : m_deformed[i].data();
     }
+    CompileLists(vertices);
 }

@@ -72,7 +72,7 @@ void CGLResourceCache::Abandon()
 
 void CGLResourceCache::ForgetTextures()
 {
-    for (const TextureEntry& t : m_textures)
+    for (const auto& [key, t] : m_textures)
         CImageBudget::Get().Release(t.bytes);
     m_textures.clear();
 }
@@ -246,29 +246,31 @@ void CGLResourceCache::BuildMaterialList(int number, const CAppearance& appearan
         BuildSpecularPass(*r, grey, shininess);
 }
 
-void CGLResourceCache::BuildModelMaterialList(int number, const Material& material, const Color& colour,
-                                              float& sScale, float& tScale, const CEnvMap* envMap,
-                                              const std::shared_ptr<const void>& model)
+CGLResourceCache::ModelMaterial CGLResourceCache::PrepareModelMaterial(const Material& material, const Color& colour,
+                                                                       const CEnvMap* envMap,
+                                                                       const std::shared_ptr<const void>& model)
 {
-    Record* r = Find(number);
-    if (!r)
-        return;
-    if (r->sharedMaterial)
-        ReleaseSharedMaterial(*r);
-    if (r->materialList == 0)
-        r->materialList = glGenLists(1);
-    const CCachedImage* envImage = envMap ? envMap->GetImage() : nullptr;
-    if (envImage)
-        r->envTexture = TextureForImage(envImage);
-    const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr;
-    if (texture)
-        r->texture = TextureForModelTexture(texture, sScale, tScale, model);
+    ModelMaterial m;
+    m.material = &material;
+    m.colour = colour;
+    if (const CCachedImage* envImage = envMap ? envMap->GetImage() : nullptr) {
+        m.env = true;
+        m.envTexture = TextureForImage(envImage);
+        m.envTransparency = envMap->GetTransparency();
+    }
+    if (const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr)
+        m.texture = TextureForModelTexture(texture, m.sScale, m.tScale, model);
+    return m;
+}
 
-    glNewList(r->materialList, GL_COMPILE);
-    if (r->texture) {
+void CGLResourceCache::EmitModelMaterial(const ModelMaterial& m) const
+{
+    const Material& material = *m.material;
+    const Texture* texture = material.textureMode != 0 ? material.texture.get() : nullptr;
+    if (m.texture && texture) {
         // Bound first: texture parameters belong to the bound texture, not to the one the
         // record drawn before left bound.
-        glBindTexture(GL_TEXTURE_2D, r->texture);
+        glBindTexture(GL_TEXTURE_2D, m.texture);
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
         glEnable(GL_TEXTURE_2D);
@@ -294,15 +296,15 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
         glDisable(GL_TEXTURE_2D);
     }
     const float alpha = material.alpha;
-    const bool plainSpecular = m_separateSpecular || (!texture && !envImage);
+    const bool plainSpecular = m_separateSpecular || (!texture && !m.env);
     const GLfloat ambient[4] = {material.ambient[0], material.ambient[1], material.ambient[2], 1.0f};
     const GLfloat diffuse[4] = {material.diffuse[0], material.diffuse[1], material.diffuse[2], alpha};
     const GLfloat specular[4] = {plainSpecular ? material.specular[0] : 0.0f,
                                  plainSpecular ? material.specular[1] : 0.0f,
                                  plainSpecular ? material.specular[2] : 0.0f, plainSpecular ? alpha : 0.0f};
     set_material(ambient, diffuse, specular, material.shininess * 128.0f);
-    if (colour.red != 0.0f && colour.green != 0.0f && colour.blue != 0.0f) {
-        const GLfloat glow[4] = {colour.red, colour.green, colour.blue, 1.0f};
+    if (m.colour.red != 0.0f && m.colour.green != 0.0f && m.colour.blue != 0.0f) {
+        const GLfloat glow[4] = {m.colour.red, m.colour.green, m.colour.blue, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, glow);
     }
     if (alpha == 1.0f) {
@@ -311,12 +313,34 @@ void CGLResourceCache::BuildModelMaterialList(int number, const Material& materi
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    glEndList();
-    if (envImage)
-        BuildEnvPass(*r, material.ambient, material.diffuse, material.specular, material.shininess * 127.0f,
-                     envMap->GetTransparency());
-    if (!m_separateSpecular)
-        BuildSpecularPass(*r, material.specular, material.shininess * 127.0f);
+}
+
+bool CGLResourceCache::EmitModelPass(const ModelMaterial& m, bool specular) const
+{
+    const Material& material = *m.material;
+    if (specular) {
+        if (m_separateSpecular)
+            return false;
+        EmitSpecularPass(material.specular, material.shininess * 127.0f);
+        return true;
+    }
+    if (!m.env)
+        return false;
+    EmitEnvPass(m.envTexture, material.ambient, material.diffuse, material.specular, material.shininess * 127.0f,
+                m.envTransparency);
+    return true;
+}
+
+void CGLResourceCache::BeginPassList(int number, bool specular)
+{
+    Record* r = Find(number);
+    if (!r)
+        return;
+    unsigned& list = specular ? r->specularList : r->envList;
+    if (list == 0)
+        list = glGenLists(1);
+    r->wholePasses = true;
+    glNewList(list, GL_COMPILE);
 }
 
 void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const float diffuse[3], const float specular[3],
@@ -324,11 +348,18 @@ void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const flo
 {
     if (r.envList == 0)
         r.envList = glGenLists(1);
+    glNewList(r.envList, GL_COMPILE);
+    EmitEnvPass(r.envTexture, ambient, diffuse, specular, shininess, transparency);
+    glEndList();
+}
+
+void CGLResourceCache::EmitEnvPass(unsigned envTexture, const float ambient[3], const float diffuse[3],
+                                   const float specular[3], float shininess, float transparency)
+{
     const GLfloat a[4] = {ambient[0], ambient[1], ambient[2], transparency};
     const GLfloat d[4] = {diffuse[0], diffuse[1], diffuse[2], transparency};
     const GLfloat s[4] = {specular[0], specular[1], specular[2], transparency};
-    glNewList(r.envList, GL_COMPILE);
-    glBindTexture(GL_TEXTURE_2D, r.envTexture);
+    glBindTexture(GL_TEXTURE_2D, envTexture);
     glDepthFunc(GL_EQUAL);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -338,22 +369,26 @@ void CGLResourceCache::BuildEnvPass(Record& r, const float ambient[3], const flo
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
     set_material(a, d, s, shininess);
-    glEndList();
 }
 
 void CGLResourceCache::BuildSpecularPass(Record& r, const float specular[3], float shininess)
 {
     if (r.specularList == 0)
         r.specularList = glGenLists(1);
+    glNewList(r.specularList, GL_COMPILE);
+    EmitSpecularPass(specular, shininess);
+    glEndList();
+}
+
+void CGLResourceCache::EmitSpecularPass(const float specular[3], float shininess)
+{
     const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const GLfloat s[4] = {specular[0], specular[1], specular[2], 1.0f};
-    glNewList(r.specularList, GL_COMPILE);
     set_material(zero, zero, s, shininess);
     glDisable(GL_TEXTURE_2D);
     glDepthFunc(GL_EQUAL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    glEndList();
 }
 
 void CGLResourceCache::DrawRecord(int number)
@@ -365,16 +400,19 @@ void CGLResourceCache::DrawRecord(int number)
         glCallList(r->materialList);
     if (r->geometryList)
         glCallList(r->geometryList);
+    // Whole passes hold their geometry; the others are drawn over the record's.
     if (r->envList) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glCallList(r->envList);
-        glCallList(r->geometryList);
+        if (!r->wholePasses)
+            glCallList(r->geometryList);
         glPopAttrib();
     }
     if (!m_separateSpecular && r->specularList) {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glCallList(r->specularList);
-        glCallList(r->geometryList);
+        if (!r->wholePasses)
+            glCallList(r->geometryList);
         glPopAttrib();
     }
 }
@@ -412,13 +450,13 @@ void CGLResourceCache::FlushDeleted()
 void CGLResourceCache::ReleaseModelTextures()
 {
     const auto gone = [](const TextureEntry& t) { return t.ofModel && t.model.expired(); };
-    for (const TextureEntry& t : m_textures) {
+    for (const auto& [key, t] : m_textures) {
         if (!gone(t))
             continue;
         glDeleteTextures(1, &t.name);
         CImageBudget::Get().Release(t.bytes);
     }
-    std::erase_if(m_textures, gone);
+    std::erase_if(m_textures, [&gone](const auto& entry) { return gone(entry.second); });
 }
 
 void CGLResourceCache::ReleaseAll()
@@ -429,7 +467,7 @@ void CGLResourceCache::ReleaseAll()
         QueueLists(r);
     m_records.clear();
     FlushDeleted();
-    for (const TextureEntry& t : m_textures)
+    for (const auto& [key, t] : m_textures)
         glDeleteTextures(1, &t.name);
     ForgetTextures();
 }
@@ -438,16 +476,13 @@ unsigned CGLResourceCache::TextureForImage(const CCachedImage* image)
 {
     if (!image)
         return 0;
-    for (auto t = m_textures.begin(); t != m_textures.end(); ++t) {
-        if (t->key != image)
-            continue;
-        if (t->serial == image->GetSerial())
-            return t->name;
+    if (auto t = m_textures.find(image); t != m_textures.end()) {
+        if (t->second.serial == image->GetSerial())
+            return t->second.name;
         // Another image now lives where a freed one was: its texture is stale.
-        glDeleteTextures(1, &t->name);
-        CImageBudget::Get().Release(t->bytes);
+        glDeleteTextures(1, &t->second.name);
+        CImageBudget::Get().Release(t->second.bytes);
         m_textures.erase(t);
-        break;
     }
     return MakeTexture(image, image->GetSerial(), image->GetWidth(), image->GetHeight(), image->GetComponents(),
                        image->GetPixels());
@@ -476,19 +511,16 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
     // the empty image for good.
     if (texture->kind == TEXTURE_PROCEDURAL && !texture->rendered)
         return 0;
-    for (auto t = m_textures.begin(); t != m_textures.end(); ++t) {
-        if (t->key != texture)
-            continue;
-        if (!t->ofModel || !t->model.expired()) {
-            sScale = t->sScale;
-            tScale = t->tScale;
-            return t->name;
+    if (auto t = m_textures.find(texture); t != m_textures.end()) {
+        if (!t->second.ofModel || !t->second.model.expired()) {
+            sScale = t->second.sScale;
+            tScale = t->second.tScale;
+            return t->second.name;
         }
         // A gone model's texture had this address: it is stale.
-        glDeleteTextures(1, &t->name);
-        CImageBudget::Get().Release(t->bytes);
+        glDeleteTextures(1, &t->second.name);
+        CImageBudget::Get().Release(t->second.bytes);
         m_textures.erase(t);
-        break;
     }
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -521,7 +553,7 @@ unsigned CGLResourceCache::TextureForModelTexture(const Texture* texture, float&
             bytes = UploadMipmaps(w, h, components, pixels);
         }
     }
-    m_textures.push_back({texture, 0, name, s, t, bytes, model, model != nullptr});
+    m_textures[texture] = {texture, 0, name, s, t, bytes, model, model != nullptr};
     sScale = s;
     tScale = t;
     return name;
@@ -536,6 +568,6 @@ unsigned CGLResourceCache::MakeTexture(const void* key, std::uint64_t serial, in
     std::int64_t bytes = 0;
     if (pixels && width > 0 && height > 0 && (components == 3 || components == 4))
         bytes = UploadMipmaps(width, height, components, pixels);
-    m_textures.push_back({key, serial, name, 1.0f, 1.0f, bytes, {}, false});
+    m_textures[key] = {key, serial, name, 1.0f, 1.0f, bytes, {}, false};
     return name;
 }

@@ -9,16 +9,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "math/Color.h"
+
 class CAppearance;
 class CCachedImage;
 class CEnvMap;
-struct Color;
 struct Material;
 struct Texture;
 
 // The OpenGL objects of one rendering context for the geometry drawables: numbered records, each
 // with the display lists that draw one piece of geometry with one material (material list,
-// geometry list, and the extra passes for an environment map and for the specular highlight), and
+// geometry list, and the extra passes for an environment map and for the specular highlight; a
+// model's instance compiles all of its pieces and materials into its first record's lists), and
 // the textures made from images, shared by image.
 //
 // Every operation that issues OpenGL calls needs the cache's context current; the renderer
@@ -75,12 +77,31 @@ public:
     // solids of one colour draw with one list); it goes when its last record does.
     void BuildMaterialList(int number, const CAppearance& appearance, const CEnvMap* envMap);
     int GetSharedMaterialCount() const { return int(m_sharedMaterials.size()); }
-    // The material list of one model material (glowing in `colour` when all of its red, green and
-    // blue are non-zero), and its passes. For a textured material, sScale and tScale receive the
-    // part of the texture the image fills.
-    // `model` owns the material: its texture goes once the model has gone.
-    void BuildModelMaterialList(int number, const Material& material, const Color& colour, float& sScale,
-                                float& tScale, const CEnvMap* envMap, const std::shared_ptr<const void>& model = nullptr);
+    // One model material as a model's lists set it (glowing in `colour` when all of its red, green
+    // and blue are non-zero): its textures, made now (no texture can be made while a list is
+    // compiled), and for a textured material the part of the texture the image fills. `model`
+    // owns the material: its texture goes once the model has gone, and the record keeps a pointer
+    // to the material.
+    struct ModelMaterial {
+        const Material* material = nullptr;
+        Color colour;
+        unsigned texture = 0;
+        bool env = false;
+        unsigned envTexture = 0;
+        float envTransparency = 0.0f;
+        float sScale = 1.0f;
+        float tScale = 1.0f;
+    };
+    ModelMaterial PrepareModelMaterial(const Material& material, const Color& colour, const CEnvMap* envMap,
+                                       const std::shared_ptr<const void>& model = nullptr);
+    // Into the list being compiled: the state the material sets, and the state of its extra pass
+    // (the environment map, or with `specular` the specular highlight); false, setting nothing,
+    // when it has no such pass.
+    void EmitModelMaterial(const ModelMaterial& material) const;
+    bool EmitModelPass(const ModelMaterial& material, bool specular) const;
+    // Opens the record's environment-map (or specular) list for compiling whole passes, state and
+    // geometry together, which the record draws without its geometry list; EndGeometryList ends it.
+    void BeginPassList(int number, bool specular);
     // Material list, geometry list, then the extra passes over the same geometry.
     void DrawRecord(int number);
     // Forgets the records; their lists are freed at the next FlushDeleted.
@@ -128,7 +149,6 @@ private:
     };
     struct Record {
         int number = 0;
-        unsigned texture = 0;
         unsigned envTexture = 0;
         unsigned materialList = 0;
         unsigned geometryList = 0;
@@ -138,6 +158,7 @@ private:
         GeometryKey key;
         bool sharedMaterial = false; // materialList belongs to m_sharedMaterials under `materialKey`
         MaterialKey materialKey;
+        bool wholePasses = false; // envList and specularList hold their geometry (BeginPassList)
     };
     struct SharedList {
         unsigned list = 0;
@@ -172,11 +193,16 @@ private:
     void BuildEnvPass(Record& record, const float ambient[3], const float diffuse[3], const float specular[3],
                       float shininess, float transparency);
     void BuildSpecularPass(Record& record, const float specular[3], float shininess);
+    // What the passes' lists hold, into the list being compiled.
+    static void EmitEnvPass(unsigned envTexture, const float ambient[3], const float diffuse[3], const float specular[3],
+                            float shininess, float transparency);
+    static void EmitSpecularPass(const float specular[3], float shininess);
 
     int m_nextRecord = 0;
     unsigned m_generation = 0;
     std::unordered_map<int, Record> m_records;
-    std::vector<TextureEntry> m_textures;
+    // By image or model texture: found at once however many textures a model's materials make.
+    std::unordered_map<const void*, TextureEntry> m_textures;
     unsigned char m_separateSpecular = 0;
     std::vector<unsigned> m_deadLists;
     std::map<GeometryKey, SharedList> m_sharedGeometry;

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include "core/text/GeomText.h"
 #include "core/text/TextMesh.h"
 #include "player/GLResourceCache.h"
@@ -65,7 +67,15 @@ int CGLText::Build()
     }
     const int caps = mesh->GetCapTriangles().TriangleCount();
     const int sides = mesh->GetSideTriangles().TriangleCount();
-    return BuildPrimitive(text->GetThickness() > 0.0f ? sides + 2 * caps : caps);
+    const int triangles = text->GetThickness() > 0.0f ? sides + 2 * caps : caps;
+    // Each instance compiles its own list, every corner given on its own: charged first.
+    if (!ChargeInstance(1, kCornerWork * std::int64_t(triangles),
+                        "the text \"" + std::string(text->GetName() ? text->GetName() : "") + "\"")) {
+        AllocateRecords(0);
+        m_triangleCount = 0;
+        return 0;
+    }
+    return BuildPrimitive(triangles);
 }
 
 void CGLText::CompileGeometry()

@@ -123,9 +123,16 @@ void CPlayer::BuildModelScene()
     m_sceneShown = true;
 
     auto geom = std::make_unique<CGeomURL>("myGeom");
-    geom->SetUrl(m_modelFilePath.c_str());
-    // The previous model goes only after the scene that drew it was cleared.
-    m_defaultModel = std::make_shared<CQEMReader>(m_modelFilePath.c_str(), MODEL_TEXTURE_RESOLUTION);
+    // Named as messages name the source: the file itself may be a private copy.
+    geom->SetUrl(GetSourceForMessages().c_str());
+    // The previous model goes only after the scene that drew it was cleared, and gives its work
+    // back to the scene's budget before the new one is charged to it.
+    m_defaultModel.reset();
+    m_defaultModel = std::make_shared<CQEMReader>(m_modelFilePath.c_str(), MODEL_TEXTURE_RESOLUTION,
+                                                  m_scene->GetLimits().GetWorkBudget());
+    // The message names the source, which is this file.
+    if (m_defaultModel->WasRefusedForAccount())
+        m_scene->GetLimits().NoteRefusal(m_defaultModel->GetError());
     geom->SetGroup(-1);
     geom->SetModel(m_defaultModel);
 

@@ -331,7 +331,13 @@ int CRenderer::GetTriangleCount()
 
 void CRenderer::ReportModelBuildFailure(CSolid* solid)
 {
-    // A shape the model could not build for want of memory is drawn empty; the player says it.
+    // A drawable whose lists the memory left could not hold, or a shape the model could not build
+    // for want of memory, is drawn empty; the player says it.
+    const CRenderNode* node = solid->GetDrawable();
+    if (m_player && node && node->GetAttached() && !node->GetAttached()->GetBuildFailure().empty()) {
+        m_player->ReportOutOfMemory(node->GetAttached()->GetBuildFailure());
+        return;
+    }
     CGeom* geom = solid->GetGeometry();
     if (!m_player || !geom || geom->GetKind() != KIND_GEOM_URL)
         return;
@@ -340,7 +346,8 @@ void CRenderer::ReportModelBuildFailure(CSolid* solid)
     if (!model || model->GetBuildFailure().empty())
         return;
     // The model of a model source is the source the message names already.
-    const std::string file = url && url != m_player->GetModelFilePath() ? std::string(url) + ": " : std::string();
+    const std::string file =
+        url && url != m_player->GetSourceForMessages() ? std::string(url) + ": " : std::string();
     m_player->ReportOutOfMemory(file + model->GetBuildFailure());
 }
 

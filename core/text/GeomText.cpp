@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Scene.h"
+#include "core/solids/Solid.h"
 #include "math/NumberText.h"
 
 CGeomText::CGeomText(const char* name)
@@ -83,10 +85,18 @@ int CGeomText::Rebuild()
     if (!m_rebuild)
         return 0;
     m_mesh.reset();
+    m_charge.Release();
     m_extruder = std::make_unique<GlyphExtruder>();
     m_extruder->thickness = m_thickness;
     m_mesh = std::make_unique<CTextMesh>(m_font, m_text, IsBold(), IsItalic(), m_hdc, m_fontList, m_extruder.get());
-    m_mesh->Build();
+    const auto* solid = dynamic_cast<const CSolid*>(GetOwner());
+    CScene* scene = solid ? solid->GetScene() : nullptr;
+    m_mesh->Build([&](std::int64_t work) {
+        if (!scene)
+            return true;
+        m_charge = scene->GetLimits().ChargeWork(work, "the text \"" + std::string(GetName() ? GetName() : "") + "\"");
+        return m_charge.Work() == work;
+    });
     UpdateBounds();
     m_rebuild = 0;
     return 1;

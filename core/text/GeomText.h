@@ -6,6 +6,7 @@
 #include "core/geoms/GeomPrimitive.h"
 #include "core/text/GlyphExtruder.h"
 #include "core/text/TextMesh.h"
+#include "math/WorkBudget.h"
 
 class CFontList;
 class CGlyphOutlineSource;
@@ -46,6 +47,8 @@ public:
     bool NeedsRebuild() const { return m_rebuild != 0; }
 
     // After a change: a new mesh and new bounds; 1 when rebuilt, 0 when there was nothing to do.
+    // What the mesh makes is charged to the owner's scene first (CTextMesh::GetWork); a text the
+    // scene cannot afford has an empty mesh, and the scene keeps the refusal.
     int Rebuild();
     // Null before the first Rebuild.
     const CTextMesh* GetTextMesh() const { return m_mesh.get(); }
@@ -55,6 +58,8 @@ private:
 
     CFontList* m_fontList = nullptr; // the scene document's, not owned
     std::unique_ptr<CTextMesh> m_mesh;
+    // What the mesh was charged to the owner's scene (CSceneLimits), given back with the mesh.
+    CWorkCharge m_charge;
     std::unique_ptr<GlyphExtruder> m_extruder;
     CGlyphOutlineSource* m_hdc = nullptr; // not owned
     float m_thickness = 0.2f;

@@ -100,7 +100,7 @@ CTextMesh::CTextMesh(const std::string& face, const std::string& text, bool bold
 
 CTextMesh::~CTextMesh() = default;
 
-void CTextMesh::Build()
+void CTextMesh::Build(const std::function<bool(std::int64_t)>& afford)
 {
     SelectFont();
     bool built = BuildGlyphs();
@@ -110,6 +110,14 @@ void CTextMesh::Build()
         built = BuildGlyphs();
     }
     if (!built)
+        m_glyphs.clear();
+    m_work = 0;
+    for (const CGlyph* glyph : m_glyphs) {
+        const std::int64_t front = glyph->FrontPointCount();
+        m_work += 2 * front + 2 * std::int64_t(glyph->contourCount) + (front * front + 31) / 32 +
+                  (glyph->sideTriangles.empty() ? 0 : 4 * front);
+    }
+    if (afford && !afford(m_work))
         m_glyphs.clear();
     m_characterCount = int(m_glyphs.size());
     Tessellate();

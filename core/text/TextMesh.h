@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,16 @@ public:
     CTextMesh& operator=(const CTextMesh&) = delete;
 
     // Creates the font, builds the glyphs (falling back to "Arial" once) and tessellates them.
-    void Build();
+    // When `afford` is given it is asked, once the glyphs are known and before anything is laid
+    // out, whether the scene can afford what the text will make (GetWork); when it answers false
+    // the mesh stays empty.
+    void Build(const std::function<bool(std::int64_t)>& afford = nullptr);
+    // An upper bound of what laying out the glyphs makes, in units of work (points and triangles):
+    // for each character its front points and cap triangles (at most the points and two for
+    // each contour), the tessellator's sweep over its contours (their points squared over 32, as
+    // for a model's faces), and for an extruded text its side points and triangles (two of each
+    // for every front point). Known once Build has read the glyphs.
+    std::int64_t GetWork() const { return m_work; }
 
     const GlyphBounds& GetBounds() const { return m_bounds; }
     const TextTriangleList& GetCapTriangles() const { return m_caps; }
@@ -64,4 +75,5 @@ private:
     float m_pen = 0.0f;
     GlyphBounds m_bounds;
     int m_characterCount = 0;
+    std::int64_t m_work = 0;
 };

@@ -53,9 +53,15 @@ CRampIntervals::CRampIntervals(const float* positions, int keys)
     }
 }
 
-int CRampIntervals::Find(float x) const
+int CRampIntervals::Find(float x, std::int64_t& compared) const
 {
-    const std::size_t above = std::size_t(std::upper_bound(m_bounds.begin(), m_bounds.end(), x) - m_bounds.begin());
+    compared = 0;
+    const std::size_t above = std::size_t(std::upper_bound(m_bounds.begin(), m_bounds.end(), x,
+                                                           [&compared](float value, float bound) {
+                                                               ++compared;
+                                                               return value < bound;
+                                                           }) -
+                                          m_bounds.begin());
     if (above == 0 || above >= m_bounds.size())
         return -1;
     return m_first[above - 1];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // The colour ramp of a procedural texture: keys with a colour, a position, a second value and a
@@ -26,8 +27,9 @@ struct ColorRamp {
 class CRampIntervals {
 public:
     CRampIntervals(const float* positions, int keys);
-    // The first key of the pair, or -1 when no pair holds x.
-    int Find(float x) const;
+    // The first key of the pair, or -1 when no pair holds x. `compared` receives how many bounds
+    // the search compared x with.
+    int Find(float x, std::int64_t& compared) const;
 
 private:
     // The distinct finite and infinite positions, ascending; between bounds j and j + 1 (from

@@ -101,8 +101,10 @@ int usable_keys(const ColorRamp* ramp)
 }
 
 // The ramp's colour and second value at x; the pair of keys holding x' is found through the
-// intervals when given (an image's lookups), else by walking the keys in order.
-void ramp_lookup(const ColorRamp* ramp, const CRampIntervals* intervals, float x, float* colour, float* second)
+// intervals when given (an image's lookups), else by walking the keys in order. `steps`, when
+// given, adds up the positions the lookup compared x' with.
+void ramp_lookup(const ColorRamp* ramp, const CRampIntervals* intervals, float x, float* colour, float* second,
+                 std::int64_t* steps = nullptr)
 {
     float xr = std::fmod(x, 1.00001f);
     if (!std::isfinite(xr))
@@ -131,13 +133,16 @@ void ramp_lookup(const ColorRamp* ramp, const CRampIntervals* intervals, float x
     // pos[0] <= x' < pos[keys - 1], so some i has pos[i] <= x' < pos[i + 1], sorted or not, and
     // that interval is not empty; only positions that are not numbers can leave none.
     int i = -1;
+    std::int64_t compared = 0;
     if (intervals) {
-        i = intervals->Find(xr);
+        i = intervals->Find(xr, compared);
     } else {
-        for (int k = 0; k + 1 < keys && i < 0; ++k)
+        for (int k = 0; k + 1 < keys && i < 0; ++k, ++compared)
             if (pos[k] <= xr && xr < pos[k + 1])
                 i = k;
     }
+    if (steps)
+        *steps += compared;
     if (i < 0) {
         take(keys - 1);
         return;
@@ -155,7 +160,7 @@ void ramp_lookup(const ColorRamp* ramp, const CRampIntervals* intervals, float x
 }
 
 void evaluate(const ProceduralTexture& tex, const BiasGain& bg, const CRampIntervals* intervals, float x, float y,
-              float z, float* colour)
+              float z, float* colour, std::int64_t* steps = nullptr)
 {
     const Point p(x, y, z);
     Point warped = p;
@@ -188,7 +193,7 @@ void evaluate(const ProceduralTexture& tex, const BiasGain& bg, const CRampInter
                 v = wave(double(c[k]) * tex.frequency);
             }
             float rgb[3];
-            ramp_lookup(ramp, intervals, float(v), rgb, nullptr);
+            ramp_lookup(ramp, intervals, float(v), rgb, nullptr, steps);
             colour[k] = rgb[k];
         }
         return;
@@ -200,7 +205,7 @@ void evaluate(const ProceduralTexture& tex, const BiasGain& bg, const CRampInter
         const double g = t * bg.g1 + bg.g2;
         t = t <= 0.5 ? t / (g + 1.0) : (g - t) / (g - 1.0);
     }
-    ramp_lookup(ramp, intervals, float(t), colour, nullptr);
+    ramp_lookup(ramp, intervals, float(t), colour, nullptr, steps);
 }
 
 unsigned char to_byte(float c)
@@ -235,7 +240,7 @@ void proctex_evaluate(float x, float y, float z, const ProceduralTexture* textur
 }
 
 void proctex_render(const ProceduralTexture* texture, unsigned char* pixels, int width, int height,
-                    float uLow, float uHigh, float vLow, float vHigh)
+                    float uLow, float uHigh, float vLow, float vHigh, std::int64_t* lookupSteps)
 {
     if (!texture || !pixels || width <= 0 || height <= 0)
         return;
@@ -249,7 +254,7 @@ void proctex_render(const ProceduralTexture* texture, unsigned char* pixels, int
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             float c[3];
-            evaluate(*texture, bg, &intervals, uLow + float(x) * du, vLow + float(y) * dv, 0.0f, c);
+            evaluate(*texture, bg, &intervals, uLow + float(x) * du, vLow + float(y) * dv, 0.0f, c, lookupSteps);
             out[0] = to_byte(c[0]);
             out[1] = to_byte(c[1]);
             out[2] = to_byte(c[2]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "geometry/images/ColorRamp.h"
@@ -34,5 +35,7 @@ void proctex_evaluate(float x, float y, float z, const ProceduralTexture* textur
 void proctex_ramp_lookup(const ColorRamp* ramp, float x, float* colour, float* second);
 
 // Renders the texture over the given u, v range into width x height RGBA pixels, rows from v low.
+// `lookupSteps`, when given, adds up the ramp key positions the pixels' lookups compared with
+// (about log2 of the keys a pixel).
 void proctex_render(const ProceduralTexture* texture, unsigned char* pixels, int width, int height,
-                    float uLow, float uHigh, float vLow, float vHigh);
+                    float uLow, float uHigh, float vLow, float vHigh, std::int64_t* lookupSteps = nullptr);

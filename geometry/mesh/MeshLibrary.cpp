@@ -88,29 +88,37 @@ std::int64_t nurbs_points_bound(const CNurbsSurface& surface, int uSamples, int 
 // or, when it is refined, for those the refinement may make (a patch's polygon of n corners and
 // N - 1 samples an edge) or keep (a mesh that cannot be refined), charged a few a corner. A quad
 // has one crossing at most, which costs the tessellator about a microsecond: quads are the bulk
-// of large models, bounded by the file's size like its other faces, and go uncharged.
+// of large models, bounded by the file's size like its other faces, and go uncharged. The
+// tessellator's sweep over such faces as well (mesh_face_sweep_work); a face that refinement makes
+// of n corners is charged as one that is not convex (beyond QEM_MAX_TESSELLATED_CORNERS it is left
+// out).
 std::int64_t crossing_work(const Mesh& mesh, int level)
 {
-    std::int64_t pairs = 0;
+    std::int64_t pairs = 0, sweep = 0;
     const int* face = mesh.faces.data();
     const bool patches = mesh.subdivisionType != 2 && mesh.subdivisionType != 8;
     for (int f = 0; f < mesh.faceCount; ++f) {
         const int n = face[0];
-        if (n >= 5 && level < 1)
+        if (n >= 5 && level < 1) {
             pairs += mesh_face_crossing_bound(face, mesh.points.data());
-        else if (n >= 5)
-            pairs += QEM_REFINED_CROSSINGS_PER_CORNER * n * (patches ? 2 * std::int64_t(level) : 1);
+            sweep += mesh_face_sweep_work(face, mesh.points.data());
+        } else if (n >= 5) {
+            const std::int64_t corners = n * (patches ? 2 * std::int64_t(level) : 1);
+            pairs += QEM_REFINED_CROSSINGS_PER_CORNER * corners;
+            sweep += mesh_sweep_work(std::min<std::int64_t>(corners, QEM_MAX_TESSELLATED_CORNERS));
+        }
         face += n + 1;
     }
-    return QEM_CROSSING_WORK * pairs;
+    return QEM_CROSSING_WORK * pairs + sweep;
 }
 
-void triangulate_polygons(Mesh* mesh)
+void triangulate_polygons(Mesh* mesh, MeshTessellation* handed)
 {
     mesh->verticesShared = 1;
     mesh->renderVertexCount = mesh->vertexCount;
     int count = 0;
-    mesh->triangles = mesh_triangulate(mesh->faces.data(), mesh->faceCount, mesh->points.data(), &count);
+    mesh->triangles =
+        mesh_triangulate(mesh->faces.data(), mesh->faceCount, mesh->points.data(), &count, -1, handed);
     mesh->triangleCount = count;
 }
 
@@ -131,7 +139,7 @@ bool mesh_limit_nurbs_samples(const CNurbsSurface& surface, int& uSamples, int& 
     return true;
 }
 
-void mesh_update(Mesh* mesh)
+void mesh_update(Mesh* mesh, MeshTessellation* handed)
 {
     if (mesh->flags & MESH_NURBS) {
         int u = mesh->subdivisionLevel, v = mesh->subdivisionType;
@@ -152,10 +160,10 @@ void mesh_update(Mesh* mesh)
             mesh->renderVertexCount = int(mesh->vertices.size() / 3);
             int count = 0;
             mesh->triangles = mesh_triangulate(refined->faces.data(), refined->faceCount, mesh->vertices.data(), &count,
-                                               QEM_REFINED_CROSSINGS_PER_CORNER);
+                                               QEM_REFINED_CROSSINGS_PER_CORNER, handed);
             mesh->triangleCount = count;
         } else {
-            triangulate_polygons(mesh);
+            triangulate_polygons(mesh, handed);
         }
         mesh_compute_normals(mesh);
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -7,6 +8,7 @@
 
 #include "platform/memory/MemoryHint.h"
 #include "geometry/mesh/MeshLibrary.h"
+#include "geometry/model/QemLimits.h"
 
 namespace {
 
@@ -138,6 +140,53 @@ int projection_axis(const int* face, const float* points)
     return most > 0 ? long_axis(normal) : long_axis(d1); // on one line: any normal will do
 }
 
+// Whether the face's corners, projected as the tessellator projects them, run round a convex
+// polygon once: every corner turns the same way (or goes straight on), and along each axis of the
+// plane the edges change direction at most twice. A repeated corner, a corner that turns back or
+// a polygon that winds round more than once is not convex. A turn smaller than the rounding of
+// the corners' coordinates can make counts as going straight on: a circle of 100,000 corners in
+// floats turns either way from corner to corner.
+bool face_is_convex(const int* face, const float* points)
+{
+    const int n = face[0];
+    const int axis = projection_axis(face, points);
+    const int sAxis = (axis + 1) % 3, tAxis = (axis + 2) % 3;
+    const auto at = [&](int k) {
+        const float* p = points + 3 * std::size_t(face[1 + k % n]);
+        return std::pair<double, double>(p[sAxis], p[tAxis]);
+    };
+    const auto direction = [](double d) { return d > 0 ? 1 : d < 0 ? -1 : 0; };
+    const auto count_flip = [](int d, int& way, int& flips) {
+        if (d != 0) {
+            flips += way != 0 && d != way;
+            way = d;
+        }
+    };
+    int turn = 0, sFlips = 0, tFlips = 0, sWay = 0, tWay = 0;
+    for (int k = 0; k < n; ++k) {
+        const auto [as, at_] = at(k);
+        const auto [bs, bt] = at(k + 1);
+        const auto [cs, ct] = at(k + 2);
+        const double us = bs - as, ut = bt - at_, vs = cs - bs, vt = ct - bt;
+        const double cross = us * vt - ut * vs;
+        const double size = std::max({std::fabs(as), std::fabs(at_), std::fabs(bs), std::fabs(bt), std::fabs(cs),
+                                      std::fabs(ct)});
+        const double rounding = 4.0 * size * 0x1p-23 * (std::fabs(us) + std::fabs(ut) + std::fabs(vs) + std::fabs(vt));
+        const bool straight = std::fabs(cross) <= rounding;
+        if (straight && us * vs + ut * vt <= 0)
+            return false;
+        const int way = straight ? 0 : direction(cross);
+        if (way != 0) {
+            if (turn != 0 && way != turn)
+                return false;
+            turn = way;
+        }
+        count_flip(direction(us), sWay, sFlips);
+        count_flip(direction(ut), tWay, tFlips);
+    }
+    return sFlips <= 2 && tFlips <= 2;
+}
+
 struct EdgeBox {
     double s0, s1, t0, t1;
 };
@@ -206,7 +255,7 @@ std::int64_t overlapping_pairs(std::vector<EdgeBox>& boxes)
 } // namespace
 
 std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* points, int* triangleCount,
-                                  std::int64_t crossingsPerCorner)
+                                  std::int64_t crossingsPerCorner, MeshTessellation* handed)
 {
     // Room for what the faces will give (n - 2 triangles each), so that large meshes do not
     // reallocate while they are triangulated.
@@ -231,7 +280,9 @@ std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* 
         const int n = face[0];
         if (n == 3) {
             indices.insert(indices.end(), face + 1, face + 4);
-        } else if (n > 3 && !tessellator_safe(face, points)) {
+        } else if (n > 3 && (!tessellator_safe(face, points) || (n >= 5 && face_is_convex(face, points)))) {
+            // A fan: for a convex face what the tessellator would make, in time linear in its
+            // corners (the tessellator's sweep is not linear even for it).
             for (int c = 2; c < n; ++c) {
                 indices.push_back(face[1]);
                 indices.push_back(face[c]);
@@ -241,7 +292,14 @@ std::vector<int> mesh_triangulate(const int* faces, int faceCount, const float* 
                    mesh_face_crossing_bound(face, points) > crossingsPerCorner * n) {
             // More crossings than were charged for: the tessellator would compute them all and,
             // as edges that cross leave it nothing it can make, give no triangles.
+        } else if (n > QEM_MAX_TESSELLATED_CORNERS) {
+            // Its sweep would cost more than a file may ask for (QEM_SWEEP_STEPS_PER_UNIT).
         } else if (n > 3) {
+            if (handed && n >= 5) {
+                ++handed->faces;
+                handed->crossingPairs += mesh_face_crossing_bound(face, points);
+                handed->sweepWork += mesh_face_sweep_work(face, points);
+            }
             if (!tess) {
                 tess = gluNewTess();
                 if (!tess)
@@ -313,4 +371,17 @@ std::int64_t mesh_face_crossing_bound(const int* face, const float* points)
         boxes.push_back(box_of(k));
     // Neighbours share a corner, so their boxes always overlap: n of the pairs.
     return overlapping_pairs(boxes) - n;
+}
+
+std::int64_t mesh_sweep_work(std::int64_t corners)
+{
+    return corners < 5 ? 0 : (corners * corners + QEM_SWEEP_STEPS_PER_UNIT - 1) / QEM_SWEEP_STEPS_PER_UNIT;
+}
+
+std::int64_t mesh_face_sweep_work(const int* face, const float* points)
+{
+    const int n = face[0];
+    if (n < 5 || !tessellator_safe(face, points) || face_is_convex(face, points))
+        return 0;
+    return mesh_sweep_work(n);
 }

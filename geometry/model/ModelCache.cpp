@@ -6,7 +6,8 @@ CModelCache::CModelCache() = default;
 
 CModelCache::~CModelCache() = default;
 
-std::shared_ptr<CQEMReader> CModelCache::Acquire(const std::string& name, const std::string& file)
+std::shared_ptr<CQEMReader> CModelCache::Acquire(const std::string& name, const std::string& file,
+                                                 const std::shared_ptr<CWorkBudget>& account)
 {
     if (name.empty())
         return nullptr;
@@ -21,7 +22,7 @@ std::shared_ptr<CQEMReader> CModelCache::Acquire(const std::string& name, const 
     ReleaseUnused();
     // Allocated apart from the shared count, so that the entry's weak reference keeps no memory of
     // a gone model.
-    std::shared_ptr<CQEMReader> model = std::make_unique<CQEMReader>(file.c_str(), TEXTURE_RESOLUTION);
+    std::shared_ptr<CQEMReader> model = std::make_unique<CQEMReader>(file.c_str(), TEXTURE_RESOLUTION, account);
     model->ReleaseFileBuffer();
     m_entries.push_back(std::make_unique<CCachedModel>(name, model));
     return model;

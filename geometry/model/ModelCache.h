@@ -20,9 +20,12 @@ public:
     virtual ~CModelCache();
 
     // The model held under name, else the local file loaded into a new entry (an unreadable file
-    // is kept as an empty model); null for an empty name, or when no holder keeps the name's model
-    // and the file is empty. The caller holds the model by keeping the pointer.
-    std::shared_ptr<CQEMReader> Acquire(const std::string& name, const std::string& file);
+    // is kept as an empty model), charging the account (the work budget of the scene it is read
+    // for, CQEMReader::SetWorkAccount) when one is given; null for an empty name, or when no holder
+    // keeps the name's model and the file is empty. The caller holds the model by keeping the
+    // pointer.
+    std::shared_ptr<CQEMReader> Acquire(const std::string& name, const std::string& file,
+                                        const std::shared_ptr<CWorkBudget>& account = nullptr);
     // Whether a holder keeps the model held under name.
     bool Holds(const std::string& name) const;
     // Drops the entries whose model no holder keeps; how many.

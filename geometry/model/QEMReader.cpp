@@ -14,6 +14,7 @@
 #include "geometry/model/QemChecksum.h"
 #include "geometry/model/QemLimits.h"
 #include "geometry/model/QemMessage.h"
+#include "geometry/model/QemWorkBudget.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ std::int64_t CQEMReader::GetMaxFileSize()
     return max_file_size();
 }
 
-CQEMReader::CQEMReader(const char* path, int resolution) : m_resolution(resolution)
+CQEMReader::CQEMReader(const char* path, int resolution, std::shared_ptr<CWorkBudget> account)
+    : m_resolution(resolution), m_account(std::move(account))
 {
     Load(path);
 }
@@ -167,6 +169,9 @@ void CQEMReader::Clear()
     m_eye = m_target = m_up = Point();
     m_error.clear();
     m_buildFailure.clear();
+    m_accountCharge.Release();
+    m_work = 0;
+    m_refusedForAccount = false;
 }
 
 void CQEMReader::ReleaseFileBuffer()
@@ -392,9 +397,17 @@ int CQEMReader::Parse()
     std::int64_t chunkBytes = m_bytesLeft;
     if (version >= 2)
         chunkBytes = std::max<std::int64_t>(0, chunkBytes - 4);
+    CQemWorkBudget work;
+    work.SetAccount(m_account);
     try {
-        m_numShapes = qem_parse_file(version, m_fileBuffer.Data() + m_cursor, chunkBytes, m_resolution, m_shapes,
-                                     m_box, m_eye, m_target, m_up, m_animation, m_background, m_groups);
+        m_numShapes = qem_parse_file(version, m_fileBuffer.Data() + m_cursor, chunkBytes, m_resolution, work,
+                                     m_shapes, m_box, m_eye, m_target, m_up, m_animation, m_background, m_groups);
+    } catch (const QemAccountRefusal& e) {
+        // The file may be sound: the scene it was read for has no room for it. Whoever reads for
+        // the scene says so, as the scene's refusal.
+        Refuse(e.what());
+        m_refusedForAccount = true;
+        return 1;
     } catch (const QemFormatError& e) {
         Fail(e.what());
         return 1;
@@ -409,6 +422,8 @@ int CQEMReader::Parse()
     for (const auto& entry : m_groups)
         m_groupOrder.push_back(&entry);
     m_error.clear();
+    m_accountCharge = work.TakeAccountCharge();
+    m_work = work.Charged();
     return 0;
 }
 

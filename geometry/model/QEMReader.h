@@ -13,6 +13,7 @@
 #include "geometry/model/ModelAnimation.h"
 #include "geometry/model/QemParser.h"
 #include "geometry/model/ShapeGroup.h"
+#include "math/WorkBudget.h"
 
 // One binary model file (gzip-compressed or plain): its shapes (built lazily into render meshes),
 // named shape groups, bounding box, view, animation and background image. A file that cannot be
@@ -20,13 +21,25 @@
 // qem_message_box.
 class CQEMReader {
 public:
-    // Loads path at once; resolution is the side of procedural texture images in pixels.
-    CQEMReader(const char* path, int resolution);
+    // Loads path at once; resolution is the side of procedural texture images in pixels. With an
+    // account (the work budget of the scene the model is read for) the load charges it besides
+    // the file's own limits (SetWorkAccount).
+    CQEMReader(const char* path, int resolution, std::shared_ptr<CWorkBudget> account = nullptr);
     // An empty model, to be filled by LoadMemory.
     explicit CQEMReader(int resolution);
     CQEMReader(const CQEMReader&) = delete;
     CQEMReader& operator=(const CQEMReader&) = delete;
     ~CQEMReader();
+
+    // The work budget of the scene the model is read for: every later load charges it with what
+    // the file's data and generators make, and the model holds that charge until it is cleared or
+    // goes. A file the budget cannot afford is refused (WasRefusedForAccount). Null: no scene's.
+    void SetWorkAccount(std::shared_ptr<CWorkBudget> account) { m_account = std::move(account); }
+    // The units of work the last load charged, to the file's limits and to the account alike.
+    std::int64_t GetWork() const { return m_work; }
+    // Whether the last load was refused because the account could not afford it (GetError says
+    // so); the file itself may be sound.
+    bool WasRefusedForAccount() const { return m_refusedForAccount; }
 
     // 0 on success (a null or empty path loads nothing and succeeds), 1 on failure. The path is
     // used as given.
@@ -116,6 +129,11 @@ private:
     std::unique_ptr<CBackgroundImage> m_background;
     std::string m_error;
     std::string m_buildFailure;
+    std::shared_ptr<CWorkBudget> m_account;
+    // What the loaded model was charged to the account, given back when it is cleared.
+    CWorkCharge m_accountCharge;
+    std::int64_t m_work = 0;
+    bool m_refusedForAccount = false;
 };
 
 // Whether a file's data, gzip-compressed or not, start with the model tag "KQEM": what tells a

@@ -60,6 +60,9 @@ void read_animation(QemParseContext& ctx)
         if (tag == QEM_TAG_EANI)
             break;
         ++count;
+        // Each command is a record of its own, and every frame of every drawn instance walks them
+        // all: charged as a point is.
+        ctx.work.ChargeOwn(QEM_COMMAND_WORK);
         const int start = s.ReadInt(), end = s.ReadInt();
         CAnimationCommand* prev = anim->GetLastCommand();
         std::unique_ptr<CAnimationCommand> cmd;
@@ -75,6 +78,7 @@ void read_animation(QemParseContext& ctx)
             move->m_mode = s.ReadInt();
             const int c = s.ReadInt();
             s.RequireCount(c, 12, "MOVE points");
+            ctx.work.ChargeOwn(c);
             move->m_count = c;
             move->m_points.resize(std::size_t(c));
             s.ReadFloats(reinterpret_cast<float*>(move->m_points.data()), std::int64_t(c) * 3, "MOVE points");
@@ -156,15 +160,16 @@ void qem_read_group(QemParseContext& ctx, const std::string& name)
     }
     if (ctx.groups.size() >= std::size_t(QEM_MAX_GROUPS))
         throw QemFormatError("too many groups");
+    ctx.work.ChargeOwn(QEM_RECORD_WORK);
     ctx.groups.emplace(name, std::move(group));
 }
 
 int qem_parse_file(int version, const unsigned char* data, std::int64_t bytesLeft, int resolution,
-                   std::vector<Mesh>& shapes, float box[6], Point& eye, Point& target, Point& up,
-                   std::unique_ptr<CModelAnimation>& animation, std::unique_ptr<CBackgroundImage>& background,
-                   ShapeGroupMap& groups)
+                   CQemWorkBudget& work, std::vector<Mesh>& shapes, float box[6], Point& eye, Point& target,
+                   Point& up, std::unique_ptr<CModelAnimation>& animation,
+                   std::unique_ptr<CBackgroundImage>& background, ShapeGroupMap& groups)
 {
-    QemParseContext ctx(data, bytesLeft, version, resolution);
+    QemParseContext ctx(data, bytesLeft, version, resolution, work);
     CQemStream& s = ctx.stream;
     float newBox[6];
     std::memcpy(newBox, box, sizeof newBox);
@@ -200,6 +205,7 @@ int qem_parse_file(int version, const unsigned char* data, std::int64_t bytesLef
             tag = s.ReadTag();
             if (ctx.groups.size() >= std::size_t(QEM_MAX_GROUPS))
                 throw QemFormatError("too many groups");
+            ctx.work.ChargeOwn(QEM_RECORD_WORK);
             ctx.groups.emplace("0", std::move(group));
         } else if (tag == QEM_TAG_GROU) {
             while (tag == QEM_TAG_GROU) {

@@ -38,8 +38,9 @@ using ShapeGroupMap = std::map<std::string, ShapeGroup>;
 // The state of one parse: the stream, what has been read so far and the shape in hand. One context
 // per load, so a failed parse leaves nothing behind.
 struct QemParseContext {
-    QemParseContext(const unsigned char* data, std::int64_t size, int fileVersion, int textureResolution)
-        : stream(data, size), version(fileVersion), resolution(textureResolution)
+    QemParseContext(const unsigned char* data, std::int64_t size, int fileVersion, int textureResolution,
+                    CQemWorkBudget& budget)
+        : stream(data, size), version(fileVersion), resolution(textureResolution), work(budget)
     {
     }
 
@@ -54,8 +55,7 @@ struct QemParseContext {
     bool viewGiven = false;
     Point eye, target, up;
     int curves = 0; // curve records read, against QEM_MAX_CURVES
-    CQemWorkBudget work; // what the file's generators may still make
-    CWorkBudget ownGeometry{QEM_MAX_MODEL_OWN_GEOMETRY}; // points and triangles of its own shapes
+    CQemWorkBudget& work; // what the file's generators and own data may still make
 
     // Texture images decoded so far, by a hash of their bytes: a file that embeds one image in
     // many shapes decodes it once, and its textures share the pixels.
@@ -80,12 +80,13 @@ struct QemParseContext {
 };
 
 // Reads the chunk data (data, bytesLeft bytes) of a file of the given version into the outputs and
-// returns the shape count. Outputs are written only when the parse completes. Throws
-// QemFormatError when the data break the format.
+// returns the shape count, charging `work` as it goes. Outputs are written only when the parse
+// completes. Throws QemFormatError when the data break the format or ask for more than `work`
+// has left (QemAccountRefusal when it is the scene's budget).
 int qem_parse_file(int version, const unsigned char* data, std::int64_t bytesLeft, int resolution,
-                   std::vector<Mesh>& shapes, float box[6], Point& eye, Point& target, Point& up,
-                   std::unique_ptr<CModelAnimation>& animation, std::unique_ptr<CBackgroundImage>& background,
-                   ShapeGroupMap& groups);
+                   CQemWorkBudget& work, std::vector<Mesh>& shapes, float box[6], Point& eye, Point& target,
+                   Point& up, std::unique_ptr<CModelAnimation>& animation,
+                   std::unique_ptr<CBackgroundImage>& background, ShapeGroupMap& groups);
 
 // Creates a shape in the context's array, appends its index to the group and reads its body up to
 // ESHA. Returns false when the body ended early (a failed embedded image).

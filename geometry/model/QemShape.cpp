@@ -237,15 +237,6 @@ bool read_txbu(QemParseContext& ctx, Mesh& shape)
 // the cache.
 constexpr std::int64_t BLOCK = 16384;
 
-// The points and triangles of the file's own shapes, charged from a chunk's counts before its
-// arrays are read.
-void charge_own_geometry(QemParseContext& ctx, std::int64_t elements)
-{
-    if (!ctx.ownGeometry.TryCharge(std::max<std::int64_t>(elements, 0)))
-        throw QemFormatError("the model's own shapes hold more points and triangles than a model file may (" +
-                             std::to_string(ctx.ownGeometry.Limit()) + ")");
-}
-
 void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
@@ -254,10 +245,14 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     const int level = s.ReadInt();
     if (faceCount < 0)
         throw QemFormatError("negative face count in GEOM");
-    // Drawn as they are: the points and a triangle for each corner past the second of a face
-    // (the list holds a count and the corners of each). Refined shapes are the generators' work.
-    if (level <= 0)
-        charge_own_geometry(ctx, std::int64_t(v) + std::int64_t(f) - 3 * std::int64_t(faceCount));
+    // The shape's own points, and a triangle for each corner past the second of a face, whatever
+    // level it asks for: the shape keeps them, and is drawn from them when it is not refined (a
+    // refinement is the generators' work, charged on top). Before the arrays are read, what the
+    // counts make at least (the list holds a count and the corners of each face); the rest once
+    // the faces are known.
+    const std::int64_t least =
+        std::int64_t(v) + std::max<std::int64_t>(0, std::int64_t(f) - 3 * std::int64_t(faceCount));
+    ctx.work.ChargeOwn(least);
     s.RequireCount(v, 12, "GEOM points");
     std::vector<float> points;
     memory_reserve_huge(points, std::size_t(v) * 3);
@@ -272,7 +267,7 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
     std::vector<int> faces;
     memory_reserve_huge(faces, std::size_t(f));
     // Walk the faces as they arrive: each corner count must fit the list, each index the points.
-    std::int64_t pos = 0, nextCount = 0;
+    std::int64_t pos = 0, nextCount = 0, triangles = 0;
     int facesLeft = faceCount;
     bool badIndex = false;
     while (pos < f) {
@@ -285,6 +280,7 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
                 if (corners < 0 || corners > f - pos - 1)
                     throw QemFormatError("GEOM face corner count out of range");
                 nextCount = pos + 1 + corners;
+                triangles += std::max(corners - 2, 0);
                 --facesLeft;
             } else if (pos < nextCount) {
                 badIndex |= unsigned(list[pos]) >= unsigned(v);
@@ -295,6 +291,7 @@ void read_geom(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
         throw QemFormatError("vertex index out of range in GEOM");
     if (facesLeft > 0)
         throw QemFormatError("GEOM face list is shorter than its face count");
+    ctx.work.ChargeOwn(std::int64_t(v) + triangles - least);
     drop_render_mesh(shape);
     shape.vertexCount = v;
     shape.faceCount = faceCount;
@@ -360,7 +357,7 @@ void read_itrs(QemParseContext& ctx, Mesh& shape, ShapeGroup& group)
 {
     CQemStream& s = ctx.stream;
     const int v = s.ReadInt(), t = s.ReadInt();
-    charge_own_geometry(ctx, std::int64_t(v) + std::int64_t(t));
+    ctx.work.ChargeOwn(std::int64_t(v) + std::int64_t(t));
     s.RequireCount(v, 12, "ITRS points");
     std::vector<float> points;
     s.ReadFloatVector(points, std::int64_t(v) * 3, "ITRS points");
@@ -481,6 +478,7 @@ Mesh& qem_new_shape(QemParseContext& ctx, ShapeGroup& group)
 {
     if (ctx.shapes.size() >= std::size_t(QEM_MAX_SHAPES))
         throw QemFormatError("too many shapes");
+    ctx.work.ChargeOwn(QEM_RECORD_WORK);
     ctx.shapes.emplace_back();
     ctx.shapeIndex = int(ctx.shapes.size()) - 1;
     Mesh& shape = ctx.shapes.back();
@@ -503,6 +501,7 @@ void qem_read_matl(QemParseContext& ctx, Mesh& shape)
     if (c < 1)
         throw QemFormatError("MATL with no materials");
     s.RequireCount(c, 15, "MATL");
+    ctx.work.ChargeOwn(QEM_MATERIAL_WORK * c);
     std::vector<Material> materials(static_cast<std::size_t>(c));
     for (int i = 0; i < c; ++i) {
         Material& m = materials[std::size_t(i)];

@@ -233,7 +233,7 @@ void CBulletBody::SetPose(const PhysQuat& orientation, const PhysVec3& position)
     if (m_fixed) {
         // The world renews the bounding boxes of moving bodies only.
         if (m_worldPlace == WorldPlace::Inside) {
-            m_env->GetWorld().updateSingleAabb(m_rigid.get());
+            m_env->RenewFixedBox(*m_rigid);
         }
         m_env->WakeTouching(*this);
     } else {

@@ -56,7 +56,7 @@ CBulletConstraint::CBulletConstraint(CBulletEnvironment& env, CBulletBody& owner
     m_constraint->setAngularLowerLimit(angularLow);
     m_constraint->setAngularUpperLimit(angularHigh);
     m_constraint->setUserConstraintId(env.NumberJoint());
-    env.GetWorld().addConstraint(m_constraint.get(), true);
+    env.AddConstraint(*m_constraint, true);
     owner.Wake();
     target.Wake();
 }
@@ -74,7 +74,7 @@ bool CBulletConstraint::IsActive() const
 void CBulletConstraint::ReleaseBullet()
 {
     if (m_constraint) {
-        m_env->GetWorld().removeConstraint(m_constraint.get());
+        m_env->RemoveConstraint(*m_constraint);
         m_constraint.reset();
     }
 }

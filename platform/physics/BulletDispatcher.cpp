@@ -254,7 +254,17 @@ bool CBulletDispatcher::AffordPlaces(const btBroadphasePair& pair)
         return true;
     }
     const int pieces = std::max(piece_count(a), piece_count(b));
-    const int limit = static_cast<int>(std::min<long long>((long long)kContactsPerPiece * pieces, 1 << 30));
+    // A pair may also make no more than what is left of the limit for all contacts, counted
+    // before its own are made (those it holds from earlier steps count as left to it): checked
+    // after the pair, one pair of two large bodies made millions of them first.
+    long long left = (long long)m_manifoldLimit - m_manifoldsPtr.size();
+    if (pair.m_algorithm) {
+        m_pairManifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(m_pairManifolds);
+        left += m_pairManifolds.size();
+    }
+    const long long ownLimit = (long long)kContactsPerPiece * pieces;
+    const int limit = static_cast<int>(std::clamp<long long>(std::min(ownLimit, left), 0, 1 << 30));
     int places = 0;
     if (ca && cb) {
         places = count_piece_pairs(*ca, *cb, a->getWorldTransform().inverse() * b->getWorldTransform(), limit + 1);
@@ -269,8 +279,10 @@ bool CBulletDispatcher::AffordPlaces(const btBroadphasePair& pair)
     if (places <= limit) {
         return true;
     }
-    m_placesLimit = limit;
-    m_placesPieces = pieces;
+    // Past the pair's own share it is the pair's fault; past what is left of all contacts, the
+    // scene's.
+    m_placesLimit = ownLimit <= left ? limit : 0;
+    m_placesPieces = ownLimit <= left ? pieces : 0;
     return false;
 }
 
@@ -362,10 +374,15 @@ btPersistentManifold* CBulletDispatcher::getNewManifold(const btCollisionObject*
             // Left uninitialised: each place is constructed when it is handed out.
             const std::size_t count =
                 m_blocks.size() < kSmallBlocks ? kBlockManifolds : kLargeBlockBytes / sizeof(Place);
+            // Room for every place to come back, made now: places come back from the collision
+            // algorithms' destructors, which must not ask for memory (on a failure path there
+            // may be none, and a destructor cannot say so).
+            m_free.reserve(m_places + count);
             m_blocks.push_back(std::unique_ptr<Place[]>(new Place[count]));
             if (count != kBlockManifolds) {
                 memory_advise_huge(m_blocks.back().get(), count * sizeof(Place));
             }
+            m_places += count;
             m_lastBlockSize = count;
             m_usedInLastBlock = 0;
         }
@@ -384,6 +401,7 @@ void CBulletDispatcher::ReleaseEmptyBlocks()
     }
     m_free.clear();
     m_blocks.clear();
+    m_places = 0;
     m_lastBlockSize = 0;
     m_usedInLastBlock = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
 #include <cstddef>
@@ -48,9 +49,10 @@ public:
     bool HasOverflowed() const { return m_overflowed; }
     // A pair of bodies of pieces (compounds) makes a manifold for every two pieces that meet: before
     // its narrow phase the pass counts them (pieces whose boxes overlap), and a pair that would
-    // touch in more than kContactsPerPiece places for each piece of its larger body ends the pass
-    // unmade; the dispatcher has overflowed from then on, and these tell the pair's limit and
-    // pieces (0 when another limit was passed).
+    // touch in more than kContactsPerPiece places for each piece of its larger body, or in more
+    // than what is left of the manifold limit, ends the pass unmade; the dispatcher has overflowed
+    // from then on, and these tell the pair's limit and pieces (0 when another limit was passed,
+    // the manifold limit included).
     int GetPlacesLimit() const { return m_placesLimit; }
     int GetPlacesPieces() const { return m_placesPieces; }
     // Gives the blocks back to the system once no manifold is left in them.
@@ -81,7 +83,9 @@ private:
     static constexpr std::size_t kLargeBlockBytes = std::size_t(8) << 20;
 
     std::vector<std::unique_ptr<Place[]>> m_blocks;
-    std::vector<Place*> m_free;
+    std::vector<Place*> m_free;  // with room for every place of the blocks
+    std::size_t m_places = 0;    // in all the blocks
+    btManifoldArray m_pairManifolds;  // those of the pair being counted
     std::size_t m_lastBlockSize = 0;
     std::size_t m_usedInLastBlock = 0;
     bool m_tearingDown = false;

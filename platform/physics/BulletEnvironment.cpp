@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "platform/physics/BulletAbandonedWorld.h"
 #include "platform/physics/BulletAllocation.h"
 #include "platform/physics/BulletBody.h"
 #include "platform/physics/BulletBroadphase.h"
@@ -98,7 +99,8 @@ CBulletEnvironment::CBulletEnvironment()
       m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<CBulletSolver>()),
       m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                                        m_configuration.get()))
+                                                        m_configuration.get())),
+      m_abandonedRecord(std::make_unique<CBulletAbandonedWorld>())
 {
     m_world->setGravity(btVector3(0.0, 0.0, 0.0));
     m_dispatcher->setNearCallback(near_callback);
@@ -119,6 +121,47 @@ CBulletEnvironment::~CBulletEnvironment()
     }
     while (!m_bodies.empty()) {
         m_bodies.back()->Deactivate();
+    }
+    if (m_abandoned) {
+        CBulletAbandonedWorld::Keep(std::move(m_abandonedRecord), std::move(m_configuration), std::move(m_dispatcher),
+                                    std::move(m_broadphase), std::move(m_solver), std::move(m_world));
+    }
+}
+
+void CBulletEnvironment::Abandon()
+{
+    // The kit's own records of pairs and contacts go; Bullet's (the pairs, their algorithms and
+    // manifolds) stay as the failed step left them. No allocation here: memory has run out.
+    m_abandoned = true;
+    m_contacts.ForgetAll();
+    m_sensorHits.clear();
+    // The step may have stopped while bodies entered the world: none is in it for the kit now.
+    for (CBulletBody* body : m_bodies) {
+        body->SetWorldPlace(CBulletBody::WorldPlace::Outside);
+        body->m_movableSlot = -1;
+    }
+    m_waiting.clear();
+    m_entryOrder.clear();
+}
+
+void CBulletEnvironment::AddConstraint(btTypedConstraint& constraint, bool jointBodiesCollide)
+{
+    if (!m_abandoned) {
+        m_world->addConstraint(&constraint, jointBodiesCollide);
+    }
+}
+
+void CBulletEnvironment::RemoveConstraint(btTypedConstraint& constraint)
+{
+    if (!m_abandoned) {
+        m_world->removeConstraint(&constraint);
+    }
+}
+
+void CBulletEnvironment::RenewFixedBox(btRigidBody& rigid)
+{
+    if (!m_abandoned) {
+        m_world->updateSingleAabb(&rigid);
     }
 }
 
@@ -172,9 +215,10 @@ void CBulletEnvironment::SimulateUntil(double t)
             StopAtContactLimits();
         }
     } catch (const std::bad_alloc&) {
-        // A step that could not get memory stops the simulation for good, as a limit passed does.
+        // A step that could not get memory stops the simulation for good, as a limit passed does;
+        // what it left half made in Bullet's world is not walked to give the contacts back.
         m_stopReason = "the memory ran out during a step";
-        DropContactsForGood();
+        Abandon();
     }
     m_stepping = false;
 }
@@ -570,6 +614,9 @@ void CBulletEnvironment::UnregisterLink(CBulletLink& link)
 
 void CBulletEnvironment::WakeTouching(const CBulletBody& body)
 {
+    if (m_abandoned) {
+        return;
+    }
     const int manifolds = m_dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
@@ -682,6 +729,9 @@ std::unique_ptr<CPhysRotationMotor> CBulletEnvironment::CreateRotationMotor(CPhy
 
 void CBulletEnvironment::BeginTeardown()
 {
+    if (m_abandoned) {
+        return;
+    }
     // The manifolds first: the pairs' algorithms then give theirs back without touching them.
     m_dispatcher->BeginTeardown();
     m_broadphase->DropAllPairs(*m_dispatcher);
@@ -691,7 +741,7 @@ void CBulletEnvironment::BeginTeardown()
 
 void CBulletEnvironment::QueueForWorld(CBulletBody& body)
 {
-    if (body.GetWorldPlace() != CBulletBody::WorldPlace::Outside) {
+    if (m_abandoned || body.GetWorldPlace() != CBulletBody::WorldPlace::Outside) {
         return;
     }
     body.m_waitSlot = m_waiting.size();
@@ -701,7 +751,10 @@ void CBulletEnvironment::QueueForWorld(CBulletBody& body)
 
 void CBulletEnvironment::LeaveWorld(CBulletBody& body)
 {
-    if (body.GetWorldPlace() == CBulletBody::WorldPlace::Inside) {
+    if (m_abandoned) {
+        // Bodies made since wait for a world that never steps again; the list is left alone.
+        body.m_movableSlot = -1;
+    } else if (body.GetWorldPlace() == CBulletBody::WorldPlace::Inside) {
         // Bullet looks a leaving body up from the front of its list of moving bodies, so a scene
         // taken apart body by body cost time quadratic in its size. The body is moved to the
         // front first; the one that fills its place afterwards is the list's last.

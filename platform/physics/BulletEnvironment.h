@@ -10,8 +10,11 @@
 #include "platform/physics/BulletContactTracker.h"
 #include "platform/physics/BulletMath.h"
 
+class CBulletAbandonedWorld;
 class CBulletDispatcher;
 class btCollisionShape;
+class btRigidBody;
+class btTypedConstraint;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class CBulletSolver;
@@ -55,6 +58,15 @@ public:
 
     // Kit-internal.
     btDiscreteDynamicsWorld& GetWorld() { return *m_world; }
+    // A step ran out of memory in the middle of Bullet's code, which is not safe against it: the
+    // simulation stopped for good (GetStopReason), and Bullet's world is never walked again.
+    // Bodies keep their last pose, links and bodies leave without touching it, and when the
+    // environment goes the world is kept, not destroyed (CBulletAbandonedWorld).
+    bool IsAbandoned() const { return m_abandoned; }
+    // What links and bodies ask of the world, each a no-op once it is abandoned.
+    void AddConstraint(btTypedConstraint& constraint, bool jointBodiesCollide);
+    void RemoveConstraint(btTypedConstraint& constraint);
+    void RenewFixedBox(btRigidBody& rigid);
     int GetPairCount() const;
     int GetManifoldCount() const;
     // The most pairs and contact manifolds the environment has held at once.
@@ -101,6 +113,8 @@ private:
     bool StopAtContactLimits();
     // Once the simulation has stopped: gives back every pair and contact, and makes no new pair.
     void DropContactsForGood();
+    // After a step that ran out of memory: nothing of Bullet's is touched again.
+    void Abandon();
     // Keeps a body from falling asleep while it moves on, however slowly (the rest rule).
     void KeepMovingBodiesAwake();
     // Wakes every sleeping body that a link ties to an awake one, along chains of links, before
@@ -123,6 +137,9 @@ private:
     std::unique_ptr<CBulletBroadphase> m_broadphase;
     std::unique_ptr<CBulletSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+    // Where the world's parts go if it is abandoned, made in advance.
+    std::unique_ptr<CBulletAbandonedWorld> m_abandonedRecord;
+    bool m_abandoned = false;
 
     PhysVec3 m_gravity{0.0, 0.0, 0.0};
     double m_time = 0.0;           // the time reached

@@ -32,7 +32,7 @@ void CBulletLink::Deactivate()
         return;
     }
     if (m_tie) {
-        m_env->GetWorld().removeConstraint(m_tie.get());
+        m_env->RemoveConstraint(*m_tie);
         m_tie.reset();
     }
     ReleaseBullet();
@@ -53,7 +53,7 @@ void CBulletLink::TieIslands()
     }
     m_tie = std::make_unique<CBulletIslandTie>(*m_first->GetRigidBody(), *m_second->GetRigidBody());
     // The bodies still collide with each other.
-    m_env->GetWorld().addConstraint(m_tie.get(), false);
+    m_env->AddConstraint(*m_tie, false);
 }
 
 void CBulletLink::WakePartner(std::vector<CBulletBody*>& woken)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/BulletAllocation.h"
+#include "platform/physics/BulletCompoundShape.h"
 #include "platform/physics/BulletKitSettings.h"
 #include "platform/physics/BulletSurface.h"
 
@@ -59,7 +60,9 @@ std::shared_ptr<CPhysSurface> CPhysCompoundBuilder::Compile()
                                 (size.x() * size.x() + size.z() * size.z()) / 12.0,
                                 (size.x() * size.x() + size.y() * size.y()) / 12.0);
 
-    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(m_impl->pieces.size()));
+    // The pieces go in first and the tree of their boxes is built once from all of them,
+    // balanced whatever their order in the file.
+    auto compound = std::make_unique<CBulletCompoundShape>(static_cast<int>(m_impl->pieces.size()));
     std::vector<std::unique_ptr<btCollisionShape>> children;
     children.reserve(m_impl->pieces.size());
     btTransform identity;
@@ -74,6 +77,7 @@ std::shared_ptr<CPhysSurface> CPhysCompoundBuilder::Compile()
         compound->addChildShape(identity, hull.get());
         children.push_back(std::move(hull));
     }
+    compound->BuildTree();
     const double innerRadius = std::max(kPieceMargin, 0.5 * std::min({size.x(), size.y(), size.z()}));
     return std::make_shared<CBulletSurface>(std::move(compound), std::move(children), centre, unitInertia,
                                             innerRadius);

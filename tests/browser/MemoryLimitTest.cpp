@@ -117,3 +117,32 @@ TEST_F(MemoryLimit, ModelsThatTheMemoryLeftCannotHoldEndTheRunWithAMessage)
         EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << c.arguments << ": " << r.output;
     }
 }
+
+// Two solids showing one model, under limits from where the model itself cannot be built to where
+// all of it fits: wherever the memory runs out, the model's build or its instances' display lists
+// (Mesa ends the process when it runs out while it compiles a list: SIGSEGV at some of these limits
+// before the lists' memory was asked for first), the run ends with the message or plays.
+TEST_F(MemoryLimit, DisplayListsThatTheMemoryLeftCannotHoldEndTheRunWithAMessage)
+{
+    const long baseline = Baseline();
+    ASSERT_GT(baseline, 0) << "a scene of one sphere did not play under any limit";
+    WriteBytes("sheet.vtz", CQemWriter::Gzip(subdivided_sheets_model(1, 65, 63, 5, 2)));
+    std::ofstream(m_dir.Path("two.xml"))
+        << "<Scene id=\"s\"><Solid id=\"a\" fixed=\"1\"><GeomURL id=\"g0\" url=\"sheet.vtz\"/></Solid><Solid id=\"b\" "
+           "position=\"8 0 0\" fixed=\"1\"><GeomURL id=\"g1\" url=\"sheet.vtz\"/></Solid></Scene>";
+    int ranOut = 0, played = 0;
+    for (long extra = 102400; extra <= 512000; extra += 51200) {
+        const Result r = Play(baseline + extra, "--time 100 --snapshot out.png two.xml");
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << extra << " KiB more: " << r.output;
+        EXPECT_NE(r.output.find("the last frame is in out.png"), std::string::npos) << extra << ": " << r.output;
+        if (r.exitCode == 1) {
+            EXPECT_EQ(r.output.rfind("vantri-browser: two.xml: ", 0), 0u) << extra << ": " << r.output;
+            EXPECT_NE(r.output.find("the memory ran out while "), std::string::npos) << extra << ": " << r.output;
+            ++ranOut;
+        } else {
+            ++played;
+        }
+    }
+    EXPECT_GT(ranOut, 0);
+    EXPECT_GT(played, 0);
+}

@@ -10,6 +10,7 @@
 
 #include "BrowserPage.h"
 #include "platform/com/Registry.h"
+#include "support/BudgetFixtures.h"
 #include "support/ModelFixtures.h"
 #include "support/QemWriter.h"
 
@@ -406,12 +407,15 @@ TEST_F(PlayCommandTest, HeapedBodiesStopTheSimulationWithAMessage)
 // What a scene's files and page ask of the simulation is charged before it is made, against
 // limits the scene holds: two bodies of a model's 1,000 equal triangles each at one point (a
 // 138-byte model that took 2.5 GB and a quarter of a minute), particle systems asking for a
-// million particles each, from the scene or from the page, and a volume of more pieces than a
-// scene may hold. Each ends the run with one line naming the source and the limit, quickly.
+// million particles each, from the scene or from the page, a volume of more pieces than a
+// scene may hold, and the display lists of a drawn model of a million materials (a 29 KB file
+// that was not drawn in ten minutes). Each ends the run with one line naming the source and the
+// limit, quickly.
 TEST_F(PlayCommandTest, ScenesAskingForMoreThanTheirLimitsFailTheRunNamingThem)
 {
     WriteBytes("same.vtz", CQemWriter::Gzip(same_triangles_model(1000)));
     WriteBytes("many.vtz", CQemWriter::Gzip(same_triangles_model(270000)));
+    WriteBytes("materials.vtz", CQemWriter::Gzip(materials_model(1000000, 1)));
     const auto solid = [](const std::string& id, const std::string& inside) {
         return "<Solid id=\"" + id + "\" position=\"0 2 0\">" + inside + "</Solid>";
     };
@@ -423,6 +427,7 @@ TEST_F(PlayCommandTest, ScenesAskingForMoreThanTheirLimitsFailTheRunNamingThem)
     Write("particles.xml", "<Scene id=\"s\">" + solid("a", "<GeomSphere id=\"g\"/>" + systems) + "</Scene>");
     Write("pieces.xml", "<Scene id=\"s\">" + solid("a", "<VolGeom id=\"va\" url=\"many.vtz\"/>") + "</Scene>");
     Write("empty.xml", "<Scene id=\"s\">" + solid("a", "<GeomSphere id=\"g\"/>") + "</Scene>");
+    Write("materials.xml", "<Scene id=\"s\">" + solid("a", "<GeomURL id=\"g\" url=\"materials.vtz\"/>") + "</Scene>");
     Write("page.js", "setTimeout(function () {\n"
                      "  for (var i = 0; i < 100; ++i) {\n"
                      "    player.VTCreateNode('ParticleSystem', 'p' + i);\n"
@@ -444,6 +449,10 @@ TEST_F(PlayCommandTest, ScenesAskingForMoreThanTheirLimitsFailTheRunNamingThem)
         {"--time 200 --page page.js empty.xml", "empty.xml" + particles},
         {"--time 200 pieces.xml", "pieces.xml: the collision volume \"va\" of many.vtz asks for 270000 collision "
                                   "pieces, more than the 262144 left of the 262144 a scene may hold"},
+        // Read: 1,000,000 materials, a triangle and its points, a shape and a group (1,000,020);
+        // drawn: 64 a material's record and two for the triangle's corners.
+        {"--time 200 materials.xml", "materials.xml: the geometry \"g\" of materials.vtz asks for 64000002 units of "
+                                     "work, more than the 15777196 left of the 16777216 a scene may hold"},
     };
     for (const Case& c : cases) {
         CommandResult r = Browser(c.arguments);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/Scene.h"
+#include "core/solids/Solid.h"
 #include "core/text/FontList.h"
 #include "core/text/GeomText.h"
 #include "core/text/Glyph.h"
@@ -384,4 +388,65 @@ TEST_F(TextTest, LongTextsAreCut)
     CGeomText& t = Text(text.c_str(), 0.0f);
     EXPECT_EQ(t.GetTextMesh()->GetCharacterCount(), int(CTextMesh::kMaxCharacters));
     EXPECT_EQ(t.GetAttribute("text"), text);
+}
+
+// What a text builds is charged to its scene before it is laid out, not its characters: for each
+// character its front points and cap triangles, the tessellator's sweep over its contours and,
+// extruded, its side points and triangles, an upper bound of what the mesh holds. The charge goes
+// with the mesh; a text the scene cannot afford is left empty, and the scene says which and the
+// limit. Texts of one and of 4,096 characters, flat and extruded.
+TEST_F(TextTest, WhatATextBuildsIsChargedToItsScene)
+{
+    for (int length : {1, 4096})
+        for (float thickness : {0.0f, 0.5f}) {
+            CScene scene;
+            scene.Initialize();
+            auto owner = std::make_unique<CSolid>("s", &scene);
+            CSolid* solid = owner.get();
+            scene.AddSolid(std::move(owner));
+            auto made = std::make_unique<CGeomText>("t");
+            CGeomText* text = made.get();
+            text->SetDeviceContext(&source);
+            text->SetFontList(&fonts);
+            text->SetOwner(solid);
+            text->SetThickness(thickness);
+            text->SetText(std::string(std::size_t(length), 'A').c_str());
+            solid->SetGeometry(std::move(made));
+            text->Rebuild();
+            const CTextMesh& mesh = *text->GetTextMesh();
+            const TextTriangleList& caps = mesh.GetCapTriangles();
+            const TextTriangleList& sides = mesh.GetSideTriangles();
+            const std::int64_t held = caps.PointCount() + caps.TriangleCount() + sides.PointCount() + sides.TriangleCount();
+            const std::string name = std::to_string(length) + (thickness > 0 ? " extruded" : " flat");
+            EXPECT_EQ(scene.GetLimits().GetWorkUsed(), mesh.GetWork()) << name;
+            EXPECT_GE(mesh.GetWork(), held) << name;
+            EXPECT_LE(mesh.GetWork(), 3 * held) << name;
+            EXPECT_EQ(mesh.GetCharacterCount(), length) << name;
+
+            // Rebuilt, it holds its new mesh's charge only; gone, nothing.
+            text->SetText(std::string(std::size_t(length), 'B').c_str());
+            text->Rebuild();
+            EXPECT_EQ(scene.GetLimits().GetWorkUsed(), text->GetTextMesh()->GetWork()) << name;
+            scene.RemoveSolid(solid);
+            EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 0) << name;
+
+            // Where it cannot be afforded: empty, and said.
+            CScene small;
+            small.Initialize();
+            small.GetLimits().SetWorkLimit(held / 2);
+            auto other = std::make_unique<CSolid>("o", &small);
+            auto refused = std::make_unique<CGeomText>("t");
+            CGeomText* second = refused.get();
+            second->SetDeviceContext(&source);
+            second->SetFontList(&fonts);
+            second->SetOwner(other.get());
+            second->SetThickness(thickness);
+            second->SetText(std::string(std::size_t(length), 'A').c_str());
+            other->SetGeometry(std::move(refused));
+            small.AddSolid(std::move(other));
+            second->Rebuild();
+            EXPECT_EQ(small.GetLimits().GetWorkUsed(), 0) << name;
+            EXPECT_EQ(second->GetTextMesh()->GetCapTriangles().TriangleCount(), 0) << name;
+            EXPECT_NE(small.TakeLimitRefusal().find("the text \"t\" asks for "), std::string::npos) << name;
+        }
 }

@@ -13,6 +13,7 @@
 #include "geometry/mesh/MeshAdjacency.h"
 #include "geometry/mesh/MeshLibrary.h"
 #include "geometry/kernel/NurbsSurface.h"
+#include "geometry/model/QemLimits.h"
 #include "support/ModelFixtures.h"
 
 namespace {
@@ -502,4 +503,70 @@ TEST(MeshLibrary, BuildWorkBoundsWhatTheBuildMakes)
     // Polygons that are only triangulated make nothing beyond the file's own points and faces.
     Mesh plain = cube_mesh();
     EXPECT_EQ(mesh_build_work(plain), 0);
+}
+
+// The tessellator is given no more than the reader charged for it, counted as it is given each
+// face: the crossing pairs of its edges and its sweep, which walks the face anew for each diagonal
+// it adds (a comb of teeth that never overlap, a zigzag, cost it up to the square of their corners
+// whatever their crossings). Convex faces are fanned without it, and a face whose sweep would cost
+// more than a file may ask for, or a refined face whose edges cross more often than charged, is
+// left out.
+TEST(MeshLibrary, TheTessellatorIsGivenNoMoreThanWasCharged)
+{
+    struct Case {
+        std::string name;
+        std::vector<float> points;
+        std::vector<int> faces;
+        int level;
+        int type;
+        bool tessellated; // the face goes to the tessellator
+    };
+    const auto comb = [](int teeth) {
+        Case c{"comb of " + std::to_string(teeth), {}, {4 * teeth + 2}, 0, 0, 4 * teeth + 2 <= QEM_MAX_TESSELLATED_CORNERS};
+        for (int i = 0; i < teeth; ++i) {
+            const float y = 2.0f * float(i);
+            c.points.insert(c.points.end(), {0, y, 0, 1000, y, 0, 1000, y + 1, 0, 0, y + 1, 0});
+        }
+        c.points.insert(c.points.end(), {-1, 2.0f * float(teeth) - 1.0f, 0, -1, 0, 0});
+        for (int k = 0; k < 4 * teeth + 2; ++k)
+            c.faces.push_back(k);
+        return c;
+    };
+    const auto ring = [](const std::string& name, int n, int step, double inner, int level, int type, bool given) {
+        Case c{name, {}, {n}, level, type, given};
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * double(i) / double(n), r = i % 2 ? inner : 1.0;
+            c.points.insert(c.points.end(), {float(r * std::cos(a)), float(r * std::sin(a)), 0.0f});
+            c.faces.push_back(int(std::int64_t(i) * step % n));
+        }
+        return c;
+    };
+    const Case cases[] = {
+        comb(10),
+        comb(200),
+        comb(1100),
+        ring("zigzag of 101", 101, 1, 0.5, 0, 0, true),
+        ring("zigzag of 1001", 1001, 1, 0.5, 0, 0, true),
+        ring("star of 51", 51, 25, 1.0, 0, 0, true),
+        ring("star of 51 refined", 51, 25, 1.0, 1, 5, false),
+        ring("convex ring of 2000", 2000, 1, 1.0, 0, 0, false),
+    };
+    for (const Case& c : cases) {
+        Mesh m = polygon_mesh(c.points, 1, c.faces);
+        m.subdivisionLevel = c.level;
+        m.subdivisionType = c.type;
+        const std::int64_t charged = mesh_build_work(m);
+        MeshTessellation given;
+        mesh_update(&m, &given);
+        EXPECT_LE(QEM_CROSSING_WORK * given.crossingPairs + given.sweepWork, charged) << c.name;
+        EXPECT_EQ(given.faces, c.tessellated ? 1 : 0) << c.name;
+        if (c.name.rfind("comb", 0) == 0 || c.name.rfind("zigzag", 0) == 0) {
+            // Not convex: its sweep is charged.
+            EXPECT_GE(charged, mesh_sweep_work(c.faces[0])) << c.name;
+            EXPECT_EQ(m.triangleCount, c.tessellated ? c.faces[0] - 2 : 0) << c.name;
+        }
+    }
+    Mesh convex = polygon_mesh(cases[7].points, 1, cases[7].faces);
+    mesh_update(&convex);
+    EXPECT_EQ(convex.triangleCount, 1998);
 }

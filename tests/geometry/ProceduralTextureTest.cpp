@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -11,7 +13,6 @@
 #include "geometry/images/ProceduralTexture.h"
 #include "geometry/model/QEMReader.h"
 #include "support/ModelFixtures.h"
-#include "support/Watchdog.h"
 
 namespace {
 
@@ -218,21 +219,38 @@ TEST(ProceduralTexture, RenderedRampsMatchTheLookupOfEveryValue)
 
 // A ramp is file data of 24 bytes a key that every pixel of the image looks into: while the lookup
 // walked the keys, 100,000 keys took 5 s to render, and 420,000 (25 KB of gzip) did not finish in
-// half a minute here. It takes one sort.
-TEST(ProceduralTexture, ALongRampRendersInOneSortOfItsKeys)
+// half a minute here. A pixel's lookup now compares its value with about log2 of the keys'
+// positions, counted: ramps of every key at 0 but the last (each value falls between the last
+// two) and of keys at scattered positions, from a thousand keys to 420,000.
+TEST(ProceduralTexture, ARampLookupComparesLogarithmicallyManyKeys)
 {
+    for (int keys : {1000, 100000, 420000})
+        for (bool scattered : {false, true}) {
+            ProceduralTexture t = texture(9);
+            std::srand(3);
+            for (int k = 0; k + 1 < keys; ++k)
+                add_key(*t.ramp, 1, 0, 0, scattered ? float(std::rand() % 100000) / 100000.0f : 0.0f);
+            add_key(*t.ramp, 0, 0, 1, 1.0f);
+            constexpr int side = 16;
+            std::vector<unsigned char> px(std::size_t(side) * side * 4, 0);
+            std::int64_t steps = 0;
+            proctex_render(&t, px.data(), side, side, -1.5f, 2.5f, -0.5f, 3.0f, &steps);
+            EXPECT_GT(steps, 0) << keys << (scattered ? " scattered" : "");
+            EXPECT_LE(steps, std::int64_t(side) * side * (std::bit_width(unsigned(keys)) + 1))
+                << keys << (scattered ? " scattered" : "");
+        }
+    // The model of 420,000 keys: every value below 1 lies between the last two keys, red fading to
+    // blue.
     const std::vector<unsigned char> file = CQemWriter::Gzip(long_ramp_model(420000));
-    const Watchdog watchdog(std::chrono::seconds(30), "rendering a ramp of 420,000 keys");
     CQEMReader r(256);
     ASSERT_EQ(r.LoadMemory(file.data(), file.size()), 0) << r.GetError();
     ASSERT_NE(r.GetTexCoords(0), nullptr);
     const Material* material = r.GetMaterial(0, 0);
     ASSERT_NE(material, nullptr);
-    const Texture* texture = material->texture.get();
-    ASSERT_NE(texture, nullptr);
-    ASSERT_TRUE(texture->rendered);
-    // Every value below 1 lies between the last two keys: red fading to blue.
-    EXPECT_GT(texture->pixels[0] + texture->pixels[2], 200);
+    const Texture* image = material->texture.get();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->rendered);
+    EXPECT_GT(image->pixels[0] + image->pixels[2], 200);
 }
 
 TEST(ProceduralTexture, BiasAndGain)

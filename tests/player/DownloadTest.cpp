@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/geoms/EnvMap.h"
 #include "core/geoms/GeomCube.h"
@@ -12,6 +15,7 @@
 #include "core/volumes/VolBox.h"
 #include "core/volumes/VolGeom.h"
 #include "geometry/images/ImageBudget.h"
+#include "geometry/model/QEMReader.h"
 #include "player/DownloadManager.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
@@ -345,4 +349,41 @@ TEST_F(DownloadFixture, AScriptRunByADeliveryMayRemoveAnyWaiter)
     EXPECT_EQ(manager->OnDownloadDone("cube.vtz", ""), 1);
     EXPECT_EQ(player.Texts("ExecScript").size(), 1u);
     EXPECT_TRUE(scene.IsLoaded());
+}
+
+// Every file the scene reads is charged to its work budget, under whatever URL: a model that
+// several query strings name is read as many times, each read charged, and the read the budget
+// cannot afford leaves its geometry with an empty model, the scene saying which file and the
+// limit; what was read before keeps its models, and a URL read before is served from the cache
+// without a new charge. A model's work is the scene's again once the model goes.
+TEST_F(DownloadFixture, EveryReadIsChargedToTheScenesBudget)
+{
+    const std::vector<unsigned char> cube = cube_model();
+    CQEMReader probe(16);
+    ASSERT_EQ(probe.LoadMemory(cube.data(), cube.size()), 0);
+    const std::int64_t work = probe.GetWork();
+    ASSERT_GT(work, 0);
+    scene.GetLimits().SetWorkLimit(3 * work);
+    std::vector<CGeomURL*> geometries;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "s" + std::to_string(i), url = "cube.vtz?v=" + std::to_string(i);
+        geometries.push_back(AddModelSolid(name.c_str(), url.c_str()));
+        manager->AddRequest(url, geometries.back());
+        manager->OnDownloadDone(url, dir.Path("cube.vtz"));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(geometries[std::size_t(i)]->GetModel()->GetTriangleCount(0), 12) << i;
+    EXPECT_EQ(geometries[3]->GetModel()->m_numShapes, 0);
+    EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 3 * work);
+    EXPECT_EQ(scene.TakeLimitRefusal(), "cube.vtz?v=3: the model asks for more than the 0 units of work left of the " +
+                                            std::to_string(3 * work) +
+                                            " a scene may hold (points, triangles, texture pixels, weighed "
+                                            "crossings and sweeps, materials and animation commands)");
+    CGeomURL* again = AddModelSolid("again", "cube.vtz?v=0");
+    manager->AddRequest("cube.vtz?v=0", again);
+    EXPECT_EQ(again->GetModel(), geometries[0]->GetModel());
+    EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 3 * work);
+    scene.RemoveSolid(scene.FindSolid("s1"));
+    EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 2 * work);
+    EXPECT_EQ(scene.TakeLimitRefusal(), "");
 }

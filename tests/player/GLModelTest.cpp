@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/particles/DeformerSinus.h"
@@ -9,12 +11,15 @@
 #include "core/geoms/GeomURL.h"
 #include "core/particles/ParticleEmitter.h"
 #include "core/particles/ParticleSystem.h"
+#include "core/RenderNode.h"
 #include "math/Texture.h"
 #include "geometry/images/ImageCache.h"
 #include "geometry/model/QEMReader.h"
+#include "player/GLDrawable.h"
 #include "player/GLResourceCache.h"
 #include "player/ParticleRenderer.h"
 #include "GLSceneFixture.h"
+#include "support/BudgetFixtures.h"
 #include "support/JpegMaker.h"
 #include "support/ModelFixtures.h"
 #include "support/QemWriter.h"
@@ -372,5 +377,58 @@ TEST_F(GLModelTest, ProceduralTexturesShowLitOnPolygonAndNurbsShapes)
         EXPECT_TRUE(c.expected(centre)) << c.nurbs << " " << c.red << ": " << centre.r << " " << centre.g << " "
                                         << centre.b;
         EXPECT_EQ(renderer->GetResourceCache()->GetTextureCount(), 1);
+    }
+}
+
+// Each drawn instance of a model compiles display lists of its own, and what they hold is
+// charged to the scene before they are made: a record's lists for each material of each shape,
+// the triangles and vertices compiled from arrays (one material) or each triangle's corners
+// given one by one (several). A scene that can afford three instances draws three; the fourth
+// draws nothing, and the scene says why; an instance that goes gives its work back. Models of
+// two sizes, of one material and of many, and of many shapes.
+TEST_F(GLModelTest, EachDrawnInstanceIsChargedWhatItsListsHold)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+        std::int64_t work; // what one instance holds
+    };
+    const std::int64_t record = CGLDrawable::kRecordWork, corner = CGLDrawable::kCornerWork;
+    const Case cases[] = {
+        {"a grid of 200 triangles", grid_model(10, 10), record + 200 + 121},
+        {"a grid of 20,000 triangles", grid_model(100, 100), record + 20000 + 10201},
+        {"200 triangles of 50 materials", materials_model(50, 200), 50 * record + corner * 200},
+        {"a triangle of 1,000 materials", materials_model(1000, 1), 1000 * record + corner},
+        {"300 shapes", shapes_model(300), 300 * (record + 1 + 3)},
+    };
+    for (const Case& c : cases) {
+        scene.Clear();
+        scene.Initialize();
+        scene.GetLimits().SetWorkLimit(3 * c.work + c.work / 2);
+        models.clear();
+        CQEMReader* model = Load(c.file);
+        AddCamera(Point(0, 0, 30));
+        std::vector<CSolid*> solids;
+        for (int i = 0; i < 4; ++i)
+            solids.push_back(AddModel(model));
+        renderer->AttachScene(&scene);
+        Frame();
+        int drawn = 0;
+        for (CSolid* solid : solids) {
+            const auto* drawable = dynamic_cast<const CGLDrawable*>(solid->GetDrawable()->GetAttached());
+            ASSERT_NE(drawable, nullptr) << c.name;
+            EXPECT_EQ(drawable->GetChargedWork(), drawable->GetRecordCount() > 0 ? c.work : 0) << c.name;
+            drawn += drawable->GetRecordCount() > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(drawn, 3) << c.name;
+        EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 3 * c.work) << c.name;
+        EXPECT_EQ(scene.TakeLimitRefusal(), "the geometry \"model\" asks for " + std::to_string(c.work) +
+                                                " units of work, more than the " + std::to_string(c.work / 2) +
+                                                " left of the " + std::to_string(3 * c.work + c.work / 2) +
+                                                " a scene may hold")
+            << c.name;
+        scene.RemoveSolid(solids[0]);
+        EXPECT_EQ(scene.GetLimits().GetWorkUsed(), 2 * c.work) << c.name;
+        renderer->AttachScene(nullptr);
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "PhysTestWorld.h"
+#include "platform/physics/BulletCompoundShape.h"
 #include "platform/physics/BulletEnvironment.h"
 #include "platform/physics/BulletKitSettings.h"
+#include "platform/physics/BulletSurface.h"
 #include "support/HeapInUse.h"
 
 namespace {
@@ -113,3 +116,64 @@ TEST_P(PhysPieces, APairTouchesInAFewPlacesForEachPieceOfItsLargerBody)
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PhysPieces, ::testing::ValuesIn(kPieceCases),
                          [](const ::testing::TestParamInfo<PieceCase>& info) { return test_name(info.param.name); });
+
+// A compound's tree of piece boxes is built balanced whatever the order of its pieces: pieces in
+// the order they lie along a line made Bullet's own compound grow a chain (5,000 pieces: a tree
+// some 2,500 deep), walked by every insertion after them and by every pair's count and narrow
+// phase, so that two such bodies took minutes a step. Counted as the tree's depth.
+TEST(PhysPieces, ACompoundsTreeIsBalancedWhateverTheOrderOfItsPieces)
+{
+    for (int n : {100, 5000}) {
+        for (bool shuffled : {false, true}) {
+            CPhysCompoundBuilder builder;
+            std::vector<int> order(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                order[static_cast<std::size_t>(i)] = i;
+            if (shuffled) {
+                std::srand(11);
+                for (int i = n - 1; i > 0; --i)
+                    std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(std::rand() % (i + 1))]);
+            }
+            for (int i : order) {
+                const double x = i;
+                builder.InsertPiece({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+            }
+            const auto surface = std::dynamic_pointer_cast<CBulletSurface>(builder.Compile());
+            ASSERT_NE(surface, nullptr);
+            const auto* compound = dynamic_cast<const CBulletCompoundShape*>(&surface->GetShape());
+            ASSERT_NE(compound, nullptr);
+            EXPECT_LE(compound->GetTreeDepth(), 2 * std::bit_width(unsigned(n)) + 2) << n << (shuffled ? " shuffled" : "");
+        }
+    }
+}
+
+// A pair of bodies of pieces may make no more contacts than what is left of the environment's
+// limit for all of them, counted before the pair's are made: two plates of 9,800 triangles, one
+// on the other half a cell apart, whose pieces overlap about 78,000 times (within the pair's own
+// share of 16 a piece), stop the simulation without making one of them. Checked after the pair,
+// two sheets of a model made millions first.
+TEST(PhysPieces, APairMakesNoMoreThanWhatIsLeftOfTheContactLimit)
+{
+    auto env = CPhysEnvironment::Create();
+    auto& kit = dynamic_cast<CBulletEnvironment&>(*env);
+    auto plate = [](double offset) {
+        CPhysCompoundBuilder builder;
+        constexpr int cells = 70;
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j) {
+                const double x = 0.1 * i + offset, z = 0.1 * j + offset;
+                builder.InsertPiece({{x, 0, z}, {x + 0.1, 0, z}, {x, 0, z + 0.1}});
+                builder.InsertPiece({{x + 0.1, 0, z}, {x + 0.1, 0, z + 0.1}, {x, 0, z + 0.1}});
+            }
+        return builder.Compile();
+    };
+    auto first = env->CreateConvexBody(phys_template("a", true), plate(0.0), kUnrotated, {0, 1, 0});
+    auto second = env->CreateConvexBody(phys_template("b"), plate(0.05), kUnrotated, {0, 1, 0});
+    first->EnableCollisionTracking();
+    second->EnableCollisionTracking();
+    run_frames(*env, 0.1);
+    EXPECT_EQ(env->GetStopReason(),
+              "too many bodies touch each other (more than " + std::to_string(kMinManifoldLimit) +
+                  " contacts, the most for 2 bodies)");
+    EXPECT_EQ(kit.GetMostManifolds(), 0);
+}
