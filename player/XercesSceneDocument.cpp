@@ -14,6 +14,7 @@
 #include "core/solids/Solid.h"
 #include "core/solids/SolidCamera.h"
 #include "core/events/TimerEvent.h"
+#include "platform/services/PageBudget.h"
 #include "player/Player.h"
 #include "player/XercesSupport.h"
 
@@ -60,6 +61,8 @@ bool CXercesSceneDocument::Load()
     // A parser for each load, on the new document's own heap: what the document holds beyond its
     // load is then what the page's edits added.
     auto heap = std::make_shared<CXmlHeapMeter>();
+    // The page's document: what it holds is the page's to afford.
+    heap->ChargeTo(&CPageBudget::Get());
     DocumentPtr parsed(nullptr, DocumentRelease{heap});
     const bool parsedWithoutException = xerces_guarded(false, [&] {
         CXercesSceneParser parser(m_errorHandler, heap);
@@ -70,8 +73,15 @@ bool CXercesSceneDocument::Load()
         parsed.reset(parser.adoptDocument());
         return true;
     });
-    if (!parsedWithoutException || !parsed || !xerces_guarded(false, [&] { return parsed->getDocumentElement() != nullptr; }))
-        return false; // the scene and the document that scripts edit stay as they were
+    // A parse the budget stopped leaves part of a document: it is no source.
+    if (!parsedWithoutException || !parsed || heap->BudgetRefused() ||
+        !xerces_guarded(false, [&] { return parsed->getDocumentElement() != nullptr; })) {
+        // The scene and the document that scripts edit stay as they were. A source the page
+        // cannot afford fails the run, as a scene past its limits does.
+        if (heap->BudgetRefused() && m_player)
+            m_player->ReportSceneLimit(CPageBudget::Get().RefusalText());
+        return false;
+    }
 
     m_documents.push_back({std::move(parsed)});
     m_xdom.SetDocument(m_documents.back().document.get());
@@ -126,6 +136,7 @@ bool CXercesSceneDocument::ResetScene()
     if (m_player)
         m_player->CancelPageTimers(*m_scene);
     m_unfiledSetting.reset();
+    ForgetAllSceneTexts();
     m_scene->Clear();
     m_scene->Initialize();
     m_currentSolid = nullptr;

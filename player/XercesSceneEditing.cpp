@@ -111,6 +111,7 @@ void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!DetachElement(element, detached))
         return;
     m_removedElements.push_back(element);
+    ForgetSceneTexts(nodeId);
     xerces_guarded(false, [&] {
         return RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
     });

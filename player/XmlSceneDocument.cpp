@@ -19,6 +19,7 @@
 #include "core/solids/SolidDirLight.h"
 #include "core/solids/SolidPointLight.h"
 #include "core/solids/SolidSpotLight.h"
+#include "platform/services/PageBudget.h"
 #include "platform/text/Ascii.h"
 #include "math/NumberText.h"
 #include "player/Player.h"
@@ -672,12 +673,39 @@ bool CXmlSceneDocument::DeeperThan(XmlNode root, std::size_t levels)
 void CXmlSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
                                           const std::string& attrValue)
 {
+    if (!ChargeSceneText(nodeId, attrName, attrValue.size()))
+        return;
     BeginAttributeUpdate(nodeId, attrName, attrValue);
     UpdateXMLNode(nodeId);
     m_updateNodeId.clear();
     m_updateAttrName.clear();
     m_updateAttrValue.clear();
     EndAttributeUpdate();
+}
+
+bool CXmlSceneDocument::ChargeSceneText(const std::string& nodeId, const std::string& attrName, std::size_t bytes)
+{
+    // An element that is nowhere takes no text.
+    XmlNode element = FindCreatedById(nodeId);
+    if (!element && m_dom && m_dom->GetDocumentElement())
+        element = FindNodeById(nodeId, m_dom->GetDocumentElement());
+    if (!element)
+        return false;
+    // The text, and the entry that remembers it under its element and attribute.
+    const std::size_t cost = bytes + nodeId.size() + attrName.size() + SCENE_TEXT_ENTRY_COST;
+    auto [entry, added] = m_sceneTexts.try_emplace({nodeId, attrName});
+    if (entry->second.Resize(cost))
+        return true;
+    if (added)
+        m_sceneTexts.erase(entry);
+    m_refusal = "cannot update \"" + attrName + "\" of \"" + nodeId + "\": " + CPageBudget::Get().RefusalText();
+    return false;
+}
+
+void CXmlSceneDocument::ForgetSceneTexts(const std::string& nodeId)
+{
+    m_sceneTexts.erase(m_sceneTexts.lower_bound({nodeId, std::string()}),
+                       m_sceneTexts.lower_bound({nodeId + '\0', std::string()}));
 }
 
 bool CXmlSceneDocument::IsCreated(XmlNode element)
@@ -721,11 +749,18 @@ bool CXmlSceneDocument::RefuseGrowth(const std::string& what, std::size_t elemen
         return true;
     }
     const std::size_t cost = elements * ELEMENT_COST + std::min(textBytes, PAGE_MEMORY_LIMIT) * TEXT_COST;
-    if (held.bytes + std::int64_t(cost) <= std::int64_t(PAGE_MEMORY_LIMIT))
-        return false;
-    m_refusal = what + ": the page's edits would hold more than " + std::to_string(PAGE_MEMORY_LIMIT >> 20) +
-                " MB of the scene's document";
-    return true;
+    if (held.bytes + std::int64_t(cost) > std::int64_t(PAGE_MEMORY_LIMIT)) {
+        m_refusal = what + ": the page's edits would hold more than " + std::to_string(PAGE_MEMORY_LIMIT >> 20) +
+                    " MB of the scene's document";
+        return true;
+    }
+    // The document's heap charges the page's budget as it grows: the edit must fit there too,
+    // with every other document, text and object of the page.
+    if (!CPageBudget::Get().Affords(cost)) {
+        m_refusal = what + ": " + CPageBudget::Get().RefusalText();
+        return true;
+    }
+    return false;
 }
 
 bool CXmlSceneDocument::RefuseName(const std::string& name, const std::string& what)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "math/Color.h"
 #include "math/Point.h"
+#include "platform/services/PageCharge.h"
 #include "player/ElementIdIndex.h"
 #include "player/SceneDocument.h"
 #include "player/XmlDom.h"
@@ -127,6 +129,10 @@ public:
     // Rebuilds the element with only the named attribute applied, once, with the new value (see
     // CSceneDocument::AcceptAttribute); the document is back to loaded afterwards, so a later
     // rebuild reads every attribute and finds the objects the first build made in their owners.
+    // The text lives in the scene only (a text geometry keeps its text, whatever the document
+    // says): it is charged to the page's budget under its element and attribute until another
+    // update of the same replaces it, the element is removed or the scene is emptied; an update
+    // the budget cannot afford is refused and changes nothing.
     void UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
                            const std::string& attrValue) final;
 
@@ -361,6 +367,17 @@ protected:
     // the document; when not, the call is refused with what it would have done and why (see
     // PAGE_ELEMENT_LIMIT and PAGE_MEMORY_LIMIT). Charged before anything is made.
     bool RefuseGrowth(const std::string& what, std::size_t elements, std::size_t textBytes);
+    // What a scene-only text of UpdateXMLNodeAttr costs beside its bytes: the entry that keeps
+    // its charge under its element and attribute.
+    static constexpr std::size_t SCENE_TEXT_ENTRY_COST = 128;
+    // Charges the text an attribute update leaves in the scene, in place of what an earlier
+    // update of the element's attribute was charged; false, with the refusal and nothing
+    // changed, when the page's budget cannot afford it, or when no element has that id.
+    bool ChargeSceneText(const std::string& nodeId, const std::string& attrName, std::size_t bytes);
+    // The element's scene-only texts are gone (the element was removed), or all of them (the
+    // scene was emptied).
+    void ForgetSceneTexts(const std::string& nodeId);
+    void ForgetAllSceneTexts() { m_sceneTexts.clear(); }
     // The same for an element or attribute name an edit would bring (see EDIT_NAME_LIMIT);
     // NoteName records it once the edit is done.
     bool RefuseName(const std::string& name, const std::string& what);
@@ -422,4 +439,7 @@ private:
     std::size_t m_sourceElements = 0;
     // The names the page's edits have used.
     std::unordered_set<std::string> m_editNames;
+    // The page's budget's charges for the texts attribute updates left in the scene, by element
+    // id and attribute name.
+    std::map<std::pair<std::string, std::string>, CPageCharge> m_sceneTexts;
 };

@@ -249,6 +249,7 @@ bool CMSXMLSceneDocument::ResetScene()
             CancelPageTimers(*timer);
     }
     m_unfiledSetting.reset();
+    ForgetAllSceneTexts();
     m_scene->Clear();
     m_scene->Initialize();
     return true;

@@ -90,6 +90,7 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!DetachElement(element, detached))
         return;
     m_removedElements.push_back(element);
+    ForgetSceneTexts(nodeId);
     html_xml_guarded(false, [&] {
         RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
         if (!m_walking)
