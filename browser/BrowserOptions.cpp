@@ -44,6 +44,13 @@ const char* browser_usage()
            "                       or VANTRI_SCRIPT_LIMIT)\n"
            "  --script-memory MB   stop a page script that makes the page's scripts hold more memory\n"
            "                       than this, as a script error (default 256 MB, or VANTRI_SCRIPT_MEMORY)\n"
+           "  --page-memory MB     the page's memory budget: its documents and data islands, the texts\n"
+           "                       its scripts set, its timers, its objects and embeds; what would\n"
+           "                       pass it is refused as an error of the page (default 256 MB, or\n"
+           "                       VANTRI_PAGE_MEMORY)\n"
+           "  --heap-limit MB      end the run, with the last frame and exit status 1, once the\n"
+           "                       process holds more memory than this (default 4096 MB, or\n"
+           "                       VANTRI_HEAP_LIMIT; 0: no limit)\n"
            "  --snapshot FILE      write the last frame as PNG\n"
            "  --log                print the page's log to stdout, one event a line\n"
            "  --plugin FILE        the plug-in library (default: the one of this build)\n"
@@ -80,6 +87,16 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
     if (const char* env = std::getenv("VANTRI_SCRIPT_MEMORY"); env && *env &&
         !parse_long(env, 1, 65536L, options.scriptMemoryMb)) {
         error = std::string("VANTRI_SCRIPT_MEMORY needs megabytes from 1 to 65536, not ") + env;
+        return false;
+    }
+    if (const char* env = std::getenv("VANTRI_PAGE_MEMORY"); env && *env &&
+        !parse_long(env, 1, 65536L, options.pageMemoryMb)) {
+        error = std::string("VANTRI_PAGE_MEMORY needs megabytes from 1 to 65536, not ") + env;
+        return false;
+    }
+    if (const char* env = std::getenv("VANTRI_HEAP_LIMIT"); env && *env &&
+        !parse_long(env, 0, 1048576L, options.heapLimitMb)) {
+        error = std::string("VANTRI_HEAP_LIMIT needs megabytes from 0 to 1048576, not ") + env;
         return false;
     }
     for (int i = 1; i < argc; ++i) {
@@ -186,6 +203,22 @@ bool browser_parse_options(int argc, const char* const argv[], BrowserOptions& o
                 return false;
             if (!parse_long(v, 1, 65536L, options.scriptMemoryMb)) {
                 error = std::string("--script-memory needs megabytes from 1 to 65536, not ") + v;
+                return false;
+            }
+        } else if (name == "--page-memory") {
+            const char* v = value();
+            if (!v)
+                return false;
+            if (!parse_long(v, 1, 65536L, options.pageMemoryMb)) {
+                error = std::string("--page-memory needs megabytes from 1 to 65536, not ") + v;
+                return false;
+            }
+        } else if (name == "--heap-limit") {
+            const char* v = value();
+            if (!v)
+                return false;
+            if (!parse_long(v, 0, 1048576L, options.heapLimitMb)) {
+                error = std::string("--heap-limit needs megabytes from 0 to 1048576, not ") + v;
                 return false;
             }
         } else if (name == "--snapshot") {

@@ -11,6 +11,8 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/html/ComSupport.h"
 #include "platform/html/PageElement.h"
+#include "platform/services/PageBudget.h"
+#include "platform/services/PageCharge.h"
 #include "platform/win32/Win32.h"
 
 namespace {
@@ -123,6 +125,7 @@ struct CPageContainer::HostedObject {
     ComPtr<IUnknown> control;
     ComPtr<IDispatch> dispatch;
     HWND window = nullptr;
+    CPageCharge charge; // the instance and its parameters, while it lives
 
     ~HostedObject()
     {
@@ -226,6 +229,8 @@ CPageContainer::~CPageContainer()
 
 void CPageContainer::TakeObject(CPageElement& element)
 {
+    if (m_browser->CheckHeap())
+        return; // the page has ended: nothing more of it is taken
     std::string id = element.GetAttributeText("id");
     std::string classid = element.GetAttributeText("classid");
     PageLog("object " + id + ": " + classid);
@@ -235,9 +240,36 @@ void CPageContainer::TakeObject(CPageElement& element)
         name_unhosted_object(*m_browser, id);
         return;
     }
+    // The object's rectangle: its width and height (pixels), side by side after earlier objects.
+    auto dimension = [&](const char* name, int fallback) {
+        std::string text = element.GetAttributeText(name);
+        char* end = nullptr;
+        long v = std::strtol(text.c_str(), &end, 10);
+        return !text.empty() && end && *end == '\0' && v > 0 && v <= 8192 ? int(v) : fallback;
+    };
+    const int width = dimension("width", m_config.width);
+    const int height = dimension("height", m_config.height);
+    std::vector<std::pair<std::string, std::string>> params;
+    for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
+        CPageElement* child = element.GetChild(i);
+        if (child->GetTagName() == "PARAM")
+            params.emplace_back(child->GetAttributeText("name"), child->GetAttributeText("value"));
+    }
+    // The control (its player, drawing context and window) and its parameters are the page's to
+    // afford, before the library is asked for anything.
+    std::size_t cost = CPageBudget::InstanceCost(width, height);
+    for (const auto& [name, value] : params)
+        cost += name.size() + value.size();
+    CPageCharge charge;
+    if (!charge.Resize(cost)) {
+        PageLog("error: the object " + id + " cannot be hosted: " + CPageBudget::Get().RefusalText());
+        name_unhosted_object(*m_browser, id);
+        return;
+    }
     std::string error;
     auto hosted = std::make_unique<HostedObject>();
     hosted->id = id;
+    hosted->charge = std::move(charge);
     hosted->server = CControlServer::Load(clsid, error);
     if (hosted->server)
         hosted->control = hosted->server->CreateInstance(error);
@@ -247,20 +279,13 @@ void CPageContainer::TakeObject(CPageElement& element)
         return;
     }
 
-    // The object's rectangle: its width and height (pixels), side by side after earlier objects.
-    auto dimension = [&](const char* name, int fallback) {
-        std::string text = element.GetAttributeText(name);
-        char* end = nullptr;
-        long v = std::strtol(text.c_str(), &end, 10);
-        return !text.empty() && end && *end == '\0' && v > 0 && v <= 8192 ? int(v) : fallback;
-    };
     int left = 0;
     for (const auto& o : m_objects) {
         RECT r{};
         if (o->window && GetWindowRect(o->window, &r))
             left = std::max(left, int(r.right));
     }
-    RECT position{left, 0, left + dimension("width", m_config.width), dimension("height", m_config.height)};
+    RECT position{left, 0, left + width, height};
     hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position,
                                        [this, id](const std::string& url, const std::string& copy,
                                                   const std::string& why) {
@@ -284,13 +309,6 @@ void CPageContainer::TakeObject(CPageElement& element)
                                            PageLog("error: " + refused);
                                            return true;
                                        });
-
-    std::vector<std::pair<std::string, std::string>> params;
-    for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
-        CPageElement* child = element.GetChild(i);
-        if (child->GetTagName() == "PARAM")
-            params.emplace_back(child->GetAttributeText("name"), child->GetAttributeText("value"));
-    }
 
     ComPtr<IOleObject> ole = hosted->control.As<IOleObject>(IID_IOleObject);
     if (!ole) {
