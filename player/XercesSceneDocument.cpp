@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -40,6 +41,7 @@ CXercesSceneDocument::~CXercesSceneDocument()
     // Xerces.
     m_removedElements.clear(); // released with their documents
     m_xdom.SetDocument(nullptr);
+    m_createdIn.clear();
     m_documents.clear();
 }
 
@@ -83,8 +85,12 @@ bool CXercesSceneDocument::Load()
         return false;
     }
 
-    m_documents.push_back({std::move(parsed)});
-    m_xdom.SetDocument(m_documents.back().document.get());
+    // The document shown until now may go once no created element uses it.
+    if (const DOMDocument* shown = m_xdom.GetDocument())
+        m_mayGo.push_back(shown);
+    DOMDocument* document = parsed.get();
+    m_documents.emplace(document, LoadedDocument{std::move(parsed)});
+    m_xdom.SetDocument(document);
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(m_sourceFile, sizeError);
     RebuildIdIndexWhileBuilding(sizeError ? 0 : std::size_t(size));
@@ -97,35 +103,44 @@ bool CXercesSceneDocument::Load()
         return true;
     });
     // The build's reads add the attributes they ask for: the load's too.
-    m_documents.back().loadedBytes = heap->InUse();
+    m_documents.at(document).loadedBytes = heap->InUse();
     return built;
 }
 
 CXercesSceneDocument::EditHold CXercesSceneDocument::GetEditHold()
 {
     EditHold held = CXmlSceneDocument::GetEditHold();
-    for (const LoadedDocument& d : m_documents)
+    for (const auto& [document, d] : m_documents)
         held.bytes += std::int64_t(d.document.get_deleter().heap->InUse()) - std::int64_t(d.loadedBytes);
     return held;
 }
 
+void CXercesSceneDocument::OnCreatedFiled(XmlNode element)
+{
+    if (const DOMNode* node = CXercesDom::ToNode(element))
+        ++m_createdIn[node->getOwnerDocument()];
+}
+
+void CXercesSceneDocument::OnCreatedUnfiled(XmlNode element)
+{
+    const DOMNode* node = CXercesDom::ToNode(element);
+    const auto count = node ? m_createdIn.find(node->getOwnerDocument()) : m_createdIn.end();
+    if (count == m_createdIn.end())
+        return;
+    if (--count->second == 0) {
+        m_mayGo.push_back(count->first);
+        m_createdIn.erase(count);
+    }
+}
+
 void CXercesSceneDocument::ReleaseUnusedDocuments()
 {
-    DOMDocument* current = m_xdom.GetDocument();
-    const std::vector<XmlNode> created = GetCreatedElements();
-    auto used = [&](const LoadedDocument& loaded) {
-        const DOMDocument* doc = loaded.document.get();
-        if (doc == current)
-            return true;
-        for (XmlNode node : created) {
-            DOMNode* n = CXercesDom::ToNode(node);
-            if (n && n->getOwnerDocument() == doc)
-                return true;
-        }
-        return false;
-    };
-    m_documents.erase(std::remove_if(m_documents.begin(), m_documents.end(), [&](const LoadedDocument& d) { return !used(d); }),
-                      m_documents.end());
+    const DOMDocument* current = m_xdom.GetDocument();
+    for (const DOMDocument* document : std::exchange(m_mayGo, {})) {
+        ++m_releaseWork;
+        if (document != current && !m_createdIn.count(document))
+            m_documents.erase(document);
+    }
 }
 
 bool CXercesSceneDocument::ResetScene()

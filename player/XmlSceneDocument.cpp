@@ -388,10 +388,13 @@ void CXmlSceneDocument::VisitTree(XmlNode root, Visit visit)
     }
 }
 
-void CXmlSceneDocument::File(XmlNode element, std::uint64_t created)
+void CXmlSceneDocument::File(XmlNode element, std::uint64_t created, bool announce)
 {
-    if (m_index.Add(PeekId(element), element, created) && created)
+    if (m_index.Add(PeekId(element), element, created) && created) {
         ++m_createdCount;
+        if (announce)
+            OnCreatedFiled(element);
+    }
 }
 
 void CXmlSceneDocument::Unfile(XmlNode element)
@@ -400,8 +403,10 @@ void CXmlSceneDocument::Unfile(XmlNode element)
     const CElementIdIndex::Entry* entry = m_index.Find(element);
     if (!entry)
         return;
-    if (entry->created)
+    if (entry->created) {
         --m_createdCount;
+        OnCreatedUnfiled(element);
+    }
     m_index.Remove(element);
 }
 
@@ -449,14 +454,17 @@ void CXmlSceneDocument::ClearIdIndexKeepingCreated()
         numbers.push_back(m_index.Find(node)->created);
     m_index.Clear();
     m_createdCount = 0;
+    // They never stop counting as created: nobody hears of them.
     for (std::size_t i = 0; i < created.size(); ++i)
-        File(created[i], numbers[i]);
+        File(created[i], numbers[i], false);
     m_sourceElements = 0;
 }
 
 void CXmlSceneDocument::ClearIdIndex()
 {
     m_unfiledRoot = nullptr;
+    for (XmlNode node : GetCreatedElements())
+        OnCreatedUnfiled(node);
     m_index.Clear();
     m_createdCount = 0;
     m_sourceElements = 0;
@@ -507,6 +515,7 @@ void CXmlSceneDocument::EndCreated(XmlNode root)
         if (entry && entry->created) {
             entry->created = 0;
             --m_createdCount;
+            OnCreatedUnfiled(n);
         }
     });
 }

@@ -343,8 +343,13 @@ protected:
     // the call would have done, and why), when that element would lie more than DEPTH_LIMIT levels
     // deep.
     bool RefuseChildOf(XmlNode parent, const std::string& what);
-    // Every created element, for the binding's bookkeeping of older documents.
+    // Every created element, in creation order.
     std::vector<XmlNode> GetCreatedElements() const;
+    // An element started or stopped counting as created (filed by CreateNode; appended and built,
+    // forgotten, or the index cleared), for a binding that keeps count of where they live. Each
+    // start is matched by one stop.
+    virtual void OnCreatedFiled(XmlNode element) { (void)element; }
+    virtual void OnCreatedUnfiled(XmlNode element) { (void)element; }
     // Removes the scene object that the element (name, id) created from its owner and deletes it;
     // the owner is named by parentId (grandParentId for an environment map). False when the name
     // has no scene part.
@@ -413,7 +418,8 @@ private:
     Climb ClimbParents(XmlNode node, Visit visit);
     // Whether the tree of root (root counting as level 1) holds an element deeper than levels.
     bool DeeperThan(XmlNode root, std::size_t levels);
-    void File(XmlNode element, std::uint64_t created);
+    // announce: a created element is new to the index (OnCreatedFiled).
+    void File(XmlNode element, std::uint64_t created, bool announce = true);
     void Unfile(XmlNode element);
     // Empties the index but for the created elements, which keep their numbers.
     void ClearIdIndexKeepingCreated();
