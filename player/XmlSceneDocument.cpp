@@ -408,6 +408,7 @@ void CXmlSceneDocument::Unfile(XmlNode element)
         OnCreatedUnfiled(element);
     }
     m_index.Remove(element);
+    m_params.Forget(element);
 }
 
 void CXmlSceneDocument::RebuildIdIndexWhileBuilding(std::size_t sizeHint)
@@ -453,6 +454,7 @@ void CXmlSceneDocument::ClearIdIndexKeepingCreated()
     for (XmlNode node : created)
         numbers.push_back(m_index.Find(node)->created);
     m_index.Clear();
+    m_params.Clear();
     m_createdCount = 0;
     // They never stop counting as created: nobody hears of them.
     for (std::size_t i = 0; i < created.size(); ++i)
@@ -466,6 +468,7 @@ void CXmlSceneDocument::ClearIdIndex()
     for (XmlNode node : GetCreatedElements())
         OnCreatedUnfiled(node);
     m_index.Clear();
+    m_params.Clear();
     m_createdCount = 0;
     m_sourceElements = 0;
 }
@@ -731,8 +734,11 @@ bool CXmlSceneDocument::DropCreated(XmlNode element)
         return false;
     // Appended below another created element, or into the document and not built yet: it leaves
     // that place first, so that nothing refers to it when it is given back.
-    if (XmlNode parent = m_dom->GetParent(element); parent && !m_dom->RemoveChild(parent, element))
-        return false;
+    if (XmlNode parent = m_dom->GetParent(element)) {
+        if (!m_dom->RemoveChild(parent, element))
+            return false;
+        m_params.Forget(parent);
+    }
     ForgetTree(element);
     return true;
 }
@@ -795,6 +801,7 @@ bool CXmlSceneDocument::DetachElement(XmlNode element, DetachedElement& detached
     detached.kind = ElementFromName(m_dom->GetName(element));
     if (!m_dom->RemoveChild(parent, element))
         return false;
+    m_params.Forget(parent);
     ForgetTree(element);
     return true;
 }

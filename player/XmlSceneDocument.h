@@ -12,6 +12,7 @@
 #include "math/Point.h"
 #include "platform/services/PageCharge.h"
 #include "player/ElementIdIndex.h"
+#include "player/ExtraParamIndex.h"
 #include "player/SceneDocument.h"
 #include "player/XmlDom.h"
 
@@ -152,6 +153,9 @@ public:
     // diagnostics: a page that creates and removes elements keeps both flat).
     std::size_t GetIndexedCount() const { return m_index.Size(); }
     std::size_t GetCreatedCount() const { return m_createdCount; }
+    // How many children the look-ups of parameters have looked through (tests and diagnostics: a
+    // page that sets many parameters of one element keeps it near their number).
+    std::size_t GetParamScans() const { return m_params.GetScanned(); }
     // The owner rule: the scene's solid of that name, else a new empty solid of the class that
     // element's name selects (added to the scene). Null without scene, for an empty id, or when
     // element is not a solid element.
@@ -391,6 +395,13 @@ protected:
     // refuses the scene keeps its object too. False, with nothing changed, for the document
     // element (it stands in the document itself; removing it is not a scene edit) or a refusal.
     bool DetachElement(XmlNode element, DetachedElement& detached);
+    // The first ExtraParam child of element named name (null: none), from the index of parameters.
+    XmlNode FindExtraParam(XmlNode element, const std::string& name) { return m_dom ? m_params.Find(*m_dom, element, name) : nullptr; }
+    // The element's parameter of that name is param now (added, or put in place of the old one).
+    void NoteExtraParam(XmlNode element, const std::string& name, XmlNode param) { m_params.Note(element, name, param); }
+    // Something may have changed the element's parameters (an append below it, a "name" set on
+    // a child): they are looked for again.
+    void ParamsMayHaveChanged(XmlNode element) { m_params.Forget(element); }
     // An element about to be deleted no longer waits for its download.
     void ForgetDownloads(CSceneElement* element);
 
@@ -445,6 +456,8 @@ private:
     std::size_t m_sourceElements = 0;
     // The names the page's edits have used.
     std::unordered_set<std::string> m_editNames;
+    // The parameters of the elements a parameter call asked for.
+    CExtraParamIndex m_params;
     // The page's budget's charges for the texts attribute updates left in the scene, by element
     // id and attribute name.
     std::map<std::pair<std::string, std::string>, CPageCharge> m_sceneTexts;

@@ -408,3 +408,8 @@ TEST_F(XercesSceneEditing, EarlierDocumentsGoOnceNoCreatedElementUsesThem)
     EXPECT_LE(doc->GetReleaseWork(), std::size_t(2 * loads));
     EXPECT_EQ(doc->GetCreatedCount(), 0u);
 }
+
+TEST_F(XercesSceneEditing, ParametersAreFoundByName)
+{
+    check_parameters_are_found_by_name(*doc, "t", [&](const std::string& id) { return AnyNode(id); });
+}

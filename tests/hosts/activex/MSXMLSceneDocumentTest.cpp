@@ -550,6 +550,13 @@ TEST_F(MSXMLScene, WhatAPageAddsIsBoundedInBytes)
     });
 }
 
+TEST_F(MSXMLScene, ParametersAreFoundByName)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"/><Solid id="b"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_parameters_are_found_by_name(*doc, "b", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
+
 TEST_F(MSXMLScene, AppendsStayWithinTheDepthLimit)
 {
     Watchdog watchdog(std::chrono::seconds(120), "the deep appends");
