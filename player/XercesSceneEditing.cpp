@@ -43,8 +43,10 @@ void CXercesSceneDocument::AppendChild(const std::string& parentId, const std::s
     if (!HasDocument())
         return;
     XmlNode child = FindElementById(nodeId);
-    if (!child)
+    if (!child) {
+        RefuseNotCreated(parentId, nodeId);
         return;
+    }
     XmlNode parent = FindAnyElement(parentId);
     if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;

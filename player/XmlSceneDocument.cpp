@@ -619,6 +619,13 @@ bool CXmlSceneDocument::HoldsScene()
     return found;
 }
 
+void CXmlSceneDocument::RefuseNotCreated(const std::string& parentId, const std::string& nodeId)
+{
+    if (m_dom && m_dom->GetDocumentElement() && FindNodeById(nodeId, m_dom->GetDocumentElement()))
+        m_refusal = "cannot append \"" + nodeId + "\" to \"" + parentId + "\": the page did not create \"" + nodeId +
+                    "\" (only an element it created and has not built goes in by an append)";
+}
+
 bool CXmlSceneDocument::RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId,
                                      const std::string& nodeId)
 {

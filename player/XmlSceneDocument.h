@@ -343,6 +343,10 @@ protected:
     // or one of its ancestors, so that the append would make child contain itself, or when the
     // append would put an element of child's tree more than DEPTH_LIMIT levels deep.
     bool RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId, const std::string& nodeId);
+    // AppendChild's answer to a child that no created element has the id of: an element of the
+    // document by that id (the document element, a loaded solid) is refused with the reason, as
+    // only what the page created goes in by an append; an id that names nothing is no call.
+    void RefuseNotCreated(const std::string& parentId, const std::string& nodeId);
     // The guard of an edit that makes a new element below parent: true, with the refusal (what
     // the call would have done, and why), when that element would lie more than DEPTH_LIMIT levels
     // deep.

@@ -33,8 +33,10 @@ void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::st
 {
     DropStaleNodes();
     XmlNode child = FindCreatedById(nodeId);
-    if (!child)
+    if (!child) {
+        RefuseNotCreated(parentId, nodeId);
         return;
+    }
     XmlNode parent = FindNodeById(parentId);
     if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;

@@ -90,10 +90,7 @@ TEST_F(XercesSceneEditing, CreatedNodeIsBuiltOnlyOnceAppendedAndUpdated)
 
 TEST_F(XercesSceneEditing, AppendChildNeedsACreatedChild)
 {
-    doc->AppendChild("t", "cube"); // exists only in the document
-    EXPECT_EQ(doc->GetDom()->GetParent(Node("cube")), Node("s"));
-    doc->AppendChild("t", "never-created");
-    EXPECT_EQ(Node("never-created"), nullptr);
+    check_only_created_elements_are_appended(*doc, "w", "cube", "t", [&](const std::string& id) { return AnyNode(id); });
 }
 
 TEST_F(XercesSceneEditing, AttributeUpdateChangesOneValueAndNotTheDocument)

@@ -386,3 +386,33 @@ inline void check_parameters_are_found_by_name(CXmlSceneDocument& doc, const std
         EXPECT_EQ(parameters(), ++expected);
     }
 }
+
+// Only an element the page created (and has not built) goes in by an append: an element of the
+// document, the document element or a loaded solid, is refused with the reason and stays where
+// it is; an id that names nothing is no call at all.
+inline void check_only_created_elements_are_appended(CXmlSceneDocument& doc, const std::string& sceneId,
+                                                     const std::string& loaded, const std::string& parent,
+                                                     const FindElement& find)
+{
+    auto refusal = [&](const std::string& child) {
+        return "cannot append \"" + child + "\" to \"" + parent + "\": the page did not create \"" + child +
+               "\" (only an element it created and has not built goes in by an append)";
+    };
+    for (const std::string& child : {loaded, sceneId, std::string("never-made")}) {
+        SCOPED_TRACE(child);
+        XmlNode node = find(child);
+        XmlNode before = node ? doc.GetDom()->GetParent(node) : nullptr;
+        doc.AppendChild(parent, child);
+        EXPECT_EQ(doc.TakeRefusal(), node ? refusal(child) : "");
+        if (node) {
+            EXPECT_EQ(doc.GetDom()->GetParent(node), before);
+        }
+    }
+    // Made, appended and built, it is an element of the document like any other.
+    doc.CreateNode("Solid", "made");
+    doc.AppendChild(sceneId, "made");
+    EXPECT_EQ(doc.TakeRefusal(), "");
+    doc.UpdateXMLNode("made");
+    doc.AppendChild(parent, "made");
+    EXPECT_EQ(doc.TakeRefusal(), refusal("made"));
+}

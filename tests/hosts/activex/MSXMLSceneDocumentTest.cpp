@@ -550,6 +550,13 @@ TEST_F(MSXMLScene, WhatAPageAddsIsBoundedInBytes)
     });
 }
 
+TEST_F(MSXMLScene, AppendChildNeedsACreatedChild)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"><GeomCube id="ag"/></Solid><Solid id="b"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_only_created_elements_are_appended(*doc, "world", "ag", "b", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
+
 TEST_F(MSXMLScene, ParametersAreFoundByName)
 {
     AddIsland("scene", in_scene(R"(<Solid id="a"/><Solid id="b"/>)"));
