@@ -257,6 +257,8 @@ bool CBrowser::Open(std::string& error)
 
     m_page = std::make_unique<CPageScript>(*this);
     m_page->SetLimit(m_config.scriptLimit);
+    if (m_config.scriptClock)
+        m_page->SetClock(m_config.scriptClock);
     m_page->SetMemoryLimit(m_config.scriptMemory);
     m_page->SetCallbackLimit(m_config.timerCallbacks);
     m_page->SetStopFlag(m_config.stopFlag);
@@ -646,7 +648,8 @@ void CBrowser::OnPluginScript(const std::string& script, const PageScriptFailure
         std::erase_if(m_heldFailures, [&](const HeldFailure& held) { return runs_script(script, held.script); });
         return;
     }
-    if (failure->byStopSignal) {
+    // Nothing to wait for: the run is stopping, or no retry can make the failure good.
+    if (failure->byStopSignal || failure->tooDeep) {
         OnScriptFailure(*failure);
         return;
     }

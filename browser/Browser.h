@@ -43,8 +43,10 @@ struct BrowserConfig {
     bool headless = false;   // never open a window
     std::string pluginPath;  // empty: the plug-in of this build
     int minorVersion = NP_VERSION_MINOR; // the interface version the browser offers
-    // How long one entry into the page's JavaScript may run in real time.
+    // How long the page's JavaScript may run in real time (CPageScript::SetLimit), on this clock
+    // (empty: the steady clock; tests give one that counts).
     std::chrono::milliseconds scriptLimit{10000};
+    std::function<std::chrono::steady_clock::time_point()> scriptClock;
     // How many bytes the page's script heap may hold.
     std::size_t scriptMemory = CPageScript::DEFAULT_MEMORY_LIMIT;
     // How many timer callbacks the page may run in one second of its clock (0: no bound).

@@ -266,7 +266,11 @@ std::int32_t CPageContainer::StartTimer(const std::string& code, std::int32_t de
     std::int32_t id = 0;
     std::string call = std::string(repeat ? "setInterval(" : "setTimeout(") + page_js_string(code) + ", " +
                        std::to_string(delayMs) + ");";
-    m_browser->GetPage().Exec(call, [&id](std::int32_t started) { id = started; });
+    CPageScript& script = m_browser->GetPage();
+    // A timer the page refused (its timers at their limit, a setTimeout of the page's own that
+    // failed) is a failure of the page's scripts, said as any other.
+    if (!script.Exec(call, [&id](std::int32_t started) { id = started; }, nullptr, "a control"))
+        m_browser->OnScriptFailure(script.GetFailure());
     return id;
 }
 

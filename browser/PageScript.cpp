@@ -484,6 +484,20 @@ bool CPageScript::Evaluate(const std::string& code, const std::string& origin, l
         m_failure.byStopSignal = true;
         return false;
     }
+    if (m_depth >= NESTING_LIMIT) {
+        // Page code that runs itself again through a page object would go on until the engine's
+        // own limits, each failure below made good by the call above it: it is said as it is.
+        m_failure = PageScriptFailure();
+        m_failure.place = "a page script re-entered the page's scripts more than " + std::to_string(NESTING_LIMIT) +
+                          " levels deep and was stopped";
+        m_failure.text = m_failure.place;
+        if (caller) {
+            m_failure.place += std::string(", called by ") + caller + ": " + call_identity(code);
+            m_failure.text += std::string(" (called by ") + caller + ": " + shown_code(code) + ")";
+        }
+        m_failure.tooDeep = true;
+        return false;
+    }
     Entry entry(*this, caller != nullptr);
     duk_context* ctx = m_ctx;
     duk_push_string(ctx, origin.c_str());

@@ -29,6 +29,9 @@ struct PageScriptFailure {
     bool followsUncompiled = false;
     // The run's stop signal cut the script short: the run ends as asked, and the page did not fail.
     bool byStopSignal = false;
+    // The page's scripts re-entered themselves past NESTING_LIMIT (through a page object that ran
+    // page code again): no retry of the script makes that good.
+    bool tooDeep = false;
 };
 
 // What the page's scripts need from the browser: the log (alerts, console), and page timers on
@@ -85,6 +88,11 @@ public:
     // The value of a global variable as text (tests).
     std::string GetGlobalText(const std::string& name);
     int GetActiveTimerCount() const { return int(m_timers.size()); }
+    // How many entries into the page's JavaScript may be running inside one another: page code
+    // that calls a page object which runs page code again (a replaced setTimeout that a scene's
+    // timer event makes run its handler, which updates the event) past this is not run, a failure
+    // of its own ("a page script re-entered the page's scripts more than 64 levels deep ...").
+    static constexpr int NESTING_LIMIT = 64;
     // How many timers a page may have set and not yet seen end; past it, setTimeout and
     // setInterval throw ("setTimeout: the page has 100000 timers, the most it may").
     static constexpr std::size_t TIMER_LIMIT = 100000;

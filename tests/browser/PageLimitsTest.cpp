@@ -79,7 +79,7 @@ std::string later(const std::string& code)
 // Pages played in-process with both hosts (the control of this build registered into a registry
 // of the test), with a page budget of their own. A script never races the clock: the time limit
 // is far beyond what the work takes on a busy machine, and the watchdog only ends a hang.
-class PageBudgetTest : public ::testing::Test {
+class PageLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -153,7 +153,7 @@ protected:
 
 // Objects and embeds cost the page's budget themselves: past it, the next is not hosted, said as
 // an error of the page that names it, and the page plays on with those it has.
-TEST_F(PageBudgetTest, ObjectsAndEmbedsAreCharged)
+TEST_F(PageLimitsTest, ObjectsAndEmbedsAreCharged)
 {
     Watchdog watchdog(std::chrono::seconds(240), "the instances");
     for (Host host : {Host::Plugin, Host::Control}) {
@@ -174,7 +174,7 @@ TEST_F(PageBudgetTest, ObjectsAndEmbedsAreCharged)
 // stop at its document's bound, and those of several instances together at the page's budget,
 // whichever instance they go through. A refused call throws, naming the call and the reason, and
 // what was set before stays.
-TEST_F(PageBudgetTest, TextsAreBoundedByTheDocumentAndByThePage)
+TEST_F(PageLimitsTest, TextsAreBoundedByTheDocumentAndByThePage)
 {
     Watchdog watchdog(std::chrono::seconds(400), "the texts");
     struct Case {
@@ -222,7 +222,7 @@ TEST_F(PageBudgetTest, TextsAreBoundedByTheDocumentAndByThePage)
 // Data islands that read a file through src are the page's documents: those the budget cannot
 // afford stay empty, each an error of the page naming the island and its file, and those loaded
 // before stay.
-TEST_F(PageBudgetTest, IslandsReadThroughSrcAreCharged)
+TEST_F(PageLimitsTest, IslandsReadThroughSrcAreCharged)
 {
     Watchdog watchdog(std::chrono::seconds(240), "the islands");
     Write("q.xml", expanding_scene(4000)); // 4 million characters, 8 MB as the DOM holds them
@@ -245,7 +245,7 @@ TEST_F(PageBudgetTest, IslandsReadThroughSrcAreCharged)
 // document while an element the page created in it is not appended: each such source stays
 // charged, and one the budget cannot afford is a failure of the run that names the file, while the
 // scene shown stays. The control loads every source into its one island, in place of the last.
-TEST_F(PageBudgetTest, SourcesAPageSetsAreCharged)
+TEST_F(PageLimitsTest, SourcesAPageSetsAreCharged)
 {
     Watchdog watchdog(std::chrono::seconds(240), "the sources");
     Write("q.xml", expanding_scene(4000));
@@ -274,7 +274,7 @@ TEST_F(PageBudgetTest, SourcesAPageSetsAreCharged)
 // Texts an update leaves in the scene only (VTUpdateNodeAttribute) are charged while the scene
 // keeps them: past the budget the update is refused, and an update of the same attribute again
 // takes the place of the first.
-TEST_F(PageBudgetTest, SceneOnlyTextsAreCharged)
+TEST_F(PageLimitsTest, SceneOnlyTextsAreCharged)
 {
     Watchdog watchdog(std::chrono::seconds(240), "the scene texts");
     std::string events;
@@ -306,7 +306,7 @@ TEST_F(PageBudgetTest, SceneOnlyTextsAreCharged)
 
 // The timers of a page's scripts are the page's, whichever instance the page hosts: past the
 // budget, setTimeout throws and starts nothing.
-TEST_F(PageBudgetTest, TimersAreCharged)
+TEST_F(PageLimitsTest, TimersAreCharged)
 {
     Watchdog watchdog(std::chrono::seconds(120), "the timers");
     for (Host host : {Host::Plugin, Host::Control}) {
@@ -329,7 +329,7 @@ TEST_F(PageBudgetTest, TimersAreCharged)
 // Past the heap limit the page ends: nothing more of it runs, the run is told why, and the frame
 // it showed last can still be written. Counted here in what the page's budget holds, which the
 // scene documents of the sources it sets grow.
-TEST_F(PageBudgetTest, APagePastTheHeapLimitEnds)
+TEST_F(PageLimitsTest, APagePastTheHeapLimitEnds)
 {
     Watchdog watchdog(std::chrono::seconds(240), "the heap limit");
     Write("q.xml", expanding_scene(4000));
@@ -351,6 +351,86 @@ TEST_F(PageBudgetTest, APagePastTheHeapLimitEnds)
     EXPECT_EQ(Lines("console: "), console) << "nothing of the page runs once it has ended";
     std::string error;
     EXPECT_TRUE(page->WriteSnapshot(dir.Path("last.png"), error)) << error;
+}
+
+// A page's timers run at most so many callbacks in a second of its clock: a hundred zero-delay
+// intervals, each of which would tick a hundred times a second, run the page's allowance a second
+// and wait for the next with the rest; the page's other scripts go on.
+TEST_F(PageLimitsTest, TimerCallbacksAreBoundedPerSecond)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the callbacks");
+    const std::string script = "<script><![CDATA[var ticks = 0;\n"
+                               "for (var i = 0; i < 100; ++i) setInterval(function () { ++ticks; }, 0);\n"
+                               "setInterval(function () { console.log('second ' + ticks); }, 1000);]]></script>";
+    Play(script, CPageBudget::kDefaultLimit, 3050, [](BrowserConfig& config) { config.timerCallbacks = 1000; });
+    const std::vector<std::string> console = Lines("console: ");
+    ASSERT_EQ(console.size(), 3u) << ::testing::PrintToString(console);
+    // Each second's allowance (the one that says it takes one), and those of the next second that
+    // came due with it; 10,000 a second without the bound.
+    for (std::size_t second = 0; second < 3; ++second) {
+        const int ticks = std::stoi(console[second].substr(7));
+        EXPECT_GE(ticks, int(second + 1) * 999) << console[second];
+        EXPECT_LE(ticks, int(second + 1) * 1000 + 100) << console[second];
+    }
+    EXPECT_EQ(page->GetBrowser().GetScriptErrorCount(), 0u);
+}
+
+// A page's scripts share the time limit while it loads: several that never return are stopped
+// within one limit in all, not one each; once the first has used it up, the others are stopped
+// before they do anything, each said. Counted in reads of a clock that moves a millisecond a
+// read.
+TEST_F(PageLimitsTest, ThePageScriptsShareTheTimeLimitWhileItLoads)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the runaway scripts");
+    std::string body = "<script>var started = 0;</script>";
+    for (int i = 0; i < 5; ++i)
+        body += "\n<script>++started; for (;;) {}</script>";
+    std::int64_t reads = 0;
+    Play(body, CPageBudget::kDefaultLimit, 50, [&](BrowserConfig& config) {
+        config.scriptLimit = std::chrono::milliseconds(400);
+        config.scriptClock = [&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(++reads)); };
+    });
+    EXPECT_EQ(page->GetBrowser().GetPage().GetGlobalText("started"), "1");
+    EXPECT_EQ(page->GetBrowser().GetScriptErrorCount(), 5u);
+    EXPECT_LT(reads, 2 * 400) << "five runaway scripts took five limits";
+}
+
+// A page whose own code makes a page object run page code again (here a replaced setTimeout that
+// a scene's timer event calls, running the handler, which updates the event) re-enters its
+// scripts without end; past the nesting limit it is stopped and said as a page script error, once.
+TEST_F(PageLimitsTest, AScriptThatReEntersItselfIsAPageScriptError)
+{
+    Watchdog watchdog(std::chrono::seconds(120), "the re-entry");
+    const std::string events = "<TimerEvent id=\"tick\" at=\"10\" handler=\"onTick\"/>";
+    Write("s.xml", scene(events));
+    for (Host host : {Host::Plugin, Host::Control}) {
+        SCOPED_TRACE(host_name(host));
+        const std::string script = "<script><![CDATA[var level = 0, depth = 0;\n"
+                                   "function onTick() { depth = Math.max(depth, ++level);\n"
+                                   "  try { " + player(host, 0) + ".VTUpdateNode('tick'); } finally { --level; } }\n"
+                                   "var later = setTimeout;\n"
+                                   "later(function () { setTimeout = function (code) {\n"
+                                   "  if (typeof code == 'string') eval(code); else code(); return 1; };\n"
+                                   "  " + player(host, 0) + ".VTUpdateNode('tick'); }, 300);\n"
+                                   "later(function () { console.log('depth ' + depth); }, 1000);]]></script>";
+        Play(instances(host, 1, scene(events)) + script, CPageBudget::kDefaultLimit, 1200);
+        const std::vector<std::string> console = Lines("console: ");
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_LE(std::stoi(console[0].substr(6)), CPageScript::NESTING_LIMIT);
+        // Said once for each call that went too deep (the event's timer, and the plug-in's clearing
+        // of it), however often the page went that deep again.
+        const std::vector<std::string>& errors = page->GetBrowser().GetScriptErrors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_LE(errors.size(), 2u) << ::testing::PrintToString(errors);
+        for (const std::string& e : errors)
+            EXPECT_EQ(e.rfind("a page script re-entered the page's scripts more than " +
+                                  std::to_string(CPageScript::NESTING_LIMIT) + " levels deep and was stopped (called by ",
+                              0),
+                      0u)
+                << e;
+        page.reset();
+    }
+    Write("s.xml", scene());
 }
 
 } // namespace
