@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/BrowserPage.h"
 #include "browser/PageContainer.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/services/PageBudget.h"
@@ -431,6 +432,43 @@ TEST_F(PageLimitsTest, AScriptThatReEntersItselfIsAPageScriptError)
         page.reset();
     }
     Write("s.xml", scene());
+}
+
+// The heap limit of vantri-browser, for a scene with its page script as for a page file: the run
+// ends with a message that names the source and says why, the last frame written, and status 1.
+// The sources the page sets, each kept by an element it created there, grow the process past it.
+TEST_F(PageLimitsTest, TheBrowserEndsARunPastItsHeapLimit)
+{
+    Watchdog watchdog(std::chrono::seconds(300), "the heap limit of the browser");
+    Write("q.xml", expanding_scene(4000));
+    const std::string grow = "var n = 0; function step() { player.VTCreateNode('Solid', 'k' + n);\n"
+                             "  player.VTSetSource('q.xml'); ++n; if (n < 40) setTimeout(step, 100); }\n"
+                             "setTimeout(step, 300);\n";
+    Write("scene.js", grow);
+    Write("scene.xml", scene());
+    Write("grow.html", "<html><body><embed id=\"player\" src=\"s.xml\"/><script><![CDATA[" + grow +
+                           "]]></script></body></html>");
+    struct Case {
+        const char* source;
+        const char* how; // the setting
+    };
+    const Case cases[] = {{"scene.xml", "--heap-limit 48"}, {"grow.html", "--heap-limit=48"}, {"scene.xml", "env"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.how);
+        ::unlink(dir.Path("site/last.png").c_str());
+        const bool env = std::string(c.how) == "env";
+        const CommandResult r = run_command("cd '" + dir.Path("site") + "' && timeout 240 env -u DISPLAY " +
+                                            (env ? "VANTRI_HEAP_LIMIT=48 " : "") + "'" VT_BROWSER_PATH "' " +
+                                            (env ? "" : c.how) +
+                                            " --page-memory 4096 --headless --time 6000 --snapshot last.png " + c.source);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        const std::string ends = std::string("vantri-browser: ") + c.source + ": the process holds ";
+        EXPECT_NE(r.output.find(ends), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(", more than the heap limit of 48 MB: the run ends\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("vantri-browser: the last frame is in last.png"), std::string::npos) << r.output;
+        PngPixels png;
+        EXPECT_TRUE(png.Read(dir.Path("site/last.png")));
+    }
 }
 
 } // namespace
