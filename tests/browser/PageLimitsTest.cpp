@@ -251,6 +251,16 @@ TEST_F(PageLimitsTest, SourcesAPageSetsAreCharged)
     Watchdog watchdog(std::chrono::seconds(240), "the sources");
     Write("q.xml", expanding_scene(4000));
     for (Host host : {Host::Plugin, Host::Control}) {
+        SCOPED_TRACE(std::string(host_name(host)) + ", a source larger than the budget");
+        const std::string source = player(host, 0) + ".VTSetSource('q.xml'); console.log('set');";
+        const std::size_t budget = Instance() + (std::size_t(6) << 20);
+        Play(instances(host, 1) + later(source), budget, 1000);
+        EXPECT_EQ(Lines("console: "), std::vector<std::string>{"set"});
+        EXPECT_EQ(Failures(), std::vector<std::string>{"q.xml: " + CPageBudget::Get().RefusalText()});
+        EXPECT_LE(CPageBudget::Get().GetPeak(), budget);
+        page.reset();
+    }
+    for (Host host : {Host::Plugin, Host::Control}) {
         SCOPED_TRACE(host_name(host));
         const std::string o = player(host, 0);
         const std::string script = "var n = 0; function step() { if (n == 10) { console.log('done'); return; }\n"
