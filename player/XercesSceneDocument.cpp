@@ -128,7 +128,9 @@ void CXercesSceneDocument::OnCreatedUnfiled(XmlNode element)
     if (count == m_createdIn.end())
         return;
     if (--count->second == 0) {
-        m_mayGo.push_back(count->first);
+        // The current document stays whatever it holds; an earlier one may go now.
+        if (count->first != m_xdom.GetDocument())
+            m_mayGo.push_back(count->first);
         m_createdIn.erase(count);
     }
 }
