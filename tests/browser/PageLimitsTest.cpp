@@ -257,6 +257,13 @@ TEST_F(PageLimitsTest, SourcesAPageSetsAreCharged)
         Play(instances(host, 1) + later(source), budget, 1000);
         EXPECT_EQ(Lines("console: "), std::vector<std::string>{"set"});
         EXPECT_EQ(Failures(), std::vector<std::string>{"q.xml: " + CPageBudget::Get().RefusalText()});
+        // Said once, not again in an alert about the parse.
+        EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                                [](const std::string& line) {
+                                    return line.find(CPageBudget::Get().RefusalText()) != std::string::npos;
+                                }),
+                  1)
+            << ::testing::PrintToString(said);
         EXPECT_LE(CPageBudget::Get().GetPeak(), budget);
         page.reset();
     }
