@@ -22,7 +22,10 @@
 // - a page that makes solids and sets a megabyte of text on each, keeping it (0) or clearing it
 //   again (1), for up to 400 solids: "steps" is how many it did before a call was refused,
 //   "held_mb" what the page's edits then held in the document (goal: within its 128 MB bound),
-//   "xerces_mb" what a bare Xerces document held after the same 400 steps with no bound.
+//   "xerces_mb" what a bare Xerces document held after the same 400 steps with no bound;
+// - parameters of one solid, 1,000 and 10,000 of them: each iteration sets one of them anew and
+//   reads another ("us_per_call"); a call that looked through the solid's children would show as
+//   a time that grows tenfold ("scans_per_call": children looked through per call, goal: 0).
 
 #include <benchmark/benchmark.h>
 
@@ -322,7 +325,33 @@ void BM_PageTexts(benchmark::State& state)
 
 } // namespace
 
+void BM_ExtraParams(benchmark::State& state)
+{
+    LoadedScene loaded(100);
+    CXercesSceneDocument& doc = loaded.document;
+    const int n = int(state.range(0));
+    // "p" and the number, made without operator+ (GCC 12 warns wrongly about its copy).
+    auto name = [](int i) {
+        std::string text = "p";
+        text += std::to_string(i);
+        return text;
+    };
+    for (int i = 0; i < n; ++i)
+        doc.SetExtraParam("s50", name(i), "v");
+    const double scansBefore = double(doc.GetParamScans());
+    long step = 0;
+    for (auto _ : state) {
+        doc.SetExtraParam("s50", name(int(step * 7919 % n)), std::to_string(step));
+        if (doc.GetExtraParam("s50", name(int(step * 104729 % n))).empty())
+            std::abort();
+        ++step;
+    }
+    state.counters["params"] = n;
+    state.counters["scans_per_call"] = (double(doc.GetParamScans()) - scansBefore) / (2.0 * double(state.iterations()));
+}
+
 BENCHMARK(BM_UpdateAttributeById)->Arg(1000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtraParams)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreateAppendBuildRemove)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageCycleGrowth)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreateAndRemoveUnappended)->Arg(0)->Arg(20000)->Iterations(20000)->Unit(benchmark::kMicrosecond);

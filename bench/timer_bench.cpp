@@ -30,6 +30,9 @@ std::unique_ptr<CBrowser> open_page(const BenchFolder& folder, std::string& erro
     config.headless = true;
     config.baseFolder = folder.Path();
     config.keepLog = false;
+    // What a callback costs the browser's loop, at any number of timers: the page's bound on
+    // callbacks a second of its clock would make the larger counts wait.
+    config.timerCallbacks = 0;
     auto browser = std::make_unique<CBrowser>(config);
     if (!browser->Open(error))
         return nullptr;

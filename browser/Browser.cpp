@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string_view>
 
 #include "browser/JavaPeer.h"
 #include "browser/SourceCheck.h"
+#include "platform/services/PageBudget.h"
+#include "platform/services/PageCharge.h"
 #include "platform/services/RunFailures.h"
 #include "platform/text/Ascii.h"
 #include "platform/wgl/Snapshot.h"
@@ -130,6 +134,7 @@ struct CBrowser::PageEmbed {
     NPWindow npWindow{};
     bool alive = false;
     int slot = -1; // in the page's layout
+    CPageCharge charge; // the instance and its parameters, while it lives
 };
 
 // One stream of a local file to an instance: NewStream, StreamAsFile, DestroyStream and, for a
@@ -163,7 +168,8 @@ CBrowser::CBrowser(BrowserConfig config)
       m_sourceErrors([this](const std::string& line) { Say(line); }, "vantri-browser: ",
                      "vantri-browser: more sources that could not be shown are counted, not shown"),
       m_boxes([this](const std::string& line) { Say(line); }, "vantri-browser: ",
-              "vantri-browser: more message boxes are counted, not shown")
+              "vantri-browser: more message boxes are counted, not shown"),
+      m_heapCeiling(m_config.heapLimit, m_config.heapSampler)
 {
     if (!m_config.withVantriPlayerClass)
         m_runtime.RemoveClass("VantriPlayer");
@@ -221,6 +227,7 @@ bool CBrowser::Open(std::string& error)
         return false;
     }
     g_active = this;
+    CPageBudget::Get().SetLimit(m_config.pageMemory);
     // The components' failures, said as every failure of the run is; the player's alert about the
     // same, which follows at once, goes to the log only.
     if (!m_listening) {
@@ -251,7 +258,10 @@ bool CBrowser::Open(std::string& error)
 
     m_page = std::make_unique<CPageScript>(*this);
     m_page->SetLimit(m_config.scriptLimit);
+    if (m_config.scriptClock)
+        m_page->SetClock(m_config.scriptClock);
     m_page->SetMemoryLimit(m_config.scriptMemory);
+    m_page->SetCallbackLimit(m_config.timerCallbacks);
     m_page->SetStopFlag(m_config.stopFlag);
     m_page->SetDeadlineSink(m_config.scriptDeadline);
     if (!m_config.pageScript.empty()) {
@@ -316,8 +326,28 @@ int CBrowser::Embed(const std::string& source, const std::vector<std::pair<std::
         error = "cannot load " + source + ": " + why;
         return -1;
     }
+    // The instance (its player, drawing context and window) and the tag's texts are the page's
+    // to afford, before anything of it is made.
+    auto dimension = [&](const char* name, int fallback) {
+        for (const auto& [n, v] : params) {
+            char* end = nullptr;
+            const long value = std::strtol(v.c_str(), &end, 10);
+            if (ascii_equal_ignoring_case(n, name) && !v.empty() && *end == '\0' && value > 0 && value <= 8192)
+                return int(value);
+        }
+        return fallback;
+    };
+    std::size_t cost = CPageBudget::InstanceCost(dimension("width", m_config.width), dimension("height", m_config.height));
+    for (const auto& [name, value] : params)
+        cost += name.size() + value.size();
+    CPageCharge charge;
+    if (!charge.Resize(cost)) {
+        error = "the embed " + jsName + " cannot be hosted: " + CPageBudget::Get().RefusalText();
+        return -1;
+    }
     auto embed = std::make_unique<PageEmbed>();
     PageEmbed* e = embed.get();
+    e->charge = std::move(charge);
     m_embeds.push_back(std::move(embed));
     int index = int(m_embeds.size()) - 1;
     e->npp.ndata = e;
@@ -452,6 +482,7 @@ void CBrowser::DestroyEmbed(int index)
     if (e.window && IsWindow(e.window))
         DestroyWindow(e.window);
     e.window = nullptr;
+    e.charge.Clear();
 }
 
 CBrowser::PageEmbed* CBrowser::FindEmbed(NPP instance) const
@@ -638,7 +669,8 @@ void CBrowser::OnPluginScript(const std::string& script, const PageScriptFailure
         std::erase_if(m_heldFailures, [&](const HeldFailure& held) { return runs_script(script, held.script); });
         return;
     }
-    if (failure->byStopSignal) {
+    // Nothing to wait for: the run is stopping, or no retry can make the failure good.
+    if (failure->byStopSignal || failure->tooDeep) {
         OnScriptFailure(*failure);
         return;
     }
@@ -682,6 +714,16 @@ void CBrowser::StartPageTimer(std::int32_t id, std::int32_t delayMs, bool)
 void CBrowser::StopPageTimer(std::int32_t id)
 {
     KillTimer(m_pageWindow, kPageTimerBase + UINT_PTR(std::uint32_t(id)));
+}
+
+void CBrowser::OnOutOfMemory(const std::string& where)
+{
+    EndForMemory(where);
+}
+
+std::optional<std::uint64_t> CBrowser::PageClock()
+{
+    return CWindowSystem::Instance().Now();
 }
 
 // --- streams
@@ -882,12 +924,23 @@ bool CBrowser::StepJob(StreamJob& job)
 
 bool CBrowser::Run(int ms)
 {
-    if (m_closed)
+    if (m_closed || !m_memoryEnd.empty() || CheckHeap())
         return false;
     long remaining = ms;
     for (;;) {
         DWORD slice = DWORD(ms < 0 ? kLoopSliceMs : std::min<long>(remaining, kLoopSliceMs));
-        Win32LoopResult r = win32_run_message_loop_for(slice);
+        Win32LoopResult r{Win32LoopEnd::TimeUp, 0};
+        try {
+            r = win32_run_message_loop_for(slice);
+        } catch (const std::bad_alloc&) {
+            // Whatever the page was doing could not get memory: the page ends, as past its heap
+            // limit, rather than go on with half of something done.
+            EndForMemory("the memory ran out");
+        }
+        if (!m_memoryEnd.empty() || CheckHeap()) {
+            m_runtime.PopFrame(0);
+            return false;
+        }
         // References the plug-in made while handling messages live until control is back here.
         m_runtime.PopFrame(0);
         ReportMessageBoxes();
@@ -907,6 +960,25 @@ bool CBrowser::Run(int ms)
                 return true;
         }
     }
+}
+
+void CBrowser::EndForMemory(const std::string& why)
+{
+    if (!m_memoryEnd.empty())
+        return;
+    m_memoryEnd = why;
+    if (m_page)
+        m_page->StopForMemory();
+    // The loop that runs now ends at its next turn, a menu's included.
+    PostQuitMessage(1);
+}
+
+bool CBrowser::CheckHeap()
+{
+    std::size_t held = 0;
+    if (m_memoryEnd.empty() && m_heapCeiling.Passed(&held))
+        EndForMemory(m_heapCeiling.Text(held));
+    return !m_memoryEnd.empty();
 }
 
 void CBrowser::ReportMessageBoxes()

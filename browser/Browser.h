@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/ErrorList.h"
+#include "browser/HeapCeiling.h"
 #include "browser/JavaRuntime.h"
 #include "browser/PageLayout.h"
 #include "browser/PageScript.h"
@@ -20,6 +21,7 @@
 #include "browser/SeenTexts.h"
 #include "browser/UrlResolver.h"
 #include "platform/npapi/NpapiFunctions.h"
+#include "platform/services/PageBudget.h"
 #include "platform/wgl/WglImage.h"
 #include "platform/win32/Win32Types.h"
 
@@ -39,10 +41,20 @@ struct BrowserConfig {
     bool headless = false;   // never open a window
     std::string pluginPath;  // empty: the plug-in of this build
     int minorVersion = NP_VERSION_MINOR; // the interface version the browser offers
-    // How long one entry into the page's JavaScript may run in real time.
+    // How long the page's JavaScript may run in real time (CPageScript::SetLimit), on this clock
+    // (empty: the steady clock; tests give one that counts).
     std::chrono::milliseconds scriptLimit{10000};
+    std::function<std::chrono::steady_clock::time_point()> scriptClock;
     // How many bytes the page's script heap may hold.
     std::size_t scriptMemory = CPageScript::DEFAULT_MEMORY_LIMIT;
+    // How many timer callbacks the page may run in one second of its clock (0: no bound).
+    std::size_t timerCallbacks = CPageScript::CALLBACK_LIMIT;
+    // The page's memory budget (CPageBudget), the process's from when the browser opens.
+    std::size_t pageMemory = CPageBudget::kDefaultLimit;
+    // How much memory the process may hold before the page ends (0: no limit), and what reads it
+    // (empty: the process itself, CHeapCeiling::ProcessMemory).
+    std::size_t heapLimit = 0;
+    CHeapCeiling::Sampler heapSampler;
     // Non-zero once a stop signal came: a running script stops at once (null: no such flag).
     const std::atomic<int>* stopFlag = nullptr;
     // Where the running script's deadline is published for the run's watchdog (null: nowhere).
@@ -122,6 +134,16 @@ public:
     // Whether a snapshot has an instance's window or a kept picture to show.
     bool HasSnapshot() const { return HasInstanceWindow() || m_lastFrame.has_value(); }
 
+    // The page ends because memory ran short: the process passed its heap limit, or an allocation
+    // on the page's path failed (`why` says which). Every loop of the page ends at its next turn,
+    // a running script stops, and Run answers false from then on; the program ends the run as it
+    // documents (the snapshot, the message, a failed status). Only the first reason is kept.
+    void EndForMemory(const std::string& why);
+    // Why the page ended for memory; empty while it did not.
+    const std::string& GetMemoryEnd() const { return m_memoryEnd; }
+    // Ends the page when the process holds more than its heap limit now; true when it has ended.
+    bool CheckHeap();
+
     // A page script run now (as a handler would run), for tests and the command line.
     bool RunScript(const std::string& code, std::string* error = nullptr);
     // One of the page's own scripts, from the file (as the user named it) whose line firstLine
@@ -186,6 +208,9 @@ public:
     void OnStatus(const std::string& text) override;
     void StartPageTimer(std::int32_t id, std::int32_t delayMs, bool repeat) override;
     void StopPageTimer(std::int32_t id) override;
+    // Ends the page (EndForMemory).
+    void OnOutOfMemory(const std::string& where) override;
+    std::optional<std::uint64_t> PageClock() override;
 
 private:
     struct PageEmbed;
@@ -287,6 +312,8 @@ private:
     std::size_t m_reportedPastRecord = 0; // of the shown boxes past that record
     CErrorList m_boxes;                   // the boxes shown headless, said here
     bool m_closed = false;
+    CHeapCeiling m_heapCeiling;
+    std::string m_memoryEnd; // why the page ended for memory
     int m_quiet = 0; // QuietScopes open
     CPageLayout m_layout;
     std::function<std::uint32_t()> m_pageColor;

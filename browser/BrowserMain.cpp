@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "browser/Browser.h"
@@ -216,6 +217,8 @@ CRunWatchdog::Settings watchdog_settings(const BrowserOptions& options)
     CRunWatchdog::Settings settings;
     settings.snapshot = options.snapshot;
     settings.scriptLimit = std::chrono::milliseconds(options.scriptLimitMs);
+    settings.heapLimit = std::size_t(options.heapLimitMb) << 20;
+    settings.source = options.source;
     return settings;
 }
 
@@ -290,6 +293,10 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     if (!watchdog.Finish())
         for (;;)
             ::pause();
+    // A page that ended for memory says why first, as a browser says why it closed a tab.
+    const std::string memoryEnd = browser.GetMemoryEnd();
+    if (!memoryEnd.empty())
+        std::fprintf(stderr, "vantri-browser: %s: %s: the run ends\n", options.source.c_str(), memoryEnd.c_str());
     std::string error;
     const bool written = !options.snapshot.empty() && write_snapshot(options.snapshot, error);
     // Only words are left to say, and they may wait for a reader that does not read.
@@ -304,6 +311,8 @@ int finish_run(const BrowserOptions& options, CBrowser& browser, CRunWatchdog& w
     }
     if (CStopSignals::Signal())
         return stopped_status();
+    if (!memoryEnd.empty())
+        return 1;
     const std::size_t scriptErrors = browser.GetScriptErrorCount();
     const std::size_t leftOut = browser.GetScriptErrorsLeftOut();
     if (scriptErrors > 0)
@@ -330,6 +339,8 @@ void set_up_sinks(const BrowserOptions& options, BrowserConfig& config, Progress
     config.keepLog = false;
     config.scriptLimit = std::chrono::milliseconds(options.scriptLimitMs);
     config.scriptMemory = std::size_t(options.scriptMemoryMb) << 20;
+    config.pageMemory = std::size_t(options.pageMemoryMb) << 20;
+    config.heapLimit = std::size_t(options.heapLimitMb) << 20;
     config.stopFlag = &CStopSignals::Signal();
     config.messageSink = [&progress](const std::string& line) {
         progress.Erase();
@@ -374,20 +385,116 @@ int play_page(const BrowserOptions& options)
     // Set up after the page opened: opening starts the window layer afresh.
     FrameKeeping keeping(watchdog, [&page](HWND window) { return page.GetBrowser().SnapshotPlaceOf(window); },
                          !options.snapshot.empty());
-    const bool headless = win32_backend() == Win32Backend::Headless;
-    long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
-    if (headless && !options.headless)
-        say_playing_headless(time);
-    // Sources arrive first, in turns of the page's loop.
-    while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !CStopSignals::Signal() && page.Run(10))
-        time = time < 0 ? time : std::max(0L, time - 10);
-    if (!headless && time > 0)
-        page.GetBrowser().EndAfter(time);
-    play_in_slices([&page](int ms) { return page.Run(ms); }, time, headless, progress, watchdog);
+    try {
+        const bool headless = win32_backend() == Win32Backend::Headless;
+        long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
+        if (headless && !options.headless)
+            say_playing_headless(time);
+        // Sources arrive first, in turns of the page's loop.
+        while (page.GetBrowser().GetPendingStreamCount() > 0 && time != 0 && !CStopSignals::Signal() && page.Run(10))
+            time = time < 0 ? time : std::max(0L, time - 10);
+        if (!headless && time > 0)
+            page.GetBrowser().EndAfter(time);
+        play_in_slices([&page](int ms) { return page.Run(ms); }, time, headless, progress, watchdog);
+    } catch (const std::bad_alloc&) {
+        page.GetBrowser().EndForMemory("the memory ran out");
+    }
     return finish_run(
         options, page.GetBrowser(), watchdog,
         [&page](const std::string& path, std::string& why) { return page.WriteSnapshot(path, why); },
         page.GetErrorCount());
+}
+
+// Embeds the source and plays it: 0, or the status of a run that ended before it played.
+template <class Named>
+int load_and_play(const BrowserOptions& options, CBrowser& browser, const std::string& source, Named named,
+                  ProgressLine& progress, CRunWatchdog& watchdog)
+{
+    const bool headless = win32_backend() == Win32Backend::Headless;
+    if (headless && !options.headless)
+        say_playing_headless(options.timeMs >= 0 ? options.timeMs : 5000L);
+    // The command line stands for a page whose embedding tag has the source, as the user wrote it,
+    // for its src: the plug-in names the source so in its messages.
+    std::vector<std::pair<std::string, std::string>> params = options.params;
+    if (std::none_of(params.begin(), params.end(), [](const auto& p) { return ascii_equal_ignoring_case(p.first, "src"); }))
+        params.insert(params.begin(), {"src", options.source});
+    std::string error;
+    if (browser.Embed(source, params, "player", error) < 0) {
+        std::fprintf(stderr, "vantri-browser: %s\n", named(error).c_str());
+        return 1;
+    }
+    long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
+    // The source arrives first: a failed load ends the run at once.
+    browser.Run(0);
+    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !CStopSignals::Signal() &&
+           browser.Run(10)) {
+        // Never below 0: a negative time means "until the window closes".
+        if (time >= 0) {
+            time = std::max(0L, time - 10);
+            if (time == 0)
+                break;
+        }
+    }
+    if (!browser.GetLoadError().empty()) {
+        std::fprintf(stderr, "vantri-browser: %s\n", named(browser.GetLoadError()).c_str());
+        return 1;
+    }
+    // On real time a window timer ends the run, so that it ends while a menu is open too.
+    if (!headless && time > 0)
+        browser.EndAfter(time);
+    play_in_slices([&browser](int ms) { return browser.Run(ms); }, time, headless, progress, watchdog);
+    return 0;
+}
+
+// A scene or a model, with the page script beside it or given.
+int play_scene(const BrowserOptions& options)
+{
+    BrowserConfig config;
+    config.pageScript = options.pageScript;
+    const bool sourceIsUrl = is_url(options.source);
+    const std::string sourcePath = source_url(options.source);
+    struct stat sourceStat {};
+    if (!sourceIsUrl && ::stat(sourcePath.c_str(), &sourceStat) != 0) {
+        // Said before the page folder, which may be the missing file's missing folder.
+        std::fprintf(stderr, "vantri-browser: cannot load %s: no such file\n", options.source.c_str());
+        return 1;
+    }
+    if (!sourceIsUrl && S_ISDIR(sourceStat.st_mode)) {
+        std::fprintf(stderr, "vantri-browser: cannot load %s: a folder; give a scene (.xml), a model (.vtz) or a page "
+                             "file (.html)\n", options.source.c_str());
+        return 1;
+    }
+    // Messages name the source as the user wrote it, not as the browser resolved it.
+    auto named = [&](const std::string& text) { return as_named(text, sourcePath, options.source); };
+    config.baseFolder = !options.pageScript.empty() ? folder_of(options.pageScript)
+                        : sourceIsUrl                ? std::string(".")
+                                                     : folder_of(sourcePath);
+    ProgressLine progress;
+    set_up_sinks(options, config, progress);
+
+    const CStopSignals signals;
+    CRunWatchdog watchdog(CStopSignals::Signal(), CStopSignals::Count(), watchdog_settings(options));
+    config.scriptDeadline = watchdog.GetScriptDeadline();
+    CBrowser browser(config);
+    std::string error;
+    if (!browser.Open(error)) {
+        std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
+        return 1;
+    }
+    // Set up after the browser opened: opening starts the window layer afresh.
+    FrameKeeping keeping(watchdog, [&browser](HWND window) { return browser.SnapshotPlaceOf(window); },
+                         !options.snapshot.empty());
+    try {
+        if (const int failed = load_and_play(options, browser, sourceIsUrl ? options.source : sourcePath, named,
+                                             progress, watchdog))
+            return failed;
+    } catch (const std::bad_alloc&) {
+        browser.EndForMemory("the memory ran out");
+    }
+    // A source the page set later and that failed was reported when it failed.
+    return finish_run(options, browser, watchdog, [&browser](const std::string& path, std::string& why) {
+        return browser.WriteSnapshot(path, why);
+    });
 }
 
 } // namespace
@@ -431,75 +538,5 @@ int browser_main(int argc, const char* const argv[])
         return play_page(options);
     if (!options.pageGiven)
         options.pageScript = page_beside(options.source);
-
-    BrowserConfig config;
-    config.pageScript = options.pageScript;
-    const bool sourceIsUrl = is_url(options.source);
-    const std::string sourcePath = source_url(options.source);
-    struct stat sourceStat {};
-    if (!sourceIsUrl && ::stat(sourcePath.c_str(), &sourceStat) != 0) {
-        // Said before the page folder, which may be the missing file's missing folder.
-        std::fprintf(stderr, "vantri-browser: cannot load %s: no such file\n", options.source.c_str());
-        return 1;
-    }
-    if (!sourceIsUrl && S_ISDIR(sourceStat.st_mode)) {
-        std::fprintf(stderr, "vantri-browser: cannot load %s: a folder; give a scene (.xml), a model (.vtz) or a page "
-                             "file (.html)\n", options.source.c_str());
-        return 1;
-    }
-    // Messages name the source as the user wrote it, not as the browser resolved it.
-    auto named = [&](const std::string& text) { return as_named(text, sourcePath, options.source); };
-    config.baseFolder = !options.pageScript.empty() ? folder_of(options.pageScript)
-                        : sourceIsUrl                ? std::string(".")
-                                                     : folder_of(sourcePath);
-    ProgressLine progress;
-    set_up_sinks(options, config, progress);
-
-    const CStopSignals signals;
-    CRunWatchdog watchdog(CStopSignals::Signal(), CStopSignals::Count(), watchdog_settings(options));
-    config.scriptDeadline = watchdog.GetScriptDeadline();
-    CBrowser browser(config);
-    if (!browser.Open(error)) {
-        std::fprintf(stderr, "vantri-browser: %s\n", error.c_str());
-        return 1;
-    }
-    // Set up after the browser opened: opening starts the window layer afresh.
-    FrameKeeping keeping(watchdog, [&browser](HWND window) { return browser.SnapshotPlaceOf(window); },
-                         !options.snapshot.empty());
-    bool headless = win32_backend() == Win32Backend::Headless;
-    if (headless && !options.headless)
-        say_playing_headless(options.timeMs >= 0 ? options.timeMs : 5000L);
-    // The command line stands for a page whose embedding tag has the source, as the user wrote it,
-    // for its src: the plug-in names the source so in its messages.
-    std::vector<std::pair<std::string, std::string>> params = options.params;
-    if (std::none_of(params.begin(), params.end(), [](const auto& p) { return ascii_equal_ignoring_case(p.first, "src"); }))
-        params.insert(params.begin(), {"src", options.source});
-    if (browser.Embed(sourceIsUrl ? options.source : sourcePath, params, "player", error) < 0) {
-        std::fprintf(stderr, "vantri-browser: %s\n", named(error).c_str());
-        return 1;
-    }
-    long time = options.timeMs >= 0 ? options.timeMs : (headless ? 5000 : -1);
-    // The source arrives first: a failed load ends the run at once.
-    browser.Run(0);
-    while (browser.GetPendingStreamCount() > 0 && browser.GetLoadError().empty() && !CStopSignals::Signal() &&
-           browser.Run(10)) {
-        // Never below 0: a negative time means "until the window closes".
-        if (time >= 0) {
-            time = std::max(0L, time - 10);
-            if (time == 0)
-                break;
-        }
-    }
-    if (!browser.GetLoadError().empty()) {
-        std::fprintf(stderr, "vantri-browser: %s\n", named(browser.GetLoadError()).c_str());
-        return 1;
-    }
-    // On real time a window timer ends the run, so that it ends while a menu is open too.
-    if (!headless && time > 0)
-        browser.EndAfter(time);
-    play_in_slices([&browser](int ms) { return browser.Run(ms); }, time, headless, progress, watchdog);
-    // A source the page set later and that failed was reported when it failed.
-    return finish_run(options, browser, watchdog, [&browser](const std::string& path, std::string& why) {
-        return browser.WriteSnapshot(path, why);
-    });
+    return play_scene(options);
 }

@@ -30,6 +30,11 @@ constexpr Setting kSettings[] = {
      .number = &BrowserOptions::scriptLimitMs},
     {.option = "--script-memory", .variable = "VANTRI_SCRIPT_MEMORY", .unit = "megabytes", .lo = 1, .hi = 65536L,
      .number = &BrowserOptions::scriptMemoryMb},
+    {.option = "--page-memory", .variable = "VANTRI_PAGE_MEMORY", .unit = "megabytes", .lo = 1, .hi = 65536L,
+     .number = &BrowserOptions::pageMemoryMb},
+    // 0: no limit.
+    {.option = "--heap-limit", .variable = "VANTRI_HEAP_LIMIT", .unit = "megabytes", .lo = 0, .hi = 1048576L,
+     .number = &BrowserOptions::heapLimitMb},
     // Up to a petabyte: anything beyond is a typing error, not a budget.
     {.variable = "VANTRI_IMAGE_BUDGET_MB", .unit = "MiB", .lo = 1, .hi = 1L << 30,
      .number = &BrowserOptions::imageBudgetMb},
@@ -124,6 +129,13 @@ const char* browser_usage()
            "                       or VANTRI_SCRIPT_LIMIT)\n"
            "  --script-memory MB   stop a page script that makes the page's scripts hold more memory\n"
            "                       than this, as a script error (default 256 MB, or VANTRI_SCRIPT_MEMORY)\n"
+           "  --page-memory MB     the page's memory budget: its documents and data islands, the texts\n"
+           "                       its scripts set, its timers, its objects and embeds; what would\n"
+           "                       pass it is refused as an error of the page (default 256 MB, or\n"
+           "                       VANTRI_PAGE_MEMORY)\n"
+           "  --heap-limit MB      end the run, with the last frame and exit status 1, once the\n"
+           "                       process holds more memory than this (default 4096 MB, or\n"
+           "                       VANTRI_HEAP_LIMIT; 0: no limit)\n"
            "  --snapshot FILE      write the last frame as PNG\n"
            "  --log                print the page's log to stdout, one event a line\n"
            "  --plugin FILE        the plug-in library (default: the one of this build, or VANTRI_PLUGIN)\n"

@@ -17,6 +17,8 @@ struct BrowserOptions {
     long scriptLimitMs = 10000; // how long one entry into a page script may run (real time)
     long scriptMemoryMb = 256;  // how much memory the page's scripts may hold
     long imageBudgetMb = 0;     // the images' memory budget of the process; 0: its default
+    long pageMemoryMb = 256;    // the page's memory budget (documents, texts, timers, instances)
+    long heapLimitMb = 4096;    // the heap the process may hold before the run ends (0: none)
     std::string snapshot;
     bool log = false;
     std::string plugin;

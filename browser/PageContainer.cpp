@@ -1,5 +1,7 @@
 #include "browser/PageContainer.h"
 
+#include <new>
+
 #include "browser/PageObjects.h"
 #include "browser/PageParser.h"
 #include "browser/SourceCheck.h"
@@ -148,7 +150,13 @@ bool CPageContainer::Open(const std::string& pagePath, std::string& error)
 
     // The elements in document order; each is taken when its end tag is reached (an object
     // after its parameters, a script with its text), as a browser meets them while parsing.
-    page_take_elements(*page, document, *this);
+    try {
+        // The page's loading is one turn: its scripts share one time limit.
+        CPageScript::Turn turn(m_browser->GetPage());
+        page_take_elements(*page, document, *this);
+    } catch (const std::bad_alloc&) {
+        m_browser->EndForMemory("the memory ran out while the page loaded");
+    }
     SetReadyState("complete");
     return true;
 }
@@ -181,6 +189,8 @@ void CPageContainer::DefineDocument()
 
 void CPageContainer::TakeEmbed(CPageElement& element)
 {
+    if (m_browser->CheckHeap())
+        return; // the page has ended: nothing more of it is taken
     std::string src = element.GetAttributeText("src");
     std::string id = element.GetAttributeText("id");
     std::string jsName = !id.empty() ? id : m_embedCount == 0 ? "player" : "player" + std::to_string(m_embedCount + 1);
@@ -201,10 +211,17 @@ void CPageContainer::TakeEmbed(CPageElement& element)
 
 void CPageContainer::TakeIsland(CPageElement& element, const std::string& inlineText, bool hasInline)
 {
+    if (m_browser->CheckHeap())
+        return; // the page has ended: nothing more of it is taken
     std::string id = element.GetAttributeText("id");
     PageLog("island " + id);
     if (!page_load_island(element, inlineText, hasInline)) {
         const XmlParseError& e = element.AsIsland()->GetXmlDocument().GetParseError();
+        // What the page's budget cannot afford is an error of the page: the island stays empty.
+        if (e.errorCode == XML_ERROR_MEMORY) {
+            PageLog("error: the island " + id + (e.url.empty() ? std::string() : " (" + e.url + ")") + ": " + e.reason);
+            return;
+        }
         // Not fatal: whoever reads the island sees its parseError, as in a browser.
         PageLog("island " + id + (e.line > 0 ? " line " + std::to_string(e.line) : std::string()) + ": " + e.reason);
     }
@@ -212,6 +229,8 @@ void CPageContainer::TakeIsland(CPageElement& element, const std::string& inline
 
 void CPageContainer::TakeScript(CPageElement& element, const std::string& inlineText, long firstLine)
 {
+    if (m_browser->CheckHeap())
+        return; // the page has ended: nothing more of it is taken
     std::string language = element.GetAttributeText("language");
     std::string type = ascii_lower(element.GetAttributeText("type"));
     if (!CPageWindow::IsScriptLanguage(language) ||
@@ -256,7 +275,11 @@ std::int32_t CPageContainer::StartTimer(const std::string& code, std::int32_t de
     std::int32_t id = 0;
     std::string call = std::string(repeat ? "setInterval(" : "setTimeout(") + page_js_string(code) + ", " +
                        std::to_string(delayMs) + ");";
-    m_browser->GetPage().Exec(call, [&id](std::int32_t started) { id = started; });
+    CPageScript& script = m_browser->GetPage();
+    // A timer the page refused (its timers at their limit, a setTimeout of the page's own that
+    // failed) is a failure of the page's scripts, said as any other.
+    if (!script.Exec(call, [&id](std::int32_t started) { id = started; }, nullptr, "a control"))
+        m_browser->OnScriptFailure(script.GetFailure());
     return id;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/html/ComSupport.h"
 #include "platform/html/PageElement.h"
+#include "platform/services/PageBudget.h"
+#include "platform/services/PageCharge.h"
 #include "platform/win32/Win32.h"
 
 namespace {
@@ -124,6 +126,7 @@ struct CPageContainer::HostedObject {
     ComPtr<IUnknown> control;
     ComPtr<IDispatch> dispatch;
     HWND window = nullptr;
+    CPageCharge charge; // the instance and its parameters, while it lives
 
     ~HostedObject()
     {
@@ -238,6 +241,8 @@ CPageContainer::~CPageContainer()
 
 void CPageContainer::TakeObject(CPageElement& element)
 {
+    if (m_browser->CheckHeap())
+        return; // the page has ended: nothing more of it is taken
     std::string id = element.GetAttributeText("id");
     std::string classid = element.GetAttributeText("classid");
     PageLog("object " + id + ": " + classid);
@@ -247,9 +252,32 @@ void CPageContainer::TakeObject(CPageElement& element)
         name_unhosted_object(*m_browser, id);
         return;
     }
+    // Its width and height as the tag gives them (0: none); the layout places it.
+    const int tagWidth = CPageLayout::Dimension(element.GetAttributeText("width"));
+    const int tagHeight = CPageLayout::Dimension(element.GetAttributeText("height"));
+    std::vector<std::pair<std::string, std::string>> params;
+    for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
+        CPageElement* child = element.GetChild(i);
+        if (child->GetTagName() == "PARAM")
+            params.emplace_back(child->GetAttributeText("name"), child->GetAttributeText("value"));
+    }
+    // The control (its player, drawing context and window) and its parameters are the page's to
+    // afford, before the library is asked for anything.
+    // An instance without a width or height is charged the page's, the most the layout gives it.
+    std::size_t cost = CPageBudget::InstanceCost(tagWidth ? tagWidth : m_config.width,
+                                                 tagHeight ? tagHeight : m_config.height);
+    for (const auto& [name, value] : params)
+        cost += name.size() + value.size();
+    CPageCharge charge;
+    if (!charge.Resize(cost)) {
+        PageLog("error: the object " + id + " cannot be hosted: " + CPageBudget::Get().RefusalText());
+        name_unhosted_object(*m_browser, id);
+        return;
+    }
     std::string error;
     auto hosted = std::make_unique<HostedObject>();
     hosted->id = id;
+    hosted->charge = std::move(charge);
     hosted->server = CControlServer::Load(clsid, error);
     if (hosted->server)
         hosted->control = hosted->server->CreateInstance(error);
@@ -261,8 +289,7 @@ void CPageContainer::TakeObject(CPageElement& element)
 
     // Its place on the page: after the instances before it, plug-ins and controls alike, at its
     // width and height.
-    hosted->slot = m_browser->AddPageInstance(CPageLayout::Dimension(element.GetAttributeText("width")),
-                                              CPageLayout::Dimension(element.GetAttributeText("height")));
+    hosted->slot = m_browser->AddPageInstance(tagWidth, tagHeight);
     const RECT position = m_browser->GetPageInstanceRect(hosted->slot);
     hosted->site = CObjectSite::Create(m_window, *m_cache, m_browser->GetPageWindow(), position,
                                        [this, id](const std::string& url, const std::string& copy,
@@ -287,13 +314,6 @@ void CPageContainer::TakeObject(CPageElement& element)
                                            PageLog("error: " + refused);
                                            return true;
                                        });
-
-    std::vector<std::pair<std::string, std::string>> params;
-    for (std::size_t i = 0; i < element.GetChildCount(); ++i) {
-        CPageElement* child = element.GetChild(i);
-        if (child->GetTagName() == "PARAM")
-            params.emplace_back(child->GetAttributeText("name"), child->GetAttributeText("value"));
-    }
 
     ComPtr<IOleObject> ole = hosted->control.As<IOleObject>(IID_IOleObject);
     if (!ole) {

@@ -1,15 +1,20 @@
 #include "browser/PageScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include <duktape.h>
 
+#include "platform/services/PageBudget.h"
+
 namespace {
 
-constexpr const char* kPageKey = "\xff" "page";
 constexpr const char* kTimersKey = "\xff" "timers";
 constexpr const char* kMethodKey = "\xff" "method";
 
@@ -180,8 +185,17 @@ CPageScript::Entry::Entry(CPageScript& page, bool host) : m_page(page)
 {
     if (m_page.m_depth++ == 0) {
         m_page.m_hostEntry = host;
-        m_page.m_deadline = std::chrono::steady_clock::now() + m_page.m_limit;
-        m_page.m_halt = Halt::None;
+        const Clock::time_point now = m_page.Now();
+        const std::optional<std::uint64_t> moment = m_page.m_host.PageClock();
+        if (m_page.m_turnDepth > 0 && m_page.m_turnStarted) {
+            m_page.m_deadline = now + m_page.m_turnLeft;
+        } else if (moment && moment == m_page.m_momentClock) {
+            m_page.m_deadline = now + m_page.m_momentLeft;
+        } else {
+            m_page.m_deadline = now + m_page.m_limit;
+            m_page.m_turnStarted = m_page.m_turnDepth > 0;
+        }
+        m_page.m_halt = m_page.m_ended ? Halt::Ended : Halt::None;
         m_page.m_refusedGrowth = 0;
         if (m_page.m_deadlineSink)
             m_page.m_deadlineSink->store(
@@ -191,8 +205,36 @@ CPageScript::Entry::Entry(CPageScript& page, bool host) : m_page(page)
 
 CPageScript::Entry::~Entry()
 {
-    if (--m_page.m_depth == 0 && m_page.m_deadlineSink)
+    if (--m_page.m_depth != 0)
+        return;
+    // A native's answer lives only while a script runs (one the engine refused stays until here);
+    // swapped out, since an assignment would keep the texts' room.
+    for (PageValue* answer : {&m_page.m_reply, &m_page.m_thrown}) {
+        std::string().swap(answer->text);
+        std::string().swap(answer->errorName);
+        answer->type = PageValue::Type::Undefined;
+    }
+    // The turn's next entry, or the next at the same moment, goes on with what this one left.
+    const Clock::duration left = std::max(Clock::duration::zero(), m_page.m_deadline - m_page.Now());
+    if (m_page.m_turnStarted)
+        m_page.m_turnLeft = left;
+    m_page.m_momentClock = m_page.m_host.PageClock();
+    m_page.m_momentLeft = left;
+    if (m_page.m_deadlineSink)
         m_page.m_deadlineSink->store(0);
+}
+
+CPageScript::Turn::~Turn()
+{
+    if (--m_page.m_turnDepth == 0)
+        m_page.m_turnStarted = false;
+}
+
+void CPageScript::StopForMemory()
+{
+    m_ended = true;
+    if (m_depth > 0 && m_halt == Halt::None)
+        m_halt = Halt::Ended;
 }
 
 // --- the script heap
@@ -231,9 +273,11 @@ void* CPageScript::Reallocate(void* ptr, std::size_t size)
         return nullptr;
     }
     // The limit holds while the page's code runs; the browser's own few values around it are
-    // always made, so that no engine call outside a protected one can fail.
+    // always made, so that no engine call outside a protected one can fail. A page that has ended
+    // gets nothing more: the engine's answer to the refusal stops the script before its next
+    // instruction, whatever it would catch.
     if (size > old && m_protectedDepth > 0 &&
-        (size - old > m_heapLimit || m_heapUsed + (size - old) > m_heapLimit)) {
+        (m_ended || size - old > m_heapLimit || m_heapUsed + (size - old) > m_heapLimit)) {
         if (m_depth > 0 && m_halt == Halt::None) {
             m_halt = Halt::Memory;
             m_refusedGrowth = size - old;
@@ -280,10 +324,12 @@ bool CPageScript::MustStop()
         return false;
     if (m_halt != Halt::None)
         return true;
-    if (m_stopFlag && m_stopFlag->load() != 0) {
+    if (m_ended) {
+        m_halt = Halt::Ended;
+    } else if (m_stopFlag && m_stopFlag->load() != 0) {
         m_haltSignal = m_stopFlag->load();
         m_halt = Halt::Signal;
-    } else if (std::chrono::steady_clock::now() >= m_deadline) {
+    } else if (Now() >= m_deadline) {
         m_halt = Halt::Limit;
     }
     return m_halt != Halt::None;
@@ -320,6 +366,11 @@ PageScriptFailure CPageScript::Failure(const char* caller, const std::string& co
     case Halt::Memory: failure.place = MemoryLimitText(m_heapLimit); break;
     case Halt::Signal:
         failure.place = std::string("a page script was stopped by ") + (m_haltSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        failure.byStopSignal = true;
+        break;
+    case Halt::Ended:
+        // The page ends for want of memory, which is its one failure: the script is no other.
+        failure.place = "a page script was stopped: the page ends, its memory ran short";
         failure.byStopSignal = true;
         break;
     case Halt::None: break;
@@ -391,8 +442,6 @@ CPageScript::CPageScript(CPageHost& host) : m_host(host)
         fatal_handler(nullptr, "out of memory");
     duk_context* ctx = m_ctx;
     duk_push_global_stash(ctx);
-    duk_push_pointer(ctx, this);
-    duk_put_prop_string(ctx, -2, kPageKey);
     duk_push_object(ctx);
     duk_put_prop_string(ctx, -2, kTimersKey);
     duk_pop(ctx);
@@ -426,17 +475,29 @@ CPageScript::~CPageScript()
     duk_destroy_heap(m_ctx);
 }
 
-CPageScript& CPageScript::Of(duk_context* ctx)
-{
-    duk_push_global_stash(ctx);
-    duk_get_prop_string(ctx, -1, kPageKey);
-    auto* page = static_cast<CPageScript*>(duk_get_pointer(ctx, -1));
-    duk_pop_2(ctx);
-    return *page;
-}
-
 bool CPageScript::Evaluate(const std::string& code, const std::string& origin, long firstLine, const char* caller)
 {
+    if (m_ended) {
+        // The page has ended: nothing of it runs any more.
+        m_failure = PageScriptFailure();
+        m_failure.text = m_failure.place = "a page script was not run: the page ended, its memory ran short";
+        m_failure.byStopSignal = true;
+        return false;
+    }
+    if (m_depth >= NESTING_LIMIT) {
+        // Page code that runs itself again through a page object would go on until the engine's
+        // own limits, each failure below made good by the call above it: it is said as it is.
+        m_failure = PageScriptFailure();
+        m_failure.place = "a page script re-entered the page's scripts more than " + std::to_string(NESTING_LIMIT) +
+                          " levels deep and was stopped";
+        m_failure.text = m_failure.place;
+        if (caller) {
+            m_failure.place += std::string(", called by ") + caller + ": " + call_identity(code);
+            m_failure.text += std::string(" (called by ") + caller + ": " + shown_code(code) + ")";
+        }
+        m_failure.tooDeep = true;
+        return false;
+    }
     Entry entry(*this, caller != nullptr);
     duk_context* ctx = m_ctx;
     duk_push_string(ctx, origin.c_str());
@@ -494,100 +555,245 @@ std::int32_t CPageScript::ClampDelay(double ms)
     return std::int32_t(ms);
 }
 
+// --- the native functions
+
+CPageScript& CPageScript::Of(duk_context* ctx)
+{
+    // The heap's user data is the page: read without a push, so nothing here can fail.
+    duk_memory_functions functions{};
+    duk_get_memory_functions(ctx, &functions);
+    return *static_cast<CPageScript*>(functions.udata);
+}
+
+int CPageScript::Answer(duk_context* ctx, CPageScript& page, int answer)
+{
+    // Only members are read: a push or a throw leaves through longjmp with nothing to destroy.
+    switch (answer) {
+    case kReply:
+        switch (page.m_reply.type) {
+        case PageValue::Type::Undefined: return 0;
+        case PageValue::Type::Null: duk_push_null(ctx); return 1;
+        case PageValue::Type::Boolean: duk_push_boolean(ctx, page.m_reply.boolean); return 1;
+        case PageValue::Type::Number: duk_push_number(ctx, page.m_reply.number); return 1;
+        case PageValue::Type::String: duk_push_lstring(ctx, page.m_reply.text.data(), page.m_reply.text.size()); return 1;
+        case PageValue::Type::Error: break;
+        }
+        return 0;
+    case kThrow:
+        // Without a C file and line, the error's place is the page code that made the call.
+        duk_push_error_object_raw(ctx, DUK_ERR_ERROR, nullptr, 0, "%s", page.m_thrown.text.c_str());
+        if (!page.m_thrown.errorName.empty()) {
+            duk_push_string(ctx, page.m_thrown.errorName.c_str());
+            duk_put_prop_string(ctx, -2, "name");
+        }
+        return duk_throw(ctx);
+    default: return 0;
+    }
+}
+
+int CPageScript::Failed(const char* call, const std::exception* what) noexcept
+{
+    try {
+        if (what && dynamic_cast<const std::bad_alloc*>(what)) {
+            // The page ends: the script stops where it stands, whatever it would catch.
+            m_host.OnOutOfMemory(std::string("the memory ran out in ") + call);
+            StopForMemory();
+            m_thrown = PageValue::Error("", std::string(call) + ": the memory ran out");
+        } else {
+            m_thrown = PageValue::Error("", std::string(call) + ": " + (what ? what->what() : "it failed"));
+        }
+    } catch (...) {
+        // Not even the text could be made: the error goes out without one.
+        m_thrown.type = PageValue::Type::Error;
+        m_thrown.text.clear();
+        m_thrown.errorName.clear();
+        StopForMemory();
+    }
+    return kThrow;
+}
+
+// Runs a work half, turning every exception it lets out into its failure (it lets none out as a
+// rule: this is the edge that no exception passes).
+#define VT_NATIVE_WORK(call, body)                                                                                     \
+    try {                                                                                                              \
+        body                                                                                                           \
+    } catch (const std::exception& e) {                                                                                \
+        return Failed(call, &e);                                                                                       \
+    } catch (...) {                                                                                                    \
+        return Failed(call, nullptr);                                                                                  \
+    }
+
 std::string CPageScript::ArgumentsText(duk_context* ctx)
 {
+    // The arguments are strings already (the entry coerced them): read without engine calls that
+    // could fail.
     std::string text;
-    duk_idx_t n = duk_get_top(ctx);
+    const duk_idx_t n = duk_get_top(ctx);
     for (duk_idx_t i = 0; i < n; ++i) {
         if (i > 0)
             text += ' ';
-        text += duk_safe_to_string(ctx, i);
+        duk_size_t length = 0;
+        const char* chars = duk_get_lstring(ctx, i, &length);
+        if (chars)
+            text.append(chars, length);
     }
     return text;
 }
 
+int CPageScript::Print(duk_context* ctx, bool alert) noexcept
+{
+    VT_NATIVE_WORK(alert ? "alert" : "console.log", {
+        const std::string text = ArgumentsText(ctx);
+        if (alert)
+            m_host.OnAlert(text);
+        else
+            m_host.OnConsole(text);
+        return kNothing;
+    })
+}
+
 int CPageScript::JsAlert(duk_context* ctx)
 {
+    for (duk_idx_t i = 0, n = duk_get_top(ctx); i < n; ++i)
+        duk_safe_to_string(ctx, i);
     CPageScript& page = Of(ctx);
-    page.m_host.OnAlert(page.ArgumentsText(ctx));
-    return 0;
+    return Answer(ctx, page, page.Print(ctx, true));
 }
 
 int CPageScript::JsConsoleLog(duk_context* ctx)
 {
+    for (duk_idx_t i = 0, n = duk_get_top(ctx); i < n; ++i)
+        duk_safe_to_string(ctx, i);
     CPageScript& page = Of(ctx);
-    page.m_host.OnConsole(page.ArgumentsText(ctx));
-    return 0;
+    return Answer(ctx, page, page.Print(ctx, false));
+}
+
+int CPageScript::GetStatus() noexcept
+{
+    VT_NATIVE_WORK("window.status", {
+        m_reply = PageValue::String(m_status);
+        return kReply;
+    })
 }
 
 int CPageScript::JsGetStatus(duk_context* ctx)
 {
-    const std::string& status = Of(ctx).m_status;
-    duk_push_lstring(ctx, status.data(), status.size());
-    return 1;
+    CPageScript& page = Of(ctx);
+    return Answer(ctx, page, page.GetStatus());
+}
+
+int CPageScript::SetStatus(duk_context* ctx) noexcept
+{
+    VT_NATIVE_WORK("window.status", {
+        duk_size_t length = 0;
+        const char* chars = duk_get_lstring(ctx, 0, &length);
+        m_status.assign(chars ? chars : "", chars ? length : 0);
+        m_host.OnStatus(m_status);
+        return kNothing;
+    })
 }
 
 int CPageScript::JsSetStatus(duk_context* ctx)
 {
+    duk_safe_to_string(ctx, 0);
     CPageScript& page = Of(ctx);
-    page.m_status = duk_safe_to_string(ctx, 0);
-    page.m_host.OnStatus(page.m_status);
+    return Answer(ctx, page, page.SetStatus(ctx));
+}
+
+namespace {
+
+// [handler] -> [] with the handler filed in the stash's timers under the id udata points to. Run
+// as a safe call from C++: what the engine throws (no memory) stays inside the call.
+duk_ret_t file_timer_handler(duk_context* ctx, void* udata)
+{
+    const auto id = *static_cast<const std::int32_t*>(udata);
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kTimersKey);
+    duk_dup(ctx, -3);
+    duk_put_prop_index(ctx, -2, duk_uarridx_t(id));
+    duk_pop_3(ctx);
     return 0;
 }
 
-int CPageScript::StartTimer(duk_context* ctx, bool repeat)
+// [] -> [] with the stash's entry of the timer id udata points to gone; a safe call as above.
+duk_ret_t forget_timer_handler(duk_context* ctx, void* udata)
 {
-    if (duk_get_top(ctx) < 1)
-        return 0;
-    std::int32_t delay = ClampDelay(duk_get_top(ctx) >= 2 ? duk_to_number(ctx, 1) : 0.0);
-    const bool function = duk_is_function(ctx, 0);
-    if (!function)
-        duk_to_string(ctx, 0);
-    // Ids start again at 1 after the largest; one still in use is passed over.
-    std::int32_t id = m_nextTimerId;
-    while (m_timers.count(id))
-        id = id == INT32_MAX ? 1 : id + 1;
-    m_nextTimerId = id == INT32_MAX ? 1 : id + 1;
+    const auto id = *static_cast<const std::int32_t*>(udata);
     duk_push_global_stash(ctx);
     duk_get_prop_string(ctx, -1, kTimersKey);
-    duk_dup(ctx, 0);
-    duk_put_prop_index(ctx, -2, duk_uarridx_t(id));
+    duk_del_prop_index(ctx, -1, duk_uarridx_t(id));
     duk_pop_2(ctx);
-    m_timers.emplace(id, Timer{repeat, function ? TimerHandlerName(ctx) : std::string()});
-    m_host.StartPageTimer(id, delay, repeat);
-    if (!m_timerSinks.empty() && m_timerSinks.back())
-        m_timerSinks.back()(id);
-    duk_push_int(ctx, id);
-    return 1;
+    return 0;
 }
+
+// A function's name kept to name it in failures: at most so many characters, with the length of
+// the whole when it was cut.
+std::string kept_name(const char* name, std::size_t length)
+{
+    if (length <= CPageScript::HANDLER_NAME_LIMIT)
+        return std::string(name, length);
+    std::size_t cut = CPageScript::HANDLER_NAME_LIMIT;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    return std::string(name, cut) + "... (" + std::to_string(length) + " characters)";
+}
+
+} // namespace
 
 std::string CPageScript::TimerHandlerName(duk_context* ctx)
 {
-    duk_dup(ctx, 0);
-    if (duk_safe_call(ctx, push_function_naming, nullptr, 1, 3) != DUK_EXEC_SUCCESS) {
-        duk_pop_3(ctx);
-        return "a function";
-    }
-    std::string name = duk_is_string(ctx, -3) ? duk_get_string(ctx, -3) : "";
-    const std::string file = duk_is_string(ctx, -2) ? duk_get_string(ctx, -2) : "";
+    // [name file line], as push_function_naming left them.
+    duk_size_t length = 0;
+    const char* chars = duk_is_string(ctx, -3) ? duk_get_lstring(ctx, -3, &length) : nullptr;
+    if (chars && length > 0)
+        return kept_name(chars, length);
+    std::string name = "a function without a name";
+    const char* file = duk_is_string(ctx, -2) ? duk_get_string(ctx, -2) : nullptr;
     const long line = duk_is_number(ctx, -1) ? long(duk_get_number(ctx, -1)) : 0;
-    duk_pop_3(ctx);
-    if (!name.empty())
-        return name;
-    name = "a function without a name";
-    if (is_page_file(file) && line > 0)
-        name += ", set at " + file + ":" + std::to_string(line);
+    if (file && is_page_file(file) && line > 0)
+        name += ", set at " + kept_name(file, std::strlen(file)) + ":" + std::to_string(line);
     return name;
 }
 
-int CPageScript::SetTimer(duk_context* ctx, bool repeat)
+int CPageScript::StartTimer(duk_context* ctx, bool repeat, double delayMs, bool function) noexcept
 {
-    CPageScript& page = Of(ctx);
-    // Thrown from here, where no C++ object lives: the engine leaves through longjmp.
-    if (page.m_timers.size() >= TIMER_LIMIT)
-        return duk_error(ctx, DUK_ERR_ERROR, "%s: the page has %lu timers, the most it may",
-                         repeat ? "setInterval" : "setTimeout", static_cast<unsigned long>(TIMER_LIMIT));
-    return page.StartTimer(ctx, repeat);
+    const char* call = repeat ? "setInterval" : "setTimeout";
+    VT_NATIVE_WORK(call, {
+        if (m_timers.size() >= TIMER_LIMIT) {
+            m_thrown = PageValue::Error("", std::string(call) + ": the page has " + std::to_string(TIMER_LIMIT) +
+                                                " timers, the most it may");
+            return kThrow;
+        }
+        Timer timer;
+        timer.repeat = repeat;
+        timer.period = ClampDelay(delayMs);
+        if (function)
+            timer.handler = TimerHandlerName(ctx);
+        if (!timer.charge.Resize(TIMER_COST + timer.handler.size())) {
+            m_thrown = PageValue::Error("", std::string(call) + ": " + CPageBudget::Get().RefusalText());
+            return kThrow;
+        }
+        // Ids start again at 1 after the largest; one still in use is passed over.
+        std::int32_t id = m_nextTimerId;
+        while (m_timers.count(id))
+            id = id == INT32_MAX ? 1 : id + 1;
+        auto placed = m_timers.emplace(id, std::move(timer)).first;
+        // The handler (argument 0) is the engine's to keep: filed under the id in a safe call.
+        duk_dup(ctx, 0);
+        if (duk_safe_call(ctx, file_timer_handler, &id, 1, 1) != DUK_EXEC_SUCCESS) {
+            duk_pop(ctx);
+            m_timers.erase(placed);
+            m_thrown = PageValue::Error("", std::string(call) + ": the page's scripts have no room for the timer");
+            return kThrow;
+        }
+        duk_pop(ctx);
+        m_nextTimerId = id == INT32_MAX ? 1 : id + 1;
+        m_host.StartPageTimer(id, placed->second.period, repeat);
+        if (!m_timerSinks.empty() && m_timerSinks.back())
+            m_timerSinks.back()(id);
+        m_reply = PageValue::Number(id);
+        return kReply;
+    })
 }
 
 int CPageScript::JsSetTimeout(duk_context* ctx)
@@ -600,32 +806,78 @@ int CPageScript::JsSetInterval(duk_context* ctx)
     return SetTimer(ctx, true);
 }
 
+int CPageScript::SetTimer(duk_context* ctx, bool repeat)
+{
+    if (duk_get_top(ctx) < 1)
+        return 0;
+    // What may run page code (a valueOf, a toString) or fail runs here, before the work.
+    const double delay = duk_get_top(ctx) >= 2 ? duk_to_number(ctx, 1) : 0.0;
+    duk_set_top(ctx, 1);
+    const bool function = duk_is_function(ctx, 0);
+    if (function) {
+        duk_require_stack(ctx, 8);
+        duk_dup(ctx, 0);
+        if (duk_safe_call(ctx, push_function_naming, nullptr, 1, 3) != DUK_EXEC_SUCCESS) {
+            duk_pop_3(ctx);
+            duk_push_string(ctx, "a function");
+            duk_push_undefined(ctx);
+            duk_push_undefined(ctx);
+        }
+    } else {
+        duk_to_string(ctx, 0);
+    }
+    duk_require_stack(ctx, 8);
+    CPageScript& page = Of(ctx);
+    return Answer(ctx, page, page.StartTimer(ctx, repeat, delay, function));
+}
+
 void CPageScript::StopTimer(std::int32_t id)
 {
     if (m_timers.erase(id) == 0)
         return;
     m_host.StopPageTimer(id);
-    duk_context* ctx = m_ctx;
-    duk_push_global_stash(ctx);
-    duk_get_prop_string(ctx, -1, kTimersKey);
-    duk_del_prop_index(ctx, -1, duk_uarridx_t(id));
-    duk_pop_2(ctx);
+    duk_safe_call(m_ctx, forget_timer_handler, &id, 0, 0);
+}
+
+int CPageScript::ClearTimer(double v) noexcept
+{
+    VT_NATIVE_WORK("clearTimeout", {
+        if (std::isfinite(v) && v >= 1 && v <= INT32_MAX)
+            StopTimer(std::int32_t(v));
+        return kNothing;
+    })
 }
 
 int CPageScript::JsClearTimer(duk_context* ctx)
 {
-    double v = duk_to_number(ctx, 0);
-    if (std::isfinite(v) && v >= 1 && v <= INT32_MAX)
-        Of(ctx).StopTimer(std::int32_t(v));
-    return 0;
+    const double id = duk_to_number(ctx, 0);
+    duk_require_stack(ctx, 8);
+    CPageScript& page = Of(ctx);
+    return Answer(ctx, page, page.ClearTimer(id));
 }
 
 void CPageScript::FireTimer(std::int32_t id)
 {
     const auto timer = m_timers.find(id);
-    if (timer == m_timers.end())
+    if (timer == m_timers.end() || m_ended)
         return;
     const bool repeat = timer->second.repeat;
+    // A page may run so many callbacks in a second of its clock; a tick past them waits for the
+    // next second, so that a page setting timers without end cannot hold the browser's loop.
+    const std::uint64_t now = m_host.PageClock().value_or(0);
+    if (now / 1000 != m_callbackSecond) {
+        m_callbackSecond = now / 1000;
+        m_callbacksThisSecond = 0;
+    }
+    if (m_callbackLimit != 0 && m_callbacksThisSecond >= m_callbackLimit) {
+        timer->second.deferred = true;
+        ++m_deferredTicks;
+        m_host.StartPageTimer(id, std::int32_t(1000 - now % 1000), repeat);
+        return;
+    }
+    ++m_callbacksThisSecond;
+    if (std::exchange(timer->second.deferred, false) && repeat)
+        m_host.StartPageTimer(id, timer->second.period, true); // on at its own period again
     const std::string handler = timer->second.handler;
     Entry entry(*this);
     duk_context* ctx = m_ctx;
@@ -680,55 +932,53 @@ void CPageScript::DefineObject(const std::string& name, const std::vector<std::p
 
 int CPageScript::JsObjectMethod(duk_context* ctx)
 {
-    CPageScript& page = Of(ctx);
-    const int pushed = page.CallObjectMethod(ctx);
-    if (pushed >= 0)
-        return pushed;
-    // Thrown from here, where no C++ object lives: the engine leaves through longjmp. The texts
-    // stay in the page until the next error replaces them. Without a C file and line, the error's
-    // place is the page code that made the call.
-    duk_push_error_object_raw(ctx, DUK_ERR_ERROR, nullptr, 0, "%s", page.m_thrown.text.c_str());
-    if (!page.m_thrown.errorName.empty()) {
-        duk_push_string(ctx, page.m_thrown.errorName.c_str());
-        duk_put_prop_string(ctx, -2, "name");
-    }
-    return duk_throw(ctx);
-}
-
-int CPageScript::CallObjectMethod(duk_context* ctx)
-{
-    duk_idx_t n = duk_get_top(ctx);
-    std::vector<PageValue> args;
-    for (duk_idx_t i = 0; i < n; ++i) {
-        if (duk_is_undefined(ctx, i))
-            args.push_back(PageValue());
-        else if (duk_is_null(ctx, i))
-            args.push_back(PageValue::Null());
-        else if (duk_is_boolean(ctx, i))
-            args.push_back(PageValue::Bool(duk_get_boolean(ctx, i)));
-        else if (duk_is_number(ctx, i))
-            args.push_back(PageValue::Number(duk_get_number(ctx, i)));
-        else
-            args.push_back(PageValue::String(duk_safe_to_string(ctx, i)));
-    }
+    // The arguments as the method takes them: texts coerced here, where page code may run.
+    const duk_idx_t n = duk_get_top(ctx);
+    for (duk_idx_t i = 0; i < n; ++i)
+        if (!duk_is_undefined(ctx, i) && !duk_is_null(ctx, i) && !duk_is_boolean(ctx, i) && !duk_is_number(ctx, i))
+            duk_safe_to_string(ctx, i);
     duk_push_current_function(ctx);
     duk_get_prop_string(ctx, -1, kMethodKey);
-    duk_uint_t index = duk_get_uint(ctx, -1);
+    const duk_uint_t index = duk_get_uint(ctx, -1);
     duk_pop_2(ctx);
-    if (index >= m_methods.size())
-        return 0;
-    // A copy: the method may define further objects.
-    PageMethod method = m_methods[index];
-    PageValue r = method(args);
-    switch (r.type) {
-    case PageValue::Type::Undefined: return 0;
-    case PageValue::Type::Null: duk_push_null(ctx); break;
-    case PageValue::Type::Boolean: duk_push_boolean(ctx, r.boolean); break;
-    case PageValue::Type::Number: duk_push_number(ctx, r.number); break;
-    case PageValue::Type::String: duk_push_lstring(ctx, r.text.data(), r.text.size()); break;
-    case PageValue::Type::Error: m_thrown = std::move(r); return -1;
-    }
-    return 1;
+    duk_require_stack(ctx, 8);
+    CPageScript& page = Of(ctx);
+    return Answer(ctx, page, page.CallObjectMethod(ctx, index));
+}
+
+int CPageScript::CallObjectMethod(duk_context* ctx, unsigned index) noexcept
+{
+    VT_NATIVE_WORK("a page object's method", {
+        const duk_idx_t n = duk_get_top(ctx);
+        std::vector<PageValue> args;
+        args.reserve(std::size_t(n));
+        for (duk_idx_t i = 0; i < n; ++i) {
+            if (duk_is_undefined(ctx, i)) {
+                args.push_back(PageValue());
+            } else if (duk_is_null(ctx, i)) {
+                args.push_back(PageValue::Null());
+            } else if (duk_is_boolean(ctx, i)) {
+                args.push_back(PageValue::Bool(duk_get_boolean(ctx, i)));
+            } else if (duk_is_number(ctx, i)) {
+                args.push_back(PageValue::Number(duk_get_number(ctx, i)));
+            } else {
+                duk_size_t length = 0;
+                const char* chars = duk_get_lstring(ctx, i, &length);
+                args.push_back(PageValue::String(std::string(chars ? chars : "", chars ? length : 0)));
+            }
+        }
+        if (index >= m_methods.size())
+            return kNothing;
+        // A copy: the method may define further objects.
+        PageMethod method = m_methods[index];
+        PageValue r = method(args);
+        if (r.type == PageValue::Type::Error) {
+            m_thrown = std::move(r);
+            return kThrow;
+        }
+        m_reply = std::move(r);
+        return kReply;
+    })
 }
 
 std::string CPageScript::GetGlobalText(const std::string& name)

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "browser/HeapCeiling.h"
 #include "browser/PageScript.h"
 #include "platform/text/TempFolders.h"
 #include "platform/wgl/Snapshot.h"
@@ -115,6 +116,8 @@ void CRunWatchdog::Finished()
 void CRunWatchdog::Watch()
 {
     Clock::time_point firstSignal{};
+    Clock::time_point heapPassed{}; // since when the process holds more than its heap limit
+    const CHeapCeiling ceiling(m_settings.heapLimit);
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_wake.wait_for(lock, kLook, [this] { return m_quit; })) {
         const Clock::time_point now = Clock::now();
@@ -147,6 +150,15 @@ void CRunWatchdog::Watch()
         const std::int64_t runDeadline = m_runDeadline;
         if (runDeadline != 0 && ticks(now) > runDeadline + ticks(m_settings.grace))
             End(1, "the run's time is up but the player does not come back: the run ends", true);
+        // The main thread ends a page past the heap limit at its next turn; one that does not come
+        // back (a frame, a parse, a script's own work) is ended from here.
+        std::size_t held = 0;
+        if (!ceiling.Passed(&held))
+            heapPassed = Clock::time_point{};
+        else if (heapPassed == Clock::time_point{})
+            heapPassed = now;
+        else if (now - heapPassed > m_settings.grace)
+            End(1, m_settings.source + ": " + ceiling.Text(held) + ": the run ends", true);
     }
 }
 

@@ -15,7 +15,8 @@
 // own work inside a script, anything that does not come back) looks neither at the stop flag nor
 // at the script limit. A thread of its own watches, and a second stop signal, a first one not
 // taken within about a second, a page script past its limit by about a second, or a run in a
-// window past its time by as much end the process from there: the last frame kept is written as
+// window past its time by as much, or a process past its heap limit by as much end the process
+// from there: the last frame kept is written as
 // the snapshot, the process's temporary folders are deleted, and the message and status are
 // those of a run the main thread ends. Its own words never wait: output that nobody reads (a
 // full pipe) is given up rather than waited for.
@@ -25,6 +26,10 @@ public:
         std::string snapshot;                     // empty: none asked for
         std::chrono::milliseconds scriptLimit{10000};
         std::chrono::milliseconds grace{1000};    // how long the main thread is given
+        // The memory the process may hold (0: no limit): past it for longer than the grace, the
+        // run ends from here, the source (as the user named it) named in the message.
+        std::size_t heapLimit = 0;
+        std::string source;
     };
 
     // signal: the stop signal's number once one came (0 before); signals: how many came. Written

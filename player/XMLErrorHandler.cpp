@@ -1,5 +1,7 @@
 #include "player/XMLErrorHandler.h"
 
+#include <utility>
+
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "player/Player.h"
@@ -41,6 +43,8 @@ void CXMLErrorHandler::Report(const char* kind, const XERCES_CPP_NAMESPACE::SAXP
 {
     std::string message = m_nextMessage.empty() ? xerces_to_utf8(exception.getMessage()) : m_nextMessage;
     m_nextMessage.clear();
+    if (std::exchange(m_holdNext, false))
+        return;
     if (!m_player)
         return;
     // The source file is named as the page named it.

@@ -22,6 +22,9 @@ public:
     // The next report shows this message instead of the parser's (for errors the document itself
     // raises inside the parser).
     void SetNextMessage(const std::string& message) { m_nextMessage = message; }
+    // The next report is said elsewhere (a source the page's budget cannot afford is a failure of
+    // the run that names it): no alert for it.
+    void HoldNext() { m_holdNext = true; }
 
     // The alert text (plain, with real line breaks; the player escapes it for the page).
     static std::string FormatReport(const std::string& kind, unsigned long long line, unsigned long long column,
@@ -32,4 +35,5 @@ private:
 
     CPlayer* m_player = nullptr; // not owned
     std::string m_nextMessage;
+    bool m_holdNext = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -14,6 +15,7 @@
 #include "core/solids/Solid.h"
 #include "core/solids/SolidCamera.h"
 #include "core/events/TimerEvent.h"
+#include "platform/services/PageBudget.h"
 #include "player/Player.h"
 #include "player/XercesSupport.h"
 
@@ -39,6 +41,7 @@ CXercesSceneDocument::~CXercesSceneDocument()
     // Xerces.
     m_removedElements.clear(); // released with their documents
     m_xdom.SetDocument(nullptr);
+    m_createdIn.clear();
     m_documents.clear();
 }
 
@@ -60,6 +63,8 @@ bool CXercesSceneDocument::Load()
     // A parser for each load, on the new document's own heap: what the document holds beyond its
     // load is then what the page's edits added.
     auto heap = std::make_shared<CXmlHeapMeter>();
+    // The page's document: what it holds is the page's to afford.
+    heap->ChargeTo(&CPageBudget::Get());
     DocumentPtr parsed(nullptr, DocumentRelease{heap});
     const bool parsedWithoutException = xerces_guarded(false, [&] {
         CXercesSceneParser parser(m_errorHandler, heap);
@@ -70,11 +75,22 @@ bool CXercesSceneDocument::Load()
         parsed.reset(parser.adoptDocument());
         return true;
     });
-    if (!parsedWithoutException || !parsed || !xerces_guarded(false, [&] { return parsed->getDocumentElement() != nullptr; }))
-        return false; // the scene and the document that scripts edit stay as they were
+    // A parse the budget stopped leaves part of a document: it is no source.
+    if (!parsedWithoutException || !parsed || heap->BudgetRefused() ||
+        !xerces_guarded(false, [&] { return parsed->getDocumentElement() != nullptr; })) {
+        // The scene and the document that scripts edit stay as they were. A source the page
+        // cannot afford fails the run, as a scene past its limits does.
+        if (heap->BudgetRefused() && m_player)
+            m_player->ReportSceneLimit(CPageBudget::Get().RefusalText());
+        return false;
+    }
 
-    m_documents.push_back({std::move(parsed)});
-    m_xdom.SetDocument(m_documents.back().document.get());
+    // The document shown until now may go once no created element uses it.
+    if (const DOMDocument* shown = m_xdom.GetDocument())
+        m_mayGo.push_back(shown);
+    DOMDocument* document = parsed.get();
+    m_documents.emplace(document, LoadedDocument{std::move(parsed)});
+    m_xdom.SetDocument(document);
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(m_sourceFile, sizeError);
     RebuildIdIndexWhileBuilding(sizeError ? 0 : std::size_t(size));
@@ -87,35 +103,46 @@ bool CXercesSceneDocument::Load()
         return true;
     });
     // The build's reads add the attributes they ask for: the load's too.
-    m_documents.back().loadedBytes = heap->InUse();
+    m_documents.at(document).loadedBytes = heap->InUse();
     return built;
 }
 
 CXercesSceneDocument::EditHold CXercesSceneDocument::GetEditHold()
 {
     EditHold held = CXmlSceneDocument::GetEditHold();
-    for (const LoadedDocument& d : m_documents)
+    for (const auto& [document, d] : m_documents)
         held.bytes += std::int64_t(d.document.get_deleter().heap->InUse()) - std::int64_t(d.loadedBytes);
     return held;
 }
 
+void CXercesSceneDocument::OnCreatedFiled(XmlNode element)
+{
+    if (const DOMNode* node = CXercesDom::ToNode(element))
+        ++m_createdIn[node->getOwnerDocument()];
+}
+
+void CXercesSceneDocument::OnCreatedUnfiled(XmlNode element)
+{
+    const DOMNode* node = CXercesDom::ToNode(element);
+    const auto count = node ? m_createdIn.find(node->getOwnerDocument()) : m_createdIn.end();
+    if (count == m_createdIn.end())
+        return;
+    if (--count->second == 0) {
+        // The current document stays whatever it holds; an earlier one may go now.
+        if (count->first != m_xdom.GetDocument())
+            m_mayGo.push_back(count->first);
+        m_createdIn.erase(count);
+    }
+}
+
 void CXercesSceneDocument::ReleaseUnusedDocuments()
 {
-    DOMDocument* current = m_xdom.GetDocument();
-    const std::vector<XmlNode> created = GetCreatedElements();
-    auto used = [&](const LoadedDocument& loaded) {
-        const DOMDocument* doc = loaded.document.get();
-        if (doc == current)
-            return true;
-        for (XmlNode node : created) {
-            DOMNode* n = CXercesDom::ToNode(node);
-            if (n && n->getOwnerDocument() == doc)
-                return true;
-        }
-        return false;
-    };
-    m_documents.erase(std::remove_if(m_documents.begin(), m_documents.end(), [&](const LoadedDocument& d) { return !used(d); }),
-                      m_documents.end());
+    const DOMDocument* current = m_xdom.GetDocument();
+    for (const DOMDocument* document : std::exchange(m_mayGo, {})) {
+        ++m_releaseWork;
+        if (document != current && !m_createdIn.count(document))
+            m_documents.erase(document);
+    }
 }
 
 bool CXercesSceneDocument::ResetScene()
@@ -126,6 +153,7 @@ bool CXercesSceneDocument::ResetScene()
     if (m_player)
         m_player->CancelPageTimers(*m_scene);
     m_unfiledSetting.reset();
+    ForgetAllSceneTexts();
     m_scene->Clear();
     m_scene->Initialize();
     m_currentSolid = nullptr;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "player/XMLErrorHandler.h"
@@ -47,6 +48,11 @@ public:
     // The bytes are those every document still held (the current one, and earlier ones a created
     // element keeps) has beyond what its load took.
     EditHold GetEditHold() override;
+    // How many parsed documents are held: the current one and those a created element keeps.
+    std::size_t GetDocumentCount() const { return m_documents.size(); }
+    // How many documents the releases of unused ones have looked at, over the document's life
+    // (diagnostics: each looks only at documents that may have become unused).
+    std::size_t GetReleaseWork() const { return m_releaseWork; }
 
 protected:
     // Reading an attribute the element lacks adds it with an empty value.
@@ -70,7 +76,12 @@ private:
 
     // The element of that id: in the document first, else among the created elements.
     XmlNode FindAnyElement(const std::string& id);
-    // Releases the documents that no longer hold the current DOM or a created element.
+    // Counts the created elements of each document, and notes a document none of them uses any
+    // more as one that may go.
+    void OnCreatedFiled(XmlNode element) override;
+    void OnCreatedUnfiled(XmlNode element) override;
+    // Releases the documents noted as unused that neither hold the current DOM nor a created
+    // element: a release looks at those only, each found by its address.
     void ReleaseUnusedDocuments();
     // Gives back the memory of removed elements, once no walk can be holding them.
     void ReleaseRemovedElements();
@@ -79,10 +90,15 @@ private:
     CXercesPlatform m_platform;
     CXercesDom m_xdom;
     CXMLErrorHandler m_errorHandler;
-    // Parsed documents taken over from their parsers, each on a heap of its own; the last one is
-    // current. An earlier one stays while an element that CreateNode made in it still counts as
-    // created.
-    std::vector<LoadedDocument> m_documents;
+    // Parsed documents taken over from their parsers, each on a heap of its own, by address; the
+    // DOM's document is current. An earlier one stays while an element that CreateNode made in it
+    // still counts as created.
+    std::unordered_map<const XERCES_CPP_NAMESPACE::DOMDocument*, LoadedDocument> m_documents;
+    // How many created elements each document holds (none: not listed), and the documents that
+    // may have become unused since the last release.
+    std::unordered_map<const XERCES_CPP_NAMESPACE::DOMDocument*, std::size_t> m_createdIn;
+    std::vector<const XERCES_CPP_NAMESPACE::DOMDocument*> m_mayGo;
+    std::size_t m_releaseWork = 0;
     // Elements removed while a walk was running (a script run from inside a reader); released
     // after it.
     std::vector<XmlNode> m_removedElements;

@@ -43,13 +43,16 @@ void CXercesSceneDocument::AppendChild(const std::string& parentId, const std::s
     if (!HasDocument())
         return;
     XmlNode child = FindElementById(nodeId);
-    if (!child)
+    if (!child) {
+        RefuseNotCreated(parentId, nodeId);
         return;
+    }
     XmlNode parent = FindAnyElement(parentId);
     if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;
     // Refused by the DOM when the parent belongs to another document.
-    m_xdom.AppendChild(parent, child);
+    if (m_xdom.AppendChild(parent, child))
+        ParamsMayHaveChanged(parent);
 }
 
 void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::string& attributeName,
@@ -67,6 +70,8 @@ void CXercesSceneDocument::SetAttribute(const std::string& nodeId, const std::st
     NoteName(attributeName);
     if (attributeName == "id")
         RefileElement(element);
+    else if (attributeName == "name")
+        ParamsMayHaveChanged(m_xdom.GetParent(element));
 }
 
 void CXercesSceneDocument::UpdateXMLNode(const std::string& nodeId)
@@ -111,6 +116,7 @@ void CXercesSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!DetachElement(element, detached))
         return;
     m_removedElements.push_back(element);
+    ForgetSceneTexts(nodeId);
     xerces_guarded(false, [&] {
         return RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
     });
@@ -135,18 +141,10 @@ std::string CXercesSceneDocument::GetExtraParam(const std::string& nodeId, const
     if (!element)
         return std::string();
     return xerces_guarded(std::string(), [&] {
-        for (XmlNode child = m_xdom.GetFirstChild(element); child; child = m_xdom.GetNextSibling(child)) {
-            if (!m_xdom.IsElement(child) || m_xdom.GetName(child) != EXTRA_PARAM)
-                continue;
-            std::string name;
-            ReadStringAttribute(child, "name", name);
-            if (name == param) {
-                std::string text;
-                m_xdom.GetFirstText(child, text); // character data sections are not read
-                return text;
-            }
-        }
-        return std::string();
+        std::string text;
+        if (XmlNode extra = FindExtraParam(element, param))
+            m_xdom.GetFirstText(extra, text); // character data sections are not read
+        return text;
     });
 }
 
@@ -159,18 +157,13 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
     if (!element)
         return;
     xerces_guarded(false, [&] {
-        for (XmlNode child = m_xdom.GetFirstChild(element); child; child = m_xdom.GetNextSibling(child)) {
-            if (!m_xdom.IsElement(child) || m_xdom.GetName(child) != EXTRA_PARAM)
-                continue;
-            std::string name;
-            ReadStringAttribute(child, "name", name);
-            if (name != paramName)
-                continue;
+        XmlNode same = FindExtraParam(element, paramName);
+        if (same) {
             if (RefuseGrowth("cannot set the parameter \"" + paramName + "\" of \"" + parent + "\"", 0, paramText.size()))
                 return false;
             // A parameter without a text child gets one: a second element of the same name would
             // never be read, since the first match answers.
-            if (m_xdom.SetFirstText(child, paramText) || m_xdom.AppendText(child, paramText))
+            if (m_xdom.SetFirstText(same, paramText) || m_xdom.AppendText(same, paramText))
                 return true;
         }
         const std::string what = "cannot add the parameter \"" + paramName + "\" to \"" + parent + "\"";
@@ -182,6 +175,8 @@ void CXercesSceneDocument::SetExtraParam(const std::string& parent, const std::s
         if (!m_xdom.AppendChild(element, extra))
             return false;
         FileTree(extra);
+        if (!same)
+            NoteExtraParam(element, paramName, extra); // the first of its name
         return true;
     });
 }

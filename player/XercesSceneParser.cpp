@@ -17,5 +17,10 @@ void CXercesSceneParser::RefuseLongEntity(const std::string& name)
 
 void CXercesSceneParser::RefuseDocument(const std::string& reason)
 {
+    // The page's budget: the document says so once, as a failure of the run.
+    if (GetHeap()->BudgetRefused()) {
+        m_errorHandler.HoldNext();
+        return;
+    }
     m_errorHandler.SetNextMessage(reason);
 }

@@ -19,6 +19,7 @@
 #include "core/solids/SolidDirLight.h"
 #include "core/solids/SolidPointLight.h"
 #include "core/solids/SolidSpotLight.h"
+#include "platform/services/PageBudget.h"
 #include "platform/text/Ascii.h"
 #include "math/NumberText.h"
 #include "player/Player.h"
@@ -387,10 +388,13 @@ void CXmlSceneDocument::VisitTree(XmlNode root, Visit visit)
     }
 }
 
-void CXmlSceneDocument::File(XmlNode element, std::uint64_t created)
+void CXmlSceneDocument::File(XmlNode element, std::uint64_t created, bool announce)
 {
-    if (m_index.Add(PeekId(element), element, created) && created)
+    if (m_index.Add(PeekId(element), element, created) && created) {
         ++m_createdCount;
+        if (announce)
+            OnCreatedFiled(element);
+    }
 }
 
 void CXmlSceneDocument::Unfile(XmlNode element)
@@ -399,9 +403,12 @@ void CXmlSceneDocument::Unfile(XmlNode element)
     const CElementIdIndex::Entry* entry = m_index.Find(element);
     if (!entry)
         return;
-    if (entry->created)
+    if (entry->created) {
         --m_createdCount;
+        OnCreatedUnfiled(element);
+    }
     m_index.Remove(element);
+    m_params.Forget(element);
 }
 
 void CXmlSceneDocument::RebuildIdIndexWhileBuilding(std::size_t sizeHint)
@@ -447,16 +454,21 @@ void CXmlSceneDocument::ClearIdIndexKeepingCreated()
     for (XmlNode node : created)
         numbers.push_back(m_index.Find(node)->created);
     m_index.Clear();
+    m_params.Clear();
     m_createdCount = 0;
+    // They never stop counting as created: nobody hears of them.
     for (std::size_t i = 0; i < created.size(); ++i)
-        File(created[i], numbers[i]);
+        File(created[i], numbers[i], false);
     m_sourceElements = 0;
 }
 
 void CXmlSceneDocument::ClearIdIndex()
 {
     m_unfiledRoot = nullptr;
+    for (XmlNode node : GetCreatedElements())
+        OnCreatedUnfiled(node);
     m_index.Clear();
+    m_params.Clear();
     m_createdCount = 0;
     m_sourceElements = 0;
 }
@@ -506,6 +518,7 @@ void CXmlSceneDocument::EndCreated(XmlNode root)
         if (entry && entry->created) {
             entry->created = 0;
             --m_createdCount;
+            OnCreatedUnfiled(n);
         }
     });
 }
@@ -606,6 +619,13 @@ bool CXmlSceneDocument::HoldsScene()
     return found;
 }
 
+void CXmlSceneDocument::RefuseNotCreated(const std::string& parentId, const std::string& nodeId)
+{
+    if (m_dom && m_dom->GetDocumentElement() && FindNodeById(nodeId, m_dom->GetDocumentElement()))
+        m_refusal = "cannot append \"" + nodeId + "\" to \"" + parentId + "\": the page did not create \"" + nodeId +
+                    "\" (only an element it created and has not built goes in by an append)";
+}
+
 bool CXmlSceneDocument::RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId,
                                      const std::string& nodeId)
 {
@@ -672,12 +692,39 @@ bool CXmlSceneDocument::DeeperThan(XmlNode root, std::size_t levels)
 void CXmlSceneDocument::UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
                                           const std::string& attrValue)
 {
+    if (!ChargeSceneText(nodeId, attrName, attrValue.size()))
+        return;
     BeginAttributeUpdate(nodeId, attrName, attrValue);
     UpdateXMLNode(nodeId);
     m_updateNodeId.clear();
     m_updateAttrName.clear();
     m_updateAttrValue.clear();
     EndAttributeUpdate();
+}
+
+bool CXmlSceneDocument::ChargeSceneText(const std::string& nodeId, const std::string& attrName, std::size_t bytes)
+{
+    // An element that is nowhere takes no text.
+    XmlNode element = FindCreatedById(nodeId);
+    if (!element && m_dom && m_dom->GetDocumentElement())
+        element = FindNodeById(nodeId, m_dom->GetDocumentElement());
+    if (!element)
+        return false;
+    // The text, and the entry that remembers it under its element and attribute.
+    const std::size_t cost = bytes + nodeId.size() + attrName.size() + SCENE_TEXT_ENTRY_COST;
+    auto [entry, added] = m_sceneTexts.try_emplace({nodeId, attrName});
+    if (entry->second.Resize(cost))
+        return true;
+    if (added)
+        m_sceneTexts.erase(entry);
+    m_refusal = "cannot update \"" + attrName + "\" of \"" + nodeId + "\": " + CPageBudget::Get().RefusalText();
+    return false;
+}
+
+void CXmlSceneDocument::ForgetSceneTexts(const std::string& nodeId)
+{
+    m_sceneTexts.erase(m_sceneTexts.lower_bound({nodeId, std::string()}),
+                       m_sceneTexts.lower_bound({nodeId + '\0', std::string()}));
 }
 
 bool CXmlSceneDocument::IsCreated(XmlNode element)
@@ -694,8 +741,11 @@ bool CXmlSceneDocument::DropCreated(XmlNode element)
         return false;
     // Appended below another created element, or into the document and not built yet: it leaves
     // that place first, so that nothing refers to it when it is given back.
-    if (XmlNode parent = m_dom->GetParent(element); parent && !m_dom->RemoveChild(parent, element))
-        return false;
+    if (XmlNode parent = m_dom->GetParent(element)) {
+        if (!m_dom->RemoveChild(parent, element))
+            return false;
+        m_params.Forget(parent);
+    }
     ForgetTree(element);
     return true;
 }
@@ -721,11 +771,18 @@ bool CXmlSceneDocument::RefuseGrowth(const std::string& what, std::size_t elemen
         return true;
     }
     const std::size_t cost = elements * ELEMENT_COST + std::min(textBytes, PAGE_MEMORY_LIMIT) * TEXT_COST;
-    if (held.bytes + std::int64_t(cost) <= std::int64_t(PAGE_MEMORY_LIMIT))
-        return false;
-    m_refusal = what + ": the page's edits would hold more than " + std::to_string(PAGE_MEMORY_LIMIT >> 20) +
-                " MB of the scene's document";
-    return true;
+    if (held.bytes + std::int64_t(cost) > std::int64_t(PAGE_MEMORY_LIMIT)) {
+        m_refusal = what + ": the page's edits would hold more than " + std::to_string(PAGE_MEMORY_LIMIT >> 20) +
+                    " MB of the scene's document";
+        return true;
+    }
+    // The document's heap charges the page's budget as it grows: the edit must fit there too,
+    // with every other document, text and object of the page.
+    if (!CPageBudget::Get().Affords(cost)) {
+        m_refusal = what + ": " + CPageBudget::Get().RefusalText();
+        return true;
+    }
+    return false;
 }
 
 bool CXmlSceneDocument::RefuseName(const std::string& name, const std::string& what)
@@ -751,6 +808,7 @@ bool CXmlSceneDocument::DetachElement(XmlNode element, DetachedElement& detached
     detached.kind = ElementFromName(m_dom->GetName(element));
     if (!m_dom->RemoveChild(parent, element))
         return false;
+    m_params.Forget(parent);
     ForgetTree(element);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +10,9 @@
 
 #include "math/Color.h"
 #include "math/Point.h"
+#include "platform/services/PageCharge.h"
 #include "player/ElementIdIndex.h"
+#include "player/ExtraParamIndex.h"
 #include "player/SceneDocument.h"
 #include "player/XmlDom.h"
 
@@ -127,6 +130,10 @@ public:
     // Rebuilds the element with only the named attribute applied, once, with the new value (see
     // CSceneDocument::AcceptAttribute); the document is back to loaded afterwards, so a later
     // rebuild reads every attribute and finds the objects the first build made in their owners.
+    // The text lives in the scene only (a text geometry keeps its text, whatever the document
+    // says): it is charged to the page's budget under its element and attribute until another
+    // update of the same replaces it, the element is removed or the scene is emptied; an update
+    // the budget cannot afford is refused and changes nothing.
     void UpdateXMLNodeAttr(const std::string& nodeId, const std::string& attrName,
                            const std::string& attrValue) final;
 
@@ -146,6 +153,9 @@ public:
     // diagnostics: a page that creates and removes elements keeps both flat).
     std::size_t GetIndexedCount() const { return m_index.Size(); }
     std::size_t GetCreatedCount() const { return m_createdCount; }
+    // How many children the look-ups of parameters have looked through (tests and diagnostics: a
+    // page that sets many parameters of one element keeps it near their number).
+    std::size_t GetParamScans() const { return m_params.GetScanned(); }
     // The owner rule: the scene's solid of that name, else a new empty solid of the class that
     // element's name selects (added to the scene). Null without scene, for an empty id, or when
     // element is not a solid element.
@@ -333,12 +343,21 @@ protected:
     // or one of its ancestors, so that the append would make child contain itself, or when the
     // append would put an element of child's tree more than DEPTH_LIMIT levels deep.
     bool RefuseAppend(XmlNode parent, XmlNode child, const std::string& parentId, const std::string& nodeId);
+    // AppendChild's answer to a child that no created element has the id of: an element of the
+    // document by that id (the document element, a loaded solid) is refused with the reason, as
+    // only what the page created goes in by an append; an id that names nothing is no call.
+    void RefuseNotCreated(const std::string& parentId, const std::string& nodeId);
     // The guard of an edit that makes a new element below parent: true, with the refusal (what
     // the call would have done, and why), when that element would lie more than DEPTH_LIMIT levels
     // deep.
     bool RefuseChildOf(XmlNode parent, const std::string& what);
-    // Every created element, for the binding's bookkeeping of older documents.
+    // Every created element, in creation order.
     std::vector<XmlNode> GetCreatedElements() const;
+    // An element started or stopped counting as created (filed by CreateNode; appended and built,
+    // forgotten, or the index cleared), for a binding that keeps count of where they live. Each
+    // start is matched by one stop.
+    virtual void OnCreatedFiled(XmlNode element) { (void)element; }
+    virtual void OnCreatedUnfiled(XmlNode element) { (void)element; }
     // Removes the scene object that the element (name, id) created from its owner and deletes it;
     // the owner is named by parentId (grandParentId for an environment map). False when the name
     // has no scene part.
@@ -361,6 +380,17 @@ protected:
     // the document; when not, the call is refused with what it would have done and why (see
     // PAGE_ELEMENT_LIMIT and PAGE_MEMORY_LIMIT). Charged before anything is made.
     bool RefuseGrowth(const std::string& what, std::size_t elements, std::size_t textBytes);
+    // What a scene-only text of UpdateXMLNodeAttr costs beside its bytes: the entry that keeps
+    // its charge under its element and attribute.
+    static constexpr std::size_t SCENE_TEXT_ENTRY_COST = 128;
+    // Charges the text an attribute update leaves in the scene, in place of what an earlier
+    // update of the element's attribute was charged; false, with the refusal and nothing
+    // changed, when the page's budget cannot afford it, or when no element has that id.
+    bool ChargeSceneText(const std::string& nodeId, const std::string& attrName, std::size_t bytes);
+    // The element's scene-only texts are gone (the element was removed), or all of them (the
+    // scene was emptied).
+    void ForgetSceneTexts(const std::string& nodeId);
+    void ForgetAllSceneTexts() { m_sceneTexts.clear(); }
     // The same for an element or attribute name an edit would bring (see EDIT_NAME_LIMIT);
     // NoteName records it once the edit is done.
     bool RefuseName(const std::string& name, const std::string& what);
@@ -369,6 +399,13 @@ protected:
     // refuses the scene keeps its object too. False, with nothing changed, for the document
     // element (it stands in the document itself; removing it is not a scene edit) or a refusal.
     bool DetachElement(XmlNode element, DetachedElement& detached);
+    // The first ExtraParam child of element named name (null: none), from the index of parameters.
+    XmlNode FindExtraParam(XmlNode element, const std::string& name) { return m_dom ? m_params.Find(*m_dom, element, name) : nullptr; }
+    // The element's parameter of that name is param now (added, or put in place of the old one).
+    void NoteExtraParam(XmlNode element, const std::string& name, XmlNode param) { m_params.Note(element, name, param); }
+    // Something may have changed the element's parameters (an append below it, a "name" set on
+    // a child): they are looked for again.
+    void ParamsMayHaveChanged(XmlNode element) { m_params.Forget(element); }
     // An element about to be deleted no longer waits for its download.
     void ForgetDownloads(CSceneElement* element);
 
@@ -396,7 +433,8 @@ private:
     Climb ClimbParents(XmlNode node, Visit visit);
     // Whether the tree of root (root counting as level 1) holds an element deeper than levels.
     bool DeeperThan(XmlNode root, std::size_t levels);
-    void File(XmlNode element, std::uint64_t created);
+    // announce: a created element is new to the index (OnCreatedFiled).
+    void File(XmlNode element, std::uint64_t created, bool announce = true);
     void Unfile(XmlNode element);
     // Empties the index but for the created elements, which keep their numbers.
     void ClearIdIndexKeepingCreated();
@@ -422,4 +460,9 @@ private:
     std::size_t m_sourceElements = 0;
     // The names the page's edits have used.
     std::unordered_set<std::string> m_editNames;
+    // The parameters of the elements a parameter call asked for.
+    CExtraParamIndex m_params;
+    // The page's budget's charges for the texts attribute updates left in the scene, by element
+    // id and attribute name.
+    std::map<std::pair<std::string, std::string>, CPageCharge> m_sceneTexts;
 };

@@ -84,6 +84,9 @@ bool CMSXMLSceneDocument::Load()
         CXmlDomDocument& xml = island->GetXmlDocument();
         BindIsland(xml);
         const XmlParseError& error = xml.GetParseError();
+        // The page said so of its island as it loaded it.
+        if (error.errorCode == XML_ERROR_MEMORY)
+            return false;
         if (error.errorCode != 0) {
             // The first island of the id decides: one message per load, however many share it.
             ShowParseError(error, m_sourceId);
@@ -112,8 +115,13 @@ bool CMSXMLSceneDocument::Load()
     CXmlDomDocument& xml = island->GetXmlDocument();
     const bool loaded = xml.Load(m_sourceFile);
     BindIsland(xml);
-    if (!loaded)
+    if (!loaded) {
+        // A file that does not parse is said by the page; one the page's budget cannot afford
+        // fails the run, naming the source, as a scene past its limits does.
+        if (xml.GetParseError().errorCode == XML_ERROR_MEMORY && m_player)
+            m_player->ReportSceneLimit(xml.GetParseError().reason);
         return false;
+    }
     return FinishScene();
 }
 
@@ -279,6 +287,7 @@ bool CMSXMLSceneDocument::ResetScene()
             CancelPageTimers(*timer);
     }
     m_unfiledSetting.reset();
+    ForgetAllSceneTexts();
     m_scene->Clear();
     m_scene->Initialize();
     return true;

@@ -33,12 +33,16 @@ void CMSXMLSceneDocument::AppendChild(const std::string& parentId, const std::st
 {
     DropStaleNodes();
     XmlNode child = FindCreatedById(nodeId);
-    if (!child)
+    if (!child) {
+        RefuseNotCreated(parentId, nodeId);
         return;
+    }
     XmlNode parent = FindNodeById(parentId);
     if (!parent || RefuseAppend(parent, child, parentId, nodeId))
         return;
-    m_msdom.AppendChild(parent, child); // refused as a second root or into another document
+    // Refused as a second root or into another document.
+    if (m_msdom.AppendChild(parent, child))
+        ParamsMayHaveChanged(parent);
 }
 
 void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::string& attributeName,
@@ -54,6 +58,8 @@ void CMSXMLSceneDocument::SetAttribute(const std::string& nodeId, const std::str
     NoteName(attributeName);
     if (attributeName == "id")
         RefileElement(element);
+    else if (attributeName == "name")
+        ParamsMayHaveChanged(m_msdom.GetParent(element));
 }
 
 void CMSXMLSceneDocument::UpdateXMLNode(const std::string& nodeId)
@@ -90,6 +96,7 @@ void CMSXMLSceneDocument::RemoveXMLNode(const std::string& nodeId)
     if (!DetachElement(element, detached))
         return;
     m_removedElements.push_back(element);
+    ForgetSceneTexts(nodeId);
     html_xml_guarded(false, [&] {
         RemoveSceneObject(detached.kind, nodeId, detached.parentId, detached.grandParentId);
         if (!m_walking)
@@ -117,11 +124,8 @@ std::string CMSXMLSceneDocument::GetExtraParam(const std::string& nodeId, const 
     XmlNode element = FindNodeById(nodeId);
     if (!element)
         return std::string();
-    for (XmlNode child = m_msdom.GetFirstChild(element); child; child = m_msdom.GetNextSibling(child)) {
-        if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM && GetAttributeText(child, "name") == param)
-            return m_msdom.GetText(child);
-    }
-    return std::string();
+    XmlNode extra = FindExtraParam(element, param);
+    return extra ? m_msdom.GetText(extra) : std::string();
 }
 
 void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::string& paramName,
@@ -131,11 +135,7 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
     if (!element)
         return;
     html_xml_guarded(false, [&] {
-        XmlNode same = nullptr;
-        for (XmlNode child = m_msdom.GetFirstChild(element); child && !same; child = m_msdom.GetNextSibling(child))
-            if (m_msdom.IsElement(child) && m_msdom.GetName(child) == EXTRA_PARAM &&
-                GetAttributeText(child, "name") == paramName)
-                same = child;
+        XmlNode same = FindExtraParam(element, paramName);
         // Replacing a parameter makes a new element too, and gives the old one back.
         const std::string what = "cannot add the parameter \"" + paramName + "\" to \"" + parent + "\"";
         if (RefuseChildOf(element, what) ||
@@ -153,6 +153,7 @@ void CMSXMLSceneDocument::SetExtraParam(const std::string& parent, const std::st
                     ForgetTree(same);
                 FileTree(extra);
                 unplaced = same;
+                NoteExtraParam(element, paramName, extra);
             }
         }
         if (unplaced)

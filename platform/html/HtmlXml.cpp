@@ -11,6 +11,7 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
+#include "platform/services/PageBudget.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/RegularFile.h"
 #include "platform/text/Utf8.h"
@@ -136,6 +137,7 @@ HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& syst
     }
     FirstErrorHandler handler(error);
     auto heap = std::make_shared<CXmlHeapMeter>();
+    heap->ChargeTo(&CPageBudget::Get());
     DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, [&]() -> DOMDocument* {
         SafeParser parser(handler, heap);
         parser.ParseText(text, systemId.c_str());
@@ -150,6 +152,7 @@ HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& syst
     });
     if (!document && error.reason.empty())
         error.reason = handler.m_nextReason.empty() ? "The document could not be parsed" : handler.m_nextReason;
+    error.overBudget = !document && heap->BudgetRefused();
     return HtmlXmlDocumentPtr(document, HtmlXmlDocumentRelease{document ? std::move(heap) : nullptr});
 }
 
@@ -162,6 +165,7 @@ long html_xml_content_line(const DOMNode* node)
 HtmlXmlDocumentPtr html_xml_create()
 {
     auto heap = std::make_shared<CXmlHeapMeter>();
+    heap->ChargeTo(&CPageBudget::Get());
     DOMDocument* document = html_xml_guarded<DOMDocument*>(nullptr, [&]() -> DOMDocument* {
         static const XMLCh ls[] = {'L', 'S', 0};
         DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(ls);

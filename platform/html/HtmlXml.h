@@ -25,6 +25,8 @@ struct HtmlXmlError {
     long line = 0;
     long column = 0;
     std::string reason;
+    // The page's memory budget could not afford the document (the reason says so).
+    bool overBudget = false;
 };
 
 // Documents released with their own release(); the meter they live on goes after them.
@@ -36,13 +38,16 @@ using HtmlXmlDocumentPtr = std::unique_ptr<XERCES_CPP_NAMESPACE::DOMDocument, Ht
 
 constexpr std::size_t HTML_XML_TEXT_LIMIT = 64u << 20;       // bytes of one document
 
-// Parses text as a standalone document; null with the first fatal error in error. A holder of
-// CXmlPlatform must be alive. The document lives on a heap meter of its own (its deleter's).
+// Parses text as a standalone document of the page; null with the first fatal error in error. A
+// holder of CXmlPlatform must be alive. The document lives on a heap meter of its own (its
+// deleter's), which charges the page's budget (CPageBudget): a document the budget cannot afford
+// is refused where it passes it.
 HtmlXmlDocumentPtr html_xml_parse(std::string_view text, const std::string& systemId, HtmlXmlError& error);
 // The line of the text where a script element's content starts (the end of its start tag), as
 // html_xml_parse found it; 1 for any other node.
 long html_xml_content_line(const XERCES_CPP_NAMESPACE::DOMNode* node);
-// An empty document to build into, on a heap meter of its own.
+// An empty document of the page to build into, on a heap meter of its own charged like a parsed
+// one's.
 HtmlXmlDocumentPtr html_xml_create();
 
 // The children of node written out as XML text (elements, attributes, text, CDATA, comments).

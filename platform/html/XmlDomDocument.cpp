@@ -122,7 +122,7 @@ bool CXmlDomDocument::LoadXml(std::string_view text)
     HtmlXmlError error;
     HtmlXmlDocumentPtr parsed = html_xml_parse(text, "island", error);
     if (!parsed)
-        return Fail(XML_ERROR_SYNTAX, error.reason, text, error.line, error.column);
+        return Fail(error.overBudget ? XML_ERROR_MEMORY : XML_ERROR_SYNTAX, error.reason, text, error.line, error.column);
     m_document = std::move(parsed);
     m_loadedBytes = HeapInUse();
     return true;

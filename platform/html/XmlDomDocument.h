@@ -27,6 +27,7 @@ struct XmlParseError {
 
 constexpr long XML_ERROR_SYNTAX = -1;      // the text is not well-formed
 constexpr long XML_ERROR_UNREADABLE = -2;  // refused, missing, not a regular file, too large
+constexpr long XML_ERROR_MEMORY = -3;      // the page's memory budget cannot hold the content
 
 // The DOM document of a data island, over Xerces-C. Every operation answers whether it was done;
 // none throws. Nodes are Xerces nodes of this document: they stay valid until the next load

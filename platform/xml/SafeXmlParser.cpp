@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "platform/services/PageBudget.h"
 #include "platform/text/Utf8.h"
 
 using namespace XERCES_CPP_NAMESPACE;
@@ -89,6 +90,7 @@ CSafeXmlParser::CSafeXmlParser(ErrorHandler& errorHandler, std::shared_ptr<CXmlH
 CSafeXmlParser::~CSafeXmlParser()
 {
     m_heap->Unbound();
+    m_heap->AcceptOverBudget();
 }
 
 void CSafeXmlParser::Refuse(const std::string& reason)
@@ -178,6 +180,9 @@ void CSafeXmlParser::startDocument()
     m_refusedLine = 0;
     m_refusedColumn = 0;
     m_heap->Unbound();
+    // A page's document stops where the page's budget cannot afford it.
+    if (const CPageBudget* budget = m_heap->GetBudget())
+        m_heap->RefuseOverBudget([this, budget] { Refuse(budget->RefusalText()); });
     XercesDOMParser::startDocument();
 }
 
@@ -261,8 +266,10 @@ void CSafeXmlParser::error(const unsigned int errCode, const XMLCh* const msgDom
                            const XMLCh* const errorText, const XMLCh* const systemId, const XMLCh* const publicId,
                            const XMLFileLoc lineNum, const XMLFileLoc colNum)
 {
-    if (errType == XMLErrorReporter::ErrType_Fatal)
+    if (errType == XMLErrorReporter::ErrType_Fatal) {
         m_heap->Unbound();
+        m_heap->AcceptOverBudget();
+    }
     XercesDOMParser::error(errCode, msgDomain, errType, errorText, systemId, publicId, lineNum, colNum);
 }
 

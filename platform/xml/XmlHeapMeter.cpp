@@ -8,6 +8,8 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "platform/services/PageBudget.h"
+
 using namespace XERCES_CPP_NAMESPACE;
 
 // What every block carries in front of Xerces' bytes: its size, and its place in the list of
@@ -25,6 +27,31 @@ CXmlHeapMeter::~CXmlHeapMeter()
         std::free(m_blocks);
         m_blocks = next;
     }
+    if (m_budget)
+        m_budget->Release(m_charged);
+}
+
+void CXmlHeapMeter::ChargeTo(CPageBudget* budget)
+{
+    if (m_budget)
+        m_budget->Release(m_charged);
+    m_charged = 0;
+    m_budget = budget;
+    if (!m_budget)
+        return;
+    for (const Block* b = m_blocks; b; b = b->next)
+        m_charged += sizeof(Block) + b->size;
+    m_budget->Take(m_charged);
+}
+
+void CXmlHeapMeter::RefuseOverBudget(std::function<void()> refuse)
+{
+    m_refuseOverBudget = std::move(refuse);
+}
+
+void CXmlHeapMeter::AcceptOverBudget()
+{
+    m_refuseOverBudget = nullptr;
 }
 
 void* CXmlHeapMeter::allocate(XMLSize_t size)
@@ -38,9 +65,27 @@ void* CXmlHeapMeter::allocate(XMLSize_t size)
     }
     if (size > SIZE_MAX - sizeof(Block))
         throw OutOfMemoryException();
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (!block)
+    const std::size_t cost = sizeof(Block) + size;
+    if (m_budget) {
+        if (m_refuseOverBudget && !m_budget->Reserve(cost)) {
+            m_budgetRefused = true;
+            std::function<void()> refuse = std::move(m_refuseOverBudget);
+            m_refuseOverBudget = nullptr;
+            refuse();
+            m_budget->Take(cost);
+        } else if (!m_refuseOverBudget) {
+            m_budget->Take(cost);
+        }
+        m_charged += cost;
+    }
+    auto* block = static_cast<Block*>(std::malloc(cost));
+    if (!block) {
+        if (m_budget) {
+            m_budget->Release(cost);
+            m_charged -= cost;
+        }
         throw OutOfMemoryException();
+    }
     *block = Block{size, nullptr, m_blocks};
     if (m_blocks)
         m_blocks->previous = block;
@@ -59,6 +104,11 @@ void CXmlHeapMeter::deallocate(void* p)
     if (block->next)
         block->next->previous = block->previous;
     m_inUse -= block->size;
+    if (m_budget) {
+        const std::size_t cost = sizeof(Block) + block->size;
+        m_budget->Release(cost);
+        m_charged -= cost;
+    }
     std::free(block);
 }
 

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -22,6 +25,8 @@
 #include "browser/StopSignals.h"
 #include "browser/UrlResolver.h"
 #include "platform/win32/AsyncQuit.h"
+#include "support/HeapInUse.h"
+#include "support/PageBudgetLimit.h"
 
 namespace {
 
@@ -70,16 +75,31 @@ TEST(UrlResolverTest, ServesFilesUnderThePageFolderOnly)
 
 class RecordingHost : public CPageHost {
 public:
-    void OnAlert(const std::string& t) override { log.push_back("alert: " + t); }
+    void OnAlert(const std::string& t) override
+    {
+        Fail("alert");
+        log.push_back("alert: " + t);
+    }
     void OnConsole(const std::string& t) override { log.push_back("console: " + t); }
     void OnScriptError(const std::string& t) override { log.push_back("error: " + t); }
     void OnStatus(const std::string& t) override { log.push_back("status: " + t); }
     void StartPageTimer(std::int32_t id, std::int32_t ms, bool repeat) override
     {
+        Fail("start");
         log.push_back("start " + std::to_string(id) + " " + std::to_string(ms) + (repeat ? " repeat" : ""));
     }
     void StopPageTimer(std::int32_t id) override { log.push_back("stop " + std::to_string(id)); }
+    void OnOutOfMemory(const std::string& where) override { log.push_back("out of memory: " + where); }
+    std::optional<std::uint64_t> PageClock() override { return clock; }
+    // Throws std::bad_alloc from the host call of that name ("alert", "start") when asked.
+    void Fail(const std::string& call)
+    {
+        if (call == failing)
+            throw std::bad_alloc();
+    }
     std::vector<std::string> log;
+    std::optional<std::uint64_t> clock;
+    std::string failing;
 };
 
 TEST(PageScriptTest, TimersRunCodeOrFunctionsAndClampDelays)
@@ -104,6 +124,9 @@ TEST(PageScriptTest, APageHoldsAtMostTheTimerLimit)
 {
     RecordingHost host;
     CPageScript page(host);
+    // Setting 100,000 timers is work that this counts, not a race with the clock: on a busy
+    // machine it may take longer than a page script may.
+    page.SetLimit(std::chrono::hours(1));
     const std::string limit = std::to_string(CPageScript::TIMER_LIMIT);
     ASSERT_TRUE(page.Run("var f = function () {}; for (var i = 0; i < " + limit + "; ++i) setTimeout(f, 10);", "page"));
     EXPECT_EQ(page.GetActiveTimerCount(), int(CPageScript::TIMER_LIMIT));
@@ -261,6 +284,159 @@ TEST(PageScriptTest, CollectableGarbageFitsUnderTheHeapLimit)
     EXPECT_EQ(page.GetGlobalText("made"), "64");
 }
 
+// No exception crosses the engine's frames: what a native function's C++ side throws is a script
+// error of the call, which a catch takes; memory that runs out there ends the page, and the script
+// stops where it stands, with no catch or finally run and no script of the page after it.
+TEST(PageScriptTest, NativeFunctionsKeepTheirExceptionsOnTheirSide)
+{
+    struct Case {
+        const char* what;
+        const char* failing;     // the host call that runs out of memory
+        const char* call;        // the script's call
+        std::string caught;      // what the script's catch took; empty: it did not run
+        std::string outOfMemory; // what the host heard; empty: nothing
+    };
+    const Case cases[] = {
+        {"a method that throws", "", "obj.boom()", "a page object's method: boom", ""},
+        {"a method out of memory", "", "obj.starve()", "", "the memory ran out in a page object's method"},
+        {"an alert out of memory", "alert", "alert('a')", "", "the memory ran out in alert"},
+        {"a timer out of memory", "start", "setTimeout(function () {}, 5)", "", "the memory ran out in setTimeout"},
+        {"an interval out of memory", "start", "setInterval('n', 5)", "", "the memory ran out in setInterval"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        CPageScript page(host);
+        page.DefineObject("obj", {{"boom", [](const std::vector<PageValue>&) -> PageValue { throw std::runtime_error("boom"); }},
+                                  {"starve", [](const std::vector<PageValue>&) -> PageValue { throw std::bad_alloc(); }}});
+        ASSERT_TRUE(page.Run("var caught = '', finished = 0;", "page"));
+        host.failing = c.failing;
+        const bool ok = page.Run(std::string("try { ") + c.call + "; } catch (e) { caught = e.message; } finally { ++finished; }",
+                                 "page");
+        host.failing.clear();
+        const bool ended = !c.outOfMemory.empty();
+        EXPECT_EQ(ok, !ended);
+        EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "out of memory: " + c.outOfMemory), ended ? 1 : 0);
+        if (ended) {
+            // The page has ended: the script stopped, and nothing of the page runs any more.
+            EXPECT_TRUE(page.GetFailure().byStopSignal) << page.GetFailure().text;
+            EXPECT_FALSE(page.Run("caught = 'later';", "page"));
+        }
+        EXPECT_EQ(page.GetGlobalText("caught"), c.caught);
+        EXPECT_EQ(page.GetGlobalText("finished"), ended ? "0" : "1");
+    }
+}
+
+// An answer the engine refuses to take (a text past the script heap's limit) stops the script for
+// its memory; nothing the browser made for the answer is left behind.
+TEST(PageScriptTest, AnAnswerTheEngineRefusesLeavesNothingBehind)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    page.SetMemoryLimit(std::size_t(4) << 20);
+    const std::string big(std::size_t(8) << 20, 'b');
+    page.DefineObject("obj", {{"big", [&](const std::vector<PageValue>&) { return PageValue::String(big); }}});
+    const std::size_t before = heap_in_use();
+    for (int i = 0; i < 4; ++i) {
+        std::string error;
+        EXPECT_FALSE(page.Run("var got = obj.big();", "page", &error));
+        EXPECT_EQ(error, "a page script used more than 4 MB of memory and was stopped");
+    }
+    EXPECT_LT(heap_in_use(), before + (std::size_t(4) << 20));
+}
+
+// A timer keeps its function's name only to name it in failures, cut short, and charges what it
+// holds to the page's budget: a page that sets timers of a function with a huge name holds little,
+// and one that the budget cannot afford is not started.
+TEST(PageScriptTest, TimersChargeThePageBudgetAndKeepNamesShort)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    page.SetLimit(std::chrono::hours(1));
+    ASSERT_TRUE(page.Run("var name = 'f'; for (var k = 0; k < 20; ++k) name += name;"
+                         "var f = eval('(function ' + name + '() {})'); name = null;", "page"));
+    const std::size_t budgetBefore = CPageBudget::Get().GetUsed();
+    const std::size_t heapBefore = heap_in_use();
+    ASSERT_TRUE(page.Run("for (var i = 0; i < 2000; ++i) setTimeout(f, 100000);", "page"));
+    const std::size_t perTimer = (CPageBudget::Get().GetUsed() - budgetBefore) / 2000;
+    EXPECT_GE(perTimer, CPageScript::TIMER_COST);
+    EXPECT_LE(perTimer, CPageScript::TIMER_COST + CPageScript::HANDLER_NAME_LIMIT + 32);
+    EXPECT_LT(heap_in_use(), heapBefore + (std::size_t(16) << 20)) << "2,000 copies of a megabyte's name";
+
+    CPageBudgetLimit budget(CPageBudget::Get().GetUsed() + 10 * perTimer + perTimer / 2);
+    ASSERT_TRUE(page.Run("var refused = ''; for (var i = 0; i < 20 && !refused; ++i)"
+                         " try { setInterval(f, 5); } catch (e) { refused = e.message; }", "page"));
+    EXPECT_EQ(page.GetGlobalText("refused"), "setInterval: " + CPageBudget::Get().RefusalText());
+    EXPECT_EQ(page.GetActiveTimerCount(), 2000 + 10);
+    ASSERT_TRUE(page.Run("for (var id = 1; id <= 2010; ++id) clearTimeout(id);", "page"));
+    EXPECT_EQ(CPageBudget::Get().GetUsed(), budgetBefore);
+}
+
+// A page runs at most so many timer callbacks in a second of its clock: a tick past them waits
+// for the next second, and an interval then goes on at its own period.
+TEST(PageScriptTest, TimerCallbacksAreBoundedPerSecondOfThePageClock)
+{
+    RecordingHost host;
+    CPageScript page(host);
+    page.SetCallbackLimit(3);
+    host.clock = 250;
+    ASSERT_TRUE(page.Run("var n = 0; for (var i = 0; i < 5; ++i) setInterval(function () { ++n; }, 20);", "page"));
+    host.log.clear();
+    for (std::int32_t id = 1; id <= 5; ++id)
+        page.FireTimer(id);
+    EXPECT_EQ(page.GetGlobalText("n"), "3");
+    EXPECT_EQ(page.GetDeferredTicks(), 2u);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"start 4 750 repeat", "start 5 750 repeat"}));
+    host.clock = 1000;
+    host.log.clear();
+    for (std::int32_t id = 4; id <= 5; ++id)
+        page.FireTimer(id);
+    EXPECT_EQ(page.GetGlobalText("n"), "5");
+    EXPECT_EQ(host.log, (std::vector<std::string>{"start 4 20 repeat", "start 5 20 repeat"}));
+}
+
+// The time limit is the page's: entries at one moment of the page's clock, or within one turn
+// (the page's loading), share it, so that many runaway scripts together hold the browser no
+// longer than one. Entries at other moments have it whole. Counted in reads of a clock that
+// moves a millisecond a read, at about one read a check.
+TEST(PageScriptTest, EntriesAtOneMomentShareTheTimeLimit)
+{
+    struct Case {
+        const char* what;
+        bool turn;
+        bool moving; // the page's clock moves between the entries
+        bool shared;
+    };
+    const Case cases[] = {
+        {"one moment of the page's clock", false, false, true},
+        {"moments apart", false, true, false},
+        {"one turn at moments apart", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        CPageScript page(host);
+        std::int64_t reads = 0;
+        page.SetClock([&] { return CPageScript::Clock::time_point(std::chrono::milliseconds(++reads)); });
+        page.SetLimit(std::chrono::milliseconds(100));
+        host.clock = 40;
+        std::optional<CPageScript::Turn> turn;
+        if (c.turn)
+            turn.emplace(page);
+        for (int i = 0; i < 3; ++i) {
+            std::string error;
+            EXPECT_FALSE(page.Run("for (;;) {}", "page", &error));
+            EXPECT_EQ(error, "a page script ran for more than 100 ms and was stopped");
+            if (c.moving)
+                *host.clock += 10;
+        }
+        if (c.shared)
+            EXPECT_LT(reads, 150);
+        else
+            EXPECT_GE(reads, 300);
+    }
+}
+
 TEST(BrowserOptionsTest, ParsesTheCommandLineAndRefusesBadOptions)
 {
     const char* good[] = {"vantri-browser", "--page", "p.js",      "--param", "animation=off", "--param",
@@ -281,11 +457,19 @@ TEST(BrowserOptionsTest, ParsesTheCommandLineAndRefusesBadOptions)
     BrowserOptions withMemory;
     ASSERT_TRUE(browser_parse_options(int(std::size(memory)), memory, withMemory, error)) << error;
     EXPECT_EQ(withMemory.scriptMemoryMb, 64);
+    EXPECT_EQ(withMemory.pageMemoryMb, 256);
+    EXPECT_EQ(withMemory.heapLimitMb, 4096);
+    const char* limits[] = {"vantri-browser", "--page-memory", "32", "--heap-limit=0", "s.xml"};
+    BrowserOptions withLimits;
+    ASSERT_TRUE(browser_parse_options(int(std::size(limits)), limits, withLimits, error)) << error;
+    EXPECT_EQ(withLimits.pageMemoryMb, 32);
+    EXPECT_EQ(withLimits.heapLimitMb, 0);
 
     std::vector<std::vector<const char*>> bad = {
         {"b"}, {"b", "--size", "0x10", "s"}, {"b", "--size", "10", "s"}, {"b", "--time", "-1", "s"},
         {"b", "--param", "=x", "s"}, {"b", "--bogus", "s"}, {"b", "s", "t"}, {"b", "s", "--page"},
-        {"b", "--script-memory", "0", "s"}, {"b", "--script-memory", "lots", "s"}};
+        {"b", "--script-memory", "0", "s"}, {"b", "--script-memory", "lots", "s"}, {"b", "--page-memory", "0", "s"},
+        {"b", "--heap-limit", "-1", "s"}, {"b", "--heap-limit", "8GB", "s"}};
     for (const auto& args : bad) {
         BrowserOptions x;
         error.clear();

@@ -374,32 +374,6 @@ player.VTUpdateNode("n"); player.VTSetExtraParam("n", "p", "v"); console.log(pla
               std::vector<std::string>{Path("page.js") + ":2: " + refused + " (in append, called by a timer)"});
 }
 
-// What a page's edits hold is bounded in bytes too: a page that sets a megabyte on each element
-// it makes is refused once its edits would hold more than the bound, and the call throws in the
-// page with the reason.
-TEST_F(BrowserScriptsTest, TextsAPageSetsAreBoundedInBytes)
-{
-    Watchdog watchdog(std::chrono::seconds(120), "the page's texts");
-    Write("scene.xml", R"(<Scene id="world"><Solid id="a" fixed="1"/></Scene>)");
-    CBrowser& b = Open("");
-    ASSERT_EQ(Embed("scene.xml"), 0);
-    b.Run(100);
-    std::string error;
-    EXPECT_TRUE(b.RunScript(R"(var big = 'x'; for (var k = 0; k < 20; ++k) big += big;
-var refused = '', made = 0;
-for (var i = 0; i < 400 && !refused; ++i) {
-  try { player.VTCreateNode('Solid', 't' + i); player.VTSetAttribute('t' + i, 'note', big); ++made; }
-  catch (e) { refused = e.name + ': ' + e.message; }
-}
-console.log(refused.replace(/"t[0-9]+"/, '"t"')); console.log(made > 10 && made < 100);)",
-                            &error))
-        << error;
-    EXPECT_EQ(Console(), (std::vector<std::string>{
-                             "java.lang.IllegalArgumentException: player.VTSetAttribute: cannot set \"note\" of \"t\": the "
-                             "page's edits would hold more than 128 MB of the scene's document",
-                             "true"}));
-}
-
 // Every handler stopped at a limit is a failure of its own, reported once and named: by its
 // function, by its code, or, for a function without a name, by where the page set its timer.
 TEST_F(BrowserScriptsTest, EachStoppedHandlerIsReportedOnceWithItsName)

@@ -270,6 +270,8 @@ TEST_F(ControlPageTest, HeapedBodiesInAnIslandStopTheSimulationWithAMessage)
 TEST_F(ControlPageTest, EditsPastTheirBoundsAreRefusedCallsOnBothFaces)
 {
     Watchdog watchdog(std::chrono::seconds(120), "the page's edits");
+    // Thousands of edits in one script are work this counts, not a race with the script limit.
+    scriptLimit = std::chrono::hours(1);
     const char* scene = "<Scene id=\"w\"><Solid id=\"a\"><GeomSphere id=\"g\"/></Solid></Scene>";
     std::ofstream(Site("scene.xml")) << scene;
     OpenHtml("<embed id=\"p\" src=\"scene.xml\" type=\"application/x-vtz\"/>" +

@@ -90,10 +90,7 @@ TEST_F(XercesSceneEditing, CreatedNodeIsBuiltOnlyOnceAppendedAndUpdated)
 
 TEST_F(XercesSceneEditing, AppendChildNeedsACreatedChild)
 {
-    doc->AppendChild("t", "cube"); // exists only in the document
-    EXPECT_EQ(doc->GetDom()->GetParent(Node("cube")), Node("s"));
-    doc->AppendChild("t", "never-created");
-    EXPECT_EQ(Node("never-created"), nullptr);
+    check_only_created_elements_are_appended(*doc, "w", "cube", "t", [&](const std::string& id) { return AnyNode(id); });
 }
 
 TEST_F(XercesSceneEditing, AttributeUpdateChangesOneValueAndNotTheDocument)
@@ -387,4 +384,29 @@ TEST_F(XercesSceneEditing, AppendsStayWithinTheDepthLimit)
 TEST_F(XercesSceneEditing, NamesThePageUsesAreBounded)
 {
     check_edit_names_are_bounded(*doc, [&](const std::string& id) { return AnyNode(id); });
+}
+
+// An element the page created keeps its document after the next source replaces it; the document
+// goes once no created element uses it. Releasing them looks only at documents that may have
+// become unused: a page that reloads its source after each created element pays per load what a
+// page with one document does, not the documents times the elements.
+TEST_F(XercesSceneEditing, EarlierDocumentsGoOnceNoCreatedElementUsesThem)
+{
+    const int loads = 300;
+    for (int i = 0; i < loads; ++i) {
+        doc->CreateNode("Solid", "k" + std::to_string(i));
+        ASSERT_TRUE(Load(R"(<Scene id="w"><Solid id="a"/></Scene>)", "scene" + std::to_string(i % 2) + ".xml"));
+    }
+    EXPECT_EQ(doc->GetDocumentCount(), std::size_t(loads) + 1);
+    EXPECT_LE(doc->GetReleaseWork(), std::size_t(loads)) << "each load looks at the document it replaced";
+    for (int i = 0; i < loads; ++i)
+        doc->RemoveXMLNode("k" + std::to_string(i));
+    EXPECT_EQ(doc->GetDocumentCount(), 1u);
+    EXPECT_LE(doc->GetReleaseWork(), std::size_t(2 * loads));
+    EXPECT_EQ(doc->GetCreatedCount(), 0u);
+}
+
+TEST_F(XercesSceneEditing, ParametersAreFoundByName)
+{
+    check_parameters_are_found_by_name(*doc, "t", [&](const std::string& id) { return AnyNode(id); });
 }

@@ -321,3 +321,98 @@ inline void check_edit_names_are_bounded(CXmlSceneDocument& doc, const FindEleme
         EXPECT_TRUE(c.done());
     }
 }
+
+// A parameter call finds an element's parameter by its name: setting and reading thousands of
+// parameters of one element looks through its children about once, not once a call. What the
+// calls find follows every edit that changes the parameters: one appended as a created element,
+// one renamed, one removed. holder: a solid of the scene without parameters.
+inline void check_parameters_are_found_by_name(CXmlSceneDocument& doc, const std::string& holder, const FindElement& find)
+{
+    const std::size_t n = 2000;
+    auto parameters = [&] {
+        std::size_t count = 0;
+        CXmlDom& dom = *doc.GetDom();
+        for (XmlNode c = dom.GetFirstChild(find(holder)); c; c = dom.GetNextSibling(c))
+            count += dom.IsElement(c) && dom.GetName(c) == "ExtraParam";
+        return count;
+    };
+    const std::size_t scans = doc.GetParamScans();
+    for (std::size_t i = 0; i < n; ++i)
+        doc.SetExtraParam(holder, numbered("p", i), numbered("v", i));
+    for (std::size_t i = 0; i < n; i += 97)
+        EXPECT_EQ(doc.GetExtraParam(holder, numbered("p", i)), numbered("v", i));
+    doc.SetExtraParam(holder, "p7", "seven");
+    EXPECT_EQ(doc.GetExtraParam(holder, "p7"), "seven");
+    EXPECT_EQ(parameters(), n);
+    EXPECT_LE(doc.GetParamScans() - scans, n + 8) << "the children were looked through once";
+
+    // Each step adds one parameter in all: a created one appended, then perhaps renamed or
+    // removed, and "set" set on the name the step gives.
+    auto append = [&](const std::string& id, const std::string& name) {
+        doc.CreateNode("ExtraParam", id);
+        doc.SetAttribute(id, "name", name);
+        doc.AppendChild(holder, id);
+        EXPECT_EQ(doc.GetExtraParam(holder, name), "") << "found, without a text";
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        const char* name;  // set to "set" after the edit
+        const char* other; // a name that finds nothing after it
+    };
+    const Step steps[] = {
+        {"appended as a created element", [&] { append("made1", "late"); }, "late", "made1"},
+        {"renamed",
+         [&] {
+             append("made2", "old");
+             doc.SetAttribute("made2", "name", "renamed");
+         },
+         "renamed", "old"},
+        {"removed",
+         [&] {
+             append("made3", "gone");
+             doc.RemoveXMLNode("made3");
+         },
+         "gone", "made3"},
+    };
+    std::size_t expected = n;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.edit();
+        doc.SetExtraParam(holder, s.name, "set");
+        EXPECT_EQ(doc.TakeRefusal(), "");
+        EXPECT_EQ(doc.GetExtraParam(holder, s.name), "set");
+        EXPECT_EQ(doc.GetExtraParam(holder, s.other), "");
+        EXPECT_EQ(parameters(), ++expected);
+    }
+}
+
+// Only an element the page created (and has not built) goes in by an append: an element of the
+// document, the document element or a loaded solid, is refused with the reason and stays where
+// it is; an id that names nothing is no call at all.
+inline void check_only_created_elements_are_appended(CXmlSceneDocument& doc, const std::string& sceneId,
+                                                     const std::string& loaded, const std::string& parent,
+                                                     const FindElement& find)
+{
+    auto refusal = [&](const std::string& child) {
+        return "cannot append \"" + child + "\" to \"" + parent + "\": the page did not create \"" + child +
+               "\" (only an element it created and has not built goes in by an append)";
+    };
+    for (const std::string& child : {loaded, sceneId, std::string("never-made")}) {
+        SCOPED_TRACE(child);
+        XmlNode node = find(child);
+        XmlNode before = node ? doc.GetDom()->GetParent(node) : nullptr;
+        doc.AppendChild(parent, child);
+        EXPECT_EQ(doc.TakeRefusal(), node ? refusal(child) : "");
+        if (node) {
+            EXPECT_EQ(doc.GetDom()->GetParent(node), before);
+        }
+    }
+    // Made, appended and built, it is an element of the document like any other.
+    doc.CreateNode("Solid", "made");
+    doc.AppendChild(sceneId, "made");
+    EXPECT_EQ(doc.TakeRefusal(), "");
+    doc.UpdateXMLNode("made");
+    doc.AppendChild(parent, "made");
+    EXPECT_EQ(doc.TakeRefusal(), refusal("made"));
+}

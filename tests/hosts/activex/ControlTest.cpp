@@ -562,29 +562,6 @@ TEST_F(ControlTest, RefusedMembersAnswerTheReasonAsTheirException)
     EXPECT_EQ(document->GetExtraParam("box", "fresh"), "");
 }
 
-// A page that sets a megabyte on each element it makes through IVantri is refused once its edits
-// would hold more than the bound: the member fails with the reason as its exception.
-TEST_F(ControlTest, TextsAPageSetsAreBoundedInBytes)
-{
-    ActivateComplete();
-    ASSERT_EQ(Call("VTSetSource", DISPATCH_METHOD, {"timer.xml"}), S_OK);
-    const std::string big(std::size_t(1) << 20, 'x');
-    std::string reason;
-    int made = 0;
-    for (; made < 400 && reason.empty(); ++made) {
-        const std::string id = numbered("t", std::size_t(made));
-        EXCEPINFO excep{};
-        ASSERT_EQ(Call("VTCreateNode", DISPATCH_METHOD, {"Solid", id}), S_OK);
-        if (Call("VTSetAttribute", DISPATCH_METHOD, {id, "note", big}, nullptr, &excep) == DISP_E_EXCEPTION)
-            reason = bstr_to_utf8(excep.bstrDescription);
-        SysFreeString(excep.bstrSource);
-        SysFreeString(excep.bstrDescription);
-    }
-    EXPECT_GT(made, 10);
-    EXPECT_EQ(reason, numbered("cannot set \"note\" of \"t", std::size_t(made - 1)) +
-                          "\": the page's edits would hold more than 128 MB of the scene's document");
-}
-
 namespace {
 
 // The page's islands "a" and "b", each a scene of one solid.

@@ -25,6 +25,7 @@
 #include "platform/win32/HeadlessControl.h"
 #include "support/EntityBomb.h"
 #include "support/ModelFixtures.h"
+#include "support/PageBudgetLimit.h"
 #include "support/PageEditCases.h"
 #include "support/Watchdog.h"
 
@@ -533,6 +534,9 @@ TEST_F(MSXMLScene, ElementsAPageAddsAreBounded)
 TEST_F(MSXMLScene, WhatAPageAddsIsBoundedInBytes)
 {
     Watchdog watchdog(std::chrono::seconds(300), "the page's bytes");
+    // Every island of the one test page stays, each holding its document's bound: what the page
+    // as a whole may hold is not what this measures.
+    CPageBudgetLimit budget(std::size_t(1) << 40);
     int islands = 0;
     check_page_memory_is_bounded([&]() -> CXmlSceneDocument& {
         // A document of its own on an island of its own: nothing the earlier ones did counts.
@@ -544,6 +548,20 @@ TEST_F(MSXMLScene, WhatAPageAddsIsBoundedInBytes)
         EXPECT_TRUE(LoadIsland(id));
         return *doc;
     });
+}
+
+TEST_F(MSXMLScene, AppendChildNeedsACreatedChild)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"><GeomCube id="ag"/></Solid><Solid id="b"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_only_created_elements_are_appended(*doc, "world", "ag", "b", [&](const std::string& id) { return doc->FindNodeById(id); });
+}
+
+TEST_F(MSXMLScene, ParametersAreFoundByName)
+{
+    AddIsland("scene", in_scene(R"(<Solid id="a"/><Solid id="b"/>)"));
+    ASSERT_TRUE(LoadIsland("scene"));
+    check_parameters_are_found_by_name(*doc, "b", [&](const std::string& id) { return doc->FindNodeById(id); });
 }
 
 TEST_F(MSXMLScene, AppendsStayWithinTheDepthLimit)

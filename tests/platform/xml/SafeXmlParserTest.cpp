@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "platform/services/PageBudget.h"
 #include "platform/text/Utf8.h"
+#include "support/PageBudgetLimit.h"
 
 using namespace XERCES_CPP_NAMESPACE;
 
@@ -33,7 +36,10 @@ public:
 
 class NotingParser : public CSafeXmlParser {
 public:
-    explicit NotingParser(ErrorHandler& handler) : CSafeXmlParser(handler) {}
+    explicit NotingParser(ErrorHandler& handler, std::shared_ptr<CXmlHeapMeter> heap = nullptr)
+        : CSafeXmlParser(handler, std::move(heap))
+    {
+    }
     std::vector<std::string> refused;
     std::vector<std::string> reasons;
 
@@ -206,6 +212,43 @@ TEST_F(SafeXmlParserTest, ReadsADocumentTypeWithinItsMemoryBound)
         }
         // What the parser holds besides the document type stays well under a megabyte here.
         EXPECT_LT(parser.GetHeap()->Peak(), bound + (std::size_t(1) << 20));
+    }
+}
+
+// A page's document charges the page's budget for every byte its meter holds, and gives all of
+// it back as it goes. A parse that the budget cannot afford stops at the allocation that would
+// pass it, with the budget's reason, and leaves nothing charged once its meter goes.
+TEST_F(SafeXmlParserTest, APageDocumentChargesThePageBudget)
+{
+    std::string text = "<a>";
+    for (int i = 0; i < 20000; ++i)
+        text += "<b c=\"" + std::to_string(i) + "\">some text</b>";
+    text += "</a>";
+    struct Case {
+        const char* what;
+        std::size_t room; // the budget beyond what is charged already
+        bool refused;
+    };
+    const Case cases[] = {{"room for it", std::size_t(64) << 20, false}, {"room for a part", std::size_t(256) << 10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = CPageBudget::Get().GetUsed();
+        CPageBudgetLimit budget(before + c.room);
+        {
+            auto heap = std::make_shared<CXmlHeapMeter>();
+            heap->ChargeTo(&CPageBudget::Get());
+            FatalErrors errors;
+            NotingParser parser{errors, heap};
+            MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "test", false);
+            parser.parse(source);
+            EXPECT_EQ(heap->BudgetRefused(), c.refused);
+            EXPECT_EQ(parser.reasons, c.refused ? std::vector<std::string>{CPageBudget::Get().RefusalText()}
+                                                : std::vector<std::string>{});
+            EXPECT_EQ(errors.messages.size(), c.refused ? 1u : 0u);
+            EXPECT_LE(CPageBudget::Get().GetPeak(), before + c.room) << "charged before it was spent";
+            EXPECT_GE(CPageBudget::Get().GetUsed(), before + heap->InUse()) << "every byte the meter holds";
+        }
+        EXPECT_EQ(CPageBudget::Get().GetUsed(), before);
     }
 }
 
