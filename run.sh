@@ -44,10 +44,8 @@ if [ -z "$version" ] && [[ "$scene" != *://* ]]; then
 fi
 # The settings it and the play read, refused before anything is built, as vantri-browser refuses
 # its own.
-if [ -n "${VANTRI_JOBS:-}" ] && ! [[ "$VANTRI_JOBS" =~ ^[0-9]{1,4}$ && "$VANTRI_JOBS" -ge 1 && "$VANTRI_JOBS" -le 1024 ]]; then
-  echo "run.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not $VANTRI_JOBS (./run.sh --help gives the usage)" >&2
-  exit 2
-fi
+source "$(dirname "$0")/scripts/settings.sh"
+need_count run.sh VANTRI_JOBS "build jobs" 1 1024 "./run.sh --help gives the usage"
 case "${VANTRI_HEADLESS:-}" in
   ""|0|1) ;;
   *) echo "run.sh: VANTRI_HEADLESS needs 0 or 1, not $VANTRI_HEADLESS (./run.sh --help gives the usage)" >&2; exit 2 ;;

@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything with the sanitizers on, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/settings.sh
+need_count test.sh VANTRI_JOBS "build jobs" 1 1024 "README.md lists the settings"
 scripts/install-deps.sh
 build=build/test
 # -O1 with line tables only: sanitizer builds compile about twice as fast as with full debug info.

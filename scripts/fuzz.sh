@@ -7,6 +7,9 @@
 # Inputs that add coverage go to build/fuzz/corpus/TARGET, anything found to build/fuzz/found/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/settings.sh
+need_count fuzz.sh VANTRI_JOBS "build jobs" 1 1024 "docs/fuzzing.md lists the settings"
+need_count fuzz.sh VANTRI_FUZZ_RUNS "inputs a target runs" 1 1000000000 "docs/fuzzing.md lists the settings"
 scripts/install-deps.sh --fuzz
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" \

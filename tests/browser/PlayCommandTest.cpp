@@ -691,6 +691,37 @@ TEST_F(PlayCommandTest, RunShBadCommandLineSaysWhereTheUsageIs)
     }
 }
 
+// The test and fuzz commands refuse a setting they cannot use before they install or build
+// anything, in one line with status 2, as run.sh does.
+TEST_F(PlayCommandTest, TestAndFuzzCommandsRefuseSettingsBeforeBuilding)
+{
+    struct Case {
+        const char* environment;
+        const char* command;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"VANTRI_JOBS=abc", "test.sh",
+         "test.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not abc (README.md lists the settings)\n"},
+        {"VANTRI_JOBS=0", "test.sh",
+         "test.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not 0 (README.md lists the settings)\n"},
+        {"VANTRI_JOBS=2x", "scripts/fuzz.sh",
+         "fuzz.sh: VANTRI_JOBS needs a number of build jobs from 1 to 1024, not 2x (docs/fuzzing.md lists the "
+         "settings)\n"},
+        {"VANTRI_FUZZ_RUNS=-5", "scripts/fuzz.sh",
+         "fuzz.sh: VANTRI_FUZZ_RUNS needs a number of inputs a target runs from 1 to 1000000000, not -5 "
+         "(docs/fuzzing.md lists the settings)\n"},
+        {"VANTRI_FUZZ_RUNS=1e3", "scripts/fuzz.sh",
+         "fuzz.sh: VANTRI_FUZZ_RUNS needs a number of inputs a target runs from 1 to 1000000000, not 1e3 "
+         "(docs/fuzzing.md lists the settings)\n"},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = run_command("env " + std::string(c.environment) + " '" VT_SOURCE_DIR "/" + c.command + "'");
+        EXPECT_EQ(r.exitCode, 2) << c.environment << ": " << r.output;
+        EXPECT_EQ(r.output, c.said) << c.environment;
+    }
+}
+
 // The play step reads two settings of its own and refuses them as vantri-browser refuses its own,
 // in one line, with status 2.
 TEST_F(PlayCommandTest, PlayShRefusesSettingsItCannotUse)
