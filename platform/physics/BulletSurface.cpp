@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/physics/BulletKitSettings.h"
@@ -44,11 +45,13 @@ bool is_axis_box(const std::vector<btVector3>& corners, btVector3& half)
     return seen == 0xffu;
 }
 
+// The kit's own words, after the program's name as every line the program writes on standard error.
 void report_no_hull()
 {
-    std::fputs("*** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build convex "
-               "hull! Skipping object...\n",
-               stderr);
+    std::fprintf(stderr,
+                 "%s: *** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build "
+                 "convex hull! Skipping object...\n",
+                 program_invocation_short_name);
 }
 
 // The margin rounds the corners; a shape is shrunk by it first so that the surface stays where

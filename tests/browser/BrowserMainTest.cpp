@@ -105,7 +105,8 @@ TEST_F(BrowserMainTest, ALogWhoseReaderHasGoneStopsAndThePlayEndsAsAsked)
 }
 
 // Every line that vantri-browser writes on stderr begins with "vantri-browser:", whoever in the
-// process had it to say (the page, an alert of the plug-in, a message box of a control), and
+// process had it to say (the page, an alert of the plug-in, a message box of a control, the physics
+// kit), and
 // names each file as the page or the user wrote it; a text that is not shown as it is (an empty
 // island, one of binary bytes) is said for what it is.
 TEST_F(BrowserMainTest, EveryLineOnStderrBeginsWithTheProgramsName)
@@ -130,12 +131,20 @@ TEST_F(BrowserMainTest, EveryLineOnStderrBeginsWithTheProgramsName)
     island("binary.html", "binary.xml");
     island("broken.html", "broken.xml");
     island("big.html", "big.xml");
+    // A wind needs a hull of the scene's limits, which the physics kit cannot build from a flat box.
+    Write("flat.xml", "<Scene id=\"w\"><Limit id=\"lim\" min=\"-9 0 -9\" max=\"9 0 9\"/>"
+                      "<WindForce id=\"wind\" vector=\"1 0 0\" variation=\"0\"/></Scene>");
     struct Case {
         const char* play;
         std::string said; // lines it says, one after the other
+        int exitCode = 1;
     };
     const Case cases[] = {
         {"lost.xml", "vantri-browser: alert: Error while downloading file: missing.vtz\n"},
+        {"flat.xml",
+         "vantri-browser: *** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build "
+         "convex hull! Skipping object...\n",
+         0},
         {"broken.html", "vantri-browser: XML Error line 1, column 17 of broken.xml: expected end of tag 'Solid'\n"
                         "vantri-browser:   <Scene><Solid></Scene>\n"},
         {"empty.html", "vantri-browser: XML Error of the XML data island \"s\": empty.xml is empty\n"},
@@ -145,7 +154,7 @@ TEST_F(BrowserMainTest, EveryLineOnStderrBeginsWithTheProgramsName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.play);
         CommandResult r = Run(std::string("--time 200 ") + c.play, "VANTRI_REGISTRY='" + Path("registry") + "'");
-        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         for (const std::string& line : LinesOf(r.output))
             EXPECT_EQ(line.rfind("vantri-browser: ", 0), 0u) << "[" << line << "]";

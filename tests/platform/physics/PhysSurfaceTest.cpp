@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <string>
@@ -27,9 +28,9 @@ TEST(PhysSurface, CloudsThatBoundNoSolidFailWithAMessage)
         auto surface = CPhysSurface::FromPointCloud(c.points);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(surface, nullptr) << c.what;
-        EXPECT_EQ(err,
-                  "*** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't build convex "
-                  "hull! Skipping object...\n")
+        EXPECT_EQ(err, std::string(program_invocation_short_name) +
+                           ": *** IVP_SurfaceBuilder_Pointsoup::convert_pointsoup_to_template_polygon - couldn't "
+                           "build convex hull! Skipping object...\n")
             << c.what;
     }
 }
