@@ -106,9 +106,8 @@ TEST_F(BrowserMainTest, ALogWhoseReaderHasGoneStopsAndThePlayEndsAsAsked)
 
 // Every line that vantri-browser writes on stderr begins with "vantri-browser:", whoever in the
 // process had it to say (the page, an alert of the plug-in, a message box of a control, the physics
-// kit), and
-// names each file as the page or the user wrote it; a text that is not shown as it is (an empty
-// island, one of binary bytes) is said for what it is.
+// kit), and names each file as the page or the user wrote it; a text that is not shown as it is (an
+// empty island, one of binary bytes) is said for what it is.
 TEST_F(BrowserMainTest, EveryLineOnStderrBeginsWithTheProgramsName)
 {
     Track("registry");
