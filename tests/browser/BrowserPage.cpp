@@ -1,5 +1,6 @@
 #include "BrowserPage.h"
 
+#include <dlfcn.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/com/ClassFactory.h"
 
 CommandResult run_command(const std::string& command)
 {
@@ -22,6 +25,16 @@ CommandResult run_command(const std::string& command)
     int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void register_control(const std::string& registry, const std::string& library)
+{
+    ::setenv("VANTRI_REGISTRY", registry.c_str(), 1);
+    void* loaded = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(loaded, nullptr) << ::dlerror();
+    auto reg = reinterpret_cast<DllRegisterServerFunc>(::dlsym(loaded, kDllRegisterServerName));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
 }
 
 bool PngPixels::Read(const std::string& path)

@@ -28,6 +28,10 @@ struct CommandResult {
 };
 CommandResult run_command(const std::string& command);
 
+// Points VANTRI_REGISTRY at `registry` and registers the control library at `library` into it, as
+// vantri-regsvr does; fails the test when it cannot.
+void register_control(const std::string& registry, const std::string& library);
+
 // A page folder in a private temporary folder, played by the browser library in-process with
 // the real plug-in library on the headless backend and its virtual clock.
 class BrowserPageTest : public ::testing::Test {

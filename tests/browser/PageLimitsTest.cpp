@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 
 #include "browser/BrowserPage.h"
 #include "browser/PageContainer.h"
-#include "platform/com/ClassFactory.h"
 #include "platform/services/PageBudget.h"
 #include "support/ModelFixtures.h"
 #include "support/Watchdog.h"
@@ -84,12 +82,7 @@ class PageLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("VANTRI_REGISTRY", dir.Path("registry").c_str(), 1);
-        void* library = ::dlopen(VT_CONTROL_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << ::dlerror();
-        auto reg = reinterpret_cast<DllRegisterServerFunc>(::dlsym(library, kDllRegisterServerName));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(register_control(dir.Path("registry"), VT_CONTROL_PATH));
         ASSERT_EQ(::mkdir(dir.Path("site").c_str(), 0700), 0);
         Write("s.xml", scene());
     }
