@@ -310,6 +310,9 @@ void CBulletEnvironment::Step()
         body->ApplyDamping(kStep);
     }
     HalveGravityAlongSprings(true);
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        m_links[i]->Damp(kStep);
+    }
     // No sub-steps: Bullet takes exactly one step of the given length.
     m_world->stepSimulation(kStep, 0, kStep);
     BeginSpringPass();

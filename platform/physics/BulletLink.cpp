@@ -72,6 +72,8 @@ void CBulletLink::WakePartner(std::vector<CBulletBody*>& woken)
 
 void CBulletLink::PreStep(double) {}
 
+void CBulletLink::Damp(double) {}
+
 void CBulletLink::PostStep(double) {}
 
 void CBulletLink::ReleaseBullet() {}

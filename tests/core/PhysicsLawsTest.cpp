@@ -1,0 +1,154 @@
+// Canonical scenes and the laws they obey, built through the scene model as a user would write
+// them. Every row runs four ways: left to fall asleep or kept awake by a page-like script, and with
+// its elements made in the order written or the reverse; the law holds every way.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "LawScene.h"
+#include "core/links/SphericalLink.h"
+
+namespace {
+
+const double kG = double(9.81f);
+const Point kDown(0.0f, -9.81f, 0.0f);
+
+// How a row runs.
+struct Mode {
+    bool awake;     // kept awake: every movable solid's velocity set to "0 0 0" every 500 ms
+    bool reversed;  // the elements made in the reverse of the order written
+};
+
+const Mode kModes[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
+std::string mode_name(const Mode& m)
+{
+    return std::string(m.awake ? "awake" : "asleep") + (m.reversed ? "_reversed" : "");
+}
+
+// A row's name and mode as a test name: letters and digits kept, the rest underscores.
+template <class Row>
+std::string row_name(const ::testing::TestParamInfo<std::tuple<Row, Mode>>& info)
+{
+    std::string name;
+    for (const char* c = std::get<0>(info.param).name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name + "_" + mode_name(std::get<1>(info.param));
+}
+
+PhysVec3 place(const CSolid* s)
+{
+    return s->GetBody()->GetPosition();
+}
+
+double across(const PhysVec3& a, const PhysVec3& b)
+{
+    return std::hypot(a[0] - b[0], a[2] - b[2]);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Statics: bodies whose forces balance where they are put stay there.
+
+struct StandingRow {
+    const char* name;
+    Point gravity;
+    // Declares the scene; answers the solids that must stay where they are.
+    std::function<std::vector<CSolid*>(LawScene&)> build;
+    int ms;          // how long it is watched
+    double across;   // the most a watched solid may move sideways (m) ...
+    double along;    // ... up or down (m) ...
+    double turn;     // ... and turn (degrees)
+};
+
+void PrintTo(const StandingRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+// Weights of radius 0.05 hanging from a hook at (0 15 0), each by a spring of resting length 1 from
+// the one above, let go at rest where the springs balance their weights.
+std::function<std::vector<CSolid*>(LawScene&)> chain(std::vector<double> masses, std::vector<double> constants,
+                                                     float damping)
+{
+    return [=](LawScene& w) {
+        CSolid* above = w.Hook(Point(0.0f, 15.0f, 0.0f));
+        std::vector<CSolid*> weights;
+        double y = 15.0;
+        for (std::size_t i = 0; i < masses.size(); ++i) {
+            double below = 0.0;
+            for (std::size_t j = i; j < masses.size(); ++j)
+                below += masses[j];
+            y -= 1.0 + below * kG / constants[i];
+            CSolid* weight = w.Ball("weight", Point(0.0f, float(y), 0.0f), 0.05f, 0.0f, 0.0f);
+            weight->SetMass(float(masses[i]));
+            w.Spring(weight, above, 1.0f, float(constants[i]), damping);
+            weights.push_back(weight);
+            above = weight;
+        }
+        return weights;
+    };
+}
+
+const StandingRow kStanding[] = {
+    {"two weights on damped springs", kDown, chain({1, 1}, {10, 10}, 20.0f), 15000, 0.001, 0.001, 1.0},
+    {"two weights on undamped springs", kDown, chain({1, 1}, {10, 10}, 0.0f), 15000, 0.001, 0.001, 1.0},
+    {"a light weight over a heavy one on damped springs", kDown, chain({1, 100}, {10, 10000}, 20.0f), 15000, 0.001,
+     0.001, 1.0},
+    {"three weights on stiff damped springs", kDown, chain({1, 1, 1}, {5000, 500, 50}, 5.0f), 15000, 0.001, 0.001,
+     1.0},
+};
+
+}  // namespace
+
+class Standing : public ::testing::TestWithParam<std::tuple<StandingRow, Mode>> {};
+
+// Each watched solid stays where it was put, sampled every 20 ms; left alone, the scene falls asleep.
+TEST_P(Standing, StaysWhereItWasPut)
+{
+    const auto& [row, mode] = GetParam();
+    LawScene w(row.gravity);
+    const std::vector<CSolid*> watched = row.build(w);
+    w.Build(mode.reversed);
+    w.Start();
+    std::vector<PhysVec3> start;
+    std::vector<PhysQuat> turn0;
+    for (CSolid* s : watched) {
+        start.push_back(place(s));
+        turn0.push_back(s->GetBody()->GetOrientation());
+    }
+    double side = 0.0, height = 0.0, turn = 0.0;
+    int sideAt = 0, heightAt = 0;
+    w.Run(row.ms, mode.awake, [&](int t) {
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            const PhysVec3 p = place(watched[i]);
+            if (across(p, start[i]) > side) {
+                side = across(p, start[i]);
+                sideAt = t;
+            }
+            if (std::fabs(p[1] - start[i][1]) > height) {
+                height = std::fabs(p[1] - start[i][1]);
+                heightAt = t;
+            }
+            turn = std::max(turn, turned_degrees(watched[i], turn0[i]));
+        }
+    });
+    EXPECT_LT(side, row.across) << "at " << sideAt << " ms";
+    EXPECT_LT(height, row.along) << "at " << heightAt << " ms";
+    EXPECT_LT(turn, row.turn);
+    if (!mode.awake) {
+        for (CSolid* s : w.Movable())
+            EXPECT_TRUE(at_rest(s)) << "not asleep at " << row.ms << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Standing, ::testing::Combine(::testing::ValuesIn(kStanding), ::testing::ValuesIn(kModes)),
+                         row_name<StandingRow>);
