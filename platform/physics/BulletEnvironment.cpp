@@ -620,13 +620,15 @@ void CBulletEnvironment::WakeTouching(const CBulletBody& body)
     if (m_abandoned) {
         return;
     }
-    const int manifolds = m_dispatcher->getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
-        CBulletBody* a = body_of(manifold->getBody0());
-        CBulletBody* b = body_of(manifold->getBody1());
-        CBulletBody* other = a == &body ? b : (b == &body ? a : nullptr);
-        if (other) {
+    // Its partners in the broad phase: every body whose box overlaps its own, among them all that
+    // touch it, found through its own pairs (a scene taken apart body by body does not walk every
+    // contact of the world for each).
+    const btBroadphaseProxy* proxy = body.GetRigidBody() ? body.GetRigidBody()->getBroadphaseHandle() : nullptr;
+    if (!proxy || body.GetWorldPlace() != CBulletBody::WorldPlace::Inside) {
+        return;
+    }
+    for (const btBroadphaseProxy* partner : m_broadphase->GetPartners(proxy)) {
+        if (CBulletBody* other = body_of(static_cast<const btCollisionObject*>(partner->m_clientObject))) {
             other->Wake();
         }
     }

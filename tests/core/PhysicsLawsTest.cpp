@@ -152,3 +152,118 @@ TEST_P(Standing, StaysWhereItWasPut)
 
 INSTANTIATE_TEST_SUITE_P(Table, Standing, ::testing::Combine(::testing::ValuesIn(kStanding), ::testing::ValuesIn(kModes)),
                          row_name<StandingRow>);
+
+// ------------------------------------------------------------------------------------------------
+// Edits: taking a support or a force away wakes whatever touched it or hung from it, asleep or not.
+
+namespace {
+
+struct EditRow {
+    const char* name;
+    // Declares the scene; answers the solid to watch.
+    std::function<CSolid*(LawScene&)> build;
+    // The edit, made at 3 s, when a scene left alone is asleep.
+    std::function<void(LawScene&, CSolid* watched)> edit;
+    double fallTo;   // where the watched solid's centre is at most (y) ...
+    int within;      // ... this long after the edit (ms)
+};
+
+void PrintTo(const EditRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+CSolid* find(LawScene& w, const char* name)
+{
+    return w.Scene().FindSolid(name);
+}
+
+// Three 1 m boxes (roughness 0.5, stiffness 0) stood on each other on a plane.
+CSolid* three_boxes(LawScene& w)
+{
+    w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.5f, 0.0f);
+    w.Block("bottom", false, Point(0.0f, 0.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.5f, 0.0f);
+    w.Block("middle", false, Point(0.0f, 1.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.5f, 0.0f);
+    return w.Block("top", false, Point(0.0f, 2.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.5f, 0.0f);
+}
+
+// A 1 m box (roughness 0.5, stiffness 0) on a fixed 2 x 0.2 x 2 shelf 2 m above a plane.
+CSolid* box_on_shelf(LawScene& w)
+{
+    w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.5f, 0.0f);
+    w.Block("shelf", true, Point(0.0f, 2.0f, 0.0f), Point(2, 0.2f, 2), Point(0, 0, 0), 0.5f, 0.0f);
+    return w.Block("box", false, Point(0.0f, 2.6f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.5f, 0.0f);
+}
+
+// Two 1 kg weights on damped springs of 100 under a hook at (0 15 0), at their balance.
+CSolid* damped_chain(LawScene& w)
+{
+    CSolid* hook = w.Hook(Point(0.0f, 15.0f, 0.0f));
+    const double upper = 15.0 - 1.0 - 2.0 * kG / 100.0;
+    const double lower = upper - 1.0 - kG / 100.0;
+    CSolid* a = w.Ball("upper", Point(0.0f, float(upper), 0.0f), 0.05f, 0.0f, 0.0f);
+    CSolid* b = w.Ball("lower", Point(0.0f, float(lower), 0.0f), 0.05f, 0.0f, 0.0f);
+    w.Spring(a, hook, 1.0f, 100.0f, 5.0f);
+    w.Spring(b, a, 1.0f, 100.0f, 5.0f);
+    return b;
+}
+
+const EditRow kEdits[] = {
+    {"removing the bottom box of three", three_boxes,
+     [](LawScene& w, CSolid*) {
+         CSolid* bottom = find(w, "bottom");
+         w.Forget(bottom);
+         w.Scene().RemoveSolid(bottom);
+     },
+     1.51, 1500},
+    {"moving the bottom box of three away", three_boxes,
+     [](LawScene& w, CSolid*) { find(w, "bottom")->SetPosition(Point(3.0f, 0.5f, 0.0f)); }, 1.51, 1500},
+    {"removing the shelf under a box", box_on_shelf,
+     [](LawScene& w, CSolid*) { w.Scene().RemoveSolid(find(w, "shelf")); }, 0.51, 1500},
+    {"removing the volume of the shelf under a box", box_on_shelf,
+     [](LawScene& w, CSolid*) { find(w, "shelf")->DeleteVolume(); }, 0.51, 1500},
+    {"moving the shelf from under a box", box_on_shelf,
+     [](LawScene& w, CSolid*) { find(w, "shelf")->SetPosition(Point(5.0f, 2.0f, 0.0f)); }, 0.51, 1500},
+    {"unfixing the shelf under a box", box_on_shelf, [](LawScene& w, CSolid*) { find(w, "shelf")->SetFixed(false); },
+     0.71, 1500},
+    {"removing the spring above a chain", damped_chain,
+     [](LawScene& w, CSolid*) {
+         CSolid* upper = find(w, "upper");
+         upper->RemoveForce(upper->GetForce(0)).reset();
+     },
+     11.0, 1000},
+    {"removing the joint a ball hangs from",
+     [](LawScene& w) {
+         CSolid* hook = w.Hook(Point(0.0f, 5.0f, 0.0f));
+         CSolid* ball = w.Ball("ball", Point(0.0f, 4.0f, 0.0f), 0.2f, 0.0f, 0.0f);
+         w.Joint(ball, hook, Point(0.0f, 1.0f, 0.0f));
+         return ball;
+     },
+     [](LawScene&, CSolid* ball) { ball->RemoveLink(ball->GetLink(0)).reset(); }, 0.0, 1000},
+};
+
+}  // namespace
+
+class Edit : public ::testing::TestWithParam<std::tuple<EditRow, Mode>> {};
+
+// At 3 s (when the scene left alone is asleep) the edit takes the watched solid's support or force
+// away; it falls as far as nothing holds it.
+TEST_P(Edit, WakesWhatItTakesASupportFrom)
+{
+    const auto& [row, mode] = GetParam();
+    LawScene w(kDown);
+    CSolid* watched = row.build(w);
+    w.Build(mode.reversed);
+    w.Start();
+    w.Run(3000, mode.awake);
+    if (!mode.awake) {
+        for (CSolid* s : w.Movable())
+            ASSERT_TRUE(at_rest(s)) << "not asleep at the edit";
+    }
+    row.edit(w, watched);
+    w.Run(3000 + row.within, mode.awake);
+    EXPECT_LT(place(watched)[1], row.fallTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Edit, ::testing::Combine(::testing::ValuesIn(kEdits), ::testing::ValuesIn(kModes)),
+                         row_name<EditRow>);
