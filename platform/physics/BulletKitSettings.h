@@ -58,6 +58,10 @@ inline constexpr double kSolverResidual = 1e-7;
 // Bodies may overlap this much before the solver pushes them apart: a resting contact is then
 // left alone instead of being pushed out and sinking back every step.
 inline constexpr double kLinearSlop = 0.0005;
+// Faces lying flat on each other whose normals differ by less than this (radians) push along the
+// normal of the fixed face under them (CBulletFlatFaces): a thousandth covers the turn the solver
+// leaves a resting face (micro-radians), and no face a scene sets at an angle.
+inline constexpr double kFlatFaceTilt = 1e-3;
 
 // Bodies placed inside each other. Every two bodies whose bounding boxes overlap make a pair, and
 // every two that touch a contact manifold (1.5 KB), so n bodies heaped in one place made n^2/2 of

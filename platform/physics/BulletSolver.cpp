@@ -62,6 +62,7 @@ btScalar CBulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
     std::sort(constraints, constraints + numConstraints, [](const btTypedConstraint* a, const btTypedConstraint* b) {
         return a->getUserConstraintId() < b->getUserConstraintId();
     });
+    m_flatFaces.Share(bodies, numBodies, manifolds, numManifolds);
     return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
                                                            numConstraints, info, debugDrawer, dispatcher);
 }

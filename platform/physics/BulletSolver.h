@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics/BulletFlatFaces.h"
 #include "platform/physics/BulletRelease.h"
 
 // Bullet's contact solver with bounces that keep their restitution and add no energy.
@@ -84,6 +85,7 @@ private:
 
     std::vector<BodyCopy> m_bodies;
     std::vector<BodyFactors> m_factors;
+    CBulletFlatFaces m_flatFaces;
 
     struct ManifoldPlace {
         std::uint64_t bodies;

@@ -74,6 +74,19 @@ void PrintTo(const StandingRow& r, std::ostream* os)
     *os << r.name;
 }
 
+// A column of `n` 1 m boxes stood exactly on a plane, all of one material.
+std::function<std::vector<CSolid*>(LawScene&)> column(int n, float roughness, float stiffness)
+{
+    return [=](LawScene& w) {
+        w.Plane(Point(0, 0, 0), Point(0, 0, 0), roughness, stiffness);
+        std::vector<CSolid*> boxes;
+        for (int i = 0; i < n; ++i)
+            boxes.push_back(w.Block("box", false, Point(0.0f, 0.5f + float(i), 0.0f), Point(1, 1, 1),
+                                    Point(0, 0, 0), roughness, stiffness));
+        return boxes;
+    };
+}
+
 // Weights of radius 0.05 hanging from a hook at (0 15 0), each by a spring of resting length 1 from
 // the one above, let go at rest where the springs balance their weights.
 std::function<std::vector<CSolid*>(LawScene&)> chain(std::vector<double> masses, std::vector<double> constants,
@@ -99,6 +112,9 @@ std::function<std::vector<CSolid*>(LawScene&)> chain(std::vector<double> masses,
 }
 
 const StandingRow kStanding[] = {
+    {"ten boxes with no attributes", kDown, column(10, 0.0f, 1.0f), 10000, 0.005, 0.006, 1.0},
+    {"ten rough dead boxes", kDown, column(10, 0.5f, 0.0f), 10000, 0.005, 0.006, 1.0},
+    {"three boxes with no attributes", kDown, column(3, 0.0f, 1.0f), 15000, 0.003, 0.002, 1.0},
     {"two weights on damped springs", kDown, chain({1, 1}, {10, 10}, 20.0f), 15000, 0.001, 0.001, 1.0},
     {"two weights on undamped springs", kDown, chain({1, 1}, {10, 10}, 0.0f), 15000, 0.001, 0.001, 1.0},
     {"a light weight over a heavy one on damped springs", kDown, chain({1, 100}, {10, 10000}, 20.0f), 15000, 0.001,
