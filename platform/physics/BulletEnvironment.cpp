@@ -32,6 +32,7 @@
 #include "platform/physics/BulletRotationMotor.h"
 #include "platform/physics/BulletSpring.h"
 #include "platform/physics/BulletSurface.h"
+#include "platform/physics/BulletWorld.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ CBulletEnvironment::CBulletEnvironment()
       m_dispatcher(std::make_unique<CBulletDispatcher>(m_configuration.get())),
       m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<CBulletSolver>()),
-      m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                                        m_configuration.get())),
+      m_world(std::make_unique<CBulletWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                             m_configuration.get())),
       m_abandonedRecord(std::make_unique<CBulletAbandonedWorld>())
 {
     m_world->setGravity(btVector3(0.0, 0.0, 0.0));

@@ -20,7 +20,13 @@
 namespace {
 
 const double kG = double(9.81f);
+const double kStep = 1.0 / 120.0;  // the kit's physics step
 const Point kDown(0.0f, -9.81f, 0.0f);
+
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
 
 // How a row runs.
 struct Mode {
@@ -111,10 +117,41 @@ std::function<std::vector<CSolid*>(LawScene&)> chain(std::vector<double> masses,
     };
 }
 
+// A 1 m box of roughness 1 leaning at 60 degrees against a wall (facing +x at x = 0), its lower
+// edge on the floor, wall and floor of roughness 1; all of stiffness 0. To stand it needs a
+// friction of 0.27 times the normal force at each face, and has 1.
+std::vector<CSolid*> leaning_box(LawScene& w)
+{
+    w.Plane(Point(0, 0, 0), Point(0, 0, 0), 1.0f, 0.0f);
+    w.Plane(Point(0, 0, 0), Point(0, 0, -90), 1.0f, 0.0f);
+    const double c = 0.5 * (std::cos(radians(60.0)) + std::sin(radians(60.0)));
+    return {w.Block("box", false, Point(float(c), float(c), 0.0f), Point(1, 1, 1), Point(0, 0, 60), 1.0f, 0.0f)};
+}
+
+// A 1 m box (roughness 1) on a plane of roughness 0.5 tilted by `degrees` about z.
+std::function<std::vector<CSolid*>(LawScene&)> box_on_slope(float degrees)
+{
+    return [=](LawScene& w) {
+        w.Plane(Point(0, 0, 0), Point(0, 0, degrees), 0.5f, 0.0f);
+        const double a = radians(degrees);
+        return std::vector<CSolid*>{w.Block("box", false, Point(float(-0.5 * std::sin(a)), float(0.5 * std::cos(a)), 0),
+                                            Point(1, 1, 1), Point(0, 0, degrees), 1.0f, 0.0f)};
+    };
+}
+
 const StandingRow kStanding[] = {
     {"ten boxes with no attributes", kDown, column(10, 0.0f, 1.0f), 10000, 0.005, 0.006, 1.0},
     {"ten rough dead boxes", kDown, column(10, 0.5f, 0.0f), 10000, 0.005, 0.006, 1.0},
     {"three boxes with no attributes", kDown, column(3, 0.0f, 1.0f), 15000, 0.003, 0.002, 1.0},
+    {"a box leaning against a wall", kDown, leaning_box, 15000, 0.005, 0.005, 1.0},
+    {"a box on a slope of 20 degrees", kDown, box_on_slope(20.0f), 15000, 0.002, 0.002, 0.5},
+    {"a box held to a wall by friction", Point(-5.0f, -2.0f, 0.0f),
+     [](LawScene& w) {
+         w.Plane(Point(0, 0, 0), Point(0, 0, -90), 0.5f, 0.0f);
+         return std::vector<CSolid*>{
+             w.Block("box", false, Point(0.5f, 3.0f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 1.0f, 0.0f)};
+     },
+     10000, 0.002, 0.002, 0.5},
     {"two weights on damped springs", kDown, chain({1, 1}, {10, 10}, 20.0f), 15000, 0.001, 0.001, 1.0},
     {"two weights on undamped springs", kDown, chain({1, 1}, {10, 10}, 0.0f), 15000, 0.001, 0.001, 1.0},
     {"a light weight over a heavy one on damped springs", kDown, chain({1, 100}, {10, 10000}, 20.0f), 15000, 0.001,
@@ -168,6 +205,243 @@ TEST_P(Standing, StaysWhereItWasPut)
 
 INSTANTIATE_TEST_SUITE_P(Table, Standing, ::testing::Combine(::testing::ValuesIn(kStanding), ::testing::ValuesIn(kModes)),
                          row_name<StandingRow>);
+
+// ------------------------------------------------------------------------------------------------
+// The friction cone: bodies whose friction cannot hold them slide at the rate it gives, and turn
+// no more than the scene turns them.
+
+namespace {
+
+struct SlidingRow {
+    const char* name;
+    Point gravity;
+    // Declares the scene and answers the sliding solid; its start speed along `direction` is
+    // given as its velocity.
+    std::function<CSolid*(LawScene&)> build;
+    PhysVec3 direction;  // of the slide (unit)
+    double speed;        // at the start
+    double rate;         // the change of speed (m/s^2; negative: it slows down, and stops)
+    int ms;
+    double tolerance;    // of the distance slid and of the distance off the line (m)
+    double turn;         // the most it may turn (degrees)
+};
+
+void PrintTo(const SlidingRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+// A 1 m box of roughness 1 on a plane of roughness 0.5 tilted 30 degrees: friction holds back
+// 0.5 cos 30 of the pull along the slope's sin 30.
+CSolid* box_down_slope(LawScene& w)
+{
+    w.Plane(Point(0, 0, 0), Point(0, 0, 30.0f), 0.5f, 0.0f);
+    const double a = radians(30.0);
+    return w.Block("box", false, Point(float(-0.5 * std::sin(a)), float(0.5 * std::cos(a)), 0.0f), Point(1, 1, 1),
+                   Point(0, 0, 30.0f), 1.0f, 0.0f);
+}
+
+const SlidingRow kSliding[] = {
+    {"a box down a slope of 30 degrees", kDown, box_down_slope,
+     {-std::cos(radians(30.0)), -std::sin(radians(30.0)), 0.0}, 0.0,
+     kG * (std::sin(radians(30.0)) - 0.5 * std::cos(radians(30.0))), 4000, 0.02, 1.0},
+    // Pressed against a wall of roughness 0.5 by a sideways gravity of 0.5, sent along it at 4 m/s.
+    {"a box sliding along a wall", Point(-0.5f, 0.0f, 0.0f),
+     [](LawScene& w) {
+         w.Block("wall", true, Point(-0.5f, 0.0f, 0.0f), Point(1, 20, 100), Point(0, 0, 0), 0.5f, 1.0f);
+         CSolid* box = w.Block("box", false, Point(0.5f, 0.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.5f, 0.0f);
+         box->SetVelocity(Point(0.0f, 0.0f, 4.0f));
+         return box;
+     },
+     {0.0, 0.0, 1.0}, 4.0, -0.25 * 0.5, 6000, 0.03, 1.0},
+    {"a rough box sliding to a stop", kDown,
+     [](LawScene& w) {
+         w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.5f, 0.0f);
+         CSolid* box = w.Block("box", false, Point(0.0f, 0.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.5f, 0.0f);
+         box->SetVelocity(Point(3.0f, 0.0f, 0.0f));
+         return box;
+     },
+     {1.0, 0.0, 0.0}, 3.0, -0.25 * kG, 3000, 0.02, 1.0},
+    {"a frictionless box sliding on", kDown,
+     [](LawScene& w) {
+         w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.0f);
+         CSolid* box = w.Block("box", false, Point(0.0f, 0.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.0f, 1.0f);
+         box->SetVelocity(Point(2.0f, 0.0f, 0.0f));
+         return box;
+     },
+     {1.0, 0.0, 0.0}, 2.0, 0.0, 5000, 0.01, 0.5},
+};
+
+// Distance slid in `steps` physics steps from `speed` at `rate`, each step's speed change made
+// before it moves the body, as the kit integrates; a slowing body stops for good.
+double slid(double speed, double rate, long steps)
+{
+    double distance = 0.0;
+    for (long k = 1; k <= steps; ++k) {
+        const double v = speed + rate * kStep * double(k);
+        if (rate < 0.0 && v <= 0.0)
+            break;
+        distance += v * kStep;
+    }
+    return distance;
+}
+
+}  // namespace
+
+class Sliding : public ::testing::TestWithParam<std::tuple<SlidingRow, Mode>> {};
+
+// Sampled every 20 ms, the body is where its speed and friction put it along the slide and stays on
+// its line, and turns no more than the row allows.
+TEST_P(Sliding, SlidesAtTheRateItsFrictionGives)
+{
+    const auto& [row, mode] = GetParam();
+    LawScene w(row.gravity);
+    CSolid* body = row.build(w);
+    w.Build(mode.reversed);
+    w.Start();
+    const PhysVec3 start = place(body);
+    const PhysQuat turn0 = body->GetBody()->GetOrientation();
+    double off = 0.0, across_line = 0.0, turn = 0.0;
+    int offAt = 0;
+    w.Run(row.ms, mode.awake, [&](int t) {
+        const PhysVec3 p = place(body);
+        PhysVec3 d{p[0] - start[0], p[1] - start[1], p[2] - start[2]};
+        const double along = d[0] * row.direction[0] + d[1] * row.direction[1] + d[2] * row.direction[2];
+        const long steps = long(std::floor(w.Scene().GetEnvironment()->GetTime() / kStep + 1e-6));
+        const double wrong = std::fabs(along - slid(row.speed, row.rate, steps));
+        if (wrong > off) {
+            off = wrong;
+            offAt = t;
+        }
+        for (int k = 0; k < 3; ++k)
+            d[k] -= along * row.direction[k];
+        across_line = std::max(across_line, std::hypot(d[0], d[1], d[2]));
+        turn = std::max(turn, turned_degrees(body, turn0));
+    });
+    EXPECT_LT(off, row.tolerance) << "at " << offAt << " ms";
+    EXPECT_LT(across_line, row.tolerance);
+    EXPECT_LT(turn, row.turn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Sliding, ::testing::Combine(::testing::ValuesIn(kSliding), ::testing::ValuesIn(kModes)),
+                         row_name<SlidingRow>);
+
+// ------------------------------------------------------------------------------------------------
+// Symmetric landings and elastic energy: a body let go flat above a flat support gets the same push
+// at every point of the face it lands on, so it neither turns nor drifts sideways; an elastic one
+// never climbs above where it was let go.
+
+namespace {
+
+struct LandingRow {
+    const char* name;
+    // Declares the support and the body, let go at rest with its centre at `height`.
+    std::function<CSolid*(LawScene&)> build;
+    double height;
+    bool elastic;
+    int ms;
+};
+
+void PrintTo(const LandingRow& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+std::function<CSolid*(LawScene&)> on_plane(float planeRoughness, std::function<CSolid*(LawScene&)> body)
+{
+    return [=](LawScene& w) {
+        w.Plane(Point(0, 0, 0), Point(0, 0, 0), planeRoughness);
+        return body(w);
+    };
+}
+
+std::function<CSolid*(LawScene&)> block(Point size, float y, float roughness, float stiffness)
+{
+    return [=](LawScene& w) {
+        return w.Block("body", false, Point(1.3f, y, -2.7f), size, Point(0, 0, 0), roughness, stiffness);
+    };
+}
+
+std::function<CSolid*(LawScene&)> cylinder(float radius, float length, float y, float roughness, float stiffness)
+{
+    return [=](LawScene& w) {
+        return w.Cylinder("body", false, Point(1.3f, y, -2.7f), radius, length, Point(0, 0, 0), roughness, stiffness);
+    };
+}
+
+std::function<CSolid*(LawScene&)> ball(float radius, float y, float roughness, float stiffness)
+{
+    return [=](LawScene& w) { return w.Ball("body", Point(0.0f, y, 0.0f), radius, roughness, stiffness); };
+}
+
+const LandingRow kLandings[] = {
+    {"a box with no attributes on a rough plane", on_plane(0.5f, block(Point(1, 0.5f, 1), 2.25f, 0.0f, 1.0f)), 2.25,
+     true, 20000},
+    {"a rough elastic plate on a rough plane", on_plane(0.5f, block(Point(2, 0.2f, 2), 1.8f, 0.5f, 1.0f)), 1.8, true,
+     20000},
+    {"a rough elastic flat box on a rough plane", on_plane(0.5f, block(Point(1, 0.5f, 1), 2.25f, 0.5f, 1.0f)), 2.25,
+     true, 20000},
+    {"a rough elastic box on a rough plane", on_plane(0.5f, block(Point(1, 1, 1), 2.5f, 0.5f, 1.0f)), 2.5, true, 20000},
+    {"an elastic cube on a plane", on_plane(0.0f, block(Point(1, 1, 1), 2.5f, 0.0f, 1.0f)), 2.5, true, 20000},
+    {"an elastic cylinder on a plane", on_plane(0.0f, cylinder(0.4f, 1.0f, 2.5f, 0.0f, 1.0f)), 2.5, true, 20000},
+    {"an elastic plate on a plane", on_plane(0.0f, block(Point(2, 0.2f, 2), 1.95f, 0.0f, 1.0f)), 1.95, true, 20000},
+    {"a rough elastic cylinder on a rough plane", on_plane(0.5f, cylinder(0.4f, 1.0f, 2.5f, 0.5f, 1.0f)), 2.5, true,
+     20000},
+    {"a rough elastic ball on a rough plane", on_plane(0.5f, ball(0.5f, 2.5f, 0.5f, 1.0f)), 2.5, true, 20000},
+    {"a rough half elastic plate on a rough plane", on_plane(0.5f, block(Point(2, 0.2f, 2), 2.1f, 0.5f, 0.5f)), 2.1,
+     false, 8000},
+    {"a rough dead box on a rough plane", on_plane(0.5f, block(Point(1, 1, 1), 2.5f, 0.5f, 0.0f)), 2.5, false, 5000},
+    {"a rough elastic plate on a fixed block",
+     [](LawScene& w) {
+         w.Block("support", true, Point(0.0f, -0.5f, 0.0f), Point(4, 1, 4), Point(0, 0, 0), 0.5f, 1.0f);
+         return w.Block("body", false, Point(0.0f, 2.1f, 0.0f), Point(2, 0.2f, 2), Point(0, 0, 0), 0.5f, 1.0f);
+     },
+     2.1, true, 20000},
+};
+
+}  // namespace
+
+class Landing : public ::testing::TestWithParam<std::tuple<LandingRow, Mode>> {};
+
+// Sampled every 20 ms: turned less than 2 degrees and drifted less than 5 cm; an elastic body's
+// centre never higher than it was let go (within 0.01 mm), a dead one at rest in the end.
+TEST_P(Landing, LandsWithoutTurningOrDrifting)
+{
+    const auto& [row, mode] = GetParam();
+    LawScene w(kDown);
+    CSolid* body = row.build(w);
+    w.Build(mode.reversed);
+    w.Start();
+    const PhysVec3 start = place(body);
+    const PhysQuat turn0 = body->GetBody()->GetOrientation();
+    double drift = 0.0, turn = 0.0, highest = -1e9;
+    int turnAt = 0, highestAt = 0;
+    bool fell = false;
+    w.Run(row.ms, mode.awake, [&](int t) {
+        const PhysVec3 p = place(body);
+        drift = std::max(drift, across(p, start));
+        const double turned = turned_degrees(body, turn0);
+        if (turned > turn) {
+            turn = turned;
+            turnAt = t;
+        }
+        fell = fell || p[1] < row.height - 0.1;
+        if (fell && p[1] > highest) {
+            highest = p[1];
+            highestAt = t;
+        }
+    });
+    EXPECT_LT(turn, 2.0) << "at " << turnAt << " ms";
+    EXPECT_LT(drift, 0.05);
+    if (row.elastic) {
+        EXPECT_LT(highest, row.height + 1e-5) << "at " << highestAt << " ms";
+    } else if (!mode.awake) {
+        EXPECT_TRUE(at_rest(body));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Landing, ::testing::Combine(::testing::ValuesIn(kLandings), ::testing::ValuesIn(kModes)),
+                         row_name<LandingRow>);
 
 // ------------------------------------------------------------------------------------------------
 // Edits: taking a support or a force away wakes whatever touched it or hung from it, asleep or not.
