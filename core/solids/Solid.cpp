@@ -477,6 +477,20 @@ CVol* CSolid::FindVolume(const char* name) const
 void CSolid::DeleteVolume()
 {
     m_volume.reset();
+    // What collides goes with the volume: a body made from it is made again as a solid without a
+    // volume has it (the kit's plain ball, which meets nothing), where it is and moving as it
+    // moves, and what rested on it falls.
+    if (!m_template || !m_body)
+        return;
+    SyncFromBody();
+    const PhysVec3 velocity = m_body->GetLinearVelocity();
+    const PhysVec3 spin = m_body->GetAngularVelocity();
+    DestroyBody();
+    CreateBody();
+    if (m_body) {
+        m_body->SetLinearVelocity(velocity);
+        m_body->SetAngularVelocity(spin);
+    }
 }
 
 // --- particle systems

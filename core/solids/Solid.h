@@ -106,6 +106,7 @@ public:
     void SetVolume(std::unique_ptr<CVol> volume);
     CVol* GetVolume() const { return m_volume.get(); }
     CVol* FindVolume(const char* name) const;
+    // Deletes the volume; a body made from it is made again without one (it then meets nothing).
     void DeleteVolume();
 
     // Particle systems (owned).

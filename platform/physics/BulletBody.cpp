@@ -106,6 +106,9 @@ void CBulletBody::Deactivate()
     }
     m_lastPosition = GetPosition();
     m_lastOrientation = GetOrientation();
+    // Whatever rested on it or leaned on it, asleep or not, is let go (its links wake their other
+    // bodies as they go).
+    m_env->WakeTouching(*this);
     while (!m_links.empty()) {
         m_links.back()->Deactivate();
     }
@@ -228,6 +231,9 @@ void CBulletBody::SetPose(const PhysQuat& orientation, const PhysVec3& position)
     }
     const btTransform pose(phys_to_bt(orientation), phys_to_bt(position));
     const btTransform centred = pose * btTransform(btQuaternion::getIdentity(), m_shape.centre);
+    // What touched it where it was wakes: a body moved out from under a sleeping one takes its
+    // support away (the pairs are still those of the old place until the next step).
+    m_env->WakeTouching(*this);
     m_rigid->setWorldTransform(centred);
     m_rigid->setInterpolationWorldTransform(centred);
     if (m_fixed) {
@@ -235,7 +241,6 @@ void CBulletBody::SetPose(const PhysQuat& orientation, const PhysVec3& position)
         if (m_worldPlace == WorldPlace::Inside) {
             m_env->RenewFixedBox(*m_rigid);
         }
-        m_env->WakeTouching(*this);
     } else {
         m_rigid->activate(true);
     }

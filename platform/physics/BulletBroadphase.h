@@ -71,6 +71,11 @@ public:
     int GetPairLimit() const { return m_pairs->GetPairLimit(); }
     bool HasOverflowed() const { return m_pairs->HasOverflowed(); }
     int GetPairCount() const { return m_pairs->getNumOverlappingPairs(); }
+    // The proxies a proxy is paired with (their bounding boxes overlap).
+    const std::vector<btBroadphaseProxy*>& GetPartners(const btBroadphaseProxy* proxy) const
+    {
+        return m_pairs->GetPartners(proxy);
+    }
     // Proxies that can meet another: in a tree, or entering one.
     int MeetingProxyCount() const { return m_movingCount + m_fixedCount + static_cast<int>(m_entering.size()); }
     // Proxies in the moving tree, where entering bodies go.

@@ -32,6 +32,7 @@
 #include "platform/physics/BulletRotationMotor.h"
 #include "platform/physics/BulletSpring.h"
 #include "platform/physics/BulletSurface.h"
+#include "platform/physics/BulletWorld.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ CBulletEnvironment::CBulletEnvironment()
       m_dispatcher(std::make_unique<CBulletDispatcher>(m_configuration.get())),
       m_broadphase(std::make_unique<CBulletBroadphase>()),
       m_solver(std::make_unique<CBulletSolver>()),
-      m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
-                                                        m_configuration.get())),
+      m_world(std::make_unique<CBulletWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                             m_configuration.get())),
       m_abandonedRecord(std::make_unique<CBulletAbandonedWorld>())
 {
     m_world->setGravity(btVector3(0.0, 0.0, 0.0));
@@ -310,6 +311,9 @@ void CBulletEnvironment::Step()
         body->ApplyDamping(kStep);
     }
     HalveGravityAlongSprings(true);
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        m_links[i]->Damp(kStep);
+    }
     // No sub-steps: Bullet takes exactly one step of the given length.
     m_world->stepSimulation(kStep, 0, kStep);
     BeginSpringPass();
@@ -617,13 +621,15 @@ void CBulletEnvironment::WakeTouching(const CBulletBody& body)
     if (m_abandoned) {
         return;
     }
-    const int manifolds = m_dispatcher->getNumManifolds();
-    for (int m = 0; m < manifolds; ++m) {
-        const btPersistentManifold* manifold = m_dispatcher->getManifoldByIndexInternal(m);
-        CBulletBody* a = body_of(manifold->getBody0());
-        CBulletBody* b = body_of(manifold->getBody1());
-        CBulletBody* other = a == &body ? b : (b == &body ? a : nullptr);
-        if (other) {
+    // Its partners in the broad phase: every body whose box overlaps its own, among them all that
+    // touch it, found through its own pairs (a scene taken apart body by body does not walk every
+    // contact of the world for each).
+    const btBroadphaseProxy* proxy = body.GetRigidBody() ? body.GetRigidBody()->getBroadphaseHandle() : nullptr;
+    if (!proxy || body.GetWorldPlace() != CBulletBody::WorldPlace::Inside) {
+        return;
+    }
+    for (const btBroadphaseProxy* partner : m_broadphase->GetPartners(proxy)) {
+        if (CBulletBody* other = body_of(static_cast<const btCollisionObject*>(partner->m_clientObject))) {
             other->Wake();
         }
     }

@@ -81,7 +81,8 @@ public:
     void RegisterSensor(CBulletBody& body);
     void RegisterLink(CBulletLink& link);
     void UnregisterLink(CBulletLink& link);
-    // Wakes the movable bodies that touch the given one (after a fixed body moved).
+    // Wakes the movable bodies that touch the given one (whose boxes overlap its own): a body that
+    // leaves or moves takes their support away.
     void WakeTouching(const CBulletBody& body);
     // A spring acts on the body along the line: the body takes gravity's kick along it half
     // before and half after the step (the spring pass below).

@@ -6,25 +6,18 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
-#include <array>
 #include <cmath>
 #include <new>
 #include <vector>
 
 namespace {
 
-struct FoundPoint {
-    btVector3 normal;
-    btVector3 place;
-    btScalar depth;
-};
-
 // Takes the points the convex algorithm finds instead of its manifold; the shapes' part numbers
 // go on to the caller's result, which takes the points kept.
 class PointCollector final : public btManifoldResult {
 public:
     PointCollector(btManifoldResult& target, const btCollisionObjectWrapper* body0,
-                   const btCollisionObjectWrapper* body1, std::vector<FoundPoint>& found)
+                   const btCollisionObjectWrapper* body1, std::vector<BulletHullPoint>& found)
         : btManifoldResult(body0, body1), m_target(target), m_found(found)
     {
         m_closestPointDistanceThreshold = target.m_closestPointDistanceThreshold;
@@ -47,50 +40,8 @@ public:
 
 private:
     btManifoldResult& m_target;
-    std::vector<FoundPoint>& m_found;
+    std::vector<BulletHullPoint>& m_found;
 };
-
-// The deepest point, then for each further quarter turn about the points' middle (in the plane
-// across the normal) the point nearest to it in angle that is not taken yet.
-std::array<int, 4> spread_four(const std::vector<FoundPoint>& points)
-{
-    const int n = static_cast<int>(points.size());
-    int deepest = 0;
-    btVector3 middle(0.0, 0.0, 0.0);
-    for (int i = 0; i < n; ++i) {
-        middle += points[static_cast<std::size_t>(i)].place;
-        if (points[static_cast<std::size_t>(i)].depth < points[static_cast<std::size_t>(deepest)].depth) {
-            deepest = i;
-        }
-    }
-    middle /= static_cast<btScalar>(n);
-    btVector3 u, v;
-    btPlaneSpace1(points[0].normal, u, v);
-    std::vector<double> angle(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const btVector3 d = points[static_cast<std::size_t>(i)].place - middle;
-        angle[static_cast<std::size_t>(i)] = std::atan2(d.dot(v), d.dot(u));
-    }
-    std::array<int, 4> kept{deepest, -1, -1, -1};
-    std::vector<bool> taken(static_cast<std::size_t>(n), false);
-    taken[static_cast<std::size_t>(deepest)] = true;
-    for (int k = 1; k < 4; ++k) {
-        const double wanted = angle[static_cast<std::size_t>(deepest)] + k * 0.5 * SIMD_PI;
-        double best = 1e30;
-        for (int i = 0; i < n; ++i) {
-            if (taken[static_cast<std::size_t>(i)]) {
-                continue;
-            }
-            double off = std::fabs(std::remainder(angle[static_cast<std::size_t>(i)] - wanted, 2.0 * SIMD_PI));
-            if (off < best) {
-                best = off;
-                kept[static_cast<std::size_t>(k)] = i;
-            }
-        }
-        taken[static_cast<std::size_t>(kept[static_cast<std::size_t>(k)])] = true;
-    }
-    return kept;
-}
 
 class HullAlgorithm final : public btCollisionAlgorithm {
 public:
@@ -111,15 +62,9 @@ public:
             return;
         }
         result->setPersistentManifold(manifold);
-        if (m_found.size() <= 4) {
-            for (const FoundPoint& p : m_found) {
-                result->addContactPoint(p.normal, p.place, p.depth);
-            }
-        } else {
-            for (int i : spread_four(m_found)) {
-                const FoundPoint& p = m_found[static_cast<std::size_t>(i)];
-                result->addContactPoint(p.normal, p.place, p.depth);
-            }
+        for (int i : hull_points_kept(m_found)) {
+            const BulletHullPoint& p = m_found[static_cast<std::size_t>(i)];
+            result->addContactPoint(p.normal, p.place, p.depth);
         }
         result->refreshContactPoints();
     }
@@ -134,10 +79,77 @@ public:
 
 private:
     btConvexConvexAlgorithm m_convex;
-    std::vector<FoundPoint> m_found;
+    std::vector<BulletHullPoint> m_found;
 };
 
+bool finite(const btVector3& v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+// Of the given points (more than four), the deepest, then for each further quarter turn about the
+// points' middle (in the plane across the normal) the point nearest to it in angle that is not
+// taken yet.
+std::vector<int> spread_four(const std::vector<BulletHullPoint>& points, const std::vector<int>& given)
+{
+    const std::size_t n = given.size();
+    const auto point = [&](std::size_t j) -> const BulletHullPoint& {
+        return points[static_cast<std::size_t>(given[j])];
+    };
+    std::size_t deepest = 0;
+    btVector3 middle(0.0, 0.0, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        middle += point(j).place;
+        if (point(j).depth < point(deepest).depth) {
+            deepest = j;
+        }
+    }
+    middle /= static_cast<btScalar>(n);
+    btVector3 u, v;
+    btPlaneSpace1(point(0).normal, u, v);
+    std::vector<double> angle(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const btVector3 d = point(j).place - middle;
+        angle[j] = std::atan2(d.dot(v), d.dot(u));
+    }
+    std::vector<int> kept{given[deepest]};
+    std::vector<bool> taken(n, false);
+    taken[deepest] = true;
+    for (int k = 1; k < 4; ++k) {
+        const double wanted = angle[deepest] + k * 0.5 * SIMD_PI;
+        double best = 1e30;
+        std::size_t nearest = deepest;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double off = std::fabs(std::remainder(angle[j] - wanted, 2.0 * SIMD_PI));
+            if (!taken[j] && off < best) {
+                best = off;
+                nearest = j;
+            }
+        }
+        taken[nearest] = true;
+        kept.push_back(given[nearest]);
+    }
+    return kept;
+}
+
 }  // namespace
+
+std::vector<int> hull_points_kept(const std::vector<BulletHullPoint>& points)
+{
+    // A degenerate clipping can give a point that is not a number: no depth or angle compares
+    // with it, so it is never chosen, and it must not stand in for a contact either.
+    std::vector<int> usable;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const BulletHullPoint& p = points[i];
+        if (finite(p.normal) && finite(p.place) && std::isfinite(p.depth)) {
+            usable.push_back(static_cast<int>(i));
+        }
+    }
+    if (usable.size() <= 4) {
+        return usable;
+    }
+    return spread_four(points, usable);
+}
 
 btCollisionAlgorithm* CBulletHullCreateFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
                                                                       const btCollisionObjectWrapper* body0,

@@ -3,7 +3,20 @@
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 
+#include <vector>
+
 #include "platform/physics/BulletRelease.h"
+
+// A point the convex algorithm found where two hulls meet.
+struct BulletHullPoint {
+    btVector3 normal;
+    btVector3 place;
+    btScalar depth;
+};
+
+// Of the points found, those a manifold takes (their indices): of those that are numbers, all of
+// up to four; of more, the deepest and those spread around the face from it at quarter turns.
+std::vector<int> hull_points_kept(const std::vector<BulletHullPoint>& points);
 
 // Contacts between two hulls (boxes against hulls, hulls against hulls) from Bullet's convex
 // algorithm, which clips the face of one against the face of the other where they meet (the

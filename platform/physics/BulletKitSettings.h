@@ -58,6 +58,19 @@ inline constexpr double kSolverResidual = 1e-7;
 // Bodies may overlap this much before the solver pushes them apart: a resting contact is then
 // left alone instead of being pushed out and sinking back every step.
 inline constexpr double kLinearSlop = 0.0005;
+// A contact point slower than this that held a friction force in the step before, more than this
+// share of what its friction can hold, holds with two friction rows across its normal; others keep
+// Bullet's one row along their slide (CBulletSolver). Two rows at every point kept tall stacks from
+// balancing within the solver's iterations (a column of ten rough boxes swayed 4 cm); with two
+// rows from a tenth of the reach, the benchmark's heap of a thousand boxes took a fifth more
+// solver work and still had boxes awake at 4 s. From a fifth it falls asleep by 3.5 s, and a box
+// leaning on a wall, which needs about a quarter of its friction, holds.
+inline constexpr double kSlideSpeed = 1e-3;
+inline constexpr double kHeldShare = 0.2;
+// Faces lying flat on each other whose normals differ by less than this (radians) push along the
+// normal of the fixed face under them (CBulletFlatFaces): a thousandth covers the turn the solver
+// leaves a resting face (micro-radians), and no face a scene sets at an angle.
+inline constexpr double kFlatFaceTilt = 1e-3;
 
 // Bodies placed inside each other. Every two bodies whose bounding boxes overlap make a pair, and
 // every two that touch a contact manifold (1.5 KB), so n bodies heaped in one place made n^2/2 of

@@ -36,6 +36,11 @@ void CBulletLink::Deactivate()
         m_tie.reset();
     }
     ReleaseBullet();
+    // What it held or pulled moves on its own now, asleep or not.
+    m_first->Wake();
+    if (m_second) {
+        m_second->Wake();
+    }
     m_first->RemoveLink(*this);
     if (m_second && m_second != m_first) {
         m_second->RemoveLink(*this);
@@ -71,6 +76,8 @@ void CBulletLink::WakePartner(std::vector<CBulletBody*>& woken)
 }
 
 void CBulletLink::PreStep(double) {}
+
+void CBulletLink::Damp(double) {}
 
 void CBulletLink::PostStep(double) {}
 

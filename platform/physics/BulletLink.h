@@ -22,8 +22,10 @@ public:
     void Deactivate();
     bool IsLinked() const { return m_env != nullptr; }
 
-    // Called before and after every internal step of the environment.
+    // Called before and after every internal step of the environment; Damp just before the step,
+    // once every link's PreStep and every other push before the step is given.
     virtual void PreStep(double dt);
+    virtual void Damp(double dt);
     virtual void PostStep(double dt);
 
     // When one of its two movable bodies is awake and the other asleep, wakes the sleeping one and

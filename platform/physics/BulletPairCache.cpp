@@ -59,6 +59,16 @@ int CBulletPairCache::GetPartnerCount(const btBroadphaseProxy* proxy) const
     return static_cast<int>(m_partners[static_cast<std::size_t>(slot)].size());
 }
 
+const std::vector<btBroadphaseProxy*>& CBulletPairCache::GetPartners(const btBroadphaseProxy* proxy) const
+{
+    static const std::vector<btBroadphaseProxy*> none;
+    const int slot = object_of(proxy)->getUserIndex3();
+    if (slot < 0 || slot >= static_cast<int>(m_partners.size())) {
+        return none;
+    }
+    return m_partners[static_cast<std::size_t>(slot)];
+}
+
 bool CBulletPairCache::IsKnownPartner(const btBroadphaseProxy* proxy, const btBroadphaseProxy* partner) const
 {
     // Longer lists (a large body among many small ones) go by the hash table.

@@ -43,6 +43,8 @@ public:
 
     // How many pairs the proxy is in.
     int GetPartnerCount(const btBroadphaseProxy* proxy) const;
+    // The proxies it is paired with.
+    const std::vector<btBroadphaseProxy*>& GetPartners(const btBroadphaseProxy* proxy) const;
     // Whether the two are known to be paired from the first one's partners, looked through only
     // when they are few (false also when there are too many to look through): a body that moved
     // meets mostly the neighbours it was paired with already, and its own short list, which the

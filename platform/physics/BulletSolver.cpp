@@ -3,11 +3,14 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+
+#include "platform/physics/BulletKitSettings.h"
 
 namespace {
 
@@ -27,6 +30,24 @@ double separating_speed(const btSolverConstraint& c, const btSolverBody& a, cons
     }
     return c.m_contactNormal1.dot(va) + c.m_relpos1CrossNormal.dot(wa) + c.m_contactNormal2.dot(vb) +
            c.m_relpos2CrossNormal.dot(wb);
+}
+
+// Speed along a friction row as Bullet's friction setup reads it: the velocities after this step's
+// forces, the turns before the torques'.
+double separating_speed_without_torque(const btSolverConstraint& c, const btSolverBody& a, const btSolverBody& b)
+{
+    const btVector3 va = a.m_originalBody ? a.m_linearVelocity + a.m_externalForceImpulse : btVector3(0.0, 0.0, 0.0);
+    const btVector3 wa = a.m_originalBody ? a.m_angularVelocity : btVector3(0.0, 0.0, 0.0);
+    const btVector3 vb = b.m_originalBody ? b.m_linearVelocity + b.m_externalForceImpulse : btVector3(0.0, 0.0, 0.0);
+    const btVector3 wb = b.m_originalBody ? b.m_angularVelocity : btVector3(0.0, 0.0, 0.0);
+    return c.m_contactNormal1.dot(va) + c.m_relpos1CrossNormal.dot(wa) + c.m_contactNormal2.dot(vb) +
+           c.m_relpos2CrossNormal.dot(wb);
+}
+
+// The direction of a friction row (its first body's, when it has one).
+btVector3 row_direction(const btSolverConstraint& row)
+{
+    return row.m_contactNormal1.fuzzyZero() ? -row.m_contactNormal2 : row.m_contactNormal1;
 }
 
 }  // namespace
@@ -62,6 +83,7 @@ btScalar CBulletSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
     std::sort(constraints, constraints + numConstraints, [](const btTypedConstraint* a, const btTypedConstraint* b) {
         return a->getUserConstraintId() < b->getUserConstraintId();
     });
+    m_flatFaces.Share(bodies, numBodies, manifolds, numManifolds);
     return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
                                                            numConstraints, info, debugDrawer, dispatcher);
 }
@@ -102,38 +124,342 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
         const auto* point = static_cast<const btManifoldPoint*>(c.m_originalContactPoint);
         // Negative: the bodies overlap by more than the solver lets them.
         const double gap = point->getDistance() + info.m_linearSlop;
-        const btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
-        const btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
-        const double moved = separating_speed(c, a, b, true);
+        const double moved =
+            separating_speed(c, m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], true);
         if (gap < 0.0 && moved * h >= -gap) {
             c.m_rhsPenetration = 0.0;  // they leave the overlap in this step by themselves
         }
-        const double e = point->m_combinedRestitution;
-        if (e <= 0.0) {
-            continue;  // dead pairs and resting contact: Bullet's own rule is sound
+    }
+    // Each manifold's rows, one after another: its face, which bounces as one.
+    int row = first;
+    const int rowsEnd = m_tmpSolverContactConstraintPool.size();
+    for (int m = 0; m < count && row < rowsEnd; ++m) {
+        const btPersistentManifold* manifold = manifolds[m];
+        const int pointCount = manifold->getNumContacts();
+        if (pointCount == 0) {
+            continue;
         }
-        const double approach = -separating_speed(c, a, b, false);
-        if (approach < info.m_restitutionVelocityThreshold) {
-            continue;  // no restitution: Bullet's target is the plain gap rule
+        const btManifoldPoint* points0 = &manifold->getContactPoint(0);
+        int rows = 0;
+        while (row + rows < rowsEnd) {
+            const auto* point =
+                static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[row + rows].m_originalContactPoint);
+            if (point < points0 || point >= points0 + pointCount) {
+                break;
+            }
+            ++rows;
         }
-        c.m_rhsPenetration = 0.0;
-        double target = -gap / h;  // not reached in this step: close no more than the gap
-        if (gap <= 0.0 || -moved * h > gap) {
-            // Reached: leave with e^2 of the energy at the surface, v^2 + 2 a gap (a being the
-            // pull of this step's forces towards it), less the energy of the gap not crossed; from
-            // inside the surface the overlap counts the other way.
-            const double pull = (moved + approach) / -h;
-            const double leave = e * e * approach * approach - 2.0 * (1.0 - e * e) * pull * gap;
-            target = std::sqrt(std::max(0.0, leave));
+        if (rows == 0) {
+            continue;  // a manifold the solver left out (between two bodies that cannot move)
         }
-        c.m_rhs = (target - moved) * c.m_jacDiagABInv;
+        const double e = points0->m_combinedRestitution;
+        if (e > 0.0) {
+            BounceFace(row, rows, e, info);
+        }
+        row += rows;
+    }
+    // A point at rest under a load holds it with two friction rows.
+    m_secondRows.assign(static_cast<std::size_t>(m_tmpSolverContactConstraintPool.size()), -1);
+    if ((info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) == 0) {
+        for (int i = first; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+            HoldAtRest(i, info);
+        }
     }
 }
 
 namespace {
 
-// How far ahead of the row it solves a pass asks for the bodies of a row.
-constexpr int kPrefetchRows = 8;
+// The most points of a face (a contact manifold) that bounce together.
+constexpr int kFacePoints = 4;
+
+// The speed change at row `i` that an impulse of one along row `j` gives (the same two bodies),
+// as Bullet's rows apply impulses to its solver bodies.
+double coupling(const btSolverConstraint& i, const btSolverConstraint& j, const btSolverBody& a, const btSolverBody& b)
+{
+    double k = 0.0;
+    if (a.m_originalBody) {
+        k += i.m_contactNormal1.dot(j.m_contactNormal1 * a.m_invMass * a.m_linearFactor) +
+             i.m_relpos1CrossNormal.dot(j.m_angularComponentA * a.m_angularFactor);
+    }
+    if (b.m_originalBody) {
+        k += i.m_contactNormal2.dot(j.m_contactNormal2 * b.m_invMass * b.m_linearFactor) +
+             i.m_relpos2CrossNormal.dot(j.m_angularComponentB * b.m_angularFactor);
+    }
+    return k;
+}
+
+// The pushes (none negative) that give the points the speed changes `wanted`, `coupled` being
+// the speed change at each point per unit push at each: the active points' system solved with a
+// tiny regularisation, which picks the evenest of the pushes that do it (a face of four points has
+// one way to share a push among them that changes no speed); a point that would pull is let go
+// and the rest solved again. False when none pushes.
+bool solve_pushes(const double (&coupled)[kFacePoints][kFacePoints], const double (&wanted)[kFacePoints], int n,
+                  double (&push)[kFacePoints])
+{
+    bool active[kFacePoints];
+    for (int i = 0; i < n; ++i) {
+        active[i] = wanted[i] > 0.0;
+    }
+    double scale = 0.0;
+    for (int i = 0; i < n; ++i) {
+        scale = std::max(scale, coupled[i][i]);
+    }
+    for (int round = 0; round < n; ++round) {
+        int index[kFacePoints];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            push[i] = 0.0;
+            if (active[i]) {
+                index[m++] = i;
+            }
+        }
+        if (m == 0 || !(scale > 0.0)) {
+            return false;
+        }
+        double system[kFacePoints][kFacePoints + 1];
+        for (int r = 0; r < m; ++r) {
+            for (int c = 0; c < m; ++c) {
+                system[r][c] = coupled[index[r]][index[c]] + (r == c ? 1e-9 * scale : 0.0);
+            }
+            system[r][m] = wanted[index[r]];
+        }
+        for (int col = 0; col < m; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < m; ++r) {
+                if (std::fabs(system[r][col]) > std::fabs(system[pivot][col])) {
+                    pivot = r;
+                }
+            }
+            std::swap(system[col], system[pivot]);
+            if (!(std::fabs(system[col][col]) > 0.0)) {
+                return false;
+            }
+            for (int r = col + 1; r < m; ++r) {
+                const double f = system[r][col] / system[col][col];
+                for (int c = col; c <= m; ++c) {
+                    system[r][c] -= f * system[col][c];
+                }
+            }
+        }
+        double solved[kFacePoints];
+        for (int r = m - 1; r >= 0; --r) {
+            double v = system[r][m];
+            for (int c = r + 1; c < m; ++c) {
+                v -= system[r][c] * solved[c];
+            }
+            solved[r] = v / system[r][r];
+        }
+        bool pulls = false;
+        for (int r = 0; r < m; ++r) {
+            push[index[r]] = solved[r];
+            if (solved[r] < 0.0) {
+                active[index[r]] = false;
+                pulls = true;
+            }
+        }
+        if (!pulls) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void CBulletSolver::BounceFace(int first, int rows, double restitution, const btContactSolverInfo& info)
+{
+    const double h = info.m_timeStep;
+    const btSolverConstraint& c0 = m_tmpSolverContactConstraintPool[first];
+    btSolverBody& a = m_tmpSolverBodyPool[c0.m_solverBodyIdA];
+    btSolverBody& b = m_tmpSolverBodyPool[c0.m_solverBodyIdB];
+    const int n = std::min(rows, kFacePoints);
+    // Each point's gap and speeds; the face's middle has their mean (they vary linearly over a
+    // flat face).
+    double gap[kFacePoints], moved[kFacePoints], approach[kFacePoints];
+    double middleGap = 0.0, middleMoved = 0.0, middleApproach = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[first + i];
+        gap[i] = static_cast<const btManifoldPoint*>(c.m_originalContactPoint)->getDistance() + info.m_linearSlop;
+        moved[i] = separating_speed(c, a, b, true);
+        approach[i] = -separating_speed(c, a, b, false);
+        middleGap += gap[i] / n;
+        middleMoved += moved[i] / n;
+        middleApproach += approach[i] / n;
+    }
+    // The face bounces as one: when its middle meets the surface fast enough within the step (or
+    // lies inside it), every point of it leaves with the energy rule below; otherwise none does.
+    const bool reached = middleGap <= 0.0 || -middleMoved * h > middleGap;
+    double change[kFacePoints];  // the speed change each point needs
+    bool bounces = rows == n && middleApproach >= info.m_restitutionVelocityThreshold && reached;
+    for (int i = 0; bounces && i < n; ++i) {
+        // Leave with e^2 of the energy at the surface, v^2 + 2 a gap (a being the pull of this
+        // step's forces towards it), less the energy of the gap not crossed; from inside the
+        // surface the overlap counts the other way.
+        const double e = restitution;
+        const double pull = (moved[i] + approach[i]) / -h;
+        const double leave = e * e * approach[i] * approach[i] - 2.0 * (1.0 - e * e) * pull * gap[i];
+        change[i] = std::sqrt(std::max(0.0, leave)) - moved[i];
+    }
+    double push[kFacePoints] = {};
+    if (bounces) {
+        // The points' pushes that give every point its speed at once (Newton's rule at each point
+        // of the face together), none pulling: solved exactly, where the solver's passes left what
+        // they could not balance in the bounce (a nearly level face bounced off whichever points
+        // they took first, and an elastic cylinder gained 0.43 mm of height a minute).
+        double coupled[kFacePoints][kFacePoints];
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                coupled[i][j] = coupling(m_tmpSolverContactConstraintPool[first + i],
+                                         m_tmpSolverContactConstraintPool[first + j], a, b);
+            }
+        }
+        bounces = solve_pushes(coupled, change, n, push);
+    }
+    if (!bounces) {
+        // No bounce: Bullet's own target without its restitution (the plain gap rule).
+        for (int i = first; i < first + rows; ++i) {
+            btSolverConstraint& c = m_tmpSolverContactConstraintPool[i];
+            const double pointGap =
+                static_cast<const btManifoldPoint*>(c.m_originalContactPoint)->getDistance() + info.m_linearSlop;
+            c.m_rhs = (-separating_speed(c, a, b, true) - std::max(pointGap, 0.0) / h) * c.m_jacDiagABInv;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        btSolverConstraint& c = m_tmpSolverContactConstraintPool[first + i];
+        double gained = 0.0;  // the point's speed change from all the pushes
+        for (int j = 0; j < n; ++j) {
+            gained += coupling(c, m_tmpSolverContactConstraintPool[first + j], a, b) * push[j];
+        }
+        // The rows hold the speeds the pushes give the points, and push no overlap apart.
+        c.m_rhs = gained * c.m_jacDiagABInv;
+        c.m_rhsPenetration = 0.0;
+    }
+    for (int i = 0; i < n; ++i) {
+        btSolverConstraint& c = m_tmpSolverContactConstraintPool[first + i];
+        c.m_appliedImpulse += push[i];
+        a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, push[i]);
+        b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, push[i]);
+    }
+}
+
+void CBulletSolver::HoldAtRest(int contact, const btContactSolverInfo& info)
+{
+    const btSolverConstraint& c0 = m_tmpSolverContactConstraintPool[contact];
+    btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[c0.m_frictionIndex];
+    const btSolverBody& a = m_tmpSolverBodyPool[c0.m_solverBodyIdA];
+    const btSolverBody& b = m_tmpSolverBodyPool[c0.m_solverBodyIdB];
+    const auto* point = static_cast<const btManifoldPoint*>(c0.m_originalContactPoint);
+    const btVector3& normal = point->m_normalWorldOnB;
+    // The lever arms Bullet's rows take for the point.
+    const btVector3 relA = point->getPositionWorldOnA() - a.getWorldTransform().getOrigin();
+    const btVector3 relB = point->getPositionWorldOnB() - b.getWorldTransform().getOrigin();
+    // How fast the point slides at the start of the step, as Bullet's friction setup reads it.
+    btVector3 slide(0.0, 0.0, 0.0);
+    if (a.m_originalBody) {
+        slide += a.m_linearVelocity + a.m_externalForceImpulse + a.m_angularVelocity.cross(relA);
+    }
+    if (b.m_originalBody) {
+        slide -= b.m_linearVelocity + b.m_externalForceImpulse + b.m_angularVelocity.cross(relB);
+    }
+    slide -= normal * normal.dot(slide);
+    btVector3 across[2];
+    btPlaneSpace1(normal, across[0], across[1]);
+    const btVector3 held = across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
+    const double reach = point->m_combinedFriction * point->getAppliedImpulse();
+    // A point sliding, or one at rest that holds (next to) nothing, keeps Bullet's one row along
+    // its slide. One at rest under a load holds it with two rows across its normal, so that it
+    // holds whichever way the load and the solver's leftovers turn.
+    if (slide.length2() > kSlideSpeed * kSlideSpeed || !(reach > 0.0) || !(held.length() > kHeldShare * reach)) {
+        return;
+    }
+    SetUpFriction(c, across[0], relA, relB, info);
+    // (Growing the pool may move its rows, the first among them.)
+    const btSolverConstraint first = c;
+    btSolverConstraint& second = m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
+    second = first;
+    SetUpFriction(second, across[1], relA, relB, info);
+    m_secondRows[static_cast<std::size_t>(contact)] = m_tmpSolverContactFrictionConstraintPool.size() - 1;
+}
+
+void CBulletSolver::SetUpFriction(btSolverConstraint& c, const btVector3& direction, const btVector3& relA,
+                                  const btVector3& relB, const btContactSolverInfo& info)
+{
+    const btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+    const btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+    btRigidBody* bodyA = a.m_originalBody;
+    btRigidBody* bodyB = b.m_originalBody;
+    // As Bullet sets up a point's friction row, along that direction.
+    if (bodyA) {
+        c.m_contactNormal1 = direction;
+        c.m_relpos1CrossNormal = relA.cross(direction);
+        c.m_angularComponentA = bodyA->getInvInertiaTensorWorld() * c.m_relpos1CrossNormal * bodyA->getAngularFactor();
+    }
+    if (bodyB) {
+        c.m_contactNormal2 = -direction;
+        c.m_relpos2CrossNormal = relB.cross(-direction);
+        c.m_angularComponentB = bodyB->getInvInertiaTensorWorld() * c.m_relpos2CrossNormal * bodyB->getAngularFactor();
+    }
+    double denominator = 0.0;
+    if (bodyA) {
+        denominator += bodyA->getInvMass() + direction.dot(c.m_angularComponentA.cross(relA));
+    }
+    if (bodyB) {
+        denominator += bodyB->getInvMass() + direction.dot((-c.m_angularComponentB).cross(relB));
+    }
+    c.m_jacDiagABInv = info.m_sor / denominator;
+    c.m_rhs = -separating_speed_without_torque(c, a, b) * c.m_jacDiagABInv;
+}
+
+btScalar CBulletSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                                      const btContactSolverInfo& info)
+{
+    // Each point keeps the friction it carried, as a vector across its normal (Bullet keeps the
+    // size along the row's direction, which the next step chooses afresh).
+    m_carried.clear();
+    if ((info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) == 0) {
+        for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+            const btSolverConstraint& contact = m_tmpSolverContactConstraintPool[i];
+            auto* point = static_cast<btManifoldPoint*>(contact.m_originalContactPoint);
+            const btSolverConstraint& friction = m_tmpSolverContactFrictionConstraintPool[contact.m_frictionIndex];
+            btVector3 carried = row_direction(friction) * friction.m_appliedImpulse;
+            const int second = m_secondRows[static_cast<std::size_t>(i)];
+            if (second >= 0) {
+                const btSolverConstraint& other = m_tmpSolverContactFrictionConstraintPool[second];
+                carried += row_direction(other) * other.m_appliedImpulse;
+            }
+            btVector3 across[2];
+            btPlaneSpace1(point->m_normalWorldOnB, across[0], across[1]);
+            m_carried.push_back({point, carried.dot(across[0]), carried.dot(across[1])});
+        }
+    }
+    const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+    for (const Carried& c : m_carried) {
+        c.point->m_appliedImpulseLateral1 = c.first;
+        c.point->m_appliedImpulseLateral2 = c.second;
+    }
+    return result;
+}
+
+bool CBulletSolver::TakesOwnPasses(const btContactSolverInfo& info) const
+{
+    return m_tmpSolverContactRollingFrictionConstraintPool.size() == 0 &&
+           (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) == 0;
+}
+
+BulletIslandRows CBulletSolver::IslandRows()
+{
+    BulletIslandRows rows;
+    rows.contacts = &m_tmpSolverContactConstraintPool;
+    rows.joints = &m_tmpSolverNonContactConstraintPool;
+    rows.frictions = &m_tmpSolverContactFrictionConstraintPool;
+    rows.contactOrder = &m_orderTmpConstraintPool;
+    rows.jointOrder = &m_orderNonContactConstraintPool;
+    rows.frictionOrder = &m_orderFrictionConstraintPool;
+    return rows;
+}
+
+namespace {
 
 btScalar along(const btVector3& a, const btScalar* b)
 {
@@ -212,14 +538,6 @@ inline void apply_impulse(Body& body, const Factors* factors, const btVector3& n
     }
 }
 
-// Asks for the bodies of a row some rows ahead, which a pass will soon read and change.
-template <class Body>
-inline void prefetch_bodies(const btSolverConstraint& c, Body* bodies)
-{
-    __builtin_prefetch(&bodies[c.m_solverBodyIdA], 1);
-    __builtin_prefetch(&bodies[c.m_solverBodyIdB], 1);
-}
-
 // The change of a row's impulse that meets its target (its speed or its penetration term) from
 // the bodies' copies, before the row's bounds, in Bullet's order of terms.
 template <class Body>
@@ -234,57 +552,86 @@ inline btScalar wanted_impulse(const btSolverConstraint& c, const Body& a, const
     return impulse;
 }
 
-template <class Body, class Factors>
-inline void apply_row_impulse(const btSolverConstraint& c, Body& a, Body& b, const Factors* factors, btScalar impulse,
-                              int plain, int fixed)
-{
-    apply_impulse(a, factors, c.m_contactNormal1, c.m_angularComponentA, impulse, plain, fixed);
-    apply_impulse(b, factors, c.m_contactNormal2, c.m_angularComponentB, impulse, plain, fixed);
-}
-
 }  // namespace
 
-void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** /*bodies*/, int /*numBodies*/,
-                                                                  btPersistentManifold** /*manifolds*/,
-                                                                  int /*numManifolds*/,
-                                                                  btTypedConstraint** /*constraints*/,
-                                                                  int /*numConstraints*/,
+// The passes' bodies: the compact copies, with Bullet's row arithmetic.
+class CBulletSolver::CopiedBodies {
+public:
+    CopiedBodies(BodyCopy* bodies, const BodyFactors* factors) : m_bodies(bodies), m_factors(factors) {}
+
+    btScalar SolveRow(btSolverConstraint& c)
+    {
+        BodyCopy& a = m_bodies[c.m_solverBodyIdA];
+        BodyCopy& b = m_bodies[c.m_solverBodyIdB];
+        const btScalar applied = c.m_appliedImpulse;
+        btScalar impulse = wanted_impulse(c, a, b, c.m_rhs, applied);
+        const btScalar sum = applied + impulse;
+        if (sum < c.m_lowerLimit) {
+            impulse = c.m_lowerLimit - applied;
+            c.m_appliedImpulse = c.m_lowerLimit;
+        } else if (sum > c.m_upperLimit) {
+            impulse = c.m_upperLimit - applied;
+            c.m_appliedImpulse = c.m_upperLimit;
+        } else {
+            c.m_appliedImpulse = sum;
+        }
+        Apply(c, impulse);
+        return impulse * (btScalar(1.) / c.m_jacDiagABInv);
+    }
+
+    btScalar SolvePush(btSolverConstraint& c)
+    {
+        btScalar impulse = 0;
+        if (c.m_rhsPenetration != btScalar(0)) {
+            BodyCopy& a = m_bodies[c.m_solverBodyIdA];
+            BodyCopy& b = m_bodies[c.m_solverBodyIdB];
+            const btScalar applied = c.m_appliedPushImpulse;
+            impulse = wanted_impulse(c, a, b, c.m_rhsPenetration, applied);
+            const btScalar sum = applied + impulse;
+            const bool clamped = sum < c.m_lowerLimit;
+            impulse = clamped ? c.m_lowerLimit - applied : impulse;
+            c.m_appliedPushImpulse = clamped ? c.m_lowerLimit : sum;
+            Apply(c, impulse);
+        }
+        return impulse * (btScalar(1.) / c.m_jacDiagABInv);
+    }
+
+    void Apply(const btSolverConstraint& c, btScalar impulse)
+    {
+        apply_impulse(m_bodies[c.m_solverBodyIdA], m_factors, c.m_contactNormal1, c.m_angularComponentA, impulse, kPlain,
+                      kFixed);
+        apply_impulse(m_bodies[c.m_solverBodyIdB], m_factors, c.m_contactNormal2, c.m_angularComponentB, impulse, kPlain,
+                      kFixed);
+    }
+
+    void Prefetch(const btSolverConstraint& c)
+    {
+        __builtin_prefetch(&m_bodies[c.m_solverBodyIdA], 1);
+        __builtin_prefetch(&m_bodies[c.m_solverBodyIdB], 1);
+    }
+
+private:
+    BodyCopy* m_bodies;
+    const BodyFactors* m_factors;
+};
+
+void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                                  btPersistentManifold** manifolds, int numManifolds,
+                                                                  btTypedConstraint** constraints, int numConstraints,
                                                                   const btContactSolverInfo& info,
-                                                                  btIDebugDraw* /*debugDrawer*/)
+                                                                  btIDebugDraw* debugDrawer)
 {
+    if (!TakesOwnPasses(info)) {
+        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        return;
+    }
     if (!info.m_splitImpulse || m_tmpSolverContactConstraintPool.size() == 0) {
         return;  // nothing to push (an island of one body without contacts, say)
     }
     CopyBodies(true);
-    BodyCopy* const bodies = m_bodies.data();
-    const BodyFactors* const factors = m_factors.data();
-    const int count = m_tmpSolverContactConstraintPool.size();
-    for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
-        btScalar residualSquared = 0;
-        for (int j = 0; j < count; ++j) {
-            if (j + kPrefetchRows < count) {
-                prefetch_bodies(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j + kPrefetchRows]], bodies);
-            }
-            const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
-            btScalar impulse = 0;
-            if (c.m_rhsPenetration != btScalar(0)) {
-                BodyCopy& a = bodies[c.m_solverBodyIdA];
-                BodyCopy& b = bodies[c.m_solverBodyIdB];
-                const btScalar applied = c.m_appliedPushImpulse;
-                impulse = wanted_impulse(c, a, b, c.m_rhsPenetration, applied);
-                const btScalar sum = applied + impulse;
-                const bool clamped = sum < c.m_lowerLimit;
-                impulse = clamped ? c.m_lowerLimit - applied : impulse;
-                c.m_appliedPushImpulse = clamped ? c.m_lowerLimit : sum;
-                apply_row_impulse(c, a, b, factors, impulse, kPlain, kFixed);
-            }
-            const btScalar residual = impulse * (btScalar(1.) / c.m_jacDiagABInv);
-            residualSquared = btMax(residualSquared, residual * residual);
-        }
-        if (residualSquared <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) {
-            break;
-        }
-    }
+    CopiedBodies copies(m_bodies.data(), m_factors.data());
+    solver_push_passes(copies, IslandRows(), info);
     WriteBackBodies(true);
 }
 
@@ -293,79 +640,30 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
                                                           btTypedConstraint** constraints, int numConstraints,
                                                           const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
 {
-    // (Only joint rows ask for more iterations than the solver's own: these islands take Bullet's.)
-    if (numConstraints > 0 || m_tmpSolverNonContactConstraintPool.size() > 0 ||
-        m_tmpSolverContactRollingFrictionConstraintPool.size() > 0 ||
-        (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) != 0) {
+    if (!TakesOwnPasses(info)) {
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     }
     solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
                                                   numConstraints, info, debugDrawer);
-
-    // Bullet's iterations over contact rows and then friction rows, the friction of a point
-    // bounded by its contact row's impulse so far.
-    const int contacts = m_tmpSolverContactConstraintPool.size();
-    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
-    const bool anyRows = contacts + frictions > 0;
+    // (The kit's joints, six-degree joints and the island ties, give all their rows to the pool;
+    // Bullet's older joints that solve themselves are not made.)
+    const bool anyRows = m_tmpSolverContactConstraintPool.size() + m_tmpSolverContactFrictionConstraintPool.size() +
+                             m_tmpSolverNonContactConstraintPool.size() > 0;
     if (anyRows) {
         CopyBodies(false);
     }
-    BodyCopy* const copies = m_bodies.data();
-    const BodyFactors* const factors = m_factors.data();
-    const auto solve_row = [copies, factors](const btSolverConstraint& c, bool upper) {
-        BodyCopy& a = copies[c.m_solverBodyIdA];
-        BodyCopy& b = copies[c.m_solverBodyIdB];
-        const btScalar applied = c.m_appliedImpulse;
-        btScalar impulse = wanted_impulse(c, a, b, c.m_rhs, applied);
-        const btScalar sum = applied + impulse;
-        if (sum < c.m_lowerLimit) {
-            impulse = c.m_lowerLimit - applied;
-            c.m_appliedImpulse = c.m_lowerLimit;
-        } else if (upper && sum > c.m_upperLimit) {
-            impulse = c.m_upperLimit - applied;
-            c.m_appliedImpulse = c.m_upperLimit;
-        } else {
-            c.m_appliedImpulse = sum;
-        }
-        apply_row_impulse(c, a, b, factors, impulse, kPlain, kFixed);
-        return impulse * (btScalar(1.) / c.m_jacDiagABInv);
-    };
-    const int iterations = info.m_numIterations;
-    for (int iteration = 0; iteration < iterations; ++iteration) {
-        btScalar residualSquared = 0;
-        for (int j = 0; j < contacts; ++j) {
-            if (j + kPrefetchRows < contacts) {
-                prefetch_bodies(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j + kPrefetchRows]], copies);
-            }
-            const btScalar residual = solve_row(m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]], false);
-            residualSquared = btMax(residualSquared, residual * residual);
-        }
-        for (int j = 0; j < frictions; ++j) {
-            if (j + kPrefetchRows < frictions) {
-                prefetch_bodies(m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j + kPrefetchRows]],
-                                copies);
-            }
-            btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
-            const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
-            if (total > btScalar(0)) {
-                c.m_lowerLimit = -(c.m_friction * total);
-                c.m_upperLimit = c.m_friction * total;
-                const btScalar residual = solve_row(c, true);
-                residualSquared = btMax(residualSquared, residual * residual);
-            }
-        }
-        m_leastSquaresResidual = residualSquared;
-        if (residualSquared <= info.m_leastSquaresResidualThreshold || iteration >= iterations - 1) {
-            m_analyticsData.m_numSolverCalls++;
-            m_analyticsData.m_numIterationsUsed = iteration + 1;
-            m_analyticsData.m_islandId = numBodies > 0 ? bodies[0]->getCompanionId() : -2;
-            m_analyticsData.m_numBodies = numBodies;
-            m_analyticsData.m_numContactManifolds = numManifolds;
-            m_analyticsData.m_remainingLeastSquaresResidual = residualSquared;
-            break;
-        }
-    }
+    CopiedBodies copies(m_bodies.data(), m_factors.data());
+    const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
+    btScalar residualSquared = 0;
+    const int used = solver_velocity_passes(copies, IslandRows(), info, iterations, residualSquared);
+    m_leastSquaresResidual = residualSquared;
+    m_analyticsData.m_numSolverCalls++;
+    m_analyticsData.m_numIterationsUsed = used;
+    m_analyticsData.m_islandId = numBodies > 0 ? bodies[0]->getCompanionId() : -2;
+    m_analyticsData.m_numBodies = numBodies;
+    m_analyticsData.m_numContactManifolds = numManifolds;
+    m_analyticsData.m_remainingLeastSquaresResidual = residualSquared;
     if (anyRows) {
         WriteBackBodies(false);
     }

@@ -6,37 +6,57 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/physics/BulletFlatFaces.h"
 #include "platform/physics/BulletRelease.h"
+#include "platform/physics/BulletSolverPasses.h"
 
-// Bullet's contact solver with bounces that keep their restitution and add no energy.
+// Bullet's contact solver with bounces that keep their restitution, add no energy and push a face
+// as one, and friction that holds where its cone holds.
 //
-// Bullet acts at contact points before the surfaces meet: a point within the contact threshold,
-// or one predicted from a fast body's swept sphere, asks that the gap be closed by the end of the
-// step and no more (separating speed at least -gap / step). On such a point Bullet adds the
-// restitution to that target, so a body leaves at e v - gap / step instead of e v: a ball that
-// meets the floor at 2 m/s with restitution 0.9 can leave at -0.14 m/s, and a point that the
-// body will not reach in this step still slows it. Predicted points get no restitution at all.
-// A fast body that no point stopped in time ends a step inside the other one; Bullet bounces it
-// from there with the restitution and then also pushes it out of the overlap, which lifts an
-// elastic body higher than it fell from.
+// Bounces. Bullet acts at contact points before the surfaces meet: a point within the contact
+// threshold, or one predicted from a fast body's swept sphere, asks that the gap be closed by the
+// end of the step and no more (separating speed at least -gap / step). On such a point Bullet adds
+// the restitution to that target, so a body leaves at e v - gap / step instead of e v: a ball that
+// meets the floor at 2 m/s with restitution 0.9 can leave at -0.14 m/s, and a point that the body
+// will not reach in this step still slows it. Predicted points get no restitution at all. A fast
+// body that no point stopped in time ends a step inside the other one; Bullet bounces it from there
+// with the restitution and then also pushes it out of the overlap, which lifts an elastic body
+// higher than it fell from.
 //
-// Here a point ahead of the surface bounces only when the body reaches it within the step, and a
-// point inside it bounces from where the body is, both with the energy the body would have left
-// the surface with: the share e^2 of the energy it had at the surface, the gap it did not cross or
-// the overlap it went too far counted on both sides. A bouncing point is not pushed out of its
-// overlap (the rebound carries the body out), nor is any point whose bodies leave the overlap
-// within the step by their own speed. Bounces slower than Bullet's restitution threshold, and
-// pairs that pushed at one of their points in the step before (resting and sliding contact, where
-// the solver's settling is no impact), get no restitution, so resting bodies gain nothing.
+// Here a face (the points of one contact manifold) bounces as one: when its middle reaches the
+// surface within the step, or lies inside it, each of its points leaves with the energy it would
+// have left the surface with (the share e^2 of the energy it had there, the gap it did not cross or
+// the overlap it went too far counted on both sides), all at once: the pushes that give every point
+// its speed are solved together exactly before the passes, and the points' rows then hold those
+// speeds. Left to the passes point by point, a nearly level face bounced off whichever points they
+// took first, and what they left unbalanced went into the bounce: an elastic cylinder gained
+// 0.43 mm of height a minute. A bouncing point is not pushed out of its overlap (the rebound
+// carries the body out), nor is any point whose bodies leave the overlap within the step by their
+// own speed. Bounces slower than Bullet's restitution threshold, and faces that pushed at one of
+// their points in the step before (resting and sliding contact, where the solver's settling is no
+// impact), get no restitution, so resting bodies gain nothing.
 //
-// The solver's passes (those that push overlapping bodies apart, and those that settle their
-// speeds) run over a compact copy of the solver's bodies: what a row reads and changes of a body
-// in one cache line, where Bullet's solver body takes eight. A pass takes the rows in turn but
-// their bodies in no order, so with tens of thousands of bodies in one island Bullet's passes
-// waited on memory for every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at
-// 8,000 under 30). The arithmetic is Bullet's, in its order, so the bodies end where Bullet's
-// passes put them, to the bit. Islands with joints or rolling friction, and solver modes that
-// shuffle or interleave the rows, take Bullet's own passes.
+// Friction. Bullet turns each point's one friction row towards the way the point slides at the
+// start of the step, which for a point at rest is whatever way the solver's leftovers move it,
+// another every step; the friction then held along that way only, and a contact well inside its
+// cone crept (a box leaning against a wall at 60 degrees, needing a quarter of the friction it had,
+// slid flat in 13 s; a heap of fifty boxes was still creeping after 30 s). Here a point at rest
+// (slower than kSlideSpeed) that carried a load in the step before (kHeldShare of its reach) holds
+// with two rows across its normal, as in Bullet's two-direction mode; a sliding point keeps its
+// one row against its slide, and a point at rest under no load keeps one row too, since two rows
+// at every point of a tall stack asked more of the solver's iterations than they gave (the
+// friction a point carried is kept as a vector across its normal, Bullet keeping only its size
+// along a row chosen afresh each step). BulletSolverPasses.h also takes a point's friction back
+// once its contact pushes no more.
+//
+// The passes (those that push overlapping bodies apart, and those that settle their speeds) run
+// over a compact copy of the solver's bodies: what a row reads and changes of a body in one cache
+// line, where Bullet's solver body takes eight. A pass takes the rows in turn but their bodies in
+// no order, so with tens of thousands of bodies in one island Bullet's passes waited on memory for
+// every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at 8,000 under 30). Each
+// row's arithmetic is Bullet's, in its order, so the bodies end where Bullet's row code puts them,
+// to the bit. Islands with rolling friction, and solver modes that shuffle or interleave the rows,
+// take Bullet's own passes.
 class CBulletSolver : public btSequentialImpulseConstraintSolver {
 public:
     // Solves an island with its contacts, and its joints, in an order of their own (the numbers
@@ -58,6 +78,13 @@ protected:
                                                        btTypedConstraint** constraints, int numConstraints,
                                                        const btContactSolverInfo& info,
                                                        btIDebugDraw* debugDrawer) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                           const btContactSolverInfo& info) override;
+
+    // Whether the kit's own passes take this island (not Bullet's).
+    bool TakesOwnPasses(const btContactSolverInfo& info) const;
+    // The island's rows for the passes.
+    BulletIslandRows IslandRows();
 
 private:
     // A solver body as a pass sees it: the velocity it changes (the push velocities in a push
@@ -77,13 +104,30 @@ private:
     };
     static constexpr int kPlain = -1;
     static constexpr int kFixed = -2;  // the solver's fixed body, which takes no impulse
+    class CopiedBodies;
 
     // The pass's body copies, of the push velocities or of the velocity changes; and back.
     void CopyBodies(bool push);
     void WriteBackBodies(bool push);
 
+    // A face of `rows` contact rows from `first` (one manifold's): its bounce, when it bounces.
+    void BounceFace(int first, int rows, double restitution, const btContactSolverInfo& info);
+    // Gives the point of a contact row two friction rows when it holds a load at rest.
+    void HoldAtRest(int contact, const btContactSolverInfo& info);
+    void SetUpFriction(btSolverConstraint& row, const btVector3& direction, const btVector3& relA, const btVector3& relB,
+                       const btContactSolverInfo& info);
+    // Each contact row's second friction row, or -1.
+    std::vector<int> m_secondRows;
+
     std::vector<BodyCopy> m_bodies;
     std::vector<BodyFactors> m_factors;
+    CBulletFlatFaces m_flatFaces;
+    // The friction each point carried, across its normal, while Bullet writes back the rows.
+    struct Carried {
+        btManifoldPoint* point;
+        double first, second;
+    };
+    std::vector<Carried> m_carried;
 
     struct ManifoldPlace {
         std::uint64_t bodies;

@@ -90,25 +90,37 @@ void CBulletSpring::PreStep(double dt)
         return;
     }
     HoldBodies(line);
-    // The first half of the stretch's push, from the stretch before the step, and the damping of
-    // the whole step, taken implicitly so that any amount of it stays stable. The damping acts on
-    // the speed the step moves the bodies with, gravity's part of it included (the half of its
-    // kick along the line that the bodies take before the step), so that a weight at rest on a
-    // damped spring is at rest where the spring balances its weight.
+    // The first half of the stretch's push, from the stretch before the step.
     const double x = line.length - m_restLength;
-    const double v = line.separationSpeed;
-    const double w = line.inverseMass;
-    btVector3 gravity(0.0, 0.0, 0.0);
-    if (m_first->IsMovable()) {
-        gravity -= line.a->getGravity();
-    }
-    if (m_second->IsMovable()) {
-        gravity += line.b->getGravity();
-    }
-    const double fall = 0.5 * gravity.dot(line.direction) * dt;
-    const double moving = (v - 0.5 * dt * Stiffness(line, dt) * x + fall) / (1.0 + dt * m_damping * w);
-    link_push(line, (moving - fall - v) / w);
+    link_push(line, -0.5 * dt * Stiffness(line, dt) * x / line.inverseMass);
     m_pushedIn = m_env->GetSpringPass();
+}
+
+void CBulletSpring::Damp(double dt)
+{
+    // The damping of the whole step, taken implicitly so that any amount of it stays stable, on
+    // the speed at which the step moves the ends apart: their speeds once every push before the
+    // step is given (the springs' first halves, gravity's half along their lines), with the kick
+    // of this step's gravity, which Bullet gives them as it moves them. Read from the spring's own
+    // push and gravity alone, the speed counted the pull of the other springs on its ends as no
+    // motion and that of gravity as motion, and damping moved where a chain rests: two 1 kg weights
+    // under a hook on springs of 10 with damping 20, let go at their balance, came to rest 81.7 mm
+    // below it.
+    LinkLine line;
+    if (m_damping <= 0.0 || m_pushedIn != m_env->GetSpringPass() ||
+        !link_line(*m_first, m_anchorA, *m_second, m_anchorB, line)) {
+        return;
+    }
+    btVector3 fall(0.0, 0.0, 0.0);
+    if (m_first->IsMovable() && line.a->isActive()) {
+        fall -= line.a->getGravity();
+    }
+    if (m_second->IsMovable() && line.b->isActive()) {
+        fall += line.b->getGravity();
+    }
+    const double moving = line.separationSpeed + fall.dot(line.direction) * dt;
+    const double damped = moving / (1.0 + dt * m_damping * line.inverseMass);
+    link_push(line, (damped - moving) / line.inverseMass);
 }
 
 void CBulletSpring::PostStep(double dt)

@@ -11,10 +11,11 @@
 // separation) would over the step. The stretch term acts explicitly, half before the step from
 // the stretch there and half after it from the stretch reached (the velocity Verlet scheme), so
 // that an undamped spring keeps its energy and swings as far as it was let go, with the
-// stiffness capped at what the step can follow; the damping term acts implicitly before the step,
-// so that stiff or heavily damped springs on light bodies stay stable. Gravity's kick along the
-// line is split the same way around the step (CBulletEnvironment), so that a weight let go at
-// rest at its balance stays there.
+// stiffness capped at what the step can follow; the damping term acts implicitly just before the
+// step, once every push before it is given, on the speed the step moves the ends apart with, so
+// that stiff or heavily damped springs on light bodies stay stable and no damping moves where a
+// chain rests. Gravity's kick along the line is split the same way around the step
+// (CBulletEnvironment), so that a weight let go at rest at its balance stays there.
 class CBulletSpring final : public CPhysSpring, public CBulletLink {
 public:
     // An inert spring.
@@ -29,6 +30,7 @@ public:
     void SetDamping(double damping) override;
 
     void PreStep(double dt) override;
+    void Damp(double dt) override;
     void PostStep(double dt) override;
 
 private:

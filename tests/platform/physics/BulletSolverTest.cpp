@@ -1,16 +1,19 @@
 // The kit's solver runs its passes over its own compact copy of the solver bodies: a pile of
-// overlapping boxes (pushed apart, then falling, sliding and settling on the floor) steps exactly
-// as with Bullet's own passes, to the bit. Where its contact setup leaves Bullet's rows alone
-// (contacts without restitution), it steps as Bullet's own solver does, to the bit. It takes each
-// island's contacts in an order of its own, which holds only while Bullet hands it one island a
-// call, and names a compound's pieces by what Bullet writes in their contact points.
+// overlapping boxes, some joined (pushed apart, then falling, sliding and settling on the floor),
+// steps exactly as with the same passes over Bullet's own solver bodies and Bullet's row code, to
+// the bit. Where its contact setup leaves Bullet's rows alone (contacts without restitution or
+// friction), it steps as Bullet's own solver does, to the bit. It takes each island's contacts in
+// an order of its own, which holds only while Bullet hands it one island a call, and names a
+// compound's pieces by what Bullet writes in their contact points.
 
 #include <gtest/gtest.h>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,25 +26,51 @@
 
 namespace {
 
-// The kit's solver with Bullet's own passes.
+// The kit's solver with its passes over Bullet's own solver bodies, each row by Bullet's row code.
 class BulletPassSolver final : public CBulletSolver {
 protected:
+    // The passes' bodies: Bullet's solver bodies.
+    class Bodies {
+    public:
+        explicit Bodies(BulletPassSolver& solver) : m_solver(solver) {}
+        btScalar SolveRow(btSolverConstraint& c)
+        {
+            return m_solver.m_resolveSingleConstraintRowGeneric(m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                                m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+        }
+        btScalar SolvePush(btSolverConstraint& c)
+        {
+            return m_solver.m_resolveSplitPenetrationImpulse(m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                             m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+        }
+        void Prefetch(const btSolverConstraint&) {}
+
+    private:
+        BulletPassSolver& m_solver;
+    };
+
     btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
                                                btPersistentManifold** manifolds, int numManifolds,
                                                btTypedConstraint** constraints, int numConstraints,
                                                const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override
     {
-        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
-            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        EXPECT_TRUE(TakesOwnPasses(info));
+        solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                      numConstraints, info, debugDrawer);
+        Bodies own(*this);
+        btScalar residual = 0;
+        solver_velocity_passes(own, IslandRows(), info, std::max(m_maxOverrideNumSolverIterations, info.m_numIterations),
+                               residual);
+        return 0;
     }
-    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
-                                                       btPersistentManifold** manifolds, int numManifolds,
-                                                       btTypedConstraint** constraints, int numConstraints,
-                                                       const btContactSolverInfo& info,
-                                                       btIDebugDraw* debugDrawer) override
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int, btPersistentManifold**, int,
+                                                       btTypedConstraint**, int, const btContactSolverInfo& info,
+                                                       btIDebugDraw*) override
     {
-        btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySplitImpulseIterations(
-            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        if (info.m_splitImpulse) {
+            Bodies own(*this);
+            solver_push_passes(own, IslandRows(), info);
+        }
     }
 };
 
@@ -66,7 +95,25 @@ struct Pile : PileShape, BulletFloorWorld {  // the shape first: it outlives the
             if (i % 13 == 0)
                 body.setLinearFactor(btVector3(0, 0, 0));
         }
+        // Some boxes joined to the next by a ball joint, some by a hinge.
+        for (std::size_t i = 1; i + 1 < bodies.size(); i += 17) {
+            btRigidBody& a = *bodies[i];
+            btRigidBody& b = *bodies[i + 1];
+            if (i % 2 == 0) {
+                joints.push_back(std::make_unique<btPoint2PointConstraint>(a, b, btVector3(0.6, 0, 0), btVector3(-0.6, 0, 0)));
+            } else {
+                joints.push_back(std::make_unique<btHingeConstraint>(a, b, btVector3(0, 0.6, 0), btVector3(0, -0.6, 0),
+                                                                     btVector3(1, 0, 0), btVector3(1, 0, 0)));
+            }
+            world->addConstraint(joints.back().get(), true);
+        }
     }
+    ~Pile()
+    {
+        for (auto& joint : joints)
+            world->removeConstraint(joint.get());
+    }
+    std::vector<std::unique_ptr<btTypedConstraint>> joints;
 };
 
 bool same_bits(const btTransform& a, const btTransform& b)
@@ -80,12 +127,12 @@ bool same_bits(const btTransform& a, const btTransform& b)
 TEST(BulletSolver, StepsInelasticContactsAsBulletsOwnSolver)
 {
     // Boxes far apart, each its own island against the floor, so that no order of contacts can
-    // differ: set on the floor or dropped onto it flat, turned about the vertical, some spinning
-    // (friction), some heavier, some with their motion held on some axes. Without restitution, and
-    // with no point that leaves an overlap by itself within a step (a box that slides or lands on
-    // an edge rocks, and such a point is the kit's own rule), the kit's setup leaves Bullet's rows
-    // as they are, and its passes are Bullet's: every step ends on the same bits as with Bullet's
-    // own solver.
+    // differ: set on the floor or dropped onto it flat, turned about the vertical, some spinning,
+    // some heavier, some with their motion held on some axes. Without restitution or friction (the
+    // kit turns each point's friction its own way), and with no point that leaves an overlap by
+    // itself within a step (a box that slides or lands on an edge rocks, and such a point is the
+    // kit's own rule), the kit's setup leaves Bullet's rows as they are, and its passes do what
+    // Bullet's do: every step ends on the same bits as with Bullet's own solver.
     btBoxShape box(btVector3(0.5, 0.3, 0.4));
     BulletFloorWorld kits(std::make_unique<CBulletSolver>()), bullets;
     std::mt19937 random(120);
@@ -97,7 +144,7 @@ TEST(BulletSolver, StepsInelasticContactsAsBulletsOwnSolver)
         for (BulletFloorWorld* side : {&kits, &bullets}) {
             btRigidBody& body = side->Add(i % 5 == 0 ? 4.0 : 1.0, box, btTransform(turn, place));
             body.setAngularVelocity(spin);
-            body.setFriction(0.5);
+            body.setFriction(0.0);
             if (i % 7 == 3)
                 body.setAngularFactor(btVector3(0, 1, 0));
             if (i % 7 == 5)
