@@ -137,13 +137,18 @@ int BrowserPageTest::Embed(const std::string& source, const std::vector<std::pai
     return index;
 }
 
-std::vector<std::string> BrowserPageTest::Lines(const std::string& prefix) const
+std::vector<std::string> lines_with_prefix(const std::vector<std::string>& log, const std::string& prefix)
 {
     std::vector<std::string> out;
-    for (const std::string& l : browser->GetLog())
+    for (const std::string& l : log)
         if (l.compare(0, prefix.size(), prefix) == 0)
             out.push_back(l.substr(prefix.size()));
     return out;
+}
+
+std::vector<std::string> BrowserPageTest::Lines(const std::string& prefix) const
+{
+    return lines_with_prefix(browser->GetLog(), prefix);
 }
 
 void BrowserPageTest::Script(const std::string& code)

@@ -32,6 +32,9 @@ CommandResult run_command(const std::string& command);
 // vantri-regsvr does; fails the test when it cannot.
 void register_control(const std::string& registry, const std::string& library);
 
+// The lines of a log that begin with `prefix`, the prefix removed.
+std::vector<std::string> lines_with_prefix(const std::vector<std::string>& log, const std::string& prefix);
+
 // A page folder in a private temporary folder, played by the browser library in-process with
 // the real plug-in library on the headless backend and its virtual clock.
 class BrowserPageTest : public ::testing::Test {

@@ -92,11 +92,7 @@ protected:
     static std::string Object(const std::string& params) { return control_object(params); }
     std::vector<std::string> Lines(const std::string& prefix) const
     {
-        std::vector<std::string> out;
-        for (const std::string& l : log)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(l.substr(prefix.size()));
-        return out;
+        return lines_with_prefix(log, prefix);
     }
     std::size_t IndexOf(const std::string& line) const
     {

@@ -68,11 +68,7 @@ protected:
     }
     std::vector<std::string> Lines(const std::string& prefix) const
     {
-        std::vector<std::string> out;
-        for (const std::string& l : page->GetBrowser().GetLog())
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(l.substr(prefix.size()));
-        return out;
+        return lines_with_prefix(page->GetBrowser().GetLog(), prefix);
     }
     std::vector<std::string> Errors() const
     {

@@ -120,11 +120,7 @@ protected:
     }
     std::vector<std::string> Lines(const std::string& prefix) const
     {
-        std::vector<std::string> out;
-        for (const std::string& l : log)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(l.substr(prefix.size()));
-        return out;
+        return lines_with_prefix(log, prefix);
     }
     // Every failure the page met, as the run reports them: its errors, its scripts' and its
     // components'.
