@@ -104,11 +104,34 @@ private:
     };
     static constexpr int kPlain = -1;
     static constexpr int kFixed = -2;  // the solver's fixed body, which takes no impulse
+    // A row as a pass sees it: what Bullet's row code reads of it, without the padding of its
+    // vectors or what the passes never read, in the order the pass takes the rows.
+    struct RowCopy {
+        btScalar normalA[3], crossA[3], angularA[3];
+        btScalar normalB[3], crossB[3], angularB[3];
+        btScalar target;  // the speed term, or in a push pass the penetration term
+        btScalar cfm, jacDiagABInv, inverseJacDiag;
+        btScalar lower, upper;
+        btScalar applied;  // the impulse, or in a push pass the push
+        btScalar friction;
+        // The speed term of a side on the fixed body (whose copy no pass changes), times the row's
+        // jacDiagABInv: as the row would compute it each time.
+        btScalar fixedA, fixedB;
+        int contact;  // a friction row's contact (its place among the copies); a joint row's iterations
+        int bodyA, bodyB;
+    };
+    // Rows one after another on the same two bodies, which a sweep keeps at hand between them.
+    struct RowRun {
+        int begin, end;
+    };
     class CopiedBodies;
 
     // The pass's body copies, of the push velocities or of the velocity changes; and back.
     void CopyBodies(bool push);
     void WriteBackBodies(bool push);
+    // The pass's row copies and their runs; and the impulses (and friction bounds) back.
+    void CopyRows(bool push);
+    void WriteBackRows(bool push);
 
     // A face of `rows` contact rows from `first` (one manifold's): its bounce, when it bounces.
     void BounceFace(int first, int rows, double restitution, const btContactSolverInfo& info);
@@ -121,6 +144,9 @@ private:
 
     std::vector<BodyCopy> m_bodies;
     std::vector<BodyFactors> m_factors;
+    std::vector<RowCopy> m_contactRows, m_frictionRows, m_jointRows;
+    std::vector<RowRun> m_contactRuns, m_frictionRuns, m_jointRuns;
+    std::vector<int> m_contactPlaces, m_frictionPlaces;  // where each row's copy is
     CBulletFlatFaces m_flatFaces;
     // The friction each point carried, across its normal, while Bullet writes back the rows.
     struct Carried {

@@ -43,7 +43,6 @@ protected:
             return m_solver.m_resolveSplitPenetrationImpulse(m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdA],
                                                              m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
         }
-        void Prefetch(const btSolverConstraint&) {}
 
     private:
         BulletPassSolver& m_solver;
@@ -58,9 +57,9 @@ protected:
         solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
                                                       numConstraints, info, debugDrawer);
         Bodies own(*this);
+        BulletRowSweeps<Bodies> sweeps(own, IslandRows());
         btScalar residual = 0;
-        solver_velocity_passes(own, IslandRows(), info, std::max(m_maxOverrideNumSolverIterations, info.m_numIterations),
-                               residual);
+        solver_velocity_passes(sweeps, info, std::max(m_maxOverrideNumSolverIterations, info.m_numIterations), residual);
         return 0;
     }
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int, btPersistentManifold**, int,
@@ -69,7 +68,8 @@ protected:
     {
         if (info.m_splitImpulse) {
             Bodies own(*this);
-            solver_push_passes(own, IslandRows(), info);
+            BulletRowSweeps<Bodies> sweeps(own, IslandRows());
+            solver_push_passes(sweeps, info);
         }
     }
 };
