@@ -5,10 +5,13 @@
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/physics/BulletKitSettings.h"
 
@@ -461,16 +464,17 @@ BulletIslandRows CBulletSolver::IslandRows()
 
 namespace {
 
-btScalar along(const btScalar* a, const btScalar* b)
+// A side's vector of a row (side 0 the first body's), whose axes lie a pair apart.
+btScalar along(const btScalar (*a)[2], int side, const btScalar* b)
 {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    return a[0][side] * b[0] + a[1][side] * b[1] + a[2][side] * b[2];
 }
 
-void copy_vector(btScalar* to, const btVector3& from)
+void copy_vector(btScalar (*to)[2], int side, const btVector3& from)
 {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
+    to[0][side] = from[0];
+    to[1][side] = from[1];
+    to[2][side] = from[2];
 }
 
 // How far ahead of the run it solves a sweep asks for the bodies of a run.
@@ -526,12 +530,12 @@ void CBulletSolver::CopyRows(bool push)
     // A fixed body's copy holds still through the passes, so its side of a row's speed is the
     // same every time: worked out here once, as the row would work it out.
     auto copy = [this, push](const btSolverConstraint& c, RowCopy& r) {
-        copy_vector(r.normalA, c.m_contactNormal1);
-        copy_vector(r.crossA, c.m_relpos1CrossNormal);
-        copy_vector(r.angularA, c.m_angularComponentA);
-        copy_vector(r.normalB, c.m_contactNormal2);
-        copy_vector(r.crossB, c.m_relpos2CrossNormal);
-        copy_vector(r.angularB, c.m_angularComponentB);
+        copy_vector(r.normal, 0, c.m_contactNormal1);
+        copy_vector(r.cross, 0, c.m_relpos1CrossNormal);
+        copy_vector(r.angular, 0, c.m_angularComponentA);
+        copy_vector(r.normal, 1, c.m_contactNormal2);
+        copy_vector(r.cross, 1, c.m_relpos2CrossNormal);
+        copy_vector(r.angular, 1, c.m_angularComponentB);
         r.target = push ? c.m_rhsPenetration : c.m_rhs;
         r.cfm = c.m_cfm;
         r.jacDiagABInv = c.m_jacDiagABInv;
@@ -544,8 +548,12 @@ void CBulletSolver::CopyRows(bool push)
         r.bodyB = c.m_solverBodyIdB;
         const BodyCopy& a = m_bodies[static_cast<std::size_t>(r.bodyA)];
         const BodyCopy& b = m_bodies[static_cast<std::size_t>(r.bodyB)];
-        r.fixedA = (along(r.normalA, a.linear) + along(r.crossA, a.angular)) * r.jacDiagABInv;
-        r.fixedB = (along(r.normalB, b.linear) + along(r.crossB, b.angular)) * r.jacDiagABInv;
+        r.fixed[0] = (along(r.normal, 0, a.linear) + along(r.cross, 0, a.angular)) * r.jacDiagABInv;
+        r.fixed[1] = (along(r.normal, 1, b.linear) + along(r.cross, 1, b.angular)) * r.jacDiagABInv;
+        for (int k = 0; k < 3; ++k) {
+            r.scaledNormal[k][0] = r.normal[k][0] * a.invMass;
+            r.scaledNormal[k][1] = r.normal[k][1] * b.invMass;
+        }
         r.contact = c.m_overrideNumSolverIterations;
     };
     auto copyAll = [&copy](const btConstraintArray& pool, const btAlignedObjectArray<int>& order,
@@ -672,7 +680,7 @@ private:
             }
             switch (side(a) * 3 + side(b)) {
             case kPlainSide * 3 + kPlainSide:
-                residualSquared = HeldRun<kind, kPlainSide, kPlainSide>(first, end, a, b, iteration, residualSquared);
+                residualSquared = HeldPlainRun<kind>(first, end, a, b, iteration, residualSquared);
                 break;
             case kPlainSide * 3 + kFixedSide:
                 residualSquared = HeldRun<kind, kPlainSide, kFixedSide>(first, end, a, b, iteration, residualSquared);
@@ -691,6 +699,78 @@ private:
     static int side(const BodyCopy& body)
     {
         return body.factors == kPlain ? kPlainSide : body.factors == kFixed ? kFixedSide : kFactorSide;
+    }
+
+    // A run on two plain bodies, both sides at once: each body's value of an axis, the first's and
+    // the second's, side by side in one register, each pair of them going through the operations
+    // the row makes on either side alone (products, then sums in Bullet's order), so that each side
+    // rounds as before.
+    template <int kind>
+    btScalar HeldPlainRun(RowCopy* first, RowCopy* end, BodyCopy& a, BodyCopy& b, int iteration,
+                          btScalar residualSquared)
+    {
+        static_assert(std::is_same_v<btScalar, double>);
+        __m128d linear[3], angular[3];
+        for (int k = 0; k < 3; ++k) {
+            linear[k] = _mm_set_pd(b.linear[k], a.linear[k]);
+            angular[k] = _mm_set_pd(b.angular[k], a.angular[k]);
+        }
+        for (RowCopy* row = first; row != end; ++row) {
+            RowCopy& c = *row;
+            if constexpr (kind == kJoint) {
+                if (!(iteration < c.contact)) {
+                    continue;
+                }
+            }
+            if constexpr (kind == kFriction) {
+                const btScalar total = m_solver.m_contactRows[static_cast<std::size_t>(c.contact)].applied;
+                if (!(total > btScalar(0))) {
+                    continue;
+                }
+                c.lower = -(c.friction * total);
+                c.upper = c.friction * total;
+            }
+            btScalar impulse = 0;
+            if (kind != kPush || c.target != btScalar(0)) {
+                const btScalar applied = c.applied;
+                impulse = c.target - applied * c.cfm;
+                __m128d along = _mm_mul_pd(_mm_load_pd(c.normal[0]), linear[0]);
+                along = _mm_add_pd(along, _mm_mul_pd(_mm_load_pd(c.normal[1]), linear[1]));
+                along = _mm_add_pd(along, _mm_mul_pd(_mm_load_pd(c.normal[2]), linear[2]));
+                __m128d turn = _mm_mul_pd(_mm_load_pd(c.cross[0]), angular[0]);
+                turn = _mm_add_pd(turn, _mm_mul_pd(_mm_load_pd(c.cross[1]), angular[1]));
+                turn = _mm_add_pd(turn, _mm_mul_pd(_mm_load_pd(c.cross[2]), angular[2]));
+                const __m128d terms = _mm_mul_pd(_mm_add_pd(along, turn), _mm_set1_pd(c.jacDiagABInv));
+                impulse -= _mm_cvtsd_f64(terms);
+                impulse -= _mm_cvtsd_f64(_mm_unpackhi_pd(terms, terms));
+                const btScalar sum = applied + impulse;
+                if (sum < c.lower) {
+                    impulse = c.lower - applied;
+                    c.applied = c.lower;
+                } else if (kind != kPush && sum > c.upper) {
+                    impulse = c.upper - applied;
+                    c.applied = c.upper;
+                } else {
+                    c.applied = sum;
+                }
+                const __m128d pushed = _mm_set1_pd(impulse);
+                for (int k = 0; k < 3; ++k) {
+                    linear[k] = _mm_add_pd(linear[k], _mm_mul_pd(_mm_load_pd(c.scaledNormal[k]), pushed));
+                }
+                for (int k = 0; k < 3; ++k) {
+                    angular[k] = _mm_add_pd(angular[k], _mm_mul_pd(_mm_load_pd(c.angular[k]), pushed));
+                }
+            }
+            const btScalar residual = impulse * c.inverseJacDiag;
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        for (int k = 0; k < 3; ++k) {
+            _mm_storel_pd(&a.linear[k], linear[k]);
+            _mm_storeh_pd(&b.linear[k], linear[k]);
+            _mm_storel_pd(&a.angular[k], angular[k]);
+            _mm_storeh_pd(&b.angular[k], angular[k]);
+        }
+        return residualSquared;
     }
 
     // A run with its bodies' copies at hand (what changes of them), put back after.
@@ -742,8 +822,8 @@ private:
         if (kind != kPush || c.target != btScalar(0)) {
             const btScalar applied = c.applied;
             impulse = c.target - applied * c.cfm;
-            const btScalar termA = Term<sideA>(a, c.normalA, c.crossA, c.jacDiagABInv, c.fixedA);
-            const btScalar termB = Term<sideB>(b, c.normalB, c.crossB, c.jacDiagABInv, c.fixedB);
+            const btScalar termA = Term<sideA>(a, c, 0);
+            const btScalar termB = Term<sideB>(b, c, 1);
             impulse -= termA;
             impulse -= termB;
             const btScalar sum = applied + impulse;
@@ -756,44 +836,43 @@ private:
             } else {
                 c.applied = sum;
             }
-            Apply<sideA>(a, c.normalA, c.angularA, impulse);
-            Apply<sideB>(b, c.normalB, c.angularB, impulse);
+            Apply<sideA>(a, c, 0, impulse);
+            Apply<sideB>(b, c, 1, impulse);
         }
         return impulse * c.inverseJacDiag;
     }
 
     // A side's part of the row's speed, times the row's jacDiagABInv.
     template <int side>
-    static btScalar Term(const BodyCopy& body, const btScalar* normal, const btScalar* cross, btScalar jacDiagABInv,
-                         btScalar fixed)
+    static btScalar Term(const BodyCopy& body, const RowCopy& c, int index)
     {
         if constexpr (side == kFixedSide) {
-            return fixed;
+            return c.fixed[index];
         } else {
-            return (along(normal, body.linear) + along(cross, body.angular)) * jacDiagABInv;
+            return (along(c.normal, index, body.linear) + along(c.cross, index, body.angular)) * c.jacDiagABInv;
         }
     }
 
     template <int side>
-    void Apply(BodyCopy& body, const btScalar* normal, const btScalar* angular, btScalar impulse)
+    void Apply(BodyCopy& body, const RowCopy& c, int index, btScalar impulse)
     {
         if constexpr (side == kFixedSide) {
             return;
         } else {
             if (side == kPlainSide || body.factors == kPlain) {
                 for (int k = 0; k < 3; ++k) {
-                    body.linear[k] += normal[k] * body.invMass * impulse;
+                    body.linear[k] += c.scaledNormal[k][index] * impulse;
                 }
                 for (int k = 0; k < 3; ++k) {
-                    body.angular[k] += angular[k] * impulse;
+                    body.angular[k] += c.angular[k][index] * impulse;
                 }
             } else if (body.factors != kFixed) {
                 const BodyFactors& f = m_solver.m_factors[static_cast<std::size_t>(body.factors)];
                 for (int k = 0; k < 3; ++k) {
-                    body.linear[k] += normal[k] * f.invMass[k] * impulse * f.linearFactor[k];
+                    body.linear[k] += c.normal[k][index] * f.invMass[k] * impulse * f.linearFactor[k];
                 }
                 for (int k = 0; k < 3; ++k) {
-                    body.angular[k] += angular[k] * (impulse * f.angularFactor[k]);
+                    body.angular[k] += c.angular[k][index] * (impulse * f.angularFactor[k]);
                 }
             }
         }

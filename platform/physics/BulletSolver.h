@@ -106,9 +106,11 @@ private:
     static constexpr int kFixed = -2;  // the solver's fixed body, which takes no impulse
     // A row as a pass sees it: what Bullet's row code reads of it, without the padding of its
     // vectors or what the passes never read, in the order the pass takes the rows.
-    struct RowCopy {
-        btScalar normalA[3], crossA[3], angularA[3];
-        btScalar normalB[3], crossB[3], angularB[3];
+    struct alignas(16) RowCopy {
+        // Per axis, the first body's value and the second's side by side, so that a row on two
+        // plain bodies works out both sides at once (the same operations, a pair at a time).
+        btScalar normal[3][2], cross[3][2], angular[3][2];
+        btScalar scaledNormal[3][2];  // the normal times the side's inverse mass (a plain side's)
         btScalar target;  // the speed term, or in a push pass the penetration term
         btScalar cfm, jacDiagABInv, inverseJacDiag;
         btScalar lower, upper;
@@ -116,7 +118,7 @@ private:
         btScalar friction;
         // The speed term of a side on the fixed body (whose copy no pass changes), times the row's
         // jacDiagABInv: as the row would compute it each time.
-        btScalar fixedA, fixedB;
+        btScalar fixed[2];
         int contact;  // a friction row's contact (its place among the copies); a joint row's iterations
         int bodyA, bodyB;
     };
