@@ -529,7 +529,17 @@ void CBulletSolver::CopyRows(bool push)
 {
     // A fixed body's copy holds still through the passes, so its side of a row's speed is the
     // same every time: worked out here once, as the row would work it out.
-    auto copy = [this, push](const btSolverConstraint& c, RowCopy& r) {
+    auto fixedTerms = [this](RowCopy& r) {
+        const BodyCopy& a = m_bodies[static_cast<std::size_t>(r.bodyA)];
+        const BodyCopy& b = m_bodies[static_cast<std::size_t>(r.bodyB)];
+        if (a.factors == kFixed) {
+            r.fixed[0] = (along(r.normal, 0, a.linear) + along(r.cross, 0, a.angular)) * r.jacDiagABInv;
+        }
+        if (b.factors == kFixed) {
+            r.fixed[1] = (along(r.normal, 1, b.linear) + along(r.cross, 1, b.angular)) * r.jacDiagABInv;
+        }
+    };
+    auto copy = [this, push, &fixedTerms](const btSolverConstraint& c, RowCopy& r) {
         copy_vector(r.normal, 0, c.m_contactNormal1);
         copy_vector(r.cross, 0, c.m_relpos1CrossNormal);
         copy_vector(r.angular, 0, c.m_angularComponentA);
@@ -548,8 +558,7 @@ void CBulletSolver::CopyRows(bool push)
         r.bodyB = c.m_solverBodyIdB;
         const BodyCopy& a = m_bodies[static_cast<std::size_t>(r.bodyA)];
         const BodyCopy& b = m_bodies[static_cast<std::size_t>(r.bodyB)];
-        r.fixed[0] = (along(r.normal, 0, a.linear) + along(r.cross, 0, a.angular)) * r.jacDiagABInv;
-        r.fixed[1] = (along(r.normal, 1, b.linear) + along(r.cross, 1, b.angular)) * r.jacDiagABInv;
+        fixedTerms(r);
         for (int k = 0; k < 3; ++k) {
             r.scaledNormal[k][0] = r.normal[k][0] * a.invMass;
             r.scaledNormal[k][1] = r.normal[k][1] * b.invMass;
@@ -572,11 +581,24 @@ void CBulletSolver::CopyRows(bool push)
             }
         }
     };
-    copyAll(m_tmpSolverContactConstraintPool, m_orderTmpConstraintPool, m_contactRows, m_contactRuns);
-    m_contactPlaces.resize(static_cast<std::size_t>(m_tmpSolverContactConstraintPool.size()));
-    for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
-        m_contactPlaces[static_cast<std::size_t>(m_orderTmpConstraintPool[j])] = j;
+    if (!push && m_contactsCopied) {
+        // The push passes' copies of the contact rows serve the velocity passes too, but for
+        // what differs between them.
+        for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+            const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+            RowCopy& r = m_contactRows[static_cast<std::size_t>(j)];
+            r.target = c.m_rhs;
+            r.applied = c.m_appliedImpulse;
+            fixedTerms(r);
+        }
+    } else {
+        copyAll(m_tmpSolverContactConstraintPool, m_orderTmpConstraintPool, m_contactRows, m_contactRuns);
+        m_contactPlaces.resize(static_cast<std::size_t>(m_tmpSolverContactConstraintPool.size()));
+        for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+            m_contactPlaces[static_cast<std::size_t>(m_orderTmpConstraintPool[j])] = j;
+        }
     }
+    m_contactsCopied = push;
     if (push) {
         return;
     }
@@ -912,6 +934,7 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     }
+    m_contactsCopied = false;
     solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
                                                   numConstraints, info, debugDrawer);
     // (The kit's joints, six-degree joints and the island ties, give all their rows to the pool;

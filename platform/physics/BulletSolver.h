@@ -118,7 +118,7 @@ private:
         btScalar friction;
         // The speed term of a side on the fixed body (whose copy no pass changes), times the row's
         // jacDiagABInv: as the row would compute it each time.
-        btScalar fixed[2];
+        btScalar fixed[2] = {};
         int contact;  // a friction row's contact (its place among the copies); a joint row's iterations
         int bodyA, bodyB;
     };
@@ -149,6 +149,7 @@ private:
     std::vector<RowCopy> m_contactRows, m_frictionRows, m_jointRows;
     std::vector<RowRun> m_contactRuns, m_frictionRuns, m_jointRuns;
     std::vector<int> m_contactPlaces, m_frictionPlaces;  // where each row's copy is
+    bool m_contactsCopied = false;  // the contact rows' copies are this island's push passes' ones
     CBulletFlatFaces m_flatFaces;
     // The friction each point carried, across its normal, while Bullet writes back the rows.
     struct Carried {
