@@ -53,10 +53,13 @@
 // over a compact copy of the solver's bodies: what a row reads and changes of a body in one cache
 // line, where Bullet's solver body takes eight. A pass takes the rows in turn but their bodies in
 // no order, so with tens of thousands of bodies in one island Bullet's passes waited on memory for
-// every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at 8,000 under 30). Each
-// row's arithmetic is Bullet's, in its order, so the bodies end where Bullet's row code puts them,
-// to the bit. Islands with rolling friction, and solver modes that shuffle or interleave the rows,
-// take Bullet's own passes.
+// every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at 8,000 under 30). They
+// run over compact copies of the rows as well, in runs of rows on the same two bodies whose
+// velocities stay in registers, both sides of a row on two plain bodies worked out at once: in a
+// small island each row waits on the one before it, which moved the same bodies, so what counts
+// is the work between them. Each row's arithmetic is Bullet's, in its order, so the bodies end
+// where Bullet's row code puts them, to the bit. Islands with rolling friction, and solver modes
+// that shuffle or interleave the rows, take Bullet's own passes.
 class CBulletSolver : public btSequentialImpulseConstraintSolver {
 public:
     // Solves an island with its contacts, and its joints, in an order of their own (the numbers

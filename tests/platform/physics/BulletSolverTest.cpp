@@ -1,4 +1,4 @@
-// The kit's solver runs its passes over its own compact copy of the solver bodies: a pile of
+// The kit's solver runs its passes over its own compact copies of the solver bodies and rows: a pile of
 // overlapping boxes, some joined (pushed apart, then falling, sliding and settling on the floor),
 // steps exactly as with the same passes over Bullet's own solver bodies and Bullet's row code, to
 // the bit. Where its contact setup leaves Bullet's rows alone (contacts without restitution or
