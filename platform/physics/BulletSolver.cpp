@@ -5,10 +5,13 @@
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/physics/BulletKitSettings.h"
 
@@ -461,10 +464,21 @@ BulletIslandRows CBulletSolver::IslandRows()
 
 namespace {
 
-btScalar along(const btVector3& a, const btScalar* b)
+// A side's vector of a row (side 0 the first body's), whose axes lie a pair apart.
+btScalar along(const btScalar (*a)[2], int side, const btScalar* b)
 {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    return a[0][side] * b[0] + a[1][side] * b[1] + a[2][side] * b[2];
 }
+
+void copy_vector(btScalar (*to)[2], int side, const btVector3& from)
+{
+    to[0][side] = from[0];
+    to[1][side] = from[1];
+    to[2][side] = from[2];
+}
+
+// How far ahead of the run it solves a sweep asks for the bodies of a run.
+constexpr int kPrefetchRuns = 4;
 
 }  // namespace
 
@@ -511,108 +525,382 @@ void CBulletSolver::WriteBackBodies(bool push)
     }
 }
 
-namespace {
-
-// What Bullet's rows do to a body's copy, written out as Bullet's vector code computes it, so
-// that every rounding is the same (a factor of one leaves a product as it is, so a plain body
-// skips its factors to the same bits).
-template <class Body, class Factors>
-inline void apply_impulse(Body& body, const Factors* factors, const btVector3& normal, const btVector3& angular,
-                          btScalar impulse, int plain, int fixed)
+void CBulletSolver::CopyRows(bool push)
 {
-    if (body.factors == plain) {
-        for (int k = 0; k < 3; ++k) {
-            body.linear[k] += normal[k] * body.invMass * impulse;
+    // A fixed body's copy holds still through the passes, so its side of a row's speed is the
+    // same every time: worked out here once, as the row would work it out.
+    auto fixedTerms = [this](RowCopy& r) {
+        const BodyCopy& a = m_bodies[static_cast<std::size_t>(r.bodyA)];
+        const BodyCopy& b = m_bodies[static_cast<std::size_t>(r.bodyB)];
+        if (a.factors == kFixed) {
+            r.fixed[0] = (along(r.normal, 0, a.linear) + along(r.cross, 0, a.angular)) * r.jacDiagABInv;
         }
-        for (int k = 0; k < 3; ++k) {
-            body.angular[k] += angular[k] * impulse;
+        if (b.factors == kFixed) {
+            r.fixed[1] = (along(r.normal, 1, b.linear) + along(r.cross, 1, b.angular)) * r.jacDiagABInv;
         }
-    } else if (body.factors != fixed) {
-        const Factors& f = factors[body.factors];
+    };
+    auto copy = [this, push, &fixedTerms](const btSolverConstraint& c, RowCopy& r) {
+        copy_vector(r.normal, 0, c.m_contactNormal1);
+        copy_vector(r.cross, 0, c.m_relpos1CrossNormal);
+        copy_vector(r.angular, 0, c.m_angularComponentA);
+        copy_vector(r.normal, 1, c.m_contactNormal2);
+        copy_vector(r.cross, 1, c.m_relpos2CrossNormal);
+        copy_vector(r.angular, 1, c.m_angularComponentB);
+        r.target = push ? c.m_rhsPenetration : c.m_rhs;
+        r.cfm = c.m_cfm;
+        r.jacDiagABInv = c.m_jacDiagABInv;
+        r.inverseJacDiag = btScalar(1.) / c.m_jacDiagABInv;
+        r.lower = c.m_lowerLimit;
+        r.upper = c.m_upperLimit;
+        r.applied = push ? c.m_appliedPushImpulse : c.m_appliedImpulse;
+        r.friction = c.m_friction;
+        r.bodyA = c.m_solverBodyIdA;
+        r.bodyB = c.m_solverBodyIdB;
+        const BodyCopy& a = m_bodies[static_cast<std::size_t>(r.bodyA)];
+        const BodyCopy& b = m_bodies[static_cast<std::size_t>(r.bodyB)];
+        fixedTerms(r);
         for (int k = 0; k < 3; ++k) {
-            body.linear[k] += normal[k] * f.invMass[k] * impulse * f.linearFactor[k];
+            r.scaledNormal[k][0] = r.normal[k][0] * a.invMass;
+            r.scaledNormal[k][1] = r.normal[k][1] * b.invMass;
         }
-        for (int k = 0; k < 3; ++k) {
-            body.angular[k] += angular[k] * (impulse * f.angularFactor[k]);
+        r.contact = c.m_overrideNumSolverIterations;
+    };
+    auto copyAll = [&copy](const btConstraintArray& pool, const btAlignedObjectArray<int>& order,
+                           std::vector<RowCopy>& rows, std::vector<RowRun>& runs) {
+        rows.resize(static_cast<std::size_t>(pool.size()));
+        runs.clear();
+        for (int j = 0; j < pool.size(); ++j) {
+            RowCopy& r = rows[static_cast<std::size_t>(j)];
+            copy(pool[order[j]], r);
+            const bool sameBodies = j > 0 && rows[static_cast<std::size_t>(j - 1)].bodyA == r.bodyA &&
+                                    rows[static_cast<std::size_t>(j - 1)].bodyB == r.bodyB;
+            if (sameBodies) {
+                runs.back().end = j + 1;
+            } else {
+                runs.push_back({j, j + 1});
+            }
         }
+    };
+    if (!push && m_contactsCopied) {
+        // The push passes' copies of the contact rows serve the velocity passes too, but for
+        // what differs between them.
+        for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+            const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+            RowCopy& r = m_contactRows[static_cast<std::size_t>(j)];
+            r.target = c.m_rhs;
+            r.applied = c.m_appliedImpulse;
+            fixedTerms(r);
+        }
+    } else {
+        copyAll(m_tmpSolverContactConstraintPool, m_orderTmpConstraintPool, m_contactRows, m_contactRuns);
+        m_contactPlaces.resize(static_cast<std::size_t>(m_tmpSolverContactConstraintPool.size()));
+        for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+            m_contactPlaces[static_cast<std::size_t>(m_orderTmpConstraintPool[j])] = j;
+        }
+    }
+    m_contactsCopied = push;
+    if (push) {
+        return;
+    }
+    copyAll(m_tmpSolverContactFrictionConstraintPool, m_orderFrictionConstraintPool, m_frictionRows, m_frictionRuns);
+    m_frictionPlaces.resize(static_cast<std::size_t>(m_tmpSolverContactFrictionConstraintPool.size()));
+    for (int j = 0; j < m_tmpSolverContactFrictionConstraintPool.size(); ++j) {
+        const int row = m_orderFrictionConstraintPool[j];
+        m_frictionPlaces[static_cast<std::size_t>(row)] = j;
+        m_frictionRows[static_cast<std::size_t>(j)].contact =
+            m_contactPlaces[static_cast<std::size_t>(m_tmpSolverContactFrictionConstraintPool[row].m_frictionIndex)];
+    }
+    copyAll(m_tmpSolverNonContactConstraintPool, m_orderNonContactConstraintPool, m_jointRows, m_jointRuns);
+}
+
+void CBulletSolver::WriteBackRows(bool push)
+{
+    for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+        btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        (push ? c.m_appliedPushImpulse : c.m_appliedImpulse) = m_contactRows[static_cast<std::size_t>(j)].applied;
+    }
+    if (push) {
+        return;
+    }
+    for (int j = 0; j < m_tmpSolverContactFrictionConstraintPool.size(); ++j) {
+        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        const RowCopy& r = m_frictionRows[static_cast<std::size_t>(j)];
+        c.m_appliedImpulse = r.applied;
+        c.m_lowerLimit = r.lower;
+        c.m_upperLimit = r.upper;
+    }
+    for (int j = 0; j < m_tmpSolverNonContactConstraintPool.size(); ++j) {
+        m_tmpSolverNonContactConstraintPool[m_orderNonContactConstraintPool[j]].m_appliedImpulse =
+            m_jointRows[static_cast<std::size_t>(j)].applied;
     }
 }
 
-// The change of a row's impulse that meets its target (its speed or its penetration term) from
-// the bodies' copies, before the row's bounds, in Bullet's order of terms.
-template <class Body>
-inline btScalar wanted_impulse(const btSolverConstraint& c, const Body& a, const Body& b, btScalar target,
-                               btScalar applied)
-{
-    btScalar impulse = target - applied * c.m_cfm;
-    const btScalar speedA = along(c.m_contactNormal1, a.linear) + along(c.m_relpos1CrossNormal, a.angular);
-    const btScalar speedB = along(c.m_contactNormal2, b.linear) + along(c.m_relpos2CrossNormal, b.angular);
-    impulse -= speedA * c.m_jacDiagABInv;
-    impulse -= speedB * c.m_jacDiagABInv;
-    return impulse;
-}
-
-}  // namespace
-
-// The passes' bodies: the compact copies, with Bullet's row arithmetic.
+// The passes' sweeps over the row copies and the body copies, with Bullet's row arithmetic written
+// out as Bullet's vector code computes it, so that every rounding is the same (a factor of one
+// leaves a product as it is, so a plain body skips its factors to the same bits). A run's two
+// bodies are kept at hand from row to row; each kind of body (plain, fixed, with factors) of a
+// run's sides gets its own code, so that a row does no work for the fixed body.
 class CBulletSolver::CopiedBodies {
 public:
-    CopiedBodies(BodyCopy* bodies, const BodyFactors* factors) : m_bodies(bodies), m_factors(factors) {}
+    explicit CopiedBodies(CBulletSolver& solver) : m_solver(solver) {}
 
-    btScalar SolveRow(btSolverConstraint& c)
+    btScalar Joints(int iteration, btScalar residualSquared)
     {
-        BodyCopy& a = m_bodies[c.m_solverBodyIdA];
-        BodyCopy& b = m_bodies[c.m_solverBodyIdB];
-        const btScalar applied = c.m_appliedImpulse;
-        btScalar impulse = wanted_impulse(c, a, b, c.m_rhs, applied);
-        const btScalar sum = applied + impulse;
-        if (sum < c.m_lowerLimit) {
-            impulse = c.m_lowerLimit - applied;
-            c.m_appliedImpulse = c.m_lowerLimit;
-        } else if (sum > c.m_upperLimit) {
-            impulse = c.m_upperLimit - applied;
-            c.m_appliedImpulse = c.m_upperLimit;
-        } else {
-            c.m_appliedImpulse = sum;
+        return Sweep<kJoint>(m_solver.m_jointRows, m_solver.m_jointRuns, iteration, residualSquared);
+    }
+    btScalar Contacts(btScalar residualSquared)
+    {
+        return Sweep<kContact>(m_solver.m_contactRows, m_solver.m_contactRuns, 0, residualSquared);
+    }
+    btScalar Frictions(btScalar residualSquared)
+    {
+        return Sweep<kFriction>(m_solver.m_frictionRows, m_solver.m_frictionRuns, 0, residualSquared);
+    }
+    btScalar Pushes(btScalar residualSquared)
+    {
+        return Sweep<kPush>(m_solver.m_contactRows, m_solver.m_contactRuns, 0, residualSquared);
+    }
+    void TakeBackFriction()
+    {
+        for (const int place : m_solver.m_frictionPlaces) {
+            RowCopy& row = m_solver.m_frictionRows[static_cast<std::size_t>(place)];
+            if (!(m_solver.m_contactRows[static_cast<std::size_t>(row.contact)].applied > btScalar(0)) &&
+                row.applied != btScalar(0)) {
+                row.lower = 0;
+                row.upper = 0;
+                BodyCopy& a = m_solver.m_bodies[static_cast<std::size_t>(row.bodyA)];
+                BodyCopy& b = m_solver.m_bodies[static_cast<std::size_t>(row.bodyB)];
+                SolveRow<kContact, kAny, kAny>(row, a, b);
+            }
         }
-        Apply(c, impulse);
-        return impulse * (btScalar(1.) / c.m_jacDiagABInv);
-    }
-
-    btScalar SolvePush(btSolverConstraint& c)
-    {
-        btScalar impulse = 0;
-        if (c.m_rhsPenetration != btScalar(0)) {
-            BodyCopy& a = m_bodies[c.m_solverBodyIdA];
-            BodyCopy& b = m_bodies[c.m_solverBodyIdB];
-            const btScalar applied = c.m_appliedPushImpulse;
-            impulse = wanted_impulse(c, a, b, c.m_rhsPenetration, applied);
-            const btScalar sum = applied + impulse;
-            const bool clamped = sum < c.m_lowerLimit;
-            impulse = clamped ? c.m_lowerLimit - applied : impulse;
-            c.m_appliedPushImpulse = clamped ? c.m_lowerLimit : sum;
-            Apply(c, impulse);
-        }
-        return impulse * (btScalar(1.) / c.m_jacDiagABInv);
-    }
-
-    void Apply(const btSolverConstraint& c, btScalar impulse)
-    {
-        apply_impulse(m_bodies[c.m_solverBodyIdA], m_factors, c.m_contactNormal1, c.m_angularComponentA, impulse, kPlain,
-                      kFixed);
-        apply_impulse(m_bodies[c.m_solverBodyIdB], m_factors, c.m_contactNormal2, c.m_angularComponentB, impulse, kPlain,
-                      kFixed);
-    }
-
-    void Prefetch(const btSolverConstraint& c)
-    {
-        __builtin_prefetch(&m_bodies[c.m_solverBodyIdA], 1);
-        __builtin_prefetch(&m_bodies[c.m_solverBodyIdB], 1);
     }
 
 private:
-    BodyCopy* m_bodies;
-    const BodyFactors* m_factors;
+    enum Kind { kContact, kFriction, kJoint, kPush };
+    enum Side { kPlainSide, kFixedSide, kFactorSide, kAny };
+
+    template <int kind>
+    btScalar Sweep(std::vector<RowCopy>& rows, const std::vector<RowRun>& runs, int iteration,
+                   btScalar residualSquared)
+    {
+        BodyCopy* bodies = m_solver.m_bodies.data();
+        const std::size_t count = runs.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kPrefetchRuns < count) {
+                const RowCopy& ahead = rows[static_cast<std::size_t>(runs[i + kPrefetchRuns].begin)];
+                __builtin_prefetch(&bodies[ahead.bodyA], 1);
+                __builtin_prefetch(&bodies[ahead.bodyB], 1);
+            }
+            const RowRun& run = runs[i];
+            RowCopy* first = &rows[static_cast<std::size_t>(run.begin)];
+            RowCopy* end = &rows[static_cast<std::size_t>(run.end)];
+            BodyCopy& a = bodies[first->bodyA];
+            BodyCopy& b = bodies[first->bodyB];
+            if (&a == &b) {
+                residualSquared = SolveRun<kind, kAny, kAny>(first, end, a, b, iteration, residualSquared);
+                continue;
+            }
+            switch (side(a) * 3 + side(b)) {
+            case kPlainSide * 3 + kPlainSide:
+                residualSquared = HeldPlainRun<kind>(first, end, a, b, iteration, residualSquared);
+                break;
+            case kPlainSide * 3 + kFixedSide:
+                residualSquared = HeldRun<kind, kPlainSide, kFixedSide>(first, end, a, b, iteration, residualSquared);
+                break;
+            case kFixedSide * 3 + kPlainSide:
+                residualSquared = HeldRun<kind, kFixedSide, kPlainSide>(first, end, a, b, iteration, residualSquared);
+                break;
+            default:
+                residualSquared = HeldRun<kind, kAny, kAny>(first, end, a, b, iteration, residualSquared);
+                break;
+            }
+        }
+        return residualSquared;
+    }
+
+    static int side(const BodyCopy& body)
+    {
+        return body.factors == kPlain ? kPlainSide : body.factors == kFixed ? kFixedSide : kFactorSide;
+    }
+
+    // A run on two plain bodies, both sides at once: each body's value of an axis, the first's and
+    // the second's, side by side in one register, each pair of them going through the operations
+    // the row makes on either side alone (products, then sums in Bullet's order), so that each side
+    // rounds as before.
+    template <int kind>
+    btScalar HeldPlainRun(RowCopy* first, RowCopy* end, BodyCopy& a, BodyCopy& b, int iteration,
+                          btScalar residualSquared)
+    {
+        static_assert(std::is_same_v<btScalar, double>);
+        __m128d linear[3], angular[3];
+        for (int k = 0; k < 3; ++k) {
+            linear[k] = _mm_set_pd(b.linear[k], a.linear[k]);
+            angular[k] = _mm_set_pd(b.angular[k], a.angular[k]);
+        }
+        for (RowCopy* row = first; row != end; ++row) {
+            RowCopy& c = *row;
+            if constexpr (kind == kJoint) {
+                if (!(iteration < c.contact)) {
+                    continue;
+                }
+            }
+            if constexpr (kind == kFriction) {
+                const btScalar total = m_solver.m_contactRows[static_cast<std::size_t>(c.contact)].applied;
+                if (!(total > btScalar(0))) {
+                    continue;
+                }
+                c.lower = -(c.friction * total);
+                c.upper = c.friction * total;
+            }
+            btScalar impulse = 0;
+            if (kind != kPush || c.target != btScalar(0)) {
+                const btScalar applied = c.applied;
+                impulse = c.target - applied * c.cfm;
+                __m128d along = _mm_mul_pd(_mm_load_pd(c.normal[0]), linear[0]);
+                along = _mm_add_pd(along, _mm_mul_pd(_mm_load_pd(c.normal[1]), linear[1]));
+                along = _mm_add_pd(along, _mm_mul_pd(_mm_load_pd(c.normal[2]), linear[2]));
+                __m128d turn = _mm_mul_pd(_mm_load_pd(c.cross[0]), angular[0]);
+                turn = _mm_add_pd(turn, _mm_mul_pd(_mm_load_pd(c.cross[1]), angular[1]));
+                turn = _mm_add_pd(turn, _mm_mul_pd(_mm_load_pd(c.cross[2]), angular[2]));
+                const __m128d terms = _mm_mul_pd(_mm_add_pd(along, turn), _mm_set1_pd(c.jacDiagABInv));
+                impulse -= _mm_cvtsd_f64(terms);
+                impulse -= _mm_cvtsd_f64(_mm_unpackhi_pd(terms, terms));
+                const btScalar sum = applied + impulse;
+                if (sum < c.lower) {
+                    impulse = c.lower - applied;
+                    c.applied = c.lower;
+                } else if (kind != kPush && sum > c.upper) {
+                    impulse = c.upper - applied;
+                    c.applied = c.upper;
+                } else {
+                    c.applied = sum;
+                }
+                const __m128d pushed = _mm_set1_pd(impulse);
+                for (int k = 0; k < 3; ++k) {
+                    linear[k] = _mm_add_pd(linear[k], _mm_mul_pd(_mm_load_pd(c.scaledNormal[k]), pushed));
+                }
+                for (int k = 0; k < 3; ++k) {
+                    angular[k] = _mm_add_pd(angular[k], _mm_mul_pd(_mm_load_pd(c.angular[k]), pushed));
+                }
+            }
+            const btScalar residual = impulse * c.inverseJacDiag;
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        for (int k = 0; k < 3; ++k) {
+            _mm_storel_pd(&a.linear[k], linear[k]);
+            _mm_storeh_pd(&b.linear[k], linear[k]);
+            _mm_storel_pd(&a.angular[k], angular[k]);
+            _mm_storeh_pd(&b.angular[k], angular[k]);
+        }
+        return residualSquared;
+    }
+
+    // A run with its bodies' copies at hand (what changes of them), put back after.
+    template <int kind, int sideA, int sideB>
+    btScalar HeldRun(RowCopy* first, RowCopy* end, BodyCopy& a, BodyCopy& b, int iteration, btScalar residualSquared)
+    {
+        BodyCopy heldA = a;
+        BodyCopy heldB = b;
+        residualSquared = SolveRun<kind, sideA, sideB>(first, end, heldA, heldB, iteration, residualSquared);
+        if (sideA != kFixedSide) {
+            a = heldA;
+        }
+        if (sideB != kFixedSide) {
+            b = heldB;
+        }
+        return residualSquared;
+    }
+
+    template <int kind, int sideA, int sideB>
+    btScalar SolveRun(RowCopy* first, RowCopy* end, BodyCopy& a, BodyCopy& b, int iteration, btScalar residualSquared)
+    {
+        for (RowCopy* row = first; row != end; ++row) {
+            RowCopy& c = *row;
+            if constexpr (kind == kJoint) {
+                if (!(iteration < c.contact)) {
+                    continue;
+                }
+            }
+            if constexpr (kind == kFriction) {
+                const btScalar total = m_solver.m_contactRows[static_cast<std::size_t>(c.contact)].applied;
+                if (!(total > btScalar(0))) {
+                    continue;
+                }
+                c.lower = -(c.friction * total);
+                c.upper = c.friction * total;
+            }
+            const btScalar residual = SolveRow<kind, sideA, sideB>(c, a, b);
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        return residualSquared;
+    }
+
+    // The row's impulse towards its target within its bounds, applied to the copies; answers the
+    // speed change it made.
+    template <int kind, int sideA, int sideB>
+    btScalar SolveRow(RowCopy& c, BodyCopy& a, BodyCopy& b)
+    {
+        btScalar impulse = 0;
+        if (kind != kPush || c.target != btScalar(0)) {
+            const btScalar applied = c.applied;
+            impulse = c.target - applied * c.cfm;
+            const btScalar termA = Term<sideA>(a, c, 0);
+            const btScalar termB = Term<sideB>(b, c, 1);
+            impulse -= termA;
+            impulse -= termB;
+            const btScalar sum = applied + impulse;
+            if (sum < c.lower) {
+                impulse = c.lower - applied;
+                c.applied = c.lower;
+            } else if (kind != kPush && sum > c.upper) {
+                impulse = c.upper - applied;
+                c.applied = c.upper;
+            } else {
+                c.applied = sum;
+            }
+            Apply<sideA>(a, c, 0, impulse);
+            Apply<sideB>(b, c, 1, impulse);
+        }
+        return impulse * c.inverseJacDiag;
+    }
+
+    // A side's part of the row's speed, times the row's jacDiagABInv.
+    template <int side>
+    static btScalar Term(const BodyCopy& body, const RowCopy& c, int index)
+    {
+        if constexpr (side == kFixedSide) {
+            return c.fixed[index];
+        } else {
+            return (along(c.normal, index, body.linear) + along(c.cross, index, body.angular)) * c.jacDiagABInv;
+        }
+    }
+
+    template <int side>
+    void Apply(BodyCopy& body, const RowCopy& c, int index, btScalar impulse)
+    {
+        if constexpr (side == kFixedSide) {
+            return;
+        } else {
+            if (side == kPlainSide || body.factors == kPlain) {
+                for (int k = 0; k < 3; ++k) {
+                    body.linear[k] += c.scaledNormal[k][index] * impulse;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    body.angular[k] += c.angular[k][index] * impulse;
+                }
+            } else if (body.factors != kFixed) {
+                const BodyFactors& f = m_solver.m_factors[static_cast<std::size_t>(body.factors)];
+                for (int k = 0; k < 3; ++k) {
+                    body.linear[k] += c.normal[k][index] * f.invMass[k] * impulse * f.linearFactor[k];
+                }
+                for (int k = 0; k < 3; ++k) {
+                    body.angular[k] += c.angular[k][index] * (impulse * f.angularFactor[k]);
+                }
+            }
+        }
+    }
+
+    CBulletSolver& m_solver;
 };
 
 void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
@@ -630,8 +918,10 @@ void CBulletSolver::solveGroupCacheFriendlySplitImpulseIterations(btCollisionObj
         return;  // nothing to push (an island of one body without contacts, say)
     }
     CopyBodies(true);
-    CopiedBodies copies(m_bodies.data(), m_factors.data());
-    solver_push_passes(copies, IslandRows(), info);
+    CopyRows(true);
+    CopiedBodies copies(*this);
+    solver_push_passes(copies, info);
+    WriteBackRows(true);
     WriteBackBodies(true);
 }
 
@@ -644,6 +934,7 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     }
+    m_contactsCopied = false;
     solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
                                                   numConstraints, info, debugDrawer);
     // (The kit's joints, six-degree joints and the island ties, give all their rows to the pool;
@@ -653,10 +944,11 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
     if (anyRows) {
         CopyBodies(false);
     }
-    CopiedBodies copies(m_bodies.data(), m_factors.data());
+    CopyRows(false);
+    CopiedBodies copies(*this);
     const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
     btScalar residualSquared = 0;
-    const int used = solver_velocity_passes(copies, IslandRows(), info, iterations, residualSquared);
+    const int used = solver_velocity_passes(copies, info, iterations, residualSquared);
     m_leastSquaresResidual = residualSquared;
     m_analyticsData.m_numSolverCalls++;
     m_analyticsData.m_numIterationsUsed = used;
@@ -664,6 +956,7 @@ btScalar CBulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
     m_analyticsData.m_numBodies = numBodies;
     m_analyticsData.m_numContactManifolds = numManifolds;
     m_analyticsData.m_remainingLeastSquaresResidual = residualSquared;
+    WriteBackRows(false);
     if (anyRows) {
         WriteBackBodies(false);
     }

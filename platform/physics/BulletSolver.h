@@ -53,10 +53,13 @@
 // over a compact copy of the solver's bodies: what a row reads and changes of a body in one cache
 // line, where Bullet's solver body takes eight. A pass takes the rows in turn but their bodies in
 // no order, so with tens of thousands of bodies in one island Bullet's passes waited on memory for
-// every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at 8,000 under 30). Each
-// row's arithmetic is Bullet's, in its order, so the bodies end where Bullet's row code puts them,
-// to the bit. Islands with rolling friction, and solver modes that shuffle or interleave the rows,
-// take Bullet's own passes.
+// every row (at 32,000 overlapping boxes a push pass took 40 ns a row, at 8,000 under 30). They
+// run over compact copies of the rows as well, in runs of rows on the same two bodies whose
+// velocities stay in registers, both sides of a row on two plain bodies worked out at once: in a
+// small island each row waits on the one before it, which moved the same bodies, so what counts
+// is the work between them. Each row's arithmetic is Bullet's, in its order, so the bodies end
+// where Bullet's row code puts them, to the bit. Islands with rolling friction, and solver modes
+// that shuffle or interleave the rows, take Bullet's own passes.
 class CBulletSolver : public btSequentialImpulseConstraintSolver {
 public:
     // Solves an island with its contacts, and its joints, in an order of their own (the numbers
@@ -104,11 +107,36 @@ private:
     };
     static constexpr int kPlain = -1;
     static constexpr int kFixed = -2;  // the solver's fixed body, which takes no impulse
+    // A row as a pass sees it: what Bullet's row code reads of it, without the padding of its
+    // vectors or what the passes never read, in the order the pass takes the rows.
+    struct alignas(16) RowCopy {
+        // Per axis, the first body's value and the second's side by side, so that a row on two
+        // plain bodies works out both sides at once (the same operations, a pair at a time).
+        btScalar normal[3][2], cross[3][2], angular[3][2];
+        btScalar scaledNormal[3][2];  // the normal times the side's inverse mass (a plain side's)
+        btScalar target;  // the speed term, or in a push pass the penetration term
+        btScalar cfm, jacDiagABInv, inverseJacDiag;
+        btScalar lower, upper;
+        btScalar applied;  // the impulse, or in a push pass the push
+        btScalar friction;
+        // The speed term of a side on the fixed body (whose copy no pass changes), times the row's
+        // jacDiagABInv: as the row would compute it each time.
+        btScalar fixed[2] = {};
+        int contact;  // a friction row's contact (its place among the copies); a joint row's iterations
+        int bodyA, bodyB;
+    };
+    // Rows one after another on the same two bodies, which a sweep keeps at hand between them.
+    struct RowRun {
+        int begin, end;
+    };
     class CopiedBodies;
 
     // The pass's body copies, of the push velocities or of the velocity changes; and back.
     void CopyBodies(bool push);
     void WriteBackBodies(bool push);
+    // The pass's row copies and their runs; and the impulses (and friction bounds) back.
+    void CopyRows(bool push);
+    void WriteBackRows(bool push);
 
     // A face of `rows` contact rows from `first` (one manifold's): its bounce, when it bounces.
     void BounceFace(int first, int rows, double restitution, const btContactSolverInfo& info);
@@ -121,6 +149,10 @@ private:
 
     std::vector<BodyCopy> m_bodies;
     std::vector<BodyFactors> m_factors;
+    std::vector<RowCopy> m_contactRows, m_frictionRows, m_jointRows;
+    std::vector<RowRun> m_contactRuns, m_frictionRuns, m_jointRuns;
+    std::vector<int> m_contactPlaces, m_frictionPlaces;  // where each row's copy is
+    bool m_contactsCopied = false;  // the contact rows' copies are this island's push passes' ones
     CBulletFlatFaces m_flatFaces;
     // The friction each point carried, across its normal, while Bullet writes back the rows.
     struct Carried {

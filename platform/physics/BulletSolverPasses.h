@@ -1,15 +1,23 @@
 #pragma once
 
-// The contact solver's passes over one island's rows, written once for any way of holding the
-// solver's bodies: the kit's compact copies (CBulletSolver) or Bullet's own solver bodies with
-// Bullet's row code (the kit's tests hold the copies to it, bit for bit).
+// The contact solver's passes over one island's rows: their order of kinds, when they stop and
+// how friction follows its contact, written once for any way of holding the solver's rows and
+// bodies: the kit's compact copies (CBulletSolver) or Bullet's own rows and solver bodies with
+// Bullet's row code (BulletRowSweeps; the kit's tests hold the copies to it, bit for bit).
 //
-// `Bodies` provides:
-//   btScalar SolveRow(btSolverConstraint& row)   the row's impulse towards its target within its
-//                                                 bounds, applied; answers the speed change it
-//                                                 made (the row's residual)
-//   btScalar SolvePush(btSolverConstraint& row)  the same for a contact row's push out of an overlap
-//   void Prefetch(const btSolverConstraint& row) asks for the row's bodies ahead of use
+// `Sweeps` provides, each sweep going over its rows in the solver's order and answering the
+// largest squared speed change a row made (the residual), carried on from `residual` as Bullet's
+// passes carry it from row to row (btMax, which a row whose change is not a number resets):
+//   btScalar Joints(int iteration, btScalar residual)  the joint rows that ask for this many
+//                                                      iterations or more
+//   btScalar Contacts(btScalar residual)               the contact rows
+//   btScalar Frictions(btScalar residual)              the friction rows, each bounded by what
+//                                                      its contact pushes
+//   void TakeBackFriction()                            each friction row whose contact pushes
+//                                                      nothing, taken back to nothing, in the
+//                                                      rows' own order
+//   btScalar Pushes(btScalar residual)                 the contact rows' pushes out of their
+//                                                      overlaps
 
 #include <BulletDynamics/ConstraintSolver/btContactSolverInfo.h>
 #include <BulletDynamics/ConstraintSolver/btSolverConstraint.h>
@@ -26,25 +34,12 @@ struct BulletIslandRows {
     const btAlignedObjectArray<int>* frictionOrder = nullptr;
 };
 
-// How far ahead of the row it solves a pass asks for the bodies of a row.
-inline constexpr int kPrefetchRows = 8;
-
 // The passes that push overlapping bodies apart, until the residual or the iteration limit.
-template <class Bodies>
-void solver_push_passes(Bodies& bodies, const BulletIslandRows& rows, const btContactSolverInfo& info)
+template <class Sweeps>
+void solver_push_passes(Sweeps& sweeps, const btContactSolverInfo& info)
 {
-    btConstraintArray& contacts = *rows.contacts;
-    const btAlignedObjectArray<int>& order = *rows.contactOrder;
-    const int count = contacts.size();
     for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
-        btScalar residualSquared = 0;
-        for (int j = 0; j < count; ++j) {
-            if (j + kPrefetchRows < count) {
-                bodies.Prefetch(contacts[order[j + kPrefetchRows]]);
-            }
-            const btScalar residual = bodies.SolvePush(contacts[order[j]]);
-            residualSquared = btMax(residualSquared, residual * residual);
-        }
+        const btScalar residualSquared = sweeps.Pushes(0);
         if (residualSquared <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1) {
             break;
         }
@@ -60,63 +55,104 @@ void solver_push_passes(Bodies& bodies, const BulletIslandRows& rows, const btCo
 // bodies (a box leaving the floor after a bounce kept a push of 0.09 N s at one corner and
 // tumbled; a box sliding along a wall turned about the wall's normal). Answers the iterations
 // made, and the last iteration's squared residual in `residualSquared`.
-template <class Bodies>
-int solver_velocity_passes(Bodies& bodies, const BulletIslandRows& rows, const btContactSolverInfo& info,
-                           int maxIterations, btScalar& residualSquared)
+template <class Sweeps>
+int solver_velocity_passes(Sweeps& sweeps, const btContactSolverInfo& info, int maxIterations,
+                           btScalar& residualSquared)
 {
-    btConstraintArray& contacts = *rows.contacts;
-    btConstraintArray& joints = *rows.joints;
-    btConstraintArray& frictions = *rows.frictions;
-    const btAlignedObjectArray<int>& contactOrder = *rows.contactOrder;
-    const btAlignedObjectArray<int>& jointOrder = *rows.jointOrder;
-    const btAlignedObjectArray<int>& frictionOrder = *rows.frictionOrder;
-    const int contactCount = contacts.size();
-    const int jointCount = joints.size();
-    const int frictionCount = frictions.size();
     int iterations = 0;
     while (iterations < maxIterations) {
         const int iteration = iterations++;
-        residualSquared = 0;
-        for (int j = 0; j < jointCount; ++j) {
-            btSolverConstraint& row = joints[jointOrder[j]];
-            if (iteration < row.m_overrideNumSolverIterations) {
-                const btScalar residual = bodies.SolveRow(row);
-                residualSquared = btMax(residualSquared, residual * residual);
-            }
-        }
+        residualSquared = sweeps.Joints(iteration, 0);
         if (iteration < info.m_numIterations) {
-            for (int j = 0; j < contactCount; ++j) {
-                if (j + kPrefetchRows < contactCount) {
-                    bodies.Prefetch(contacts[contactOrder[j + kPrefetchRows]]);
-                }
-                const btScalar residual = bodies.SolveRow(contacts[contactOrder[j]]);
-                residualSquared = btMax(residualSquared, residual * residual);
-            }
-            for (int j = 0; j < frictionCount; ++j) {
-                if (j + kPrefetchRows < frictionCount) {
-                    bodies.Prefetch(frictions[frictionOrder[j + kPrefetchRows]]);
-                }
-                btSolverConstraint& row = frictions[frictionOrder[j]];
-                const btScalar total = contacts[row.m_frictionIndex].m_appliedImpulse;
-                if (total > btScalar(0)) {
-                    row.m_lowerLimit = -(row.m_friction * total);
-                    row.m_upperLimit = row.m_friction * total;
-                    const btScalar residual = bodies.SolveRow(row);
-                    residualSquared = btMax(residualSquared, residual * residual);
-                }
-            }
+            residualSquared = sweeps.Contacts(residualSquared);
+            residualSquared = sweeps.Frictions(residualSquared);
         }
         if (residualSquared <= info.m_leastSquaresResidualThreshold) {
             break;
         }
     }
-    for (int j = 0; j < frictionCount; ++j) {
-        btSolverConstraint& row = frictions[j];
-        if (!(contacts[row.m_frictionIndex].m_appliedImpulse > btScalar(0)) && row.m_appliedImpulse != btScalar(0)) {
-            row.m_lowerLimit = 0;
-            row.m_upperLimit = 0;
-            bodies.SolveRow(row);
-        }
-    }
+    sweeps.TakeBackFriction();
     return iterations;
 }
+
+// Sweeps over the solver's own rows through their orders, each row solved by `Bodies`:
+//   btScalar SolveRow(btSolverConstraint& row)   the row's impulse towards its target within its
+//                                                 bounds, applied; answers the speed change it
+//                                                 made (the row's residual)
+//   btScalar SolvePush(btSolverConstraint& row)  the same for a contact row's push out of an overlap
+template <class Bodies>
+class BulletRowSweeps {
+public:
+    BulletRowSweeps(Bodies& bodies, const BulletIslandRows& rows) : m_bodies(bodies), m_rows(rows) {}
+
+    btScalar Joints(int iteration, btScalar residualSquared)
+    {
+        btConstraintArray& joints = *m_rows.joints;
+        const btAlignedObjectArray<int>& order = *m_rows.jointOrder;
+        for (int j = 0; j < joints.size(); ++j) {
+            btSolverConstraint& row = joints[order[j]];
+            if (iteration < row.m_overrideNumSolverIterations) {
+                const btScalar residual = m_bodies.SolveRow(row);
+                residualSquared = btMax(residualSquared, residual * residual);
+            }
+        }
+        return residualSquared;
+    }
+
+    btScalar Contacts(btScalar residualSquared)
+    {
+        btConstraintArray& contacts = *m_rows.contacts;
+        const btAlignedObjectArray<int>& order = *m_rows.contactOrder;
+        for (int j = 0; j < contacts.size(); ++j) {
+            const btScalar residual = m_bodies.SolveRow(contacts[order[j]]);
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        return residualSquared;
+    }
+
+    btScalar Frictions(btScalar residualSquared)
+    {
+        btConstraintArray& frictions = *m_rows.frictions;
+        const btAlignedObjectArray<int>& order = *m_rows.frictionOrder;
+        for (int j = 0; j < frictions.size(); ++j) {
+            btSolverConstraint& row = frictions[order[j]];
+            const btScalar total = (*m_rows.contacts)[row.m_frictionIndex].m_appliedImpulse;
+            if (total > btScalar(0)) {
+                row.m_lowerLimit = -(row.m_friction * total);
+                row.m_upperLimit = row.m_friction * total;
+                const btScalar residual = m_bodies.SolveRow(row);
+                residualSquared = btMax(residualSquared, residual * residual);
+            }
+        }
+        return residualSquared;
+    }
+
+    void TakeBackFriction()
+    {
+        btConstraintArray& frictions = *m_rows.frictions;
+        for (int j = 0; j < frictions.size(); ++j) {
+            btSolverConstraint& row = frictions[j];
+            if (!((*m_rows.contacts)[row.m_frictionIndex].m_appliedImpulse > btScalar(0)) &&
+                row.m_appliedImpulse != btScalar(0)) {
+                row.m_lowerLimit = 0;
+                row.m_upperLimit = 0;
+                m_bodies.SolveRow(row);
+            }
+        }
+    }
+
+    btScalar Pushes(btScalar residualSquared)
+    {
+        btConstraintArray& contacts = *m_rows.contacts;
+        const btAlignedObjectArray<int>& order = *m_rows.contactOrder;
+        for (int j = 0; j < contacts.size(); ++j) {
+            const btScalar residual = m_bodies.SolvePush(contacts[order[j]]);
+            residualSquared = btMax(residualSquared, residual * residual);
+        }
+        return residualSquared;
+    }
+
+private:
+    Bodies& m_bodies;
+    const BulletIslandRows m_rows;
+};

@@ -1,4 +1,4 @@
-// The kit's solver runs its passes over its own compact copy of the solver bodies: a pile of
+// The kit's solver runs its passes over its own compact copies of the solver bodies and rows: a pile of
 // overlapping boxes, some joined (pushed apart, then falling, sliding and settling on the floor),
 // steps exactly as with the same passes over Bullet's own solver bodies and Bullet's row code, to
 // the bit. Where its contact setup leaves Bullet's rows alone (contacts without restitution or
@@ -43,7 +43,6 @@ protected:
             return m_solver.m_resolveSplitPenetrationImpulse(m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdA],
                                                              m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
         }
-        void Prefetch(const btSolverConstraint&) {}
 
     private:
         BulletPassSolver& m_solver;
@@ -58,9 +57,9 @@ protected:
         solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
                                                       numConstraints, info, debugDrawer);
         Bodies own(*this);
+        BulletRowSweeps<Bodies> sweeps(own, IslandRows());
         btScalar residual = 0;
-        solver_velocity_passes(own, IslandRows(), info, std::max(m_maxOverrideNumSolverIterations, info.m_numIterations),
-                               residual);
+        solver_velocity_passes(sweeps, info, std::max(m_maxOverrideNumSolverIterations, info.m_numIterations), residual);
         return 0;
     }
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject**, int, btPersistentManifold**, int,
@@ -69,7 +68,8 @@ protected:
     {
         if (info.m_splitImpulse) {
             Bodies own(*this);
-            solver_push_passes(own, IslandRows(), info);
+            BulletRowSweeps<Bodies> sweeps(own, IslandRows());
+            solver_push_passes(sweeps, info);
         }
     }
 };
