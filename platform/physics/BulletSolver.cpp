@@ -727,6 +727,24 @@ private:
     // the second's, side by side in one register, each pair of them going through the operations
     // the row makes on either side alone (products, then sums in Bullet's order), so that each side
     // rounds as before.
+    // Whether a sweep of this kind solves the row this iteration: a joint row while it asks for
+    // more iterations, a friction row while its contact pushes, bounded by what it pushes so far.
+    template <int kind>
+    bool Takes(RowCopy& c, [[maybe_unused]] int iteration) const
+    {
+        if constexpr (kind == kJoint) {
+            return iteration < c.contact;
+        } else if constexpr (kind == kFriction) {
+            const btScalar total = m_solver.m_contactRows[static_cast<std::size_t>(c.contact)].applied;
+            if (!(total > btScalar(0))) {
+                return false;
+            }
+            c.lower = -(c.friction * total);
+            c.upper = c.friction * total;
+        }
+        return true;
+    }
+
     template <int kind>
     btScalar HeldPlainRun(RowCopy* first, RowCopy* end, BodyCopy& a, BodyCopy& b, int iteration,
                           btScalar residualSquared)
@@ -739,18 +757,8 @@ private:
         }
         for (RowCopy* row = first; row != end; ++row) {
             RowCopy& c = *row;
-            if constexpr (kind == kJoint) {
-                if (!(iteration < c.contact)) {
-                    continue;
-                }
-            }
-            if constexpr (kind == kFriction) {
-                const btScalar total = m_solver.m_contactRows[static_cast<std::size_t>(c.contact)].applied;
-                if (!(total > btScalar(0))) {
-                    continue;
-                }
-                c.lower = -(c.friction * total);
-                c.upper = c.friction * total;
+            if (!Takes<kind>(c, iteration)) {
+                continue;
             }
             btScalar impulse = 0;
             if (kind != kPush || c.target != btScalar(0)) {
@@ -765,16 +773,7 @@ private:
                 const __m128d terms = _mm_mul_pd(_mm_add_pd(along, turn), _mm_set1_pd(c.jacDiagABInv));
                 impulse -= _mm_cvtsd_f64(terms);
                 impulse -= _mm_cvtsd_f64(_mm_unpackhi_pd(terms, terms));
-                const btScalar sum = applied + impulse;
-                if (sum < c.lower) {
-                    impulse = c.lower - applied;
-                    c.applied = c.lower;
-                } else if (kind != kPush && sum > c.upper) {
-                    impulse = c.upper - applied;
-                    c.applied = c.upper;
-                } else {
-                    c.applied = sum;
-                }
+                impulse = Bound<kind>(c, applied, impulse);
                 const __m128d pushed = _mm_set1_pd(impulse);
                 for (int k = 0; k < 3; ++k) {
                     linear[k] = _mm_add_pd(linear[k], _mm_mul_pd(_mm_load_pd(c.scaledNormal[k]), pushed));
@@ -816,18 +815,8 @@ private:
     {
         for (RowCopy* row = first; row != end; ++row) {
             RowCopy& c = *row;
-            if constexpr (kind == kJoint) {
-                if (!(iteration < c.contact)) {
-                    continue;
-                }
-            }
-            if constexpr (kind == kFriction) {
-                const btScalar total = m_solver.m_contactRows[static_cast<std::size_t>(c.contact)].applied;
-                if (!(total > btScalar(0))) {
-                    continue;
-                }
-                c.lower = -(c.friction * total);
-                c.upper = c.friction * total;
+            if (!Takes<kind>(c, iteration)) {
+                continue;
             }
             const btScalar residual = SolveRow<kind, sideA, sideB>(c, a, b);
             residualSquared = btMax(residualSquared, residual * residual);
@@ -848,20 +837,29 @@ private:
             const btScalar termB = Term<sideB>(b, c, 1);
             impulse -= termA;
             impulse -= termB;
-            const btScalar sum = applied + impulse;
-            if (sum < c.lower) {
-                impulse = c.lower - applied;
-                c.applied = c.lower;
-            } else if (kind != kPush && sum > c.upper) {
-                impulse = c.upper - applied;
-                c.applied = c.upper;
-            } else {
-                c.applied = sum;
-            }
+            impulse = Bound<kind>(c, applied, impulse);
             Apply<sideA>(a, c, 0, impulse);
             Apply<sideB>(b, c, 1, impulse);
         }
         return impulse * c.inverseJacDiag;
+    }
+
+    // The change of the row's impulse within its bounds (a push has no upper one), the row's
+    // impulse set to where it ends, in Bullet's order of tests.
+    template <int kind>
+    static btScalar Bound(RowCopy& c, btScalar applied, btScalar impulse)
+    {
+        const btScalar sum = applied + impulse;
+        if (sum < c.lower) {
+            c.applied = c.lower;
+            return c.lower - applied;
+        }
+        if (kind != kPush && sum > c.upper) {
+            c.applied = c.upper;
+            return c.upper - applied;
+        }
+        c.applied = sum;
+        return impulse;
     }
 
     // A side's part of the row's speed, times the row's jacDiagABInv.
