@@ -67,6 +67,20 @@ inline constexpr double kLinearSlop = 0.0005;
 // leaning on a wall, which needs about a quarter of its friction, holds.
 inline constexpr double kSlideSpeed = 1e-3;
 inline constexpr double kHeldShare = 0.2;
+// Every point of a face that held a load sideways holds with two rows, one sliding slower than this
+// too (Bullet's row against its slide and one across it): a face's load can sit on two of its
+// points while the others jitter, and with one row each along their jitter they left the load to
+// the two, which gave way. A point sliding faster keeps Bullet's one row: a row across a real
+// slide took its share of the friction's reach from the row against it (a box sent along a wall at
+// 4 m/s, bouncing a little on a frictionless floor, slowed at less than its friction gives).
+inline constexpr double kCreepSpeed = 0.01;
+// A point's friction rows start from this share of the friction it carried in the step before
+// (Bullet starts them from nothing, and a heap's friction, found again every step within the
+// solver's iterations, fell short and the heap crept). From all of it, a column of ten boxes that
+// landed on each other swayed more and more: where an island runs out of iterations, the friction
+// it starts from lags a step behind the sway and feeds it; from 0.8 of it the column settled and
+// from 0.85 it swayed again, so half leaves a margin (docs/design.md).
+inline constexpr double kFrictionStart = 0.5;
 // Faces lying flat on each other whose normals differ by less than this (radians) push along the
 // normal of the fixed face under them (CBulletFlatFaces): a thousandth covers the turn the solver
 // leaves a resting face (micro-radians), and no face a scene sets at an angle.

@@ -133,7 +133,9 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
             c.m_rhsPenetration = 0.0;  // they leave the overlap in this step by themselves
         }
     }
-    // Each manifold's rows, one after another: its face, which bounces as one.
+    // Each manifold's rows, one after another: its face, which bounces as one, and which holds a
+    // load sideways as one.
+    m_faceHolds.assign(static_cast<std::size_t>(m_tmpSolverContactConstraintPool.size()), 0);
     int row = first;
     const int rowsEnd = m_tmpSolverContactConstraintPool.size();
     for (int m = 0; m < count && row < rowsEnd; ++m) {
@@ -159,13 +161,18 @@ void CBulletSolver::convertContacts(btPersistentManifold** manifolds, int count,
         if (e > 0.0) {
             BounceFace(row, rows, e, info);
         }
+        if (FaceHolds(row, rows)) {
+            std::fill_n(m_faceHolds.begin() + row, rows, 1);
+        }
         row += rows;
     }
-    // A point at rest under a load holds it with two friction rows.
+    // A point under a load holds it with two friction rows; every row starts from the friction its
+    // point carried.
     m_secondRows.assign(static_cast<std::size_t>(m_tmpSolverContactConstraintPool.size()), -1);
     if ((info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS) == 0) {
         for (int i = first; i < m_tmpSolverContactConstraintPool.size(); ++i) {
-            HoldAtRest(i, info);
+            HoldUnderLoad(i, info);
+            StartFriction(i, info);
         }
     }
 }
@@ -346,7 +353,22 @@ void CBulletSolver::BounceFace(int first, int rows, double restitution, const bt
     }
 }
 
-void CBulletSolver::HoldAtRest(int contact, const btContactSolverInfo& info)
+bool CBulletSolver::FaceHolds(int first, int rows) const
+{
+    btVector3 held(0.0, 0.0, 0.0);
+    double reach = 0.0;
+    for (int i = first; i < first + rows; ++i) {
+        const auto* point =
+            static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[i].m_originalContactPoint);
+        btVector3 across[2];
+        btPlaneSpace1(point->m_normalWorldOnB, across[0], across[1]);
+        held += across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
+        reach += point->m_combinedFriction * point->getAppliedImpulse();
+    }
+    return reach > 0.0 && held.length() > kHeldShare * reach;
+}
+
+void CBulletSolver::HoldUnderLoad(int contact, const btContactSolverInfo& info)
 {
     const btSolverConstraint& c0 = m_tmpSolverContactConstraintPool[contact];
     btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[c0.m_frictionIndex];
@@ -370,19 +392,60 @@ void CBulletSolver::HoldAtRest(int contact, const btContactSolverInfo& info)
     btPlaneSpace1(normal, across[0], across[1]);
     const btVector3 held = across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
     const double reach = point->m_combinedFriction * point->getAppliedImpulse();
-    // A point sliding, or one at rest that holds (next to) nothing, keeps Bullet's one row along
-    // its slide. One at rest under a load holds it with two rows across its normal, so that it
-    // holds whichever way the load and the solver's leftovers turn.
-    if (slide.length2() > kSlideSpeed * kSlideSpeed || !(reach > 0.0) || !(held.length() > kHeldShare * reach)) {
+    // A point that pushed nothing in the step before keeps Bullet's one row along its slide, and so
+    // does one whose face held nothing sideways, sliding or at rest holding (next to) nothing
+    // itself: two rows at every point of a tall stack asked more of the solver's iterations than
+    // they gave. A point at rest under a load, or creeping on a face that holds one, holds with two
+    // rows, so that it holds whichever way the load and the solver's leftovers turn: at rest
+    // across its normal, creeping along its slide (Bullet's row) and across it. A point sliding
+    // faster keeps Bullet's one row against its slide, where its friction acts.
+    const bool sliding = slide.length2() > kSlideSpeed * kSlideSpeed;
+    const bool faceHolds = m_faceHolds[static_cast<std::size_t>(contact)] != 0;
+    const bool creeping = slide.length2() < kCreepSpeed * kCreepSpeed;
+    const bool holds = sliding ? faceHolds && creeping : faceHolds || held.length() > kHeldShare * reach;
+    if (!(reach > 0.0) || !holds) {
         return;
     }
-    SetUpFriction(c, across[0], relA, relB, info);
+    btVector3 secondWay = across[1];
+    if (sliding) {
+        secondWay = row_direction(c).cross(normal).normalized();
+    } else {
+        SetUpFriction(c, across[0], relA, relB, info);
+    }
     // (Growing the pool may move its rows, the first among them.)
     const btSolverConstraint first = c;
     btSolverConstraint& second = m_tmpSolverContactFrictionConstraintPool.expandNonInitializing();
     second = first;
-    SetUpFriction(second, across[1], relA, relB, info);
+    SetUpFriction(second, secondWay, relA, relB, info);
     m_secondRows[static_cast<std::size_t>(contact)] = m_tmpSolverContactFrictionConstraintPool.size() - 1;
+}
+
+void CBulletSolver::StartFriction(int contact, const btContactSolverInfo& info)
+{
+    const btSolverConstraint& c0 = m_tmpSolverContactConstraintPool[contact];
+    btSolverBody& a = m_tmpSolverBodyPool[c0.m_solverBodyIdA];
+    btSolverBody& b = m_tmpSolverBodyPool[c0.m_solverBodyIdB];
+    const auto* point = static_cast<const btManifoldPoint*>(c0.m_originalContactPoint);
+    btVector3 across[2];
+    btPlaneSpace1(point->m_normalWorldOnB, across[0], across[1]);
+    const btVector3 held = across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
+    const double warm = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0 ? kFrictionStart : 0.0;
+    const int rows[2] = {c0.m_frictionIndex, m_secondRows[static_cast<std::size_t>(contact)]};
+    for (const int r : rows) {
+        if (r < 0) {
+            continue;
+        }
+        btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[r];
+        // Whatever start the row has (Bullet gives its rows none) is replaced by the carried
+        // friction along the row's way.
+        const btScalar start = warm * held.dot(row_direction(row));
+        const btScalar change = start - row.m_appliedImpulse;
+        if (change != btScalar(0)) {
+            row.m_appliedImpulse = start;
+            a.internalApplyImpulse(row.m_contactNormal1 * a.internalGetInvMass(), row.m_angularComponentA, change);
+            b.internalApplyImpulse(row.m_contactNormal2 * b.internalGetInvMass(), row.m_angularComponentB, change);
+        }
+    }
 }
 
 void CBulletSolver::SetUpFriction(btSolverConstraint& c, const btVector3& direction, const btVector3& relA,
@@ -610,6 +673,13 @@ void CBulletSolver::CopyRows(bool push)
         m_frictionRows[static_cast<std::size_t>(j)].contact =
             m_contactPlaces[static_cast<std::size_t>(m_tmpSolverContactFrictionConstraintPool[row].m_frictionIndex)];
     }
+    for (int j = 0; j < m_tmpSolverContactFrictionConstraintPool.size(); ++j) {
+        const int row = m_orderFrictionConstraintPool[j];
+        const int contact = m_tmpSolverContactFrictionConstraintPool[row].m_frictionIndex;
+        const int firstRow = m_tmpSolverContactConstraintPool[contact].m_frictionIndex;
+        m_frictionRows[static_cast<std::size_t>(j)].partner =
+            firstRow != row ? m_frictionPlaces[static_cast<std::size_t>(firstRow)] : -1;
+    }
     copyAll(m_tmpSolverNonContactConstraintPool, m_orderNonContactConstraintPool, m_jointRows, m_jointRuns);
 }
 
@@ -774,12 +844,23 @@ private:
                 impulse -= _mm_cvtsd_f64(terms);
                 impulse -= _mm_cvtsd_f64(_mm_unpackhi_pd(terms, terms));
                 impulse = Bound<kind>(c, applied, impulse);
-                const __m128d pushed = _mm_set1_pd(impulse);
-                for (int k = 0; k < 3; ++k) {
-                    linear[k] = _mm_add_pd(linear[k], _mm_mul_pd(_mm_load_pd(c.scaledNormal[k]), pushed));
-                }
-                for (int k = 0; k < 3; ++k) {
-                    angular[k] = _mm_add_pd(angular[k], _mm_mul_pd(_mm_load_pd(c.angular[k]), pushed));
+                auto apply = [&linear, &angular](const RowCopy& r, btScalar along) {
+                    const __m128d pushed = _mm_set1_pd(along);
+                    for (int k = 0; k < 3; ++k) {
+                        linear[k] = _mm_add_pd(linear[k], _mm_mul_pd(_mm_load_pd(r.scaledNormal[k]), pushed));
+                    }
+                    for (int k = 0; k < 3; ++k) {
+                        angular[k] = _mm_add_pd(angular[k], _mm_mul_pd(_mm_load_pd(r.angular[k]), pushed));
+                    }
+                };
+                apply(c, impulse);
+                if (kind == kFriction && c.partner >= 0) {
+                    RowCopy& first = m_solver.m_frictionRows[static_cast<std::size_t>(c.partner)];
+                    btScalar backFirst = 0, backSecond = 0;
+                    if (BackWithinReach(first, c, backFirst, backSecond)) {
+                        apply(first, backFirst);
+                        apply(c, backSecond);
+                    }
                 }
             }
             const btScalar residual = impulse * c.inverseJacDiag;
@@ -840,8 +921,33 @@ private:
             impulse = Bound<kind>(c, applied, impulse);
             Apply<sideA>(a, c, 0, impulse);
             Apply<sideB>(b, c, 1, impulse);
+            if (kind == kFriction && c.partner >= 0) {
+                RowCopy& first = m_solver.m_frictionRows[static_cast<std::size_t>(c.partner)];
+                btScalar backFirst = 0, backSecond = 0;
+                if (BackWithinReach(first, c, backFirst, backSecond)) {
+                    Apply<sideA>(a, first, 0, backFirst);
+                    Apply<sideB>(b, first, 1, backFirst);
+                    Apply<sideA>(a, c, 0, backSecond);
+                    Apply<sideB>(b, c, 1, backSecond);
+                }
+            }
         }
         return impulse * c.inverseJacDiag;
+    }
+
+    // A point's two friction rows taken back within their circle of reach, once its second row is
+    // solved: the impulses to give along each, when they lay outside it.
+    static bool BackWithinReach(RowCopy& first, RowCopy& second, btScalar& backFirst, btScalar& backSecond)
+    {
+        const btScalar back = friction_pair_share(first.applied, second.applied, second.upper);
+        if (back == btScalar(0)) {
+            return false;
+        }
+        backFirst = first.applied * back;
+        backSecond = second.applied * back;
+        first.applied += backFirst;
+        second.applied += backSecond;
+        return true;
     }
 
     // The change of the row's impulse within its bounds (a push has no upper one), the row's

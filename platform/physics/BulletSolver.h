@@ -42,12 +42,15 @@
 // cone crept (a box leaning against a wall at 60 degrees, needing a quarter of the friction it had,
 // slid flat in 13 s; a heap of fifty boxes was still creeping after 30 s). Here a point at rest
 // (slower than kSlideSpeed) that carried a load in the step before (kHeldShare of its reach) holds
-// with two rows across its normal, as in Bullet's two-direction mode; a sliding point keeps its
-// one row against its slide, and a point at rest under no load keeps one row too, since two rows
-// at every point of a tall stack asked more of the solver's iterations than they gave (the
-// friction a point carried is kept as a vector across its normal, Bullet keeping only its size
-// along a row chosen afresh each step). BulletSolverPasses.h also takes a point's friction back
-// once its contact pushes no more.
+// with two rows across its normal, as in Bullet's two-direction mode, and so does every point of a
+// face (one manifold) that carried a load sideways as a whole, a sliding one with Bullet's row
+// against its slide and one across it: a face's load may sit on two of its points while the others
+// jitter, and one row each along their jitter left the load to the two. Other points keep one row,
+// since two rows at every point of a tall stack asked more of the solver's iterations than they
+// gave. A point's two rows hold within one circle of its reach (BulletSolverPasses.h), and its rows
+// start from kFrictionStart of the friction it carried (Bullet starts them from nothing), kept as a
+// vector across its normal where Bullet keeps only its size along a row chosen afresh each step.
+// BulletSolverPasses.h also takes a point's friction back once its contact pushes no more.
 //
 // The passes (those that push overlapping bodies apart, and those that settle their speeds) run
 // over a compact copy of the solver's bodies: what a row reads and changes of a body in one cache
@@ -124,6 +127,7 @@ private:
         btScalar fixed[2] = {};
         int contact;  // a friction row's contact (its place among the copies); a joint row's iterations
         int bodyA, bodyB;
+        int partner = -1;  // a point's second friction row: its first row's place among the copies
     };
     // Rows one after another on the same two bodies, which a sweep keeps at hand between them.
     struct RowRun {
@@ -140,12 +144,17 @@ private:
 
     // A face of `rows` contact rows from `first` (one manifold's): its bounce, when it bounces.
     void BounceFace(int first, int rows, double restitution, const btContactSolverInfo& info);
-    // Gives the point of a contact row two friction rows when it holds a load at rest.
-    void HoldAtRest(int contact, const btContactSolverInfo& info);
+    // Whether the face of `rows` contact rows from `first` carried a load sideways in the step before.
+    bool FaceHolds(int first, int rows) const;
+    // Gives the point of a contact row two friction rows when it holds a load.
+    void HoldUnderLoad(int contact, const btContactSolverInfo& info);
+    // Starts the friction rows of a contact row's point from the friction it carried.
+    void StartFriction(int contact, const btContactSolverInfo& info);
     void SetUpFriction(btSolverConstraint& row, const btVector3& direction, const btVector3& relA, const btVector3& relB,
                        const btContactSolverInfo& info);
-    // Each contact row's second friction row, or -1.
+    // Each contact row's second friction row, or -1; whether its face holds a load sideways.
     std::vector<int> m_secondRows;
+    std::vector<char> m_faceHolds;
 
     std::vector<BodyCopy> m_bodies;
     std::vector<BodyFactors> m_factors;

@@ -12,7 +12,10 @@
 //                                                      iterations or more
 //   btScalar Contacts(btScalar residual)               the contact rows
 //   btScalar Frictions(btScalar residual)              the friction rows, each bounded by what
-//                                                      its contact pushes
+//                                                      its contact pushes; a point's second
+//                                                      row, once solved, takes both its rows
+//                                                      back within their circle of reach
+//                                                      (friction_pair_share)
 //   void TakeBackFriction()                            each friction row whose contact pushes
 //                                                      nothing, taken back to nothing, in the
 //                                                      rows' own order
@@ -33,6 +36,20 @@ struct BulletIslandRows {
     const btAlignedObjectArray<int>* jointOrder = nullptr;
     const btAlignedObjectArray<int>* frictionOrder = nullptr;
 };
+
+// A point with two friction rows holds within one circle of reach, whichever way its rows point,
+// not each row up to the reach (a square, which reaches 1.41 times as far along its diagonal):
+// once the second row is solved, the share of both rows' impulses (`first`, `second`) that takes
+// them back onto the circle of radius `reach`, as a fraction to subtract (negative), or 0 when
+// they lie within it.
+inline btScalar friction_pair_share(btScalar first, btScalar second, btScalar reach)
+{
+    const btScalar size2 = first * first + second * second;
+    if (!(size2 > reach * reach)) {
+        return 0;
+    }
+    return reach / btSqrt(size2) - btScalar(1);
+}
 
 // The passes that push overlapping bodies apart, until the residual or the iteration limit.
 template <class Sweeps>
@@ -80,6 +97,8 @@ int solver_velocity_passes(Sweeps& sweeps, const btContactSolverInfo& info, int 
 //                                                 bounds, applied; answers the speed change it
 //                                                 made (the row's residual)
 //   btScalar SolvePush(btSolverConstraint& row)  the same for a contact row's push out of an overlap
+//   void Apply(const btSolverConstraint& row, btScalar impulse)  gives the row's bodies an impulse
+//                                                 along it, as a row's solution gives it
 template <class Bodies>
 class BulletRowSweeps {
 public:
@@ -122,6 +141,20 @@ public:
                 row.m_upperLimit = row.m_friction * total;
                 const btScalar residual = m_bodies.SolveRow(row);
                 residualSquared = btMax(residualSquared, residual * residual);
+                const int firstRow = (*m_rows.contacts)[row.m_frictionIndex].m_frictionIndex;
+                if (firstRow != order[j]) {
+                    btSolverConstraint& other = frictions[firstRow];
+                    const btScalar back =
+                        friction_pair_share(other.m_appliedImpulse, row.m_appliedImpulse, row.m_upperLimit);
+                    if (back != btScalar(0)) {
+                        const btScalar backFirst = other.m_appliedImpulse * back;
+                        const btScalar backSecond = row.m_appliedImpulse * back;
+                        other.m_appliedImpulse += backFirst;
+                        row.m_appliedImpulse += backSecond;
+                        m_bodies.Apply(other, backFirst);
+                        m_bodies.Apply(row, backSecond);
+                    }
+                }
             }
         }
         return residualSquared;

@@ -139,7 +139,23 @@ std::function<std::vector<CSolid*>(LawScene&)> box_on_slope(float degrees)
     };
 }
 
+// A 1 m box turned 45 degrees about z, wedged in the 0.8 m gap between two 1 m boxes on a floor,
+// resting on their upper edges; the left box stands against a wall (facing +x at x = -2). All of
+// roughness 0.7 (a pair's friction 0.49) and stiffness 0. Even with no friction on its faces the
+// wedge would push the right box sideways with half its weight, less than the 0.74 of it that the
+// right box's floor friction holds under the box and its share of the wedge.
+std::vector<CSolid*> wedged_box(LawScene& w)
+{
+    w.Plane(Point(0, 0, 0), Point(0, 0, 0), 0.7f, 0.0f);
+    w.Plane(Point(-2.0f, 0, 0), Point(0, 0, -90), 0.7f, 0.0f);
+    const float y = float(1.0 + 0.5 * std::sqrt(2.0) - 0.4);
+    return {w.Block("left", false, Point(-1.5f, 0.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.7f, 0.0f),
+            w.Block("right", false, Point(0.3f, 0.5f, 0.0f), Point(1, 1, 1), Point(0, 0, 0), 0.7f, 0.0f),
+            w.Block("wedge", false, Point(-0.6f, y, 0.0f), Point(1, 1, 1), Point(0, 0, 45), 0.7f, 0.0f)};
+}
+
 const StandingRow kStanding[] = {
+    {"a box wedged between two boxes", kDown, wedged_box, 15000, 0.005, 0.005, 1.0},
     {"ten boxes with no attributes", kDown, column(10, 0.0f, 1.0f), 10000, 0.005, 0.006, 1.0},
     {"ten rough dead boxes", kDown, column(10, 0.5f, 0.0f), 10000, 0.005, 0.006, 1.0},
     {"three boxes with no attributes", kDown, column(3, 0.0f, 1.0f), 15000, 0.003, 0.002, 1.0},

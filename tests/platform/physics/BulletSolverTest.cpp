@@ -43,6 +43,14 @@ protected:
             return m_solver.m_resolveSplitPenetrationImpulse(m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdA],
                                                              m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
         }
+        // As Bullet's row code gives a row's bodies its impulse.
+        void Apply(const btSolverConstraint& c, btScalar impulse)
+        {
+            btSolverBody& a = m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdA];
+            btSolverBody& b = m_solver.m_tmpSolverBodyPool[c.m_solverBodyIdB];
+            a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, impulse);
+            b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, impulse);
+        }
 
     private:
         BulletPassSolver& m_solver;
