@@ -43,13 +43,14 @@
 // slid flat in 13 s; a heap of fifty boxes was still creeping after 30 s). Here a point at rest
 // (slower than kSlideSpeed) that carried a load in the step before (kHeldShare of its reach) holds
 // with two rows across its normal, as in Bullet's two-direction mode, and so does every point of a
-// face (one manifold) that carried a load sideways as a whole, a sliding one with Bullet's row
-// against its slide and one across it: a face's load may sit on two of its points while the others
-// jitter, and one row each along their jitter left the load to the two. Other points keep one row,
-// since two rows at every point of a tall stack asked more of the solver's iterations than they
-// gave. A point's two rows hold within one circle of its reach (BulletSolverPasses.h), and its rows
-// start from kFrictionStart of the friction it carried (Bullet starts them from nothing), kept as a
-// vector across its normal where Bullet keeps only its size along a row chosen afresh each step.
+// face (one manifold) that carried a load sideways as a whole, one creeping (slower than
+// kCreepSpeed) with Bullet's row against its slide and one across it: a face's load may sit on two
+// of its points while the others jitter, and one row each along their jitter left the load to the
+// two. Other points, and any sliding faster, keep one row, since two rows at every point of a tall
+// stack asked more of the solver's iterations than they gave. A point's two rows hold within one
+// circle of its reach (BulletSolverPasses.h), and its rows start from kFrictionStart of the
+// friction it carried (Bullet starts them from nothing), kept as a vector across its normal where
+// Bullet keeps only its size along a row chosen afresh each step.
 // BulletSolverPasses.h also takes a point's friction back once its contact pushes no more.
 //
 // The passes (those that push overlapping bodies apart, and those that settle their speeds) run
