@@ -39,9 +39,9 @@ struct BulletIslandRows {
 
 // A point with two friction rows holds within one circle of reach, whichever way its rows point,
 // not each row up to the reach (a square, which reaches 1.41 times as far along its diagonal):
-// once the second row is solved, the share of both rows' impulses (`first`, `second`) that takes
-// them back onto the circle of radius `reach`, as a fraction to subtract (negative), or 0 when
-// they lie within it.
+// once the second row is solved, the share of both rows' impulses (`first`, `second`) to add to
+// them (negative) that takes them back onto the circle of radius `reach`, or 0 when they lie
+// within it.
 inline btScalar friction_pair_share(btScalar first, btScalar second, btScalar reach)
 {
     const btScalar size2 = first * first + second * second;
