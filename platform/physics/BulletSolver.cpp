@@ -47,6 +47,15 @@ double separating_speed_without_torque(const btSolverConstraint& c, const btSolv
            c.m_relpos2CrossNormal.dot(wb);
 }
 
+// The friction a contact point carried in the step before, as a vector across its normal (kept as
+// its components along Bullet's plane axes of the normal).
+btVector3 carried_friction(const btManifoldPoint& point)
+{
+    btVector3 across[2];
+    btPlaneSpace1(point.m_normalWorldOnB, across[0], across[1]);
+    return across[0] * point.m_appliedImpulseLateral1 + across[1] * point.m_appliedImpulseLateral2;
+}
+
 // The direction of a friction row (its first body's, when it has one).
 btVector3 row_direction(const btSolverConstraint& row)
 {
@@ -360,9 +369,7 @@ bool CBulletSolver::FaceHolds(int first, int rows) const
     for (int i = first; i < first + rows; ++i) {
         const auto* point =
             static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[i].m_originalContactPoint);
-        btVector3 across[2];
-        btPlaneSpace1(point->m_normalWorldOnB, across[0], across[1]);
-        held += across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
+        held += carried_friction(*point);
         reach += point->m_combinedFriction * point->getAppliedImpulse();
     }
     return reach > 0.0 && held.length() > kHeldShare * reach;
@@ -390,7 +397,7 @@ void CBulletSolver::HoldUnderLoad(int contact, const btContactSolverInfo& info)
     slide -= normal * normal.dot(slide);
     btVector3 across[2];
     btPlaneSpace1(normal, across[0], across[1]);
-    const btVector3 held = across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
+    const btVector3 held = carried_friction(*point);
     const double reach = point->m_combinedFriction * point->getAppliedImpulse();
     // A point that pushed nothing in the step before keeps Bullet's one row along its slide, and so
     // does one whose face held nothing sideways, sliding or at rest holding (next to) nothing
@@ -426,9 +433,7 @@ void CBulletSolver::StartFriction(int contact, const btContactSolverInfo& info)
     btSolverBody& a = m_tmpSolverBodyPool[c0.m_solverBodyIdA];
     btSolverBody& b = m_tmpSolverBodyPool[c0.m_solverBodyIdB];
     const auto* point = static_cast<const btManifoldPoint*>(c0.m_originalContactPoint);
-    btVector3 across[2];
-    btPlaneSpace1(point->m_normalWorldOnB, across[0], across[1]);
-    const btVector3 held = across[0] * point->m_appliedImpulseLateral1 + across[1] * point->m_appliedImpulseLateral2;
+    const btVector3 held = carried_friction(*point);
     const double warm = (info.m_solverMode & SOLVER_USE_WARMSTARTING) != 0 ? kFrictionStart : 0.0;
     const int rows[2] = {c0.m_frictionIndex, m_secondRows[static_cast<std::size_t>(contact)]};
     for (const int r : rows) {
